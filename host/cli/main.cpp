@@ -1,0 +1,67 @@
+// cardivue: the stand-in host's command-line program.
+#include "core/String.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Errors.h"
+#include "platform/win32/Library.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr UINT kModuleNameId = 158;
+
+std::string ToUtf8(const wchar_t* text)
+{
+    int needed = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0)
+        return {};
+    std::string out(static_cast<size_t>(needed), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), needed, nullptr, nullptr);
+    out.resize(static_cast<size_t>(needed - 1));
+    return out;
+}
+
+// The folder of this executable, with a trailing separator; modules are loaded from there.
+std::wstring ProgramFolder()
+{
+    wchar_t path[4096];
+    DWORD n = GetModuleFileNameW(nullptr, path, 4096);
+    std::wstring p(path, n < 4096 ? n : 0);
+    return p.substr(0, p.find_last_of(L'/') + 1);
+}
+
+void Usage(FILE* out)
+{
+    std::fputs("usage: cardivue [--help]\n"
+               "Loads the Cardivue module from the program's folder and reports its name.\n",
+               out);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            Usage(stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "cardivue: unknown option '%s'\n", argv[i]);
+        Usage(stderr);
+        return 2;
+    }
+
+    std::wstring path = ProgramFolder() + L"Cardivue.zfwext";
+    HMODULE module = LoadLibraryW(path.c_str());
+    if (!module) {
+        std::fprintf(stderr, "cardivue: cannot load %s (error %u)\n", ToUtf8(path.c_str()).c_str(),
+                     static_cast<unsigned>(GetLastError()));
+        return 1;
+    }
+    KVT::String name(module, kModuleNameId, true);
+    std::printf("Loaded module %s from %s\n", ToUtf8(name.c_str()).c_str(), ToUtf8(path.c_str()).c_str());
+    FreeLibrary(module);
+    return 0;
+}

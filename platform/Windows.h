@@ -1,0 +1,13 @@
+// The Win32 and COM subset of the platform layer in one include.
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Errors.h"
+#include "platform/win32/FormatMessage.h"
+#include "platform/win32/Library.h"
+#include "platform/win32/MessageBox.h"
+#include "platform/win32/Resources.h"
+
+#include "platform/com/Com.h"

@@ -1,0 +1,12 @@
+// Every interface and id of the host, for code that talks to the host.
+#pragma once
+
+#include "platform/hostsdk/Events.h"
+#include "platform/hostsdk/Framework.h"
+#include "platform/hostsdk/Guids.h"
+#include "platform/hostsdk/HostApplication.h"
+#include "platform/hostsdk/HostTypes.h"
+#include "platform/hostsdk/Messages.h"
+#include "platform/hostsdk/Progress.h"
+#include "platform/hostsdk/Services.h"
+#include "platform/hostsdk/UnitTest.h"

@@ -1,0 +1,61 @@
+// Host messages: the message object, handlers, and the framework's dispatcher, creator and factory.
+#pragma once
+
+#include "platform/hostsdk/Guids.h"
+#include "platform/hostsdk/HostTypes.h"
+
+// Message flag bits.
+inline constexpr ULONG HFW_MSG_NOT_TO_ORIGINATOR = 0x08; // not delivered back to the object that sent it
+inline constexpr ULONG HFW_MSG_HAS_VIEW_TYPE = 0x40;     // the message carries a view type
+
+// A message delivered through a tree of handlers.
+struct IMessage : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
+    STDMETHOD(GetTypeId)(HostId* typeId) PURE;
+    // The id that event tables match.
+    STDMETHOD(GetId)(HostId* id) PURE;
+    STDMETHOD(GetFlags)(ULONG* flags) PURE;
+    STDMETHOD(Clone)(IMessage** copy) PURE;
+    STDMETHOD(GetPayload)(const HFWParameterBlock** params) PURE;
+    // The sender (an object of the sending side, compared by address only) or null.
+    STDMETHOD(SetOriginator)(void* originator) PURE;
+    STDMETHOD(IsOriginator)(void* candidate, VARIANT_BOOL* result) PURE;
+};
+
+// A node of a handler tree.
+struct IMessageHandler : public IUnknown {
+    // S_FALSE (1) when the message was handled, S_OK (0) when not.
+    STDMETHOD(HandleMessage)(IMessage* message) PURE;
+    STDMETHOD(AddHandler)(IMessageHandler* handler) PURE;
+    STDMETHOD(RemoveHandler)(IMessageHandler* handler) PURE;
+    STDMETHOD(SetParent)(IMessageHandler* parent) PURE;
+    // A new reference for the caller.
+    STDMETHOD(GetParent)(IMessageHandler** parent) PURE;
+    STDMETHOD_(VARIANT_BOOL, Accepts)(IMessage* message) PURE;
+};
+
+// Delivers messages into handler trees.
+struct IMessageDispatcher : public IUnknown {
+    STDMETHOD(Deliver)(IMessage* message, IMessageHandler* target) PURE;
+};
+
+// Makes message objects.
+struct IMessageCreator : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved7() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved8() PURE;
+    // A new message (one reference for the caller). parameterId counts only when hasParameter is non-zero;
+    // reserved is 0; params may be null.
+    STDMETHOD(CreateMessage)(HostId id, ULONG flags, HostId parameterId, LONG hasParameter, LONG reserved,
+                             const HFWParameterBlock* params, IMessage** message) PURE;
+};
+
+// Knows the message classes that automation can create and describe.
+struct IMessageFactory : public IUnknown {
+    // reserved is 0. The factory keeps a reference to the class object.
+    STDMETHOD(RegisterMessageClass)(LONG reserved, IMsgIdMessageClassObject* classObject) PURE;
+};
