@@ -1,0 +1,25 @@
+#include "analysis/DetectionPreset.h"
+
+#include "analysis/SpeciesPresets.h"
+
+#include <cmath>
+
+namespace {
+
+bool Near(double a, double b) { return std::fabs(a - b) < DetectionPreset::Tolerance; }
+
+} // namespace
+
+bool DetectionPreset::operator==(const DetectionPreset& other) const
+{
+    return name == other.name && Near(qrsWidth, other.qrsWidth) && Near(minRRInterval, other.minRRInterval) &&
+           Near(maxPRPlusPreP, other.maxPRPlusPreP) && Near(maxRT, other.maxRT) &&
+           Near(prePBaseline, other.prePBaseline) && Near(stHeightOffset, other.stHeightOffset) &&
+           rodentTWave == other.rodentTWave && alignment == other.alignment;
+}
+
+void DetectionPreset::ApplyStOffset()
+{
+    if (const DetectionPreset* builtIn = SpeciesPresets::Find(name))
+        stHeightOffset = builtIn->stHeightOffset;
+}
