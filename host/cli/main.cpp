@@ -1,5 +1,6 @@
 // cardivue: the stand-in host's command-line program.
 #include "core/String.h"
+#include "host/app/HostStartup.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/Library.h"
@@ -11,17 +12,6 @@
 namespace {
 
 constexpr UINT kModuleNameId = 158;
-
-std::string ToUtf8(const wchar_t* text)
-{
-    int needed = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0)
-        return {};
-    std::string out(static_cast<size_t>(needed), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), needed, nullptr, nullptr);
-    out.resize(static_cast<size_t>(needed - 1));
-    return out;
-}
 
 // The folder of this executable, with a trailing separator; modules are loaded from there.
 std::wstring ProgramFolder()
@@ -35,7 +25,7 @@ std::wstring ProgramFolder()
 void Usage(FILE* out)
 {
     std::fputs("usage: cardivue [--help]\n"
-               "Loads the Cardivue module from the program's folder and reports its name.\n",
+               "Starts the host, loads the Cardivue module from the program's folder and reports its name.\n",
                out);
 }
 
@@ -53,15 +43,25 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The host registers its services before it loads any module.
+    HRESULT hr = StartHost();
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "cardivue: the host framework could not be started (0x%08X)\n",
+                     static_cast<unsigned>(hr));
+        return 1;
+    }
     std::wstring path = ProgramFolder() + L"Cardivue.zfwext";
     HMODULE module = LoadLibraryW(path.c_str());
     if (!module) {
-        std::fprintf(stderr, "cardivue: cannot load %s (error %u)\n", ToUtf8(path.c_str()).c_str(),
+        std::fprintf(stderr, "cardivue: cannot load %s (error %u)\n", platform::WideToUtf8(path).c_str(),
                      static_cast<unsigned>(GetLastError()));
+        StopHost();
         return 1;
     }
     KVT::String name(module, kModuleNameId, true);
-    std::printf("Loaded module %s from %s\n", ToUtf8(name.c_str()).c_str(), ToUtf8(path.c_str()).c_str());
+    std::printf("Loaded module %s from %s\n", platform::WideToUtf8(name.c_str()).c_str(), platform::WideToUtf8(path).c_str());
+    // The host goes first: it releases what the module registered while the module is still loaded.
+    StopHost();
     FreeLibrary(module);
     return 0;
 }

@@ -1,0 +1,81 @@
+#include "host/app/HostApplication.h"
+
+#include "host/app/HostPrintService.h"
+#include "host/app/HostSettings.h"
+
+HostApplication::HostApplication() : settings_(new HostSettings), printService_(new HostPrintService)
+{
+    settings_->AddRef();
+    printService_->AddRef();
+}
+
+HostApplication::~HostApplication()
+{
+    printService_->Release();
+    settings_->Release();
+}
+
+void* HostApplication::Find(REFIID iid)
+{
+    if (iid == IID_IUnknown || iid == IID_IHostApplication)
+        return static_cast<IHostApplication*>(this);
+    if (iid == IID_IHostDisplaySettings)
+        return static_cast<IHostDisplaySettings*>(this);
+    return nullptr;
+}
+
+STDMETHODIMP HostApplication::GetMainWindow(HWND* window)
+{
+    if (window == nullptr)
+        return E_POINTER;
+    *window = mainWindow_;
+    return mainWindow_ != nullptr ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP HostApplication::GetPrintService(IHostPrintService** service)
+{
+    if (service == nullptr)
+        return E_POINTER;
+    printService_->AddRef();
+    *service = printService_;
+    return S_OK;
+}
+
+STDMETHODIMP HostApplication::ShowHelp(LPCOLESTR topic, LPCOLESTR book)
+{
+    helpRequests_.push_back({topic != nullptr ? topic : L"", book != nullptr ? book : L""});
+    return S_OK;
+}
+
+STDMETHODIMP HostApplication::GetUILanguage(LANGID* language)
+{
+    if (language == nullptr)
+        return E_POINTER;
+    *language = language_;
+    return S_OK;
+}
+
+STDMETHODIMP HostApplication::GetSettings(IHostSettings** settings)
+{
+    if (settings == nullptr)
+        return E_POINTER;
+    settings_->AddRef();
+    *settings = settings_;
+    return S_OK;
+}
+
+STDMETHODIMP HostApplication::GetShowPreReleaseNotice(VARIANT_BOOL* show)
+{
+    if (show == nullptr)
+        return E_POINTER;
+    *show = showNotice_ ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+STDMETHODIMP HostApplication::GetColor(LONG /*index*/, COLORREF* color)
+{
+    if (color == nullptr)
+        return E_POINTER;
+    *color = 0;
+    return E_NOTIMPL;
+}

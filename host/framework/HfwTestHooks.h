@@ -1,0 +1,34 @@
+// Test-only exports of Hfw.dll, looked up with GetProcAddress on the loaded library.
+//
+// They let the tests of the framework's clients see and disturb the id registry's GUID lookups
+// (IIdRegistry::GetGuidId) and see what the framework holds.
+#pragma once
+
+#include "platform/com/Unknown.h"
+
+// ULONG HfwTestGetIdCallCount(const GUID* guid): GetGuidId calls for guid since the last reset; all
+// calls when guid is null.
+inline constexpr char HfwTestGetIdCallCountName[] = "HfwTestGetIdCallCount";
+using HfwTestGetIdCallCountProc = ULONG (*)(const GUID* guid);
+
+// void HfwTestResetIdCallCounts(): sets the counts to 0 (the ids handed out stay).
+inline constexpr char HfwTestResetIdCallCountsName[] = "HfwTestResetIdCallCounts";
+using HfwTestResetIdCallCountsProc = void (*)();
+
+// void HfwTestFailNextGetId(HRESULT failure): the next GetGuidId call answers failure with id 0 and hands
+// out nothing. It is counted like any other call.
+inline constexpr char HfwTestFailNextGetIdName[] = "HfwTestFailNextGetId";
+using HfwTestFailNextGetIdProc = void (*)(HRESULT failure);
+
+// void HfwTestThrowNextGetId(): the next GetGuidId call throws std::runtime_error. It is counted.
+inline constexpr char HfwTestThrowNextGetIdName[] = "HfwTestThrowNextGetId";
+using HfwTestThrowNextGetIdProc = void (*)();
+
+// ULONG HfwTestRegistrationCount(): class objects registered through IClassRegistry and still held.
+inline constexpr char HfwTestRegistrationCountName[] = "HfwTestRegistrationCount";
+using HfwTestRegistrationCountProc = ULONG (*)();
+
+// ULONG HfwTestReferenceCount(): references to the framework class object (each process registration
+// holds one).
+inline constexpr char HfwTestReferenceCountName[] = "HfwTestReferenceCount";
+using HfwTestReferenceCountProc = ULONG (*)();

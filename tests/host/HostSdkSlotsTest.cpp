@@ -1,0 +1,88 @@
+// The slot of each host operation is the binary contract with the host: count the placeholders right.
+#include "platform/hostsdk/HostSdk.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// The vtable slot of a virtual member function (Itanium C++ ABI: the pointer holds 1 + the byte offset
+// of the slot; the adjustment is 0 for these single-inheritance interfaces).
+template <class C, class M>
+size_t SlotOf(M C::*method)
+{
+    struct Representation {
+        uintptr_t pointer;
+        ptrdiff_t adjustment;
+    } r;
+    static_assert(sizeof(method) == sizeof(r));
+    std::memcpy(&r, &method, sizeof r);
+    EXPECT_EQ(r.pointer & 1, 1u) << "not a virtual function";
+    EXPECT_EQ(r.adjustment, 0);
+    return (r.pointer - 1) / sizeof(void*);
+}
+
+struct SlotCase {
+    const char* operation;
+    size_t slot;
+    size_t expected;
+};
+
+TEST(HostSdkSlots, OperationsSitInTheirSlots)
+{
+    const SlotCase cases[] = {
+        {"IIdRegistry::GetGuidId", SlotOf(&IIdRegistry::GetGuidId), 3},
+        {"IIdRegistry::GetIdGuid", SlotOf(&IIdRegistry::GetIdGuid), 4},
+        {"IIdRegistry::GetIdText", SlotOf(&IIdRegistry::GetIdText), 6},
+        {"IIdRegistry::GetTextId", SlotOf(&IIdRegistry::GetTextId), 7},
+        {"IClassRegistry::CreateInstance", SlotOf(&IClassRegistry::CreateInstance), 3},
+        {"IClassRegistry::GetObject", SlotOf(&IClassRegistry::GetObject), 5},
+        {"IClassRegistry::RegisterClassObject", SlotOf(&IClassRegistry::RegisterClassObject), 6},
+        {"ISubjectRegistry::Raise", SlotOf(&ISubjectRegistry::Raise), 5},
+        {"ISubjectRegistry::Attach", SlotOf(&ISubjectRegistry::Attach), 8},
+        {"ISubjectRegistry::DetachObserver", SlotOf(&ISubjectRegistry::DetachObserver), 10},
+        {"IMessageDispatcher::Deliver", SlotOf(&IMessageDispatcher::Deliver), 3},
+        {"IObjectTracker::TrackObject", SlotOf(&IObjectTracker::TrackObject), 3},
+        {"IMessageFactory::RegisterMessageClass", SlotOf(&IMessageFactory::RegisterMessageClass), 3},
+        {"IMessageCreator::CreateMessage", SlotOf(&IMessageCreator::CreateMessage), 9},
+        {"IMessage::GetId", SlotOf(&IMessage::GetId), 6},
+        {"IMessage::IsOriginator", SlotOf(&IMessage::IsOriginator), 11},
+        {"IMessageHandler::Accepts", SlotOf(&IMessageHandler::Accepts), 8},
+        {"IPropertyKeyFactory::CreateKey", SlotOf(&IPropertyKeyFactory::CreateKey), 10},
+        {"IViewClassService::CreateInstance", SlotOf(&IViewClassService::CreateInstance), 7},
+        {"IDocumentService::CreateInnerDocument", SlotOf(&IDocumentService::CreateInnerDocument), 7},
+        {"IDocumentClassService::CreateInnerClass", SlotOf(&IDocumentClassService::CreateInnerClass), 7},
+        {"ICommandItemFactory::CreateCommand", SlotOf(&ICommandItemFactory::CreateCommand), 7},
+        {"ICommandItemFactory::CreateCommandItem", SlotOf(&ICommandItemFactory::CreateCommandItem), 8},
+        {"IViewService::GetCommandOwner", SlotOf(&IViewService::GetCommandOwner), 7},
+        {"ICopyHostService::BeforeCopy", SlotOf(&ICopyHostService::BeforeCopy), 8},
+        {"IProgressService::CreateIndicator", SlotOf(&IProgressService::CreateIndicator), 7},
+        {"IProgressIndicator::SetPercent", SlotOf(&IProgressIndicator::SetPercent), 3},
+        {"IProgressIndicator::SetText", SlotOf(&IProgressIndicator::SetText), 4},
+        {"IHostApplication::GetMainWindow", SlotOf(&IHostApplication::GetMainWindow), 10},
+        {"IHostApplication::GetPrintService", SlotOf(&IHostApplication::GetPrintService), 20},
+        {"IHostApplication::ShowHelp", SlotOf(&IHostApplication::ShowHelp), 21},
+        {"IHostApplication::GetUILanguage", SlotOf(&IHostApplication::GetUILanguage), 33},
+        {"IHostApplication::GetSettings", SlotOf(&IHostApplication::GetSettings), 34},
+        {"IHostApplication::GetShowPreReleaseNotice", SlotOf(&IHostApplication::GetShowPreReleaseNotice), 43},
+        {"IHostPrintService::Print", SlotOf(&IHostPrintService::Print), 3},
+        {"IHostPrintService::PrintPreview", SlotOf(&IHostPrintService::PrintPreview), 5},
+        {"IHostPrintService::CanPrint", SlotOf(&IHostPrintService::CanPrint), 6},
+        {"IHostPrintService::PrintRequested", SlotOf(&IHostPrintService::PrintRequested), 7},
+        {"IHostDisplaySettings::GetColor", SlotOf(&IHostDisplaySettings::GetColor), 6},
+        {"IHostDocument::GetHostApplication", SlotOf(&IHostDocument::GetHostApplication), 5},
+        {"IHostDocument::GetChildDocument", SlotOf(&IHostDocument::GetChildDocument), 25},
+        {"IUnitTestRegistry::RegisterTest", SlotOf(&IUnitTestRegistry::RegisterTest), 3},
+        {"IUnitTest::GetNumber", SlotOf(&IUnitTest::GetNumber), 9},
+        {"IHFWClassObject::IsCategory", SlotOf(&IHFWClassObject::IsCategory), 6},
+        {"IHFWCommandHandler::Dispatch", SlotOf(&IHFWCommandHandler::Dispatch), 5},
+        {"IObserver::Notify", SlotOf(&IObserver::Notify), 4},
+        {"ISubject::Attach", SlotOf(&ISubject::Attach), 6},
+        {"ICommandUI::SetCheck", SlotOf(&ICommandUI::SetCheck), 5},
+    };
+    for (const SlotCase& c : cases)
+        EXPECT_EQ(c.slot, c.expected) << c.operation;
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+// Stand-ins for framework services that count how often they are asked for, filed in the framework's class
+// registry by the tests, and the host objects they hand out.
+#pragma once
+
+#include "core/String.h"
+#include "platform/hostsdk/HostSdk.h"
+
+#include <string>
+
+#define FAKE_NOT_USED(slot) \
+    STDMETHODIMP slot() override { return E_NOTIMPL; }
+
+// A reference-counted object of the host for interface I. Deletes itself at count 0 and tells `released`.
+template <class I>
+class FakeHostObject : public I {
+public:
+    explicit FakeHostObject(const IID& iid, bool* released = nullptr) : iid_(iid), released_(released) {}
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid != IID_IUnknown && iid != iid_) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        *out = static_cast<I*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        const ULONG n = --references_;
+        if (n == 0) {
+            if (released_ != nullptr)
+                *released_ = true;
+            delete this;
+        }
+        return n;
+    }
+
+protected:
+    virtual ~FakeHostObject() = default;
+
+private:
+    IID iid_;
+    bool* released_;
+    ULONG references_ = 1;
+};
+
+class FakePropertyKey final : public FakeHostObject<IUnknown> {
+public:
+    explicit FakePropertyKey(bool* released) : FakeHostObject(IID_IUnknown, released) {}
+};
+
+class FakeProgressIndicator final : public FakeHostObject<IProgressIndicator> {
+public:
+    explicit FakeProgressIndicator(bool* released) : FakeHostObject(IID_IProgressIndicator, released) {}
+    STDMETHODIMP SetPercent(LONG) override { return S_OK; }
+    STDMETHODIMP SetText(KVT::IKVTString*) override { return S_OK; }
+};
+
+// A framework service: filed under its service id as a class object, it answers its interface id and
+// counts the requests for it. It lives as long as the registry keeps it.
+template <class I>
+class FakeService : public I, public IHFWClassObject {
+public:
+    FakeService(HostId serviceId, const IID& iid) : serviceId_(serviceId), iid_(iid) {}
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid == iid_) {
+            ++requests_;
+            *out = static_cast<I*>(this);
+        } else if (iid == IID_IUnknown || iid == IID_IHFWClassObject) {
+            *out = static_cast<IHFWClassObject*>(this);
+        } else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        const ULONG n = --references_;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+
+    STDMETHODIMP GetTypeId(HostId* typeId) override
+    {
+        *typeId = serviceId_;
+        return S_OK;
+    }
+    STDMETHODIMP GetCategory(const GUID** category) override
+    {
+        *category = &GUID_NULL;
+        return S_OK;
+    }
+    STDMETHODIMP GetName(BSTR* name) override
+    {
+        *name = nullptr;
+        return S_OK;
+    }
+    STDMETHODIMP IsCategory(const GUID*) override { return S_FALSE; }
+
+    I* Interface() noexcept { return this; }
+    // Requests for the service's interface id.
+    ULONG Requests() const noexcept { return requests_; }
+    ULONG References() const noexcept { return references_; }
+
+protected:
+    virtual ~FakeService() = default;
+
+private:
+    HostId serviceId_;
+    IID iid_;
+    ULONG requests_ = 0;
+    ULONG references_ = 0;
+};
+
+class FakeMessageCreator final : public FakeService<IMessageCreator> {
+public:
+    FakeMessageCreator() : FakeService(HostServiceId::MessageCreator, IID_IMessageCreator) {}
+    FAKE_NOT_USED(Reserved3) FAKE_NOT_USED(Reserved4) FAKE_NOT_USED(Reserved5)
+    FAKE_NOT_USED(Reserved6) FAKE_NOT_USED(Reserved7) FAKE_NOT_USED(Reserved8)
+    STDMETHODIMP CreateMessage(HostId, ULONG, HostId, LONG, LONG, const HFWParameterBlock*, IMessage**) override
+    {
+        return E_NOTIMPL;
+    }
+};
+
+class FakePropertyKeyFactory final : public FakeService<IPropertyKeyFactory> {
+public:
+    FakePropertyKeyFactory() : FakeService(HostServiceId::PropertyKeyFactory, IID_IPropertyKeyFactory) {}
+    FAKE_NOT_USED(Reserved3) FAKE_NOT_USED(Reserved4) FAKE_NOT_USED(Reserved5) FAKE_NOT_USED(Reserved6)
+    FAKE_NOT_USED(Reserved7) FAKE_NOT_USED(Reserved8) FAKE_NOT_USED(Reserved9)
+    // Property ids below 0x80000000 have no key.
+    STDMETHODIMP CreateKey(HostId propertyId, LONG reserved, IUnknown** key) override
+    {
+        lastPropertyId = propertyId;
+        lastReserved = reserved;
+        if (propertyId < 0x80000000u) {
+            *key = nullptr;
+            return E_INVALIDARG;
+        }
+        *key = new FakePropertyKey(&keyReleased);
+        return S_OK;
+    }
+
+    HostId lastPropertyId = 0;
+    LONG lastReserved = -1;
+    bool keyReleased = false;
+};
+
+class FakeCommandItemFactory final : public FakeService<ICommandItemFactory> {
+public:
+    FakeCommandItemFactory() : FakeService(HostServiceId::CommandItemFactory, IID_ICommandItemFactory) {}
+    FAKE_NOT_USED(Reserved3) FAKE_NOT_USED(Reserved4) FAKE_NOT_USED(Reserved5) FAKE_NOT_USED(Reserved6)
+    STDMETHODIMP CreateCommand(LONG_PTR, KVT::IKVTString*, KVT::IKVTString*, LONG_PTR, LONG_PTR, LONG_PTR,
+                               KVT::IKVTString*, LONG_PTR, LONG_PTR, ULONG, LONG_PTR, LONG_PTR, LONG,
+                               IHFWCommand**) override
+    {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP CreateCommandItem(LONG, HINSTANCE, UINT, KVT::IKVTString*, UINT, KVT::IKVTString*,
+                                   KVT::IKVTString*, ULONG, LONG_PTR, LONG_PTR, IHFWCommand**) override
+    {
+        return E_NOTIMPL;
+    }
+};
+
+class FakeViewService final : public FakeService<IViewService> {
+public:
+    FakeViewService() : FakeService(HostServiceId::View, IID_IViewService) {}
+    FAKE_NOT_USED(Reserved3) FAKE_NOT_USED(Reserved4) FAKE_NOT_USED(Reserved5) FAKE_NOT_USED(Reserved6)
+    STDMETHODIMP GetCommandOwner(REFGUID, IHFWCommandHandler*, IUnknown*, IUnknown**) override { return E_NOTIMPL; }
+};
+
+class FakeCopyHostService final : public FakeService<ICopyHostService> {
+public:
+    FakeCopyHostService() : FakeService(HostServiceId::CopyHost, IID_ICopyHostService) {}
+    FAKE_NOT_USED(Reserved3) FAKE_NOT_USED(Reserved4) FAKE_NOT_USED(Reserved5) FAKE_NOT_USED(Reserved6)
+    FAKE_NOT_USED(Reserved7)
+    STDMETHODIMP BeforeCopy(LONG) override { return S_OK; }
+};
+
+// Filed under the progress service id of the run (class set + 16).
+class FakeProgressService final : public FakeService<IProgressService> {
+public:
+    explicit FakeProgressService(HostId serviceId) : FakeService(serviceId, IID_IProgressService) {}
+    FAKE_NOT_USED(Reserved3) FAKE_NOT_USED(Reserved4) FAKE_NOT_USED(Reserved5) FAKE_NOT_USED(Reserved6)
+    // An empty title makes no indicator.
+    STDMETHODIMP CreateIndicator(LONG value1, KVT::IKVTString* title, KVT::IKVTString* text, LONG value2,
+                                 IProgressIndicator** indicator) override
+    {
+        lastValue1 = value1;
+        lastValue2 = value2;
+        lastTitle = title != nullptr ? title->GetWide() : L"<null>";
+        lastText = text != nullptr ? text->GetWide() : L"<null>";
+        if (lastTitle.empty()) {
+            *indicator = nullptr;
+            return E_FAIL;
+        }
+        *indicator = new FakeProgressIndicator(&indicatorReleased);
+        return S_OK;
+    }
+
+    LONG lastValue1 = 0;
+    LONG lastValue2 = 0;
+    std::wstring lastTitle;
+    std::wstring lastText;
+    bool indicatorReleased = false;
+};
+
+#undef FAKE_NOT_USED
