@@ -1,0 +1,47 @@
+// A recording as the host keeps it: a list of blocks, each with its own sample interval, start time and
+// channels. Samples are floats in channel units, held once in the host's sample store; readers index into
+// it and never copy a channel. A block may grow while the host samples, so readers keep positions, not
+// pointers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace hostrec {
+
+// Calibration of a channel: value in units = (raw - baseline) / gain. Kept for display and export; the
+// samples are already in units.
+struct Calibration {
+    double gain = 1.0;
+    double baseline = 0.0;
+};
+
+struct Channel {
+    std::wstring title;
+    std::wstring units;
+    Calibration calibration;
+    std::vector<float> samples;
+};
+
+struct Block {
+    double sampleInterval = 0.0; // seconds between samples
+    double startTime = 0.0;      // seconds from the recording's start
+    std::vector<Channel> channels;
+
+    std::size_t SampleCount(std::size_t channel) const
+    {
+        return channel < channels.size() ? channels[channel].samples.size() : 0;
+    }
+};
+
+struct Recording {
+    std::wstring name;       // record name, e.g. the file name without extension
+    std::wstring sourcePath; // file it was read from; empty for generated recordings
+    double startDateTime = 0.0; // absolute start, seconds since 1970-01-01 UTC; 0 when unknown
+    std::vector<Block> blocks;
+
+    std::size_t ChannelCount() const { return blocks.empty() ? 0 : blocks.front().channels.size(); }
+};
+
+} // namespace hostrec

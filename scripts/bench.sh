@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the release configuration with the benchmarks and runs each of them (extra arguments go to
+# every benchmark program, e.g. --benchmark_filter=...).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCARDIVUE_TESTS=OFF -DCARDIVUE_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+for b in "$build"/bin/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b" "$@"
+done
