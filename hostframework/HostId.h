@@ -12,14 +12,11 @@
 // with the registry's HRESULT.
 #pragma once
 
+#include "platform/hostsdk/Guids.h"
 #include "platform/hostsdk/HostTypes.h"
 
-// GUIDs whose ids the module makes.
+// GUIDs of the module whose ids it makes (the host's own id sets are in platform/hostsdk/Guids.h).
 inline constexpr GUID AnalyserChildDataGUID = "{9F2C8C9A-7CCB-4944-BA9D-564B55FAD749}"_guid;
-inline constexpr GUID ChannelCalcInterfaceGUID = "{88736FEF-F85F-4B09-862A-B4E59B348DE4}"_guid;
-inline constexpr GUID HostDataEventSetGUID = "{3A7D80F0-59D6-11D3-80AE-005004AD3C53}"_guid;
-inline constexpr GUID HostClassSetGUID = "{C203FC30-7AAA-11D3-80B9-005004AD3C53}"_guid;
-inline constexpr GUID HostEventSetGUID = "{659C39BA-EB97-4486-842E-10E185D5C17A}"_guid;
 inline constexpr GUID ECGDocGUID = "{A211E67D-81FD-44F7-8E7D-D0FBBFF972E2}"_guid;
 
 // View classes; each view type id is GetViewTypeId<its GUID>().

@@ -2,7 +2,10 @@
 
 #include "host/app/HostApplication.h"
 #include "host/app/UnitTestRegistry.h"
+#include "host/calc/HostCalcClass.h"
+#include "core/COMPtr.h"
 #include "platform/com/ClassObjects.h"
+#include "platform/hostsdk/Framework.h"
 #include "platform/hostsdk/Guids.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/Library.h"
@@ -61,6 +64,23 @@ void TearDown()
     state.started = false;
 }
 
+// The host's own class objects in the framework's class registry: the channel calculations, filed under
+// the channel-calculation key.
+HRESULT RegisterHostClasses(IUnknown* framework)
+{
+    KVT::COMPtr<IIdRegistry> ids;
+    KVT::COMPtr<IClassRegistry> classes;
+    HRESULT hr = framework->QueryInterface(IID_IIdRegistry, reinterpret_cast<void**>(ids.ReleaseAndGetAddressOf()));
+    if (SUCCEEDED(hr))
+        hr = framework->QueryInterface(IID_IClassRegistry, reinterpret_cast<void**>(classes.ReleaseAndGetAddressOf()));
+    USHORT calcKey = 0;
+    if (SUCCEEDED(hr))
+        hr = ids->GetGuidId(ChannelCalcInterfaceGUID, &calcKey);
+    if (SUCCEEDED(hr))
+        hr = hostcalc::RegisterChannelCalcService(classes.Get(), static_cast<HostId>(calcKey) << 16);
+    return hr;
+}
+
 HRESULT RegisterFramework(const std::wstring& path)
 {
     HostState& state = State();
@@ -75,6 +95,8 @@ HRESULT RegisterFramework(const std::wstring& path)
     if (FAILED(hr))
         return hr;
     hr = Register(CLSID_HFWFrameWork, framework);
+    if (SUCCEEDED(hr))
+        hr = RegisterHostClasses(framework);
     framework->Release();
     return hr;
 }

@@ -28,6 +28,7 @@ struct Block {
     double sampleInterval = 0.0; // seconds between samples
     double startTime = 0.0;      // seconds from the recording's start
     std::vector<Channel> channels;
+    bool open = false;           // the host is still appending samples to this block
 
     std::size_t SampleCount(std::size_t channel) const
     {

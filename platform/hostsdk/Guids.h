@@ -51,3 +51,10 @@ inline constexpr IID IID_IMessage = "{D0C7F633-2902-11CF-8E78-00C0DF48DF77}"_gui
 inline constexpr IID IID_IMessageHandler = "{35D41FE2-B563-11D2-B801-008048C36FE8}"_guid;
 inline constexpr IID IID_IMsgIdMessageClassObject = "{B08F5EBD-A5F1-428D-8EF6-1543888F973F}"_guid;
 inline constexpr IID IID_IObjInfo = "{E4962D4D-0E34-4484-926C-0DAE6195673C}"_guid;   // host's own
+
+// The host's id sets: ids (registry id << 16) + n made from these name host notifications, host classes
+// and services, and the channel-calculation class object.
+inline constexpr GUID ChannelCalcInterfaceGUID = "{88736FEF-F85F-4B09-862A-B4E59B348DE4}"_guid;
+inline constexpr GUID HostDataEventSetGUID = "{3A7D80F0-59D6-11D3-80AE-005004AD3C53}"_guid;
+inline constexpr GUID HostClassSetGUID = "{C203FC30-7AAA-11D3-80B9-005004AD3C53}"_guid;
+inline constexpr GUID HostEventSetGUID = "{659C39BA-EB97-4486-842E-10E185D5C17A}"_guid;

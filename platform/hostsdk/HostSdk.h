@@ -1,6 +1,8 @@
 // Every interface and id of the host, for code that talks to the host.
 #pragma once
 
+#include "platform/hostsdk/Calc.h"
+#include "platform/hostsdk/DataDocument.h"
 #include "platform/hostsdk/Events.h"
 #include "platform/hostsdk/Framework.h"
 #include "platform/hostsdk/Guids.h"
@@ -8,5 +10,6 @@
 #include "platform/hostsdk/HostTypes.h"
 #include "platform/hostsdk/Messages.h"
 #include "platform/hostsdk/Progress.h"
+#include "platform/hostsdk/SampleStream.h"
 #include "platform/hostsdk/Services.h"
 #include "platform/hostsdk/UnitTest.h"

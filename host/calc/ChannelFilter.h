@@ -1,0 +1,81 @@
+// The filter a channel calculation computes: the stages of an expression tree over its inputs, read as a
+// stream of output samples with one sample per input sample at the same index (from 0, the block start).
+//
+// Design (see the stages' headers): Narrowbandpass is a cosine near the centre frequency under a bell of
+// 1.7 of its periods - a symmetric, linear-phase kernel whose delay is removed exactly, so band-passed
+// peaks stay where they were in the raw signal (no residual shift), with nulls at DC and at the harmonics;
+// Abs rectifies; Smooth is a centred moving average by a running sum. Each costs O(1) per sample and keeps
+// only its window, so a block is streamed in chunks and never held whole; invalid input samples (NaN,
+// infinities) read as the last valid one.
+//
+// Edges: before its start the block is taken to go on with its first sample, and once it is closed, after
+// its end with its last sample: extending by the edge value keeps a baseline offset from showing as a step
+// at the edges. Output i is delivered once every input it depends on has arrived, so while a block grows
+// the output lags by LookAhead() samples (the sum of the stages' half widths); the output is identical
+// however the block is read (whole, as it grows, in any chunks).
+//
+// Every function takes one signal, so the stages form a chain from one input.
+#pragma once
+
+#include "host/calc/ExpressionNode.h"
+#include "host/calc/SampleSource.h"
+#include "host/calc/SignalStage.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace hostcalc {
+
+class ChannelFilter {
+public:
+    // The stages of expression at sample interval dt (s); inputs[k] is channel k + 1 (not owned, they must
+    // outlive the filter). Throws CalcError for a channel without an input, a band-pass frequency not below
+    // the Nyquist frequency or a band-pass window beyond the limit, each naming its place in the text.
+    ChannelFilter(const ExpressionNode& expression, double dt, std::span<SampleSource* const> inputs);
+    ChannelFilter(const ChannelFilter&) = delete;
+    ChannelFilter& operator=(const ChannelFilter&) = delete;
+    ~ChannelFilter();
+
+    // The highest channel number the expression refers to.
+    static int HighestChannel(const ExpressionNode& expression);
+
+    // Copies up to count next output samples into out; returns how many (fewer: the rest is not computable
+    // yet, or the output has ended). Small reads are served from samples computed ahead in chunks, so the
+    // stages run over long stretches however the output is read. Throws CalcError when an input fails and
+    // nothing could be delivered; the next read computes again from the block start up to where it was.
+    std::size_t Read(float* out, std::size_t count);
+    // Moves forward by up to count samples, computing them; returns how many.
+    std::int64_t Skip(std::int64_t count);
+    // Moves to position: back by starting again from the block start, forward by computing. Returns the
+    // position reached (less than asked when the output ends or has not been computable that far yet).
+    std::int64_t Seek(std::int64_t position);
+    // Back to the block start.
+    void Restart();
+
+    std::int64_t Position() const noexcept { return position_; }
+    // True once the last output sample of a closed block has been delivered.
+    bool Ended() const { return last_->Ended() && aheadBegin_ == aheadEnd_; }
+    // Samples of input needed beyond an output sample before it can be delivered.
+    std::size_t LookAhead() const noexcept { return lookAhead_; }
+
+private:
+    std::size_t Compute(float* out, std::size_t count);
+    bool Recover();
+    void RestartStages();
+    std::unique_ptr<SignalStage> Build(const ExpressionNode& node, double dt,
+                                       std::span<SampleSource* const> inputs);
+
+    std::unique_ptr<SignalStage> last_;
+    std::vector<float> ahead_; // computed, not yet delivered: [aheadBegin_, aheadEnd_)
+    std::size_t aheadBegin_ = 0;
+    std::size_t aheadEnd_ = 0;
+    std::vector<float> scratch_;
+    std::int64_t position_ = 0; // samples delivered
+    std::int64_t computed_ = 0; // samples taken from the stages
+    std::size_t lookAhead_ = 0;
+    bool broken_ = false; // a stage threw: its state may be ahead of computed_
+};
+
+} // namespace hostcalc

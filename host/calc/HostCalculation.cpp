@@ -1,0 +1,237 @@
+#include "host/calc/HostCalculation.h"
+
+#include "core/String.h"
+#include "host/calc/CalcError.h"
+#include "host/calc/ExpressionParser.h"
+#include "platform/win32/CodePage.h"
+
+#include <climits>
+#include <new>
+
+namespace hostcalc {
+
+HostCalculation::HostCalculation(IUnknown*) {}
+
+HostCalculation::~HostCalculation()
+{
+    filter_.reset();
+    sources_.clear();
+}
+
+HRESULT HostCalculation::Fail(HRESULT code, const std::string& text)
+{
+    error_ = text;
+    return code;
+}
+
+HRESULT HostCalculation::Succeed(HRESULT code)
+{
+    error_.clear();
+    return code;
+}
+
+HRESULT HostCalculation::CheckBegun()
+{
+    if (filter_ == nullptr)
+        return Fail(E_UNEXPECTED, "the calculation has not begun");
+    return S_OK;
+}
+
+STDMETHODIMP HostCalculation::SetParameters(KVT::IKVTString* expression, ULONG* flags)
+{
+    if (flags != nullptr)
+        *flags = 0;
+    if (expression == nullptr)
+        return Fail(E_POINTER, "no expression text");
+    KVT::String text;
+    text.CopyFrom(expression);
+    try {
+        ExpressionNode parsed = ExpressionParser::Parse(text.c_str());
+        End();
+        expression_ = std::move(parsed);
+        return Succeed();
+    } catch (const CalcError& e) {
+        expression_.reset();
+        End();
+        return Fail(e.Code(), e.what());
+    } catch (const std::bad_alloc&) {
+        expression_.reset();
+        End();
+        return Fail(E_OUTOFMEMORY, "out of memory");
+    }
+}
+
+STDMETHODIMP HostCalculation::Begin(LONG, LONG inputCount, IUnknown** inputs, IUnknown*, double sampleInterval,
+                                    LONG)
+{
+    End();
+    if (!expression_)
+        return Fail(E_UNEXPECTED, "Begin without an expression: SetParameters comes first");
+    if (inputCount < 0)
+        return Fail(E_INVALIDARG, "negative input count " + std::to_string(inputCount));
+    if (inputCount > 0 && inputs == nullptr)
+        return Fail(E_POINTER, "no input array for " + std::to_string(inputCount) + " inputs");
+    const int needed = ChannelFilter::HighestChannel(*expression_);
+    if (inputCount < needed)
+        return Fail(E_INVALIDARG, "the expression reads Ch" + std::to_string(needed) + " but Begin gave " +
+                                      std::to_string(inputCount) + (inputCount == 1 ? " input" : " inputs"));
+    try {
+        std::vector<SampleSource*> channels;
+        for (int k = 0; k < needed; ++k) {
+            void* found = nullptr;
+            if (inputs[k] == nullptr || FAILED(inputs[k]->QueryInterface(IID_ISampleStream, &found)))
+                found = nullptr;
+            KVT::COMPtr<ISampleStream> stream;
+            stream.Attach(static_cast<ISampleStream*>(found));
+            if (!stream) {
+                End();
+                return Fail(E_INVALIDARG, "input " + std::to_string(k + 1) + " is not a sample stream");
+            }
+            auto source = std::make_unique<StreamSource>(stream.Get(), k + 1);
+            source->Rewind();
+            channels.push_back(source.get());
+            sources_.push_back(std::move(source));
+        }
+        filter_ = std::make_unique<ChannelFilter>(*expression_, sampleInterval, channels);
+        return Succeed();
+    } catch (const CalcError& e) {
+        End();
+        return Fail(e.Code(), e.what());
+    } catch (const std::bad_alloc&) {
+        End();
+        return Fail(E_OUTOFMEMORY, "out of memory");
+    }
+}
+
+STDMETHODIMP HostCalculation::End()
+{
+    filter_.reset();
+    sources_.clear();
+    return S_OK;
+}
+
+STDMETHODIMP HostCalculation::Read(LONG count, float* buffer, LONG* read)
+{
+    if (read == nullptr)
+        return E_POINTER;
+    *read = 0;
+    if (count < 0)
+        return Fail(E_INVALIDARG, "negative sample count " + std::to_string(count));
+    if (count > 0 && buffer == nullptr)
+        return E_POINTER;
+    if (const HRESULT hr = CheckBegun(); FAILED(hr))
+        return hr;
+    try {
+        const std::size_t n = filter_->Read(buffer, static_cast<std::size_t>(count));
+        *read = static_cast<LONG>(n);
+        return Succeed(n == static_cast<std::size_t>(count) ? S_OK : S_FALSE);
+    } catch (const CalcError& e) {
+        return Fail(e.Code(), e.what());
+    } catch (const std::bad_alloc&) {
+        return Fail(E_OUTOFMEMORY, "out of memory");
+    }
+}
+
+HRESULT HostCalculation::MoveTo(std::int64_t position, std::int64_t& reached)
+{
+    reached = filter_->Position();
+    try {
+        reached = filter_->Seek(position);
+        return Succeed(reached == position ? S_OK : S_FALSE);
+    } catch (const CalcError& e) {
+        reached = filter_->Position();
+        return Fail(e.Code(), e.what());
+    } catch (const std::bad_alloc&) {
+        reached = filter_->Position();
+        return Fail(E_OUTOFMEMORY, "out of memory");
+    }
+}
+
+STDMETHODIMP HostCalculation::Skip(LONG count, LONG* skipped)
+{
+    if (skipped == nullptr)
+        return E_POINTER;
+    *skipped = 0;
+    if (const HRESULT hr = CheckBegun(); FAILED(hr))
+        return hr;
+    const std::int64_t from = filter_->Position();
+    const std::int64_t target = std::max<std::int64_t>(0, from + count);
+    std::int64_t reached = from;
+    HRESULT hr = MoveTo(target, reached);
+    *skipped = static_cast<LONG>(reached - from);
+    if (hr == S_OK && target != from + count)
+        hr = S_FALSE; // stopped at the block start
+    return hr;
+}
+
+STDMETHODIMP HostCalculation::Seek(LONGLONG position)
+{
+    if (position < 0)
+        return Fail(E_INVALIDARG, "negative position " + std::to_string(position));
+    if (const HRESULT hr = CheckBegun(); FAILED(hr))
+        return hr;
+    std::int64_t reached = 0;
+    return MoveTo(position, reached);
+}
+
+STDMETHODIMP HostCalculation::GetPosition(LONG* position)
+{
+    if (position == nullptr)
+        return E_POINTER;
+    *position = 0;
+    if (const HRESULT hr = CheckBegun(); FAILED(hr))
+        return hr;
+    *position = static_cast<LONG>(std::min<std::int64_t>(filter_->Position(), LONG_MAX));
+    return S_OK;
+}
+
+STDMETHODIMP HostCalculation::IsComplete(VARIANT_BOOL* complete)
+{
+    if (complete == nullptr)
+        return E_POINTER;
+    *complete = VARIANT_FALSE;
+    if (const HRESULT hr = CheckBegun(); FAILED(hr))
+        return hr;
+    // The output's length is final once every input's is.
+    for (const auto& source : sources_) {
+        VARIANT_BOOL inputComplete = VARIANT_TRUE;
+        if (SUCCEEDED(source->Stream()->IsComplete(&inputComplete)) && inputComplete == VARIANT_FALSE)
+            return S_OK;
+    }
+    *complete = VARIANT_TRUE;
+    return S_OK;
+}
+
+STDMETHODIMP HostCalculation::Clone(ISampleStream** stream)
+{
+    if (stream != nullptr)
+        *stream = nullptr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP HostCalculation::GetErrorText(KVT::IKVTString** text)
+{
+    if (text == nullptr)
+        return E_POINTER;
+    const KVT::String message(platform::Utf8ToWide(error_).c_str());
+    *text = message.NewReference();
+    return error_.empty() ? S_FALSE : S_OK;
+}
+
+STDMETHODIMP HostCalculation::Reserved3() { return E_NOTIMPL; }
+STDMETHODIMP HostCalculation::Reserved4() { return E_NOTIMPL; }
+STDMETHODIMP HostCalculation::Reserved5() { return E_NOTIMPL; }
+STDMETHODIMP HostCalculation::Reserved6() { return E_NOTIMPL; }
+STDMETHODIMP HostCalculation::Reserved7() { return E_NOTIMPL; }
+STDMETHODIMP HostCalculation::Reserved8() { return E_NOTIMPL; }
+STDMETHODIMP HostCalculation::Reserved9() { return E_NOTIMPL; }
+STDMETHODIMP HostCalculation::Reserved10() { return E_NOTIMPL; }
+STDMETHODIMP HostCalculation::Reserved11() { return E_NOTIMPL; }
+STDMETHODIMP HostCalculation::Reserved12() { return E_NOTIMPL; }
+STDMETHODIMP HostCalculation::Reserved13() { return E_NOTIMPL; }
+STDMETHODIMP HostCalculation::Reserved14() { return E_NOTIMPL; }
+STDMETHODIMP HostCalculation::Reserved15() { return E_NOTIMPL; }
+STDMETHODIMP HostCalculation::Reserved16() { return E_NOTIMPL; }
+STDMETHODIMP HostCalculation::Reserved17() { return E_NOTIMPL; }
+
+} // namespace hostcalc

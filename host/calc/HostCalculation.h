@@ -1,0 +1,81 @@
+// The host's channel calculation: parses an expression, begins it on a block's input streams and serves
+// the filtered samples as a sample stream that can be read, skipped and moved (back by computing again
+// from the block start, forward by computing). See ChannelFilter.h for the filter.
+//
+// Failures answer an HRESULT and keep their text for IHostCalcErrorInfo: a refused expression or input
+// E_INVALIDARG, a call out of order E_UNEXPECTED, an input stream's failure that stream's code.
+#pragma once
+
+#include "core/SimpleUnknownImp.h"
+#include "host/calc/ChannelFilter.h"
+#include "host/calc/ExpressionNode.h"
+#include "host/calc/StreamSource.h"
+#include "platform/hostsdk/Calc.h"
+#include "platform/hostsdk/SampleStream.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hostcalc {
+
+class HostCalculation final
+    : public SimpleUnknownImp4<IHostCalculation, ISampleStream, ISampleSeek64, IHostCalcErrorInfo, 1> {
+public:
+    // Starts with one reference for the creator. The data document is not used by the current functions.
+    explicit HostCalculation(IUnknown* dataDocument);
+    ~HostCalculation() override;
+
+    // IHostCalculation
+    STDMETHODIMP SetParameters(KVT::IKVTString* expression, ULONG* flags) override;
+    STDMETHODIMP Begin(LONG block, LONG inputCount, IUnknown** inputs, IUnknown* context, double sampleInterval,
+                       LONG flag) override;
+    STDMETHODIMP End() override;
+
+    // ISampleStream: the output.
+    STDMETHODIMP Skip(LONG count, LONG* skipped) override;
+    STDMETHODIMP GetPosition(LONG* position) override;
+    STDMETHODIMP IsComplete(VARIANT_BOOL* complete) override;
+    STDMETHODIMP Read(LONG count, float* buffer, LONG* read) override;
+    STDMETHODIMP Clone(ISampleStream** stream) override;
+
+    // ISampleSeek64
+    STDMETHODIMP Seek(LONGLONG position) override;
+
+    // IHostCalcErrorInfo
+    STDMETHODIMP GetErrorText(KVT::IKVTString** text) override;
+
+    // Placeholders of all four interfaces: E_NOTIMPL.
+    STDMETHODIMP Reserved3() override;
+    STDMETHODIMP Reserved4() override;
+    STDMETHODIMP Reserved5() override;
+    STDMETHODIMP Reserved6() override;
+    STDMETHODIMP Reserved7() override;
+    STDMETHODIMP Reserved8() override;
+    STDMETHODIMP Reserved9() override;
+    STDMETHODIMP Reserved10() override;
+    STDMETHODIMP Reserved11() override;
+    STDMETHODIMP Reserved12() override;
+    STDMETHODIMP Reserved13() override;
+    STDMETHODIMP Reserved14() override;
+    STDMETHODIMP Reserved15() override;
+    STDMETHODIMP Reserved16() override;
+    STDMETHODIMP Reserved17() override;
+
+    // The text of the last failure; empty after a success.
+    const std::string& ErrorText() const noexcept { return error_; }
+
+private:
+    HRESULT Fail(HRESULT code, const std::string& text);
+    HRESULT Succeed(HRESULT code = S_OK);
+    HRESULT CheckBegun();
+    HRESULT MoveTo(std::int64_t position, std::int64_t& reached);
+
+    std::optional<ExpressionNode> expression_;
+    std::vector<std::unique_ptr<StreamSource>> sources_; // before filter_: the filter reads them
+    std::unique_ptr<ChannelFilter> filter_;
+    std::string error_;
+};
+
+} // namespace hostcalc

@@ -1,0 +1,28 @@
+// Reader of recordings stored as delimited text.
+//
+// The first non-blank row names the channels; a name may carry its units in brackets or parentheses
+// ("ECG (mV)", "ECG [mV]") and may be quoted. The separator is the one of ',', ';' and tab that the header
+// row uses most (',' when it uses none); the decimal point is '.'. A first column named "time", "t" or
+// "seconds" (any case; units s, ms, us or min, default s) gives each row's time: its steps set the block's
+// sample interval and must be constant within 1e-6 relative. Without it the caller's sample interval
+// applies. A blank line starts a new block, which starts at its first time value, or right after the
+// previous block without a time column.
+#pragma once
+
+#include "host/recording/Recording.h"
+#include "host/recording/RecordingError.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace hostrec {
+
+// Reads a file; throws RecordingError naming the file and line for an empty file, a wrong field count, a
+// field that is not a number, an uneven or non-increasing time column, or a non-positive sample interval.
+Recording ReadCsvRecording(const std::filesystem::path& path, double sampleInterval = 0.001);
+
+// The same for text in memory; errors name `fileForErrors`.
+Recording ParseCsvRecording(std::string_view text, const std::filesystem::path& fileForErrors,
+                            double sampleInterval = 0.001);
+
+} // namespace hostrec

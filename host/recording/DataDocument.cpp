@@ -1,0 +1,644 @@
+#include "host/recording/DataDocument.h"
+
+#include "host/recording/SampleStream.h"
+#include "platform/com/Bstr.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace hostrec {
+
+struct SelectionState {
+    std::shared_ptr<const Recording> recording;
+    std::optional<SelectionRange> range;
+    std::optional<CursorPoint> cursor;
+    std::optional<ShownChannel> shown;
+};
+
+namespace {
+
+// The block that GetUnits reads for the "no particular block" marker.
+constexpr LONG AnyBlock = 0x7FFFFFFE;
+
+std::size_t LongestChannel(const Block& block)
+{
+    std::size_t length = 0;
+    for (const Channel& channel : block.channels)
+        length = std::max(length, channel.samples.size());
+    return length;
+}
+
+bool IsPoint(const Recording& recording, LONG position, LONG block)
+{
+    return block >= 0 && static_cast<std::size_t>(block) < recording.blocks.size() && position >= 0 &&
+           static_cast<std::size_t>(position) <= LongestChannel(recording.blocks[static_cast<std::size_t>(block)]);
+}
+
+// Why range is not a selection of recording; empty when it is one.
+std::string CheckRange(const Recording& recording, const SelectionRange& range)
+{
+    const bool channelKnown =
+        range.channel == -1 ||
+        (range.channel >= 0 && static_cast<std::size_t>(range.channel) < recording.ChannelCount());
+    if (!channelKnown)
+        return "channel " + std::to_string(range.channel) + " is not one of the recording's " +
+               std::to_string(recording.ChannelCount()) + " channels";
+    const auto checkPoint = [&](const char* which, LONG position, LONG block) -> std::string {
+        if (block < 0 || static_cast<std::size_t>(block) >= recording.blocks.size())
+            return std::string(which) + " block " + std::to_string(block) + " is not one of the recording's " +
+                   std::to_string(recording.blocks.size()) + " blocks";
+        if (!IsPoint(recording, position, block))
+            return std::string(which) + " position " + std::to_string(position) + " is outside block " +
+                   std::to_string(block) + " (0 to " +
+                   std::to_string(LongestChannel(recording.blocks[static_cast<std::size_t>(block)])) + ")";
+        return {};
+    };
+    if (std::string error = checkPoint("first", range.firstPosition, range.firstBlock); !error.empty())
+        return error;
+    if (std::string error = checkPoint("last", range.lastPosition, range.lastBlock); !error.empty())
+        return error;
+    if (std::pair(range.lastBlock, range.lastPosition) < std::pair(range.firstBlock, range.firstPosition))
+        return "the last point lies before the first";
+    return {};
+}
+
+// A unit object: value = (count + offset) x gain, in the units of the text.
+class UnitObject final : public SimpleUnknownImp1<IPlexaUnits> {
+public:
+    UnitObject(double gain, double offset, std::wstring text) : gain_(gain), offset_(offset), text_(std::move(text))
+    {
+    }
+
+    // The unit object of a channel. The host keeps value = (raw - baseline) / gain; a gain that is 0 or not
+    // finite counts as 1.
+    static UnitObject* OfChannel(const Channel& channel)
+    {
+        const double gain = channel.calibration.gain;
+        const double usable = std::isfinite(gain) && gain != 0.0 ? gain : 1.0;
+        return new UnitObject(1.0 / usable, -channel.calibration.baseline, channel.units);
+    }
+
+    STDMETHODIMP GetCalibration(double* gain, double* offset) override
+    {
+        if (gain == nullptr || offset == nullptr)
+            return E_POINTER;
+        *gain = gain_;
+        *offset = offset_;
+        return S_OK;
+    }
+    STDMETHODIMP GetUnitText(BSTR* text) override
+    {
+        if (text == nullptr)
+            return E_POINTER;
+        *text = SysAllocString(text_.c_str());
+        return *text == nullptr ? E_OUTOFMEMORY : S_OK;
+    }
+    STDMETHODIMP GetUnitScale(double* scale) override
+    {
+        if (scale == nullptr)
+            return E_POINTER;
+        *scale = 1.0;
+        return S_OK;
+    }
+
+private:
+    double gain_;
+    double offset_;
+    std::wstring text_;
+};
+
+template <class I>
+HRESULT Hand(I* object, I** out)
+{
+    object->AddRef();
+    *out = object;
+    return S_OK;
+}
+
+// One channel of one block.
+class ChannelDataObject final : public SimpleUnknownImp1<IPlexaChannelData> {
+public:
+    ChannelDataObject(std::shared_ptr<const Recording> recording, LONG channel, LONG block)
+        : recording_(std::move(recording)), channel_(channel), block_(block)
+    {
+    }
+
+    STDMETHODIMP GetChannel(LONG* channel) override
+    {
+        if (channel == nullptr)
+            return E_POINTER;
+        *channel = channel_;
+        return S_OK;
+    }
+    STDMETHODIMP GetBlock(LONG* block) override
+    {
+        if (block == nullptr)
+            return E_POINTER;
+        *block = block_;
+        return S_OK;
+    }
+    STDMETHODIMP GetSampleCount(LONG* count) override
+    {
+        if (count == nullptr)
+            return E_POINTER;
+        *count = Data() == nullptr ? 0 : static_cast<LONG>(Data()->samples.size());
+        return Data() == nullptr ? E_FAIL : S_OK;
+    }
+    STDMETHODIMP GetSampleInterval(double* seconds) override
+    {
+        if (seconds == nullptr)
+            return E_POINTER;
+        const bool there = Data() != nullptr;
+        *seconds = there ? recording_->blocks[static_cast<std::size_t>(block_)].sampleInterval : 0.0;
+        return there ? S_OK : E_FAIL;
+    }
+    STDMETHODIMP GetUnits(IPlexaUnits** units) override
+    {
+        if (units == nullptr)
+            return E_POINTER;
+        *units = nullptr;
+        if (Data() == nullptr)
+            return E_FAIL;
+        return Hand<IPlexaUnits>(UnitObject::OfChannel(*Data()), units);
+    }
+    STDMETHODIMP OpenReader(LONG position, LONG length, ISampleStream** reader) override
+    {
+        return SampleStream::Open(recording_, block_, channel_, position, length, reader);
+    }
+
+private:
+    // The channel as it is now; null when the recording no longer has it.
+    const Channel* Data() const
+    {
+        const auto b = static_cast<std::size_t>(block_);
+        const auto c = static_cast<std::size_t>(channel_);
+        if (b >= recording_->blocks.size() || c >= recording_->blocks[b].channels.size())
+            return nullptr;
+        return &recording_->blocks[b].channels[c];
+    }
+
+    std::shared_ptr<const Recording> recording_;
+    LONG channel_;
+    LONG block_;
+};
+
+#define HOSTREC_RESERVED(n)                                                                                   \
+    STDMETHODIMP Reserved##n() override { return E_NOTIMPL; }
+#define HOSTREC_RESERVED10(d)                                                                                 \
+    HOSTREC_RESERVED(d##0) HOSTREC_RESERVED(d##1) HOSTREC_RESERVED(d##2) HOSTREC_RESERVED(d##3)               \
+    HOSTREC_RESERVED(d##4) HOSTREC_RESERVED(d##5) HOSTREC_RESERVED(d##6) HOSTREC_RESERVED(d##7)               \
+    HOSTREC_RESERVED(d##8) HOSTREC_RESERVED(d##9)
+
+// Channel titles.
+class ChannelSettings final : public SimpleUnknownImp1<IPlexaChannelSettings> {
+public:
+    explicit ChannelSettings(std::shared_ptr<const Recording> recording) : recording_(std::move(recording)) {}
+
+    HOSTREC_RESERVED(3) HOSTREC_RESERVED(4) HOSTREC_RESERVED(5) HOSTREC_RESERVED(6) HOSTREC_RESERVED(7)
+    HOSTREC_RESERVED(8)
+    HOSTREC_RESERVED10(1) HOSTREC_RESERVED10(2) HOSTREC_RESERVED10(3) HOSTREC_RESERVED10(4) HOSTREC_RESERVED10(5)
+    HOSTREC_RESERVED(60) HOSTREC_RESERVED(61) HOSTREC_RESERVED(62) HOSTREC_RESERVED(63) HOSTREC_RESERVED(64)
+    HOSTREC_RESERVED(65) HOSTREC_RESERVED(66) HOSTREC_RESERVED(67) HOSTREC_RESERVED(68)
+
+    STDMETHODIMP QueryOutput(LONG, LONG_PTR, LONG_PTR) override { return S_OK; }
+
+    STDMETHODIMP GetChannelTitle(ULONG, LONG channel, ULONG record, BSTR* title) override
+    {
+        if (title == nullptr)
+            return E_POINTER;
+        *title = nullptr;
+        const std::size_t block = (record & 0x80000000u) != 0 ? 0 : record;
+        if (block >= recording_->blocks.size() || channel < 0 ||
+            static_cast<std::size_t>(channel) >= recording_->blocks[block].channels.size())
+            return E_INVALIDARG;
+        *title = SysAllocString(recording_->blocks[block].channels[static_cast<std::size_t>(channel)].title.c_str());
+        return *title == nullptr ? E_OUTOFMEMORY : S_OK;
+    }
+
+private:
+    std::shared_ptr<const Recording> recording_;
+};
+
+#undef HOSTREC_RESERVED10
+#undef HOSTREC_RESERVED
+
+// The selection service and the view-selection object: one object, two interfaces.
+class Selection final : public SimpleUnknownImp2<IPlexaSelectionService, IPlexaViewSelection> {
+public:
+    explicit Selection(std::shared_ptr<SelectionState> state) : state_(std::move(state)) {}
+
+    STDMETHODIMP GetSelection(LONG* firstPosition, LONG* firstBlock, LONG* lastPosition, LONG* lastBlock) override
+    {
+        if (firstPosition == nullptr || firstBlock == nullptr || lastPosition == nullptr || lastBlock == nullptr)
+            return E_POINTER;
+        const SelectionRange range = state_->range.value_or(SelectionRange{});
+        *firstPosition = range.firstPosition;
+        *firstBlock = range.firstBlock;
+        *lastPosition = range.lastPosition;
+        *lastBlock = range.lastBlock;
+        return state_->range ? S_OK : S_FALSE;
+    }
+    STDMETHODIMP GetSelectionChannel(LONG* channel) override
+    {
+        if (channel == nullptr)
+            return E_POINTER;
+        *channel = state_->range ? state_->range->channel : -1;
+        return S_OK;
+    }
+
+    STDMETHODIMP BeginSelection() override
+    {
+        state_->range.reset();
+        return S_OK;
+    }
+    STDMETHODIMP Select(LONG, LONG firstPosition, LONG firstBlock, LONG lastPosition, LONG lastBlock) override
+    {
+        const SelectionRange range{-1, firstPosition, firstBlock, lastPosition, lastBlock};
+        if (!CheckRange(*state_->recording, range).empty())
+            return E_INVALIDARG;
+        state_->range = range;
+        return S_OK;
+    }
+    STDMETHODIMP ShowChannel(LONG, LONG channel, double top, double bottom) override
+    {
+        if (channel < 0 || static_cast<std::size_t>(channel) >= state_->recording->ChannelCount())
+            return E_INVALIDARG;
+        state_->shown = ShownChannel{channel, top, bottom};
+        if (state_->range)
+            state_->range->channel = channel;
+        return S_OK;
+    }
+
+private:
+    std::shared_ptr<SelectionState> state_;
+};
+
+// The data view's cursor.
+class CursorControl final : public SimpleUnknownImp1<IPlexaSelectionControl> {
+public:
+    explicit CursorControl(std::shared_ptr<SelectionState> state) : state_(std::move(state)) {}
+
+    STDMETHODIMP SelectPosition(LONG position, LONG block, LONG flags) override
+    {
+        if (!IsPoint(*state_->recording, position, block))
+            return E_INVALIDARG;
+        state_->cursor = CursorPoint{position, block, flags};
+        return S_OK;
+    }
+
+private:
+    std::shared_ptr<SelectionState> state_;
+};
+
+// "hh:mm:ss.mmm" of a non-negative number of seconds; hours run past 23 when dayTime is false.
+std::wstring TimeText(double seconds, bool dayTime)
+{
+    auto ms = static_cast<long long>(std::llround(std::max(seconds, 0.0) * 1000.0));
+    if (dayTime)
+        ms %= 86'400'000LL;
+    wchar_t text[48];
+    std::swprintf(text, std::size(text), L"%02lld:%02lld:%02lld.%03lld", ms / 3'600'000, ms / 60'000 % 60,
+                  ms / 1000 % 60, ms % 1000);
+    return text;
+}
+
+// "yyyy-mm-dd" (UTC) of seconds since 1970-01-01.
+std::wstring DateText(double seconds)
+{
+    using namespace std::chrono;
+    const auto day = static_cast<int>(std::floor(seconds / 86'400.0));
+    const year_month_day date{sys_days{days{day}}};
+    wchar_t text[32];
+    std::swprintf(text, std::size(text), L"%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
+
+template <class T>
+HRESULT Fail(T* out, HRESULT hr)
+{
+    if (out != nullptr)
+        *out = T{};
+    return hr;
+}
+
+} // namespace
+
+KVT::COMPtr<DataDocument> DataDocument::Create(std::shared_ptr<Recording> recording)
+{
+    if (recording == nullptr)
+        throw std::invalid_argument("DataDocument: no recording");
+    return KVT::COMPtr<DataDocument>(new DataDocument(std::move(recording)));
+}
+
+DataDocument::DataDocument(std::shared_ptr<Recording> recording)
+    : recording_(std::move(recording)), selection_(std::make_shared<SelectionState>())
+{
+    selection_->recording = recording_;
+    auto* selection = new Selection(selection_);
+    selectionService_ = KVT::COMPtr<IPlexaSelectionService>(selection);
+    viewSelection_ = KVT::COMPtr<IPlexaViewSelection>(selection);
+    selectionControl_ = KVT::COMPtr<IPlexaSelectionControl>(new CursorControl(selection_));
+    channelSettings_ = KVT::COMPtr<IPlexaChannelSettings>(new ChannelSettings(recording_));
+}
+
+DataDocument::~DataDocument()
+{
+    // Child data may call back while it goes; let it go from a map that no longer belongs to the document.
+    auto held = std::move(childData_);
+    childData_.clear();
+}
+
+bool DataDocument::HasBlock(LONG block) const
+{
+    return block >= 0 && static_cast<std::size_t>(block) < recording_->blocks.size();
+}
+
+bool DataDocument::HasChannel(LONG block, LONG channel) const
+{
+    return HasBlock(block) && channel >= 0 &&
+           static_cast<std::size_t>(channel) < recording_->blocks[static_cast<std::size_t>(block)].channels.size();
+}
+
+std::size_t DataDocument::BlockLength(std::size_t block) const { return LongestChannel(recording_->blocks[block]); }
+
+// --- host-side API ---
+
+void DataDocument::SetSelection(const SelectionRange& range)
+{
+    if (const std::string error = CheckRange(*recording_, range); !error.empty())
+        throw std::invalid_argument("selection: " + error);
+    selection_->range = range;
+}
+
+void DataDocument::ClearSelection() { selection_->range.reset(); }
+
+std::optional<SelectionRange> DataDocument::GetSelection() const { return selection_->range; }
+
+std::optional<CursorPoint> DataDocument::GetCursor() const { return selection_->cursor; }
+
+std::optional<ShownChannel> DataDocument::GetShownChannel() const { return selection_->shown; }
+
+void DataDocument::NotifyChannelEvent(ULONG event, LONG channel)
+{
+    // A child may remove itself (or others) while it hears the event: call a snapshot.
+    std::vector<KVT::COMPtr<IPlexaDataChildData>> children;
+    for (const auto& [key, child] : childData_)
+        children.push_back(child);
+    for (const auto& child : children)
+        child->OnChannelEvent(0, event, channel, 0);
+}
+
+// --- IPlexaDataDocument ---
+
+STDMETHODIMP DataDocument::GetViewSelection(IPlexaViewSelection** selection)
+{
+    if (selection == nullptr)
+        return E_POINTER;
+    return Hand(viewSelection_.Get(), selection);
+}
+
+STDMETHODIMP DataDocument::GetChannelCount(LONG, LONG* count) { return GetChannelCount(count); }
+
+STDMETHODIMP DataDocument::GetChannelSettings(IPlexaChannelSettings** settings)
+{
+    if (settings == nullptr)
+        return E_POINTER;
+    return Hand(channelSettings_.Get(), settings);
+}
+
+STDMETHODIMP DataDocument::GetPropertyObject(IUnknown** properties) { return Fail(properties, E_NOTIMPL); }
+
+STDMETHODIMP DataDocument::GetSelectionService(IPlexaSelectionService** selection)
+{
+    if (selection == nullptr)
+        return E_POINTER;
+    return Hand(selectionService_.Get(), selection);
+}
+
+STDMETHODIMP DataDocument::FormatAddress(ULONGLONG address, ULONG format, BSTR* text)
+{
+    if (text == nullptr)
+        return E_POINTER;
+    *text = nullptr;
+    const LONG position = PlexaData::AddressPosition(address);
+    const LONG block = PlexaData::AddressBlock(address);
+    if (!IsPoint(*recording_, position, block))
+        return E_INVALIDARG;
+    double seconds = 0.0;
+    PositionToTime(position, block, &seconds);
+    const bool dated = recording_->startDateTime > 0.0;
+    std::wstring result;
+    if (format == PlexaData::FormatTime)
+        result = dated ? TimeText(recording_->startDateTime + seconds, true) : TimeText(seconds, false);
+    else if (format == PlexaData::FormatDate && dated)
+        result = DateText(recording_->startDateTime + seconds);
+    else
+        return format == PlexaData::FormatDate ? E_FAIL : E_INVALIDARG;
+    *text = SysAllocString(result.c_str());
+    return *text == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+
+STDMETHODIMP DataDocument::GetHostObject50(IUnknown** object) { return Fail(object, E_NOTIMPL); }
+STDMETHODIMP DataDocument::GetHostObject51(IUnknown** object) { return Fail(object, E_NOTIMPL); }
+STDMETHODIMP DataDocument::GetHostObject52(IUnknown** object) { return Fail(object, E_NOTIMPL); }
+STDMETHODIMP DataDocument::GetHostObject65(LONG, IUnknown** object) { return Fail(object, E_NOTIMPL); }
+
+STDMETHODIMP DataDocument::ResolvePosition(LONG position, LONG block, ULONGLONG* address)
+{
+    if (address == nullptr)
+        return E_POINTER;
+    *address = 0;
+    if (!IsPoint(*recording_, position, block))
+        return E_INVALIDARG;
+    *address = PlexaData::MakeAddress(position, block);
+    return S_OK;
+}
+
+STDMETHODIMP DataDocument::OpenReader(ULONG format, ULONG addressLow, ULONG addressHigh, LONG length,
+                                      ULONG options, LONG channel, LONG, ISampleStream** reader)
+{
+    if (reader == nullptr)
+        return E_POINTER;
+    *reader = nullptr;
+    constexpr auto maxLong = static_cast<ULONG>(std::numeric_limits<LONG>::max());
+    if (format != PlexaData::FormatFloatSamples || options != PlexaData::DefaultReadOptions ||
+        addressLow > maxLong || addressHigh > maxLong)
+        return E_INVALIDARG;
+    return SampleStream::Open(recording_, static_cast<LONG>(addressHigh), channel, static_cast<LONG>(addressLow),
+                              length, reader);
+}
+
+STDMETHODIMP DataDocument::GetBlockCount(LONG* count)
+{
+    if (count == nullptr)
+        return E_POINTER;
+    *count = static_cast<LONG>(recording_->blocks.size());
+    return S_OK;
+}
+
+STDMETHODIMP DataDocument::GetRecordCount(LONG* count) { return GetBlockCount(count); }
+
+STDMETHODIMP DataDocument::GetRecordOfBlock(LONG block, LONG* record)
+{
+    if (record == nullptr)
+        return E_POINTER;
+    if (!HasBlock(block))
+        return Fail(record, E_INVALIDARG);
+    *record = block;
+    return S_OK;
+}
+
+STDMETHODIMP DataDocument::GetSampleCount(LONG record, LONG channel, LONG* count)
+{
+    if (count == nullptr)
+        return E_POINTER;
+    if (!HasChannel(record, channel))
+        return Fail(count, E_INVALIDARG);
+    *count = static_cast<LONG>(recording_->blocks[static_cast<std::size_t>(record)].SampleCount(
+        static_cast<std::size_t>(channel)));
+    return S_OK;
+}
+
+STDMETHODIMP DataDocument::GetSampleInterval(LONG record, double* seconds)
+{
+    if (seconds == nullptr)
+        return E_POINTER;
+    if (!HasBlock(record))
+        return Fail(seconds, E_INVALIDARG);
+    *seconds = recording_->blocks[static_cast<std::size_t>(record)].sampleInterval;
+    return S_OK;
+}
+
+STDMETHODIMP DataDocument::GetRecordStartTime(LONG record, double* seconds)
+{
+    if (seconds == nullptr)
+        return E_POINTER;
+    if (!HasBlock(record))
+        return Fail(seconds, E_INVALIDARG);
+    *seconds = recording_->blocks[static_cast<std::size_t>(record)].startTime;
+    return S_OK;
+}
+
+STDMETHODIMP DataDocument::PositionToTime(LONG position, LONG block, double* seconds)
+{
+    if (seconds == nullptr)
+        return E_POINTER;
+    if (!HasBlock(block))
+        return Fail(seconds, E_INVALIDARG);
+    const Block& b = recording_->blocks[static_cast<std::size_t>(block)];
+    *seconds = b.startTime + position * b.sampleInterval;
+    return S_OK;
+}
+
+STDMETHODIMP DataDocument::GetUnits(ULONG, LONG channel, LONG block, IPlexaUnits** units)
+{
+    if (units == nullptr)
+        return E_POINTER;
+    *units = nullptr;
+    if (block == AnyBlock)
+        block = 0;
+    if (!HasChannel(block, channel))
+        return E_INVALIDARG;
+    const Channel& c = recording_->blocks[static_cast<std::size_t>(block)].channels[static_cast<std::size_t>(channel)];
+    return Hand<IPlexaUnits>(UnitObject::OfChannel(c), units);
+}
+
+STDMETHODIMP DataDocument::GetChannelData(LONG channel, LONG block, IPlexaChannelData** data)
+{
+    if (data == nullptr)
+        return E_POINTER;
+    *data = nullptr;
+    if (!HasChannel(block, channel))
+        return E_INVALIDARG;
+    return Hand<IPlexaChannelData>(new ChannelDataObject(recording_, channel, block), data);
+}
+
+// --- IPlexaChannelContainer ---
+
+STDMETHODIMP DataDocument::GetChannelCount(LONG* count)
+{
+    if (count == nullptr)
+        return E_POINTER;
+    *count = static_cast<LONG>(recording_->ChannelCount());
+    return S_OK;
+}
+
+STDMETHODIMP DataDocument::CreateUnits(const PlexaCalibrationRecord* calibration, LPCOLESTR unitText, LONG_PTR,
+                                       LONG_PTR, IPlexaUnits** units)
+{
+    if (units == nullptr)
+        return E_POINTER;
+    *units = nullptr;
+    if (calibration == nullptr)
+        return E_POINTER;
+    return Hand<IPlexaUnits>(
+        new UnitObject(calibration->gain, calibration->offset, unitText == nullptr ? L"" : unitText), units);
+}
+
+STDMETHODIMP DataDocument::GetChannel(ULONG, LONG channel, IUnknown** object)
+{
+    if (object == nullptr)
+        return E_POINTER;
+    *object = nullptr;
+    if (!HasChannel(0, channel))
+        return E_INVALIDARG;
+    return Hand<IUnknown>(new ChannelDataObject(recording_, channel, 0), object);
+}
+
+STDMETHODIMP DataDocument::AddChildData(LONG scope, IPlexaDataChildData* childData)
+{
+    if (childData == nullptr)
+        return E_POINTER;
+    HostId type = 0;
+    if (const HRESULT hr = childData->GetTypeId(&type); FAILED(hr))
+        return hr;
+    KVT::COMPtr<IPlexaDataChildData> earlier = std::move(childData_[{scope, type}]);
+    childData_[{scope, type}] = KVT::COMPtr<IPlexaDataChildData>(childData);
+    return S_OK; // the earlier child data is released here, after the map is consistent again
+}
+
+STDMETHODIMP DataDocument::RemoveChildData(LONG scope, IPlexaDataChildData* childData)
+{
+    if (childData == nullptr)
+        return E_POINTER;
+    const auto identity = [](IUnknown* object) {
+        void* unknown = nullptr;
+        if (FAILED(object->QueryInterface(IID_IUnknown, &unknown)))
+            return static_cast<void*>(object);
+        static_cast<IUnknown*>(unknown)->Release();
+        return unknown;
+    };
+    const void* wanted = identity(childData);
+    for (auto it = childData_.begin(); it != childData_.end(); ++it) {
+        if (it->first.first == scope && identity(it->second.Get()) == wanted) {
+            KVT::COMPtr<IPlexaDataChildData> removed = std::move(it->second);
+            childData_.erase(it);
+            return S_OK; // released here, after the map is consistent again
+        }
+    }
+    return S_FALSE;
+}
+
+STDMETHODIMP DataDocument::Recompute(LONG, LONG, ULONG, IUnknown*) { return E_NOTIMPL; }
+
+STDMETHODIMP DataDocument::GetSource(IPlexaChannelSettings** source) { return GetChannelSettings(source); }
+
+STDMETHODIMP DataDocument::FindChildData(LONG scope, HostId typeId, IPlexaDataChildData** childData)
+{
+    if (childData == nullptr)
+        return E_POINTER;
+    *childData = nullptr;
+    const auto it = childData_.find({scope, typeId});
+    if (it == childData_.end())
+        return S_FALSE;
+    return Hand(it->second.Get(), childData);
+}
+
+} // namespace hostrec

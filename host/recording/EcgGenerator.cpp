@@ -1,0 +1,270 @@
+#include "host/recording/EcgGenerator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <stdexcept>
+
+namespace hostrec {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Uniform in [0, 1) from the top 53 bits of the engine's output: the same on every standard library,
+// unlike std::uniform_real_distribution.
+double Uniform01(std::mt19937_64& engine) { return static_cast<double>(engine() >> 11) * 0x1.0p-53; }
+
+// Standard normal by the Box-Muller transform of two uniform values.
+double Gaussian(std::mt19937_64& engine)
+{
+    const double u1 = 1.0 - Uniform01(engine); // (0, 1]
+    const double u2 = Uniform01(engine);
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
+}
+
+void Require(bool ok, const char* what)
+{
+    if (!ok)
+        throw std::invalid_argument(std::string("EcgGenerator: ") + what);
+}
+
+bool Finite(double v) { return std::isfinite(v); }
+
+void CheckWave(const EcgWave& w, const char* name)
+{
+    const std::string n(name);
+    Require(Finite(w.amplitude), (n + " amplitude must be finite").c_str());
+    Require(Finite(w.width) && w.width >= 0.0, (n + " width must be 0 or more").c_str());
+    Require(Finite(w.peak), (n + " peak time must be finite").c_str());
+    Require(w.peakFraction >= 0.0 && w.peakFraction <= 1.0, (n + " peak fraction must be in [0, 1]").c_str());
+}
+
+double Onset(const EcgWave& w) { return w.peak - w.width * w.peakFraction; }
+double End(const EcgWave& w) { return w.peak + w.width * (1.0 - w.peakFraction); }
+
+// The wave's value at `t` seconds from the R peak, for amplitude 1.
+double Shape(const EcgWave& w, EcgWaveShape shape, double t)
+{
+    const double rise = w.width * w.peakFraction;
+    const double fall = w.width - rise;
+    double x; // 0 at onset or end, 1 at the peak
+    if (t < w.peak) {
+        if (rise <= 0.0)
+            return 0.0;
+        x = (t - (w.peak - rise)) / rise;
+    } else {
+        if (fall <= 0.0)
+            return t == w.peak ? 1.0 : 0.0;
+        x = ((w.peak + fall) - t) / fall;
+    }
+    if (x <= 0.0)
+        return 0.0;
+    x = std::min(x, 1.0);
+    return shape == EcgWaveShape::Triangle ? x : 0.5 * (1.0 - std::cos(std::numbers::pi * x));
+}
+
+} // namespace
+
+EcgGeneratorOptions EcgGeneratorOptions::Human()
+{
+    EcgGeneratorOptions o;
+    o.name = L"Human ECG";
+    o.sampleRate = 500.0;
+    o.heartRate = 70.0;
+    o.rrVariation = 0.03;
+    o.rrDistribution = RrDistribution::Gaussian;
+    o.p = {0.15, 0.100, -0.190, 0.5};  // 240 to 140 ms before R
+    o.q = {-0.10, 0.020, -0.030, 0.5}; // QRS from 40 ms before R
+    o.r = {1.20, 0.040, 0.0, 0.5};
+    o.s = {-0.25, 0.020, 0.030, 0.5};  // to 40 ms after R
+    o.t = {0.30, 0.200, 0.260, 0.6};   // 140 to 340 ms after R
+    return o;
+}
+
+EcgGeneratorOptions EcgGeneratorOptions::Mouse()
+{
+    EcgGeneratorOptions o;
+    o.name = L"Mouse ECG";
+    o.sampleRate = 5000.0;
+    o.heartRate = 600.0;
+    o.rrVariation = 0.02;
+    o.rrDistribution = RrDistribution::Gaussian;
+    o.p = {0.10, 0.010, -0.020, 0.5};     // 25 to 15 ms before R
+    o.q = {-0.05, 0.003, -0.0035, 0.5};   // QRS from 5 ms before R
+    o.r = {1.00, 0.004, 0.0, 0.5};
+    o.s = {-0.30, 0.003, 0.0035, 0.5};    // to 5 ms after R
+    o.t = {0.20, 0.030, 0.015, 0.3};      // 6 to 36 ms after R
+    return o;
+}
+
+EcgGenerator::EcgGenerator(EcgGeneratorOptions options) : options_(std::move(options))
+{
+    const auto& o = options_;
+    Require(Finite(o.sampleRate) && o.sampleRate > 0.0, "sample rate must be positive");
+    if (o.blockDurations.empty()) {
+        Require(Finite(o.duration) && o.duration > 0.0, "duration must be positive");
+        Require(o.blockCount >= 1, "block count must be at least 1");
+    }
+    for (double d : o.blockDurations)
+        Require(Finite(d) && d > 0.0, "block durations must be positive");
+    Require(Finite(o.blockGap) && o.blockGap >= 0.0, "block gap must be 0 or more");
+    Require(Finite(o.heartRate) && o.heartRate > 0.0, "heart rate must be positive");
+    Require(Finite(o.rrVariation) && o.rrVariation >= 0.0 && o.rrVariation < 1.0, "RR variation must be in [0, 1)");
+    Require(Finite(o.firstBeat), "first beat time must be finite");
+    Require(Finite(o.baseline), "baseline must be finite");
+    Require(Finite(o.noiseAmplitude) && o.noiseAmplitude >= 0.0, "noise amplitude must be 0 or more");
+    Require(Finite(o.wanderAmplitude) && o.wanderAmplitude >= 0.0, "wander amplitude must be 0 or more");
+    Require(Finite(o.wanderFrequency) && o.wanderFrequency >= 0.0, "wander frequency must be 0 or more");
+    CheckWave(o.p, "P");
+    CheckWave(o.q, "Q");
+    CheckWave(o.r, "R");
+    CheckWave(o.s, "S");
+    CheckWave(o.t, "T");
+    Require(o.r.width > 0.0, "the R wave needs a width");
+    Require(o.r.peak == 0.0, "the R wave's peak is the beat's time: its peak offset must be 0");
+    for (const auto& lead : o.leads) {
+        Require(Finite(lead.scale), "lead scale must be finite");
+        const auto& a = lead.amplitudes;
+        Require(Finite(a.p) && Finite(a.q) && Finite(a.r) && Finite(a.s) && Finite(a.t),
+                "lead amplitudes must be finite");
+    }
+}
+
+GeneratedEcg EcgGenerator::Generate() const
+{
+    const auto& o = options_;
+    const double fs = o.sampleRate;
+    const std::array<const EcgWave*, 5> waves = {&o.p, &o.q, &o.r, &o.s, &o.t};
+    enum { P, Q, R, S, T };
+
+    std::vector<EcgLead> leads = o.leads.empty() ? std::vector<EcgLead>(1) : o.leads;
+    // amplitude[lead][wave]
+    std::vector<std::array<double, 5>> amplitude(leads.size());
+    for (std::size_t l = 0; l < leads.size(); ++l) {
+        const auto& lead = leads[l];
+        if (lead.ownAmplitudes) {
+            const auto& a = lead.amplitudes;
+            amplitude[l] = {a.p, a.q, a.r, a.s, a.t};
+        } else {
+            for (int w = 0; w < 5; ++w)
+                amplitude[l][w] = waves[w]->amplitude * lead.scale;
+        }
+    }
+    // A wave is drawn when it has a width and some lead gives it an amplitude.
+    std::array<bool, 5> present{};
+    for (int w = 0; w < 5; ++w) {
+        present[w] = waves[w]->width > 0.0 &&
+                     std::any_of(amplitude.begin(), amplitude.end(), [&](const auto& a) { return a[w] != 0.0; });
+    }
+    present[R] = true;
+    double earliest = 0.0, latest = 0.0; // the beat's support around its R peak
+    double qrsOnset = Onset(o.r), qrsEnd = End(o.r);
+    for (int w = 0; w < 5; ++w) {
+        if (!present[w])
+            continue;
+        earliest = std::min(earliest, Onset(*waves[w]));
+        latest = std::max(latest, End(*waves[w]));
+        if (w == Q || w == S) {
+            qrsOnset = std::min(qrsOnset, Onset(*waves[w]));
+            qrsEnd = std::max(qrsEnd, End(*waves[w]));
+        }
+    }
+
+    std::vector<double> durations = o.blockDurations;
+    if (durations.empty())
+        durations.assign(static_cast<std::size_t>(o.blockCount), o.duration);
+
+    const double meanRR = 60.0 / o.heartRate;
+    const double firstBeat = o.firstBeat >= 0.0 ? o.firstBeat : std::max(meanRR / 2.0, -earliest + 1.0 / fs);
+    std::mt19937_64 rrEngine(o.seed);
+    std::mt19937_64 noiseEngine(o.seed ^ 0x9E3779B97F4A7C15ull);
+    auto nextRR = [&] {
+        if (o.rrVariation == 0.0)
+            return meanRR;
+        const double x = o.rrDistribution == RrDistribution::Uniform ? 2.0 * Uniform01(rrEngine) - 1.0
+                                                                     : Gaussian(rrEngine);
+        return std::max(meanRR * (1.0 + o.rrVariation * x), 0.1 * meanRR);
+    };
+
+    GeneratedEcg result;
+    result.recording.name = o.name;
+    double blockStart = 0.0;
+    for (std::size_t b = 0; b < durations.size(); ++b) {
+        const auto n = static_cast<std::int64_t>(std::llround(durations[b] * fs));
+        Block block;
+        block.sampleInterval = 1.0 / fs;
+        block.startTime = blockStart;
+        block.channels.resize(leads.size());
+        for (std::size_t l = 0; l < leads.size(); ++l) {
+            Channel& ch = block.channels[l];
+            ch.title = !leads[l].title.empty() ? leads[l].title
+                       : leads.size() == 1   ? std::wstring(L"ECG")
+                                             : L"ECG " + std::to_wstring(l + 1);
+            ch.units = o.units;
+            ch.samples.assign(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)), 0.0f);
+        }
+
+        // Waves, summed in double per sample and stored at the end.
+        std::vector<std::vector<double>> sum(leads.size(), std::vector<double>(static_cast<std::size_t>(n), 0.0));
+        double rTime = firstBeat;
+        while (true) {
+            const std::int64_t rs = std::llround(rTime * fs);
+            if (static_cast<double>(rs) + latest * fs > static_cast<double>(n - 1))
+                break;
+            if (static_cast<double>(rs) + earliest * fs >= 0.0) {
+                const double r = static_cast<double>(rs) / fs;
+                EcgBeatTruth truth;
+                truth.block = b;
+                truth.rSample = static_cast<std::size_t>(rs);
+                truth.pOnset = present[P] ? r + Onset(o.p) : kNaN;
+                truth.pPeak = present[P] ? r + o.p.peak : kNaN;
+                truth.pEnd = present[P] ? r + End(o.p) : kNaN;
+                truth.qrsOnset = r + qrsOnset;
+                truth.rPeak = r;
+                truth.qrsEnd = r + qrsEnd;
+                truth.tPeak = present[T] ? r + o.t.peak : kNaN;
+                truth.tEnd = present[T] ? r + End(o.t) : kNaN;
+                result.beats.push_back(truth);
+                for (int w = 0; w < 5; ++w) {
+                    if (!present[w])
+                        continue;
+                    const EcgWave& wave = *waves[w];
+                    const auto first = static_cast<std::int64_t>(std::ceil(Onset(wave) * fs - 1e-9));
+                    const auto last = static_cast<std::int64_t>(std::floor(End(wave) * fs + 1e-9));
+                    for (std::int64_t k = first; k <= last; ++k) {
+                        const std::int64_t i = rs + k;
+                        if (i < 0 || i >= n)
+                            continue;
+                        const double v = Shape(wave, o.shape, static_cast<double>(k) / fs);
+                        for (std::size_t l = 0; l < leads.size(); ++l)
+                            sum[l][static_cast<std::size_t>(i)] += amplitude[l][w] * v;
+                    }
+                }
+            }
+            rTime += nextRR();
+        }
+
+        for (std::size_t l = 0; l < leads.size(); ++l) {
+            float* out = block.channels[l].samples.data();
+            const double* s = sum[l].data();
+            for (std::int64_t i = 0; i < n; ++i) {
+                double v = o.baseline + s[i];
+                if (o.wanderAmplitude > 0.0)
+                    v += o.wanderAmplitude * std::sin(2.0 * std::numbers::pi * o.wanderFrequency *
+                                                      (blockStart + static_cast<double>(i) / fs));
+                if (o.noiseAmplitude > 0.0)
+                    v += o.noiseAmplitude * (2.0 * Uniform01(noiseEngine) - 1.0);
+                out[i] = static_cast<float>(v);
+            }
+        }
+        result.recording.blocks.push_back(std::move(block));
+        blockStart += static_cast<double>(n) / fs + o.blockGap;
+    }
+    return result;
+}
+
+} // namespace hostrec

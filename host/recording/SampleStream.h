@@ -1,0 +1,69 @@
+// The host's block reader: an ISampleStream over one channel of one block of a recording, with the 64-bit
+// seek interface.
+//
+// The reader never copies the channel: it keeps the recording alive through a shared pointer and indexes
+// into the block's sample vector at every call. It keeps a position (a sample index from the block start),
+// never a pointer, so a block that grows while the host samples is read up to its current end, and samples
+// appended later are delivered by the next Read. An optional length limit fixes the reader's end at
+// (opening position + length).
+#pragma once
+
+#include "core/SimpleUnknownImp.h"
+#include "host/recording/Recording.h"
+#include "platform/hostsdk/SampleStream.h"
+
+#include <cstddef>
+#include <memory>
+
+namespace hostrec {
+
+class SampleStream final : public SimpleUnknownImp2<ISampleStream, ISampleSeek64> {
+public:
+    // Opens a reader of channel `channel` of block `block` at `position`. length is the most samples the
+    // reader may deliver from there, or -1 for no limit. E_INVALIDARG (and null) for a block or channel
+    // that does not exist, a position outside 0 .. the channel's sample count, or a length below -1.
+    static HRESULT Open(std::shared_ptr<const Recording> recording, LONG block, LONG channel, LONG position,
+                        LONG length, ISampleStream** reader);
+
+    // ISampleStream
+    STDMETHODIMP Skip(LONG count, LONG* skipped) override;
+    STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
+    STDMETHODIMP GetPosition(LONG* position) override;
+    STDMETHODIMP Reserved6() override { return E_NOTIMPL; }
+    STDMETHODIMP IsComplete(VARIANT_BOOL* complete) override;
+    STDMETHODIMP Read(LONG count, float* buffer, LONG* read) override;
+    STDMETHODIMP Clone(ISampleStream** stream) override;
+
+    // ISampleSeek64
+    STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
+    STDMETHODIMP Reserved5() override { return E_NOTIMPL; }
+    STDMETHODIMP Reserved7() override { return E_NOTIMPL; }
+    STDMETHODIMP Reserved8() override { return E_NOTIMPL; }
+    STDMETHODIMP Reserved9() override { return E_NOTIMPL; }
+    STDMETHODIMP Reserved10() override { return E_NOTIMPL; }
+    STDMETHODIMP Reserved11() override { return E_NOTIMPL; }
+    STDMETHODIMP Reserved12() override { return E_NOTIMPL; }
+    STDMETHODIMP Reserved13() override { return E_NOTIMPL; }
+    STDMETHODIMP Reserved14() override { return E_NOTIMPL; }
+    STDMETHODIMP Reserved15() override { return E_NOTIMPL; }
+    STDMETHODIMP Reserved16() override { return E_NOTIMPL; }
+    STDMETHODIMP Reserved17() override { return E_NOTIMPL; }
+    STDMETHODIMP Seek(LONGLONG position) override;
+
+private:
+    SampleStream(std::shared_ptr<const Recording> recording, std::size_t block, std::size_t channel,
+                 std::size_t position, std::size_t limit);
+
+    // The samples of the channel as they are now; null when the block or channel is gone.
+    const std::vector<float>* Samples() const;
+    // The index after the last sample the reader can deliver now.
+    std::size_t End() const;
+
+    std::shared_ptr<const Recording> recording_;
+    std::size_t block_;
+    std::size_t channel_;
+    std::size_t position_;
+    std::size_t limit_; // the end fixed by the length limit; SIZE_MAX for none
+};
+
+} // namespace hostrec

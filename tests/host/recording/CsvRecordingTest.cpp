@@ -1,0 +1,160 @@
+#include "host/recording/CsvRecording.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace hostrec;
+
+namespace {
+
+class CsvFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "cvcsv-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path Write(const std::string& text, const std::string& name = "rec.csv") const
+    {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        return dir_ / name;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CsvFiles, TimeColumnGivesIntervalAndBlocksStartAtTheirFirstTime)
+{
+    Recording rec = ReadCsvRecording(Write("Time (s),ECG (mV),\"Pressure [mmHg]\"\r\n"
+                                           "0.000,1.5,100\r\n"
+                                           "0.002,-2,101\r\n"
+                                           "0.004,3e-1,102\r\n"
+                                           "\r\n"
+                                           "\r\n"
+                                           "10.0,4,103\r\n"
+                                           "10.002,5,104\r\n"
+                                           "\r\n"));
+    EXPECT_EQ(rec.name, L"rec");
+    EXPECT_EQ(rec.sourcePath, (dir_ / "rec.csv").wstring());
+    ASSERT_EQ(rec.blocks.size(), 2u);
+    const Block& a = rec.blocks[0];
+    EXPECT_DOUBLE_EQ(a.sampleInterval, 0.002);
+    EXPECT_EQ(a.startTime, 0.0);
+    ASSERT_EQ(a.channels.size(), 2u);
+    EXPECT_EQ(a.channels[0].title, L"ECG");
+    EXPECT_EQ(a.channels[0].units, L"mV");
+    EXPECT_EQ(a.channels[1].title, L"Pressure");
+    EXPECT_EQ(a.channels[1].units, L"mmHg");
+    EXPECT_EQ(a.channels[0].samples, (std::vector<float>{1.5f, -2.0f, 0.3f}));
+    EXPECT_EQ(a.channels[1].samples, (std::vector<float>{100, 101, 102}));
+    const Block& b = rec.blocks[1];
+    EXPECT_DOUBLE_EQ(b.startTime, 10.0);
+    EXPECT_NEAR(b.sampleInterval, 0.002, 1e-12);
+    EXPECT_EQ(b.channels[1].samples, (std::vector<float>{103, 104}));
+}
+
+TEST_F(CsvFiles, WithoutTimeColumnUsesTheGivenIntervalAndBlocksFollowEachOther)
+{
+    Recording rec = ReadCsvRecording(Write("a;b\n1;2\n3;4\n5;6\n\n7;8\n"), 0.01);
+    ASSERT_EQ(rec.blocks.size(), 2u);
+    EXPECT_EQ(rec.blocks[0].sampleInterval, 0.01);
+    EXPECT_EQ(rec.blocks[0].channels[1].samples, (std::vector<float>{2, 4, 6}));
+    EXPECT_EQ(rec.blocks[0].channels[0].units, L"");
+    EXPECT_DOUBLE_EQ(rec.blocks[1].startTime, 0.03);
+    EXPECT_EQ(rec.blocks[1].channels[0].samples, (std::vector<float>{7}));
+    EXPECT_EQ(ReadCsvRecording(Write("x\n1\n")).blocks[0].sampleInterval, 0.001);
+}
+
+struct TimeHeaderCase {
+    const char* header;
+    double interval; // of rows at times 0, 2, 4
+};
+
+class CsvTimeHeader : public CsvFiles, public ::testing::WithParamInterface<TimeHeaderCase> {};
+
+TEST_P(CsvTimeHeader, RecognisesTimeColumnAndItsUnits)
+{
+    Recording rec = ReadCsvRecording(Write(std::string(GetParam().header) + "\t\"ECG\"\n0\t1\n2\t2\n4\t3\n"));
+    ASSERT_EQ(rec.blocks.size(), 1u);
+    ASSERT_EQ(rec.blocks[0].channels.size(), 1u);
+    EXPECT_EQ(rec.blocks[0].channels[0].title, L"ECG");
+    EXPECT_DOUBLE_EQ(rec.blocks[0].sampleInterval, GetParam().interval);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, CsvTimeHeader,
+                         ::testing::Values(TimeHeaderCase{"Time", 2.0}, TimeHeaderCase{"t", 2.0},
+                                           TimeHeaderCase{"time (s)", 2.0}, TimeHeaderCase{"\"Time [ms]\"", 0.002},
+                                           TimeHeaderCase{"TIME (us)", 2e-6}, TimeHeaderCase{"seconds", 2.0},
+                                           TimeHeaderCase{"time (min)", 120.0}));
+
+TEST_F(CsvFiles, QuotedFieldsAndNaN)
+{
+    Recording rec = ReadCsvRecording(Write("\"Lead, \"\"one\"\"\" , b\n\"1.25\", nan\n"));
+    const auto& ch = rec.blocks.at(0).channels;
+    EXPECT_EQ(ch[0].title, L"Lead, \"one\"");
+    EXPECT_EQ(ch[0].samples, (std::vector<float>{1.25f}));
+    EXPECT_TRUE(std::isnan(ch[1].samples.at(0)));
+}
+
+TEST_F(CsvFiles, SmallTimeJitterWithinToleranceIsAccepted)
+{
+    Recording rec = ReadCsvRecording(Write("t,x\n0,1\n0.0010000001,2\n0.002,3\n"));
+    EXPECT_DOUBLE_EQ(rec.blocks.at(0).sampleInterval, 0.001);
+}
+
+struct CsvErrorCase {
+    const char* name;
+    const char* text;
+    const char* message;
+};
+
+class CsvError : public CsvFiles, public ::testing::WithParamInterface<CsvErrorCase> {};
+
+TEST_P(CsvError, NamesFileLineAndProblem)
+{
+    try {
+        ReadCsvRecording(Write(GetParam().text, "bad.csv"));
+        FAIL() << "no error";
+    } catch (const RecordingError& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvError,
+    ::testing::Values(
+        CsvErrorCase{"Empty", "", "bad.csv: the file is empty"},
+        CsvErrorCase{"OnlyBlankLines", "\n \n\t\n", "bad.csv: the file is empty"},
+        CsvErrorCase{"HeaderOnly", "a,b\n\n", "bad.csv: no data rows after the header"},
+        CsvErrorCase{"TooFewFields", "a,b\n1,2\n3\n", "bad.csv: line 3: 1 field, the header has 2"},
+        CsvErrorCase{"TooManyFields", "t,a\n0,1\n\n1,2,3\n", "bad.csv: line 4: 3 fields, the header has 2"},
+        CsvErrorCase{"NotANumber", "a,b\n1,2\n3,x4\n", "bad.csv: line 3: column 2 (b): 'x4' is not a number"},
+        CsvErrorCase{"EmptyField", "a,b\n1,\n", "bad.csv: line 2: column 2 (b): '' is not a number"},
+        CsvErrorCase{"BadTime", "Time,a\n0,1\nsoon,2\n", "bad.csv: line 3: column 1 (time): 'soon' is not a number"},
+        CsvErrorCase{"UnevenTime", "t,a\n0,1\n1,2\n2.5,3\n3,4\n",
+                     "bad.csv: line 4: time step 1.5 s differs from the block's sample interval 1 s"},
+        CsvErrorCase{"TimeBackwards", "t,a\n0,1\n0,2\n", "bad.csv: line 3: time 0 s does not follow 0 s"},
+        CsvErrorCase{"OverlappingBlocks", "t,a\n0,1\n1,2\n\n1.5,3\n",
+                     "bad.csv: line 5: block starts at 1.5 s, before the previous block ends at 2 s"},
+        CsvErrorCase{"UnknownTimeUnit", "time (fortnights),a\n0,1\n", "bad.csv: line 1: unknown time unit 'fortnights'"},
+        CsvErrorCase{"OnlyTime", "time\n0\n", "bad.csv: line 1: no signal columns in the header"},
+        CsvErrorCase{"UnterminatedQuote", "a,b\n\"1,2\n", "bad.csv: line 2: unterminated quote"},
+        CsvErrorCase{"TextAfterQuote", "\"a\"x,b\n1,2\n", "bad.csv: line 1: text after a closing quote"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CsvFiles, BadIntervalAndMissingFile)
+{
+    EXPECT_THROW(ReadCsvRecording(Write("a\n1\n"), 0.0), RecordingError);
+    EXPECT_THROW(ReadCsvRecording(dir_ / "none.csv"), RecordingError);
+}
+
+} // namespace
