@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/hostsdk/Calc.h"
+#include "platform/hostsdk/CalcEnum.h"
 #include "platform/hostsdk/DataDocument.h"
 #include "platform/hostsdk/Events.h"
 #include "platform/hostsdk/Framework.h"
