@@ -184,7 +184,6 @@ STDMETHODIMP BinIStream::GetPosition(LONG* out)
     return StatusResult();
 }
 
-STDMETHODIMP BinIStream::Reserved5() { return E_NOTIMPL; }
 
 STDMETHODIMP BinIStream::ReadByte(BYTE* out)
 {
@@ -226,12 +225,6 @@ STDMETHODIMP BinIStream::ReadBytes(void* buffer, LONG n)
     return StatusResult();
 }
 
-STDMETHODIMP BinIStream::Reserved12() { return E_NOTIMPL; }
-STDMETHODIMP BinIStream::Reserved13() { return E_NOTIMPL; }
-STDMETHODIMP BinIStream::Reserved14() { return E_NOTIMPL; }
-STDMETHODIMP BinIStream::Reserved15() { return E_NOTIMPL; }
-STDMETHODIMP BinIStream::Reserved16() { return E_NOTIMPL; }
-STDMETHODIMP BinIStream::Reserved17() { return E_NOTIMPL; }
 
 STDMETHODIMP BinIStream::ReadString(IKVTString** out)
 {

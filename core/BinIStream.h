@@ -62,19 +62,12 @@ public:
     // IBinInStream
     STDMETHODIMP GetStatus() override;
     STDMETHODIMP GetPosition(LONG* out) override;
-    STDMETHODIMP Reserved5() override;
     STDMETHODIMP ReadByte(BYTE* out) override;
     STDMETHODIMP Read2(void* out) override;
     STDMETHODIMP Read4(void* out) override;
     STDMETHODIMP ReadLong(LONG* out) override;
     STDMETHODIMP ReadDouble(double* out) override;
     STDMETHODIMP ReadBytes(void* buffer, LONG n) override;
-    STDMETHODIMP Reserved12() override;
-    STDMETHODIMP Reserved13() override;
-    STDMETHODIMP Reserved14() override;
-    STDMETHODIMP Reserved15() override;
-    STDMETHODIMP Reserved16() override;
-    STDMETHODIMP Reserved17() override;
     STDMETHODIMP ReadString(IKVTString** out) override;
     STDMETHODIMP GetVersion(LONG* out) override;
     STDMETHODIMP Read2Alt(void* out) override;

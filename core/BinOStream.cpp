@@ -81,7 +81,6 @@ STDMETHODIMP BinOStream::Seek(LONG pos)
     return StatusResult();
 }
 
-STDMETHODIMP BinOStream::Reserved6() { return E_NOTIMPL; }
 
 STDMETHODIMP BinOStream::WriteByte(BYTE value)
 {
@@ -122,12 +121,6 @@ STDMETHODIMP BinOStream::WriteBytes(const void* buffer, LONG n)
     return StatusResult();
 }
 
-STDMETHODIMP BinOStream::Reserved13() { return E_NOTIMPL; }
-STDMETHODIMP BinOStream::Reserved14() { return E_NOTIMPL; }
-STDMETHODIMP BinOStream::Reserved15() { return E_NOTIMPL; }
-STDMETHODIMP BinOStream::Reserved16() { return E_NOTIMPL; }
-STDMETHODIMP BinOStream::Reserved17() { return E_NOTIMPL; }
-STDMETHODIMP BinOStream::Reserved18() { return E_NOTIMPL; }
 
 STDMETHODIMP BinOStream::WriteString(IKVTString* text)
 {

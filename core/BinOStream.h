@@ -38,19 +38,12 @@ public:
     STDMETHODIMP GetStatus() override;
     STDMETHODIMP GetPosition(LONG* out) override;
     STDMETHODIMP Seek(LONG pos) override;
-    STDMETHODIMP Reserved6() override;
     STDMETHODIMP WriteByte(BYTE value) override;
     STDMETHODIMP WriteShort(SHORT value) override;
     STDMETHODIMP WriteLong(LONG value) override;
     STDMETHODIMP WriteFloat(float value) override;
     STDMETHODIMP WriteDouble(double value) override;
     STDMETHODIMP WriteBytes(const void* buffer, LONG n) override;
-    STDMETHODIMP Reserved13() override;
-    STDMETHODIMP Reserved14() override;
-    STDMETHODIMP Reserved15() override;
-    STDMETHODIMP Reserved16() override;
-    STDMETHODIMP Reserved17() override;
-    STDMETHODIMP Reserved18() override;
     STDMETHODIMP WriteString(IKVTString* text) override;
     STDMETHODIMP WriteInt64(ULONG low, LONG high) override;
     // Writes out what the buffer holds; check the result (or the status) before the stream is destroyed,

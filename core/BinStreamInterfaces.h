@@ -18,7 +18,7 @@ struct IBinInStream : public IUnknown {
     STDMETHOD(GetStatus)() PURE;
     // The current read position in bytes.
     STDMETHOD(GetPosition)(LONG* out) PURE;
-    STDMETHOD(Reserved5)() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
     // One byte; at the end of the data the status turns bad and *out is 0.
     STDMETHOD(ReadByte)(BYTE* out) PURE;
     STDMETHOD(Read2)(void* out) PURE;
@@ -26,12 +26,12 @@ struct IBinInStream : public IUnknown {
     STDMETHOD(ReadLong)(LONG* out) PURE;
     STDMETHOD(ReadDouble)(double* out) PURE;
     STDMETHOD(ReadBytes)(void* buffer, LONG n) PURE;
-    STDMETHOD(Reserved12)() PURE;
-    STDMETHOD(Reserved13)() PURE;
-    STDMETHOD(Reserved14)() PURE;
-    STDMETHOD(Reserved15)() PURE;
-    STDMETHOD(Reserved16)() PURE;
-    STDMETHOD(Reserved17)() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved12() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved13() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved14() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved15() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved16() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved17() { return E_NOTIMPL; }
     // A stored string record as a new string representation with one reference for the caller.
     STDMETHOD(ReadString)(KVT::IKVTString** out) PURE;
     STDMETHOD(GetVersion)(LONG* out) PURE;
@@ -49,19 +49,19 @@ struct IBinOutStream : public IUnknown {
     STDMETHOD(GetPosition)(LONG* out) PURE;
     // Moves the write position to pos bytes from the start.
     STDMETHOD(Seek)(LONG pos) PURE;
-    STDMETHOD(Reserved6)() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
     STDMETHOD(WriteByte)(BYTE value) PURE;
     STDMETHOD(WriteShort)(SHORT value) PURE;
     STDMETHOD(WriteLong)(LONG value) PURE;
     STDMETHOD(WriteFloat)(float value) PURE;
     STDMETHOD(WriteDouble)(double value) PURE;
     STDMETHOD(WriteBytes)(const void* buffer, LONG n) PURE;
-    STDMETHOD(Reserved13)() PURE;
-    STDMETHOD(Reserved14)() PURE;
-    STDMETHOD(Reserved15)() PURE;
-    STDMETHOD(Reserved16)() PURE;
-    STDMETHOD(Reserved17)() PURE;
-    STDMETHOD(Reserved18)() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved13() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved14() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved15() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved16() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved17() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved18() { return E_NOTIMPL; }
     // The text as a string record; null writes the empty string.
     STDMETHOD(WriteString)(KVT::IKVTString* text) PURE;
     // 8 bytes, the low word first.

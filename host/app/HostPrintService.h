@@ -8,7 +8,6 @@
 class HostPrintService final : public HostObject<IHostPrintService> {
 public:
     STDMETHODIMP Print(IHFWPrintout* printout, LONG flags) override;
-    STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
     STDMETHODIMP PrintPreview(IHFWPrintout* printout) override;
     STDMETHODIMP CanPrint(VARIANT_BOOL* canPrint) override;
     STDMETHODIMP PrintRequested() override { return E_NOTIMPL; }

@@ -218,20 +218,5 @@ STDMETHODIMP HostCalculation::GetErrorText(KVT::IKVTString** text)
     return error_.empty() ? S_FALSE : S_OK;
 }
 
-STDMETHODIMP HostCalculation::Reserved3() { return E_NOTIMPL; }
-STDMETHODIMP HostCalculation::Reserved4() { return E_NOTIMPL; }
-STDMETHODIMP HostCalculation::Reserved5() { return E_NOTIMPL; }
-STDMETHODIMP HostCalculation::Reserved6() { return E_NOTIMPL; }
-STDMETHODIMP HostCalculation::Reserved7() { return E_NOTIMPL; }
-STDMETHODIMP HostCalculation::Reserved8() { return E_NOTIMPL; }
-STDMETHODIMP HostCalculation::Reserved9() { return E_NOTIMPL; }
-STDMETHODIMP HostCalculation::Reserved10() { return E_NOTIMPL; }
-STDMETHODIMP HostCalculation::Reserved11() { return E_NOTIMPL; }
-STDMETHODIMP HostCalculation::Reserved12() { return E_NOTIMPL; }
-STDMETHODIMP HostCalculation::Reserved13() { return E_NOTIMPL; }
-STDMETHODIMP HostCalculation::Reserved14() { return E_NOTIMPL; }
-STDMETHODIMP HostCalculation::Reserved15() { return E_NOTIMPL; }
-STDMETHODIMP HostCalculation::Reserved16() { return E_NOTIMPL; }
-STDMETHODIMP HostCalculation::Reserved17() { return E_NOTIMPL; }
 
 } // namespace hostcalc

@@ -47,21 +47,6 @@ public:
     STDMETHODIMP GetErrorText(KVT::IKVTString** text) override;
 
     // Placeholders of all four interfaces: E_NOTIMPL.
-    STDMETHODIMP Reserved3() override;
-    STDMETHODIMP Reserved4() override;
-    STDMETHODIMP Reserved5() override;
-    STDMETHODIMP Reserved6() override;
-    STDMETHODIMP Reserved7() override;
-    STDMETHODIMP Reserved8() override;
-    STDMETHODIMP Reserved9() override;
-    STDMETHODIMP Reserved10() override;
-    STDMETHODIMP Reserved11() override;
-    STDMETHODIMP Reserved12() override;
-    STDMETHODIMP Reserved13() override;
-    STDMETHODIMP Reserved14() override;
-    STDMETHODIMP Reserved15() override;
-    STDMETHODIMP Reserved16() override;
-    STDMETHODIMP Reserved17() override;
 
     // The text of the last failure; empty after a success.
     const std::string& ErrorText() const noexcept { return error_; }

@@ -34,13 +34,11 @@ public:
     // IIdRegistry
     STDMETHODIMP GetGuidId(REFGUID guid, USHORT* id) override;
     STDMETHODIMP GetIdGuid(USHORT id, const GUID** guid) override;
-    STDMETHODIMP Reserved5() override { return E_NOTIMPL; }
     STDMETHODIMP GetIdText(LONG reserved, HostId id, BSTR* text) override;
     STDMETHODIMP GetTextId(LONG reserved, LPCOLESTR text, HostId* id) override;
 
     // IClassRegistry
     STDMETHODIMP CreateInstance(HostId classId, IUnknown* outer, REFIID iid, void** out) override;
-    STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
     STDMETHODIMP GetObject(HostId classId, REFIID iid, void** out) override;
     STDMETHODIMP RegisterClassObject(IHFWClassObject* classObject) override;
 
@@ -48,8 +46,6 @@ public:
     STDMETHODIMP SetValue1(ISubject*, LONG_PTR) override { return E_NOTIMPL; }
     STDMETHODIMP SetValue2(ISubject*, LONG_PTR) override { return E_NOTIMPL; }
     STDMETHODIMP Raise(ISubject*, HostId, const HFWParameterBlock*) override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved6() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved7() override { return E_NOTIMPL; }
     STDMETHODIMP Attach(ISubject*, IObserver*, HostId, LONG_PTR) override { return E_NOTIMPL; }
     STDMETHODIMP RemoveSubject(ISubject*) override { return E_NOTIMPL; }
     STDMETHODIMP DetachObserver(IObserver*) override { return E_NOTIMPL; }

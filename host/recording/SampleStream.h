@@ -27,27 +27,12 @@ public:
 
     // ISampleStream
     STDMETHODIMP Skip(LONG count, LONG* skipped) override;
-    STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
     STDMETHODIMP GetPosition(LONG* position) override;
-    STDMETHODIMP Reserved6() override { return E_NOTIMPL; }
     STDMETHODIMP IsComplete(VARIANT_BOOL* complete) override;
     STDMETHODIMP Read(LONG count, float* buffer, LONG* read) override;
     STDMETHODIMP Clone(ISampleStream** stream) override;
 
     // ISampleSeek64
-    STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved5() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved7() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved8() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved9() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved10() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved11() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved12() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved13() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved14() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved15() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved16() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved17() override { return E_NOTIMPL; }
     STDMETHODIMP Seek(LONGLONG position) override;
 
 private:

@@ -20,14 +20,14 @@ inline constexpr IID IID_IHostCalcErrorInfo = "{CDAF8809-8856-4BD1-8730-FB9402EE
 
 // The class object of the host's channel calculations.
 struct IHostCalcClass : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved7() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved8() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved9() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved10() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved7() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved8() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved9() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved10() { return E_NOTIMPL; }
     // A new calculation over the data document's channels (one reference for the caller).
     STDMETHOD(CreateCalculation)(IUnknown* dataDocument, IHostCalculation** calculation) PURE;
 };
@@ -35,20 +35,20 @@ struct IHostCalcClass : public IUnknown {
 // One channel calculation. Its output is the ISampleStream it answers to QueryInterface: one sample per
 // input sample, at the same sample indices.
 struct IHostCalculation : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
     // Parses the expression, e.g. "Smooth(Abs(Narrowbandpass(Ch1,16.25,16.25)),101)". flags (may be null)
     // receives 0. E_INVALIDARG for an expression that is not accepted; IHostCalcErrorInfo tells why.
     STDMETHOD(SetParameters)(KVT::IKVTString* expression, ULONG* flags) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved7() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved7() { return E_NOTIMPL; }
     // Starts the calculation on a block: inputs[k] is the sample stream of channel k + 1 (kept with a
     // reference until End) and sampleInterval the block's dt in seconds; flag is 0. The output starts at
     // sample 0 of the block. E_INVALIDARG when an input is missing or not a sample stream, or the expression
     // cannot be computed at this sample interval; E_UNEXPECTED before SetParameters.
     STDMETHOD(Begin)(LONG block, LONG inputCount, IUnknown** inputs, IUnknown* context, double sampleInterval,
                      LONG flag) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved9() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved9() { return E_NOTIMPL; }
     // Releases the inputs; the output has no samples until the next Begin.
     STDMETHOD(End)() PURE;
 };

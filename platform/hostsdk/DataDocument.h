@@ -187,69 +187,69 @@ struct IEventCommentEnum;
 struct IOnlineDataSink;
 
 struct IPlexaDataDocument : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved7() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved7() { return E_NOTIMPL; }
     STDMETHOD(GetViewSelection)(IPlexaViewSelection** selection) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved9() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved10() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved11() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved9() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved10() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved11() { return E_NOTIMPL; }
     STDMETHOD(GetChannelCount)(LONG reserved, LONG* count) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved13() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved14() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved15() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved13() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved14() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved15() { return E_NOTIMPL; }
     STDMETHOD(GetChannelSettings)(IPlexaChannelSettings** settings) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved17() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved17() { return E_NOTIMPL; }
     STDMETHOD(GetPropertyObject)(IUnknown** properties) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved19() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved20() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved19() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved20() { return E_NOTIMPL; }
     STDMETHOD(GetSelectionService)(IPlexaSelectionService** selection) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved22() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved23() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved24() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved25() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved26() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved27() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved28() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved29() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved30() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved31() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved32() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved33() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved34() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved35() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved36() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved37() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved38() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved39() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved40() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved41() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved42() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved43() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved44() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved45() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved46() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved22() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved23() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved24() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved25() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved26() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved27() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved28() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved29() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved30() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved31() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved32() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved33() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved34() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved35() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved36() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved37() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved38() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved39() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved40() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved41() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved42() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved43() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved44() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved45() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved46() { return E_NOTIMPL; }
     STDMETHOD(FormatAddress)(ULONGLONG address, ULONG format, BSTR* text) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved48() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved49() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved48() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved49() { return E_NOTIMPL; }
     STDMETHOD(GetHostObject50)(IUnknown** object) PURE;
     STDMETHOD(GetHostObject51)(IUnknown** object) PURE;
     STDMETHOD(GetHostObject52)(IUnknown** object) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved53() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved54() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved55() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved56() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved57() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved58() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved59() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved53() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved54() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved55() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved56() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved57() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved58() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved59() { return E_NOTIMPL; }
     STDMETHOD(ResolvePosition)(LONG position, LONG block, ULONGLONG* address) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved61() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved61() { return E_NOTIMPL; }
     STDMETHOD(OpenReader)(ULONG format, ULONG addressLow, ULONG addressHigh, LONG length, ULONG options,
                           LONG channel, LONG reserved, ISampleStream** reader) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved63() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved64() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved63() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved64() { return E_NOTIMPL; }
     STDMETHOD(GetHostObject65)(LONG reserved, IUnknown** object) PURE;
     STDMETHOD(GetBlockCount)(LONG* count) PURE;
     STDMETHOD(GetRecordCount)(LONG* count) PURE;
@@ -266,8 +266,8 @@ struct IPlexaDataChildData : public IUnknown {
     STDMETHOD(GetTypeId)(HostId* typeId) PURE;
     STDMETHOD(Clone)(LONG_PTR value1, LONG_PTR value2, LONG_PTR value3, LONG_PTR value4, LONG_PTR value5,
                      LONG_PTR value6, IPlexaDataChildData** clone) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
     STDMETHOD(OnChannelEvent)(LONG_PTR reserved, ULONG event, LONG channel, LONG_PTR value) PURE;
 };
 
@@ -278,83 +278,83 @@ struct IPlexaChannelContainer : public IUnknown {
     STDMETHOD(GetChannel)(ULONG flags, LONG channel, IUnknown** object) PURE;
     STDMETHOD(AddChildData)(LONG scope, IPlexaDataChildData* childData) PURE;
     STDMETHOD(RemoveChildData)(LONG scope, IPlexaDataChildData* childData) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved8() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved8() { return E_NOTIMPL; }
     STDMETHOD(Recompute)(LONG channel, LONG value, ULONG flags, IUnknown* object) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved10() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved11() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved10() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved11() { return E_NOTIMPL; }
     STDMETHOD(GetSource)(IPlexaChannelSettings** source) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved13() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved14() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved13() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved14() { return E_NOTIMPL; }
     STDMETHOD(FindChildData)(LONG scope, HostId typeId, IPlexaDataChildData** childData) PURE;
 };
 
 struct IPlexaChannelSettings : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved7() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved8() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved7() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved8() { return E_NOTIMPL; }
     STDMETHOD(QueryOutput)(LONG reserved, LONG_PTR value1, LONG_PTR value2) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved10() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved11() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved12() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved13() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved14() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved15() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved16() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved17() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved18() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved19() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved20() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved21() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved22() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved23() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved24() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved25() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved26() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved27() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved28() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved29() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved30() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved31() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved32() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved33() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved34() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved35() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved36() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved37() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved38() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved39() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved40() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved41() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved42() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved43() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved44() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved45() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved46() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved47() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved48() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved49() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved50() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved51() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved52() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved53() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved54() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved55() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved56() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved57() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved58() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved59() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved60() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved61() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved62() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved63() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved64() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved65() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved66() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved67() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved68() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved10() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved11() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved12() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved13() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved14() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved15() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved16() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved17() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved18() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved19() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved20() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved21() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved22() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved23() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved24() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved25() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved26() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved27() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved28() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved29() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved30() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved31() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved32() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved33() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved34() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved35() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved36() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved37() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved38() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved39() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved40() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved41() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved42() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved43() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved44() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved45() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved46() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved47() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved48() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved49() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved50() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved51() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved52() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved53() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved54() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved55() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved56() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved57() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved58() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved59() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved60() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved61() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved62() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved63() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved64() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved65() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved66() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved67() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved68() { return E_NOTIMPL; }
     STDMETHOD(GetChannelTitle)(ULONG flags, LONG channel, ULONG record, BSTR* title) PURE;
 };
 

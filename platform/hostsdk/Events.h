@@ -41,8 +41,8 @@ struct ISubjectRegistry : public IUnknown {
     STDMETHOD(SetValue2)(ISubject* subject, LONG_PTR value) PURE;
     // Raises eventId to the observers attached to subject for it.
     STDMETHOD(Raise)(ISubject* subject, HostId eventId, const HFWParameterBlock* params) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved7() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved7() { return E_NOTIMPL; }
     STDMETHOD(Attach)(ISubject* subject, IObserver* observer, HostId eventId, LONG_PTR value) PURE;
     // Forgets subject and its observers.
     STDMETHOD(RemoveSubject)(ISubject* subject) PURE;

@@ -27,7 +27,7 @@ struct IIdRegistry : public IUnknown {
     // The GUID of a registry id; the pointer stays valid for the process. E_INVALIDARG (and null) for an
     // id that was never handed out.
     STDMETHOD(GetIdGuid)(USHORT id, const GUID** guid) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
     // The text form of id as a new BSTR that the caller frees. reserved is 0.
     STDMETHOD(GetIdText)(LONG reserved, HostId id, BSTR* text) PURE;
     // The id of a text form; a GUID not yet known gets its registry id. E_INVALIDARG (id 0) for any
@@ -41,7 +41,7 @@ struct IClassRegistry : public IUnknown {
     // iid, out). REGDB_E_CLASSNOTREG when nothing is filed there, E_NOINTERFACE when the class object
     // cannot create.
     STDMETHOD(CreateInstance)(HostId classId, IUnknown* outer, REFIID iid, void** out) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
     // The object filed under a class or service id, asked for iid. REGDB_E_CLASSNOTREG (and null) when
     // nothing is filed there.
     STDMETHOD(GetObject)(HostId classId, REFIID iid, void** out) PURE;

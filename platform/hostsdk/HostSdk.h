@@ -1,4 +1,7 @@
 // Every interface and id of the host, for code that talks to the host.
+//
+// Interfaces list their operations in slot order. A slot the module never calls stays as a named
+// placeholder (ReservedN) so the slot numbers hold; it answers E_NOTIMPL unless an object overrides it.
 #pragma once
 
 #include "platform/hostsdk/Calc.h"

@@ -10,8 +10,8 @@ inline constexpr ULONG HFW_MSG_HAS_VIEW_TYPE = 0x40;     // the message carries 
 
 // A message delivered through a tree of handlers.
 struct IMessage : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
     STDMETHOD(GetTypeId)(HostId* typeId) PURE;
     // The id that event tables match.
     STDMETHOD(GetId)(HostId* id) PURE;
@@ -42,12 +42,12 @@ struct IMessageDispatcher : public IUnknown {
 
 // Makes message objects.
 struct IMessageCreator : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved7() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved8() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved7() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved8() { return E_NOTIMPL; }
     // A new message (one reference for the caller). parameterId counts only when hasParameter is non-zero;
     // reserved is 0; params may be null.
     STDMETHOD(CreateMessage)(HostId id, ULONG flags, HostId parameterId, LONG hasParameter, LONG reserved,

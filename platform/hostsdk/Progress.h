@@ -12,10 +12,10 @@ struct IProgressIndicator : public IUnknown {
 };
 
 struct IProgressService : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
     // A new indicator (one reference for the caller). The module passes 1 for both values.
     STDMETHOD(CreateIndicator)(LONG value1, KVT::IKVTString* title, KVT::IKVTString* text, LONG value2,
                                IProgressIndicator** indicator) PURE;

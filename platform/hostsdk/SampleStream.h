@@ -37,9 +37,9 @@ inline constexpr IID IID_ISampleSeek64 = "{A0F5004C-B4A2-4659-A2A9-AE0E7F9CBD76}
 
 struct ISampleStream : public IUnknown {
     STDMETHOD(Skip)(LONG count, LONG* skipped) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
     STDMETHOD(GetPosition)(LONG* position) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
     STDMETHOD(IsComplete)(VARIANT_BOOL* complete) PURE;
     STDMETHOD(Read)(LONG count, float* buffer, LONG* read) PURE;
     STDMETHOD(Clone)(ISampleStream** stream) PURE;
@@ -51,21 +51,21 @@ struct ISampleStream : public IUnknown {
 //                         S_FALSE when the position lies past the current end (the stream stops at the end),
 //                         E_INVALIDARG for a negative position
 struct ISampleSeek64 : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved7() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved8() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved9() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved10() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved11() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved12() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved13() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved14() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved15() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved16() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved17() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved7() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved8() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved9() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved10() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved11() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved12() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved13() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved14() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved15() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved16() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved17() { return E_NOTIMPL; }
     STDMETHOD(Seek)(LONGLONG position) PURE;
 };
 

@@ -20,52 +20,52 @@ inline constexpr HostId CopyHost = 0x8000001a;
 
 // Property keys of host objects (channel properties and the like).
 struct IPropertyKeyFactory : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved7() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved8() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved9() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved7() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved8() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved9() { return E_NOTIMPL; }
     // A new key object for propertyId (one reference for the caller); reserved is 0.
     STDMETHOD(CreateKey)(HostId propertyId, LONG reserved, IUnknown** key) PURE;
 };
 
 // Makes the host's inner object of a module view class.
 struct IViewClassService : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
     // The inner object aggregated by outer (the view class); iid is IID_IUnknown.
     STDMETHOD(CreateInstance)(IUnknown* outer, REFIID iid, void** inner) PURE;
 };
 
 // Makes the host's half of a module document.
 struct IDocumentService : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
     STDMETHOD(CreateInnerDocument)(ICustomDocClass* documentClass, IUnknown* hostObject,
                                    ICustomDocument2* document, ULONG flags, IUnknown** inner) PURE;
 };
 
 // Makes the host's half of a module document class.
 struct IDocumentClassService : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
     STDMETHOD(CreateInnerClass)(IUnknown** inner, ICustomDocClass* outer, LONG innerFlag) PURE;
 };
 
 // Makes command groups, commands, menu entries and menu items; each is a new object for the caller.
 struct ICommandItemFactory : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
     // Groups and menu entries: the entry's text (or the group's name text), the group's id text, the item
     // flags and the group's order; the other values are 0.
     STDMETHOD(CreateCommand)(LONG_PTR value1, KVT::IKVTString* entryText, KVT::IKVTString* groupText,
@@ -82,10 +82,10 @@ struct ICommandItemFactory : public IUnknown {
 
 // Command owners of document and view classes.
 struct IViewService : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
     // The host's command owner of the class classGuid (one reference for the caller).
     STDMETHOD(GetCommandOwner)(REFGUID classGuid, IHFWCommandHandler* handler, IUnknown* classObject,
                                IUnknown** owner) PURE;
@@ -93,10 +93,10 @@ struct IViewService : public IUnknown {
 
 // Told before every copy to the clipboard.
 struct ICopyHostService : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved7() PURE;
+    virtual HRESULT STDMETHODCALLTYPE Reserved3() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved7() { return E_NOTIMPL; }
     STDMETHOD(BeforeCopy)(LONG value) PURE;
 };

@@ -56,13 +56,11 @@ public:
         position_ = target;
         return *skipped == count ? S_OK : S_FALSE;
     }
-    STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
     STDMETHODIMP GetPosition(LONG* position) override
     {
         *position = position_;
         return S_OK;
     }
-    STDMETHODIMP Reserved6() override { return E_NOTIMPL; }
     STDMETHODIMP IsComplete(VARIANT_BOOL* complete) override
     {
         *complete = VARIANT_TRUE;
@@ -78,19 +76,6 @@ public:
     }
     STDMETHODIMP Clone(ISampleStream**) override { return E_NOTIMPL; }
 
-    STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved5() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved7() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved8() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved9() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved10() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved11() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved12() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved13() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved14() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved15() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved16() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved17() override { return E_NOTIMPL; }
     STDMETHODIMP Seek(LONGLONG position) override
     {
         ++seeks;

@@ -40,13 +40,11 @@ public:
         return n;
     }
     STDMETHODIMP Skip(LONG, LONG*) override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
     STDMETHODIMP GetPosition(LONG* position) override
     {
         *position = position_;
         return S_OK;
     }
-    STDMETHODIMP Reserved6() override { return E_NOTIMPL; }
     STDMETHODIMP IsComplete(VARIANT_BOOL* complete) override
     {
         *complete = VARIANT_TRUE;

@@ -62,8 +62,6 @@ public:
             delete this;
         return n;
     }
-    STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
     STDMETHODIMP SetParameters(KVT::IKVTString* expression, ULONG* flags) override
     {
         KVT::String text;
@@ -73,8 +71,6 @@ public:
             *flags = 0;
         return failure_ == Failure::SetParameters ? E_INVALIDARG : S_OK;
     }
-    STDMETHODIMP Reserved6() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved7() override { return E_NOTIMPL; }
     STDMETHODIMP Begin(LONG block, LONG inputCount, IUnknown** inputs, IUnknown* context, double dt,
                        LONG) override
     {
@@ -88,7 +84,6 @@ public:
         begun_ = true;
         return S_OK;
     }
-    STDMETHODIMP Reserved9() override { return E_NOTIMPL; }
     STDMETHODIMP End() override
     {
         ++log_->ended;
@@ -154,14 +149,6 @@ public:
     {
         return category != nullptr && *category == FakeCategory ? S_OK : S_FALSE;
     }
-    STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved5() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved6() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved7() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved8() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved9() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved10() override { return E_NOTIMPL; }
     STDMETHODIMP CreateCalculation(IUnknown*, IHostCalculation** calculation) override
     {
         *calculation = nullptr;

@@ -26,7 +26,6 @@ struct FakeClassRegistry final : IClassRegistry {
     STDMETHODIMP_(ULONG) AddRef() override { return 1; }
     STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP CreateInstance(HostId, IUnknown*, REFIID, void**) override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
     STDMETHODIMP GetObject(HostId, REFIID, void**) override { return E_NOTIMPL; }
     STDMETHODIMP RegisterClassObject(IHFWClassObject* object) override
     {

@@ -569,7 +569,6 @@ public:
         return E_NOTIMPL;
     }
     STDMETHODIMP Reserved5() override { return S_OK; }
-    STDMETHODIMP Reserved6() override { return E_NOTIMPL; }
     STDMETHODIMP OnChannelEvent(LONG_PTR, ULONG event, LONG channel, LONG_PTR) override
     {
         events.emplace_back(event, channel);

@@ -35,7 +35,6 @@ public:
         *out = nullptr;
         return REGDB_E_CLASSNOTREG;
     }
-    STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
     STDMETHODIMP GetObject(HostId, REFIID, void** out) override
     {
         ++objectRequests;
