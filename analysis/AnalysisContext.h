@@ -9,6 +9,7 @@
 
 struct AnalysisSettings;
 class BeatList;
+struct IPlexaDataDocument;
 
 // Units and value range of the analysed channel in one block.
 struct ChannelInfo {
@@ -31,6 +32,15 @@ public:
     // Absolute start time (seconds) of the block; 0 when unknown.
     virtual double GetBlockStartTime(int32_t block) const = 0;
     virtual ChannelInfo GetChannelInfo(int32_t block) const = 0;
+
+    // What the analyser's host-facing face needs; an owner without a host keeps the defaults.
+    // The host's data document of the analysed recording (no reference added); null without a host.
+    virtual IPlexaDataDocument* GetDataDocument() const { return nullptr; }
+    // The analysed channel's data changed under the analysis: drop the analysis results.
+    virtual void ClearAnalysis() {}
+    // When a Table View is attached: its data source takes the current significant figures and the view
+    // redraws. Nothing otherwise.
+    virtual void RefreshTableView() {}
 
 protected:
     AnalysisContext() = default;

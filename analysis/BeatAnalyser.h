@@ -1,9 +1,15 @@
 // The per-document beat analyser: groups the classified beats of each block into averages, closes them to
-// averaged beats with their fiducial points, keeps the per-average series and ranges that the plots use, and
-// answers the parameter values, captions and scales of the averages.
+// averaged beats with their fiducial points, keeps the per-average series and ranges that the plots use,
+// applies and stores the user's manual fiducial edits, and answers the parameter values, captions, scales
+// and table columns of the averages.
 //
-// The averaging half lives in BeatAnalyserAveraging.cpp, the rest in BeatAnalyser.cpp; the fiducial search
-// itself is FiducialSearch, the parameter rules ParameterKinds.
+// It is also a COM object: the document files it with the host as child data of the analysed channel, so
+// that the host's calculations can find the analysis. The reference count starts at 0 (the creator takes
+// the first reference); an analyser on the stack works as long as nobody releases it.
+//
+// The averaging half lives in BeatAnalyserAveraging.cpp, the edits in BeatAnalyserEdits.cpp, the child-data
+// face, the columns and the results text in BeatAnalyserChildData.cpp, the rest in BeatAnalyser.cpp; the
+// fiducial search itself is FiducialSearch, the parameter rules ParameterKinds.
 #pragma once
 
 #include "analysis/AnalysisContext.h"
@@ -12,11 +18,15 @@
 #include "analysis/BeatMetrics.h"
 #include "analysis/ParameterKind.h"
 #include "analysis/ParameterKinds.h"
+#include "analysis/TableViewOptions.h"
+#include "core/SimpleUnknownImp.h"
 #include "core/String.h"
+#include "platform/hostsdk/DataDocument.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
@@ -45,7 +55,13 @@ struct PairedSeriesData {
     uint32_t colour = 0xFF;
 };
 
-class BeatAnalyser {
+struct ManualEditRecord;
+
+namespace KVT {
+class BinOStream;
+} // namespace KVT
+
+class BeatAnalyser : public SimpleUnknownImp1<IPlexaDataChildData> {
 public:
     // currentBlock while no beat was added since the last clear.
     static constexpr int32_t NoBlock = 0x7FFFFFFF;
@@ -57,6 +73,10 @@ public:
     // intervals and start times and the channel info. The document may be null: nothing can be added then,
     // and the lookups answer from the (empty) averages.
     explicit BeatAnalyser(AnalysisContext* document);
+    // A copy of every member (averages with their waveforms, maps, channel info, series, ranges, columns and
+    // the document pointer) with a reference count of its own.
+    BeatAnalyser(const BeatAnalyser& other) = default;
+    BeatAnalyser& operator=(const BeatAnalyser&) = delete;
 
     // --- Averaging ---
 
@@ -148,6 +168,98 @@ public:
     double GetDisplayScale(ParameterKind kind) const;
 
     AnalysisContext* Document() const { return document; }
+    // The document clears the pointer when it goes; every later use falls back to the defaults.
+    void SetDocument(AnalysisContext* newDocument) { document = newDocument; }
+
+    // --- Manual fiducial edits ---
+
+    // Edit-flag bits, one per point: 1 << AveragedBeat::PointIndex.
+    static constexpr int32_t EditPOnset = 0x001;
+    static constexpr int32_t EditPPeak = 0x002;
+    static constexpr int32_t EditPEnd = 0x004;
+    static constexpr int32_t EditQRSOnset = 0x008;
+    static constexpr int32_t EditR = 0x010; // set only by ApplyEdits
+    static constexpr int32_t EditQRSEnd = 0x020;
+    static constexpr int32_t EditTPeak = 0x040;
+    static constexpr int32_t EditTEnd = 0x080;
+    static constexpr int32_t EditST = 0x100;
+
+    // Point ids of EditFiducialPoint, as the Averaging View sends them.
+    static constexpr int32_t PointIdPOnset = 9;
+    static constexpr int32_t PointIdPPeak = 10;
+    static constexpr int32_t PointIdPEnd = 11;
+    static constexpr int32_t PointIdQRSOnset = 12;
+    static constexpr int32_t PointIdQRSEnd = 13;
+    static constexpr int32_t PointIdTPeak = 14;
+    static constexpr int32_t PointIdTEnd = 15;
+    static constexpr int32_t PointIdST = 16;
+    static constexpr int32_t PointIdRedoSearch = 17;
+
+    // Tag that opens the stored block of edits.
+    static constexpr int32_t ManualEditsTag = 0x0ED00001;
+
+    // Edits a point of an analysed average. Ids 9 to 16: with `toggle` the point's valid flag flips (its time
+    // stays), otherwise the point moves to `time` (its valid flag stays); its value follows the waveform, and
+    // the QT series entry and Q/S values follow where the point enters them. Id 17 searches the average's
+    // points again and forgets its edits. True when something changed; false, and nothing changed, for an
+    // index that is no average, an average that is not analysed, an unknown id or a move to the time the
+    // point already has.
+    bool EditFiducialPoint(int32_t averageIndex, int32_t pointId, bool toggle, double time);
+    // Whether the average carries manual edits (an entry of the edit map).
+    bool IsEdited(int32_t averageIndex) const;
+    // The average's edit flags; 0 when it has none.
+    int32_t GetEditFlags(int32_t averageIndex) const;
+    const std::map<int32_t, int32_t>& EditMap() const { return editMap; }
+    // The stored block of edits: the tag, the number of edited averages and, in ascending index, each one's
+    // index and current points in the stored order (ManualEditRecord). Failures show in the stream's status.
+    void WriteEdits(KVT::BinOStream& out) const;
+    // Re-applies a stored edit after the analysis ran again: points whose time or valid flag differ from the
+    // record are taken from it and flagged. Ignored for an index that is no average or an average that is not
+    // analysed. The average is marked edited even when nothing differs (flags 0).
+    void ApplyEdits(const ManualEditRecord& record);
+
+    // --- Host child data (IPlexaDataChildData) ---
+
+    // GetAnalyserChildDataKey; the registry's failure code when the host has no id for it.
+    STDMETHODIMP GetTypeId(HostId* typeId) override;
+    // A new analyser copying this one, with one reference.
+    STDMETHODIMP Clone(LONG_PTR, LONG_PTR, LONG_PTR, LONG_PTR, LONG_PTR, LONG_PTR, IPlexaDataChildData** clone) override;
+    // Does nothing.
+    STDMETHODIMP Reserved5() override;
+    // Not implemented.
+    // The analysed channel's data changed (event ChannelDataChanged on the settings' channel): the document
+    // drops its analysis and refreshes the Table View. Anything else changes nothing. Always S_OK.
+    STDMETHODIMP OnChannelEvent(LONG_PTR reserved, ULONG event, LONG channel, LONG_PTR value) override;
+
+    // --- Table columns ---
+
+    // Whether the options show the kind's column; kinds without a flag are always shown.
+    static bool IsParameterVisible(const TableViewOptions& options, ParameterKind kind);
+    // Rebuilds the visible columns from the settings' column order (the default options without a document);
+    // returns their number.
+    int32_t BuildColumns();
+    int32_t ColumnCount() const { return static_cast<int32_t>(columns.size()); }
+    const std::vector<int32_t>& Columns() const { return columns; }
+    // The column's kind; throws XKVT for a column that does not exist.
+    ParameterKind GetColumnKind(int32_t column) const;
+    KVT::String GetColumnCaption(int32_t column) const;
+    // FormatParameterValue of the column's kind.
+    KVT::String GetColumnValueText(int32_t column, int32_t averageIndex, double& value) const;
+    // A table cell: for an average index that is no average a single blank and a NaN value; for TimeDate
+    // the host's time text (and date when the host shows dates) with the absolute time (s) as value, or that
+    // time in seconds as text without a host; for every other kind an empty text and the displayed number.
+    KVT::String FormatParameterValue(ParameterKind kind, int32_t averageIndex, double& value) const;
+    // Whether the cell shows a value that depends on an edited point of an edited average.
+    bool IsCellEdited(int32_t averageIndex, int32_t column) const;
+    // Edit flags that a kind's value depends on; 0 for kinds no edit changes (R amplitude included).
+    static int32_t EditFlagsOfKind(ParameterKind kind);
+
+    // --- Results text ---
+
+    // Writes one line per analysed average (time, mean RR, beats used, QRS onset, R and QRS end times; each
+    // followed by a tab, CR LF at the end), six significant digits. False when the file could not be
+    // created or written.
+    bool DumpText(const std::filesystem::path& name) const;
 
 private:
     // Indices [begin, end) of a block's averages.
@@ -164,6 +276,10 @@ private:
     double SampleInterval(int32_t block) const;
     // Interval units of the document's table options; seconds without a document.
     int32_t IntervalUnits() const;
+    // The QTc formula of the document's settings; Bazett's without a document.
+    QTcFormula CurrentQTcFormula() const;
+    // The TimeDate text of an average.
+    KVT::String TimeDateText(const AveragedBeat& average) const;
 
     // Averaging state.
     AnalysisContext* document;

@@ -2,6 +2,7 @@
 // the WFDB record, the host's filter calculation taken from the class registry, the "Human" preset as
 // six-digit settings text, and steps of 1 % of the block. The R positions are scored against the
 // cardiologists' reference beats of the record's .atr file.
+#include "AnalysisRun.h"
 #include "DetectorHost.h"
 
 #include "analysis/BeatDetector.h"
@@ -38,16 +39,6 @@ bool Excluded(const std::vector<hostrec::SampleRange>& ranges, std::int64_t samp
 {
     return std::any_of(ranges.begin(), ranges.end(),
                        [&](const hostrec::SampleRange& r) { return sample >= r.begin && sample < r.end; });
-}
-
-// The settings text of a preset as the document writes it: classic locale, six significant digits, tabs.
-std::wstring SettingsText(const DetectionPreset& preset)
-{
-    std::wostringstream text;
-    text.imbue(std::locale::classic());
-    text << preset.qrsWidth << L'\t' << preset.minRRInterval << L'\t' << preset.maxPRPlusPreP << L'\t'
-         << preset.maxRT << L'\t' << static_cast<int32_t>(preset.alignment);
-    return text.str();
 }
 
 // The R positions the detector finds in the first signal of the record, block by block in 1 % steps.

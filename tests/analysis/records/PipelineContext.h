@@ -49,8 +49,11 @@ public:
         return info;
     }
 
+    IPlexaDataDocument* GetDataDocument() const override { return dataDocument; }
+
     AnalysisSettings settings;
     BeatList beats;
+    IPlexaDataDocument* dataDocument = nullptr; // the host's data document, when the run has one
 
 private:
     const hostrec::Block* Find(int32_t block) const
