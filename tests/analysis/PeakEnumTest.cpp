@@ -5,6 +5,8 @@
 #include "core/COMPtr.h"
 #include "core/String.h"
 
+#include "tests/common/VtableSlot.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -491,19 +493,6 @@ TEST(PeakEnumEnd, ReleasesTheInputAndTheContext)
     EXPECT_EQ(static_cast<ICalcEnum*>(peaks.Get())->IsComplete(&complete), E_FAIL);
     stream->Release();
     context->Release();
-}
-
-// The slot of a virtual member function (Itanium C++ ABI: the pointer holds 1 + the byte offset).
-template <class C, class M>
-size_t SlotOf(M C::*method)
-{
-    struct Representation {
-        uintptr_t pointer;
-        ptrdiff_t adjustment;
-    } r;
-    static_assert(sizeof(method) == sizeof(r));
-    std::memcpy(&r, &method, sizeof r);
-    return (r.pointer - 1) / sizeof(void*);
 }
 
 TEST(CalcEnumInterfaces, OperationsSitInTheirSlots)

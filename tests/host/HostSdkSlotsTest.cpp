@@ -1,27 +1,13 @@
 // The slot of each host operation is the binary contract with the host: count the placeholders right.
 #include "platform/hostsdk/HostSdk.h"
 
+#include "tests/common/VtableSlot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
-
-// The vtable slot of a virtual member function (Itanium C++ ABI: the pointer holds 1 + the byte offset
-// of the slot; the adjustment is 0 for these single-inheritance interfaces).
-template <class C, class M>
-size_t SlotOf(M C::*method)
-{
-    struct Representation {
-        uintptr_t pointer;
-        ptrdiff_t adjustment;
-    } r;
-    static_assert(sizeof(method) == sizeof(r));
-    std::memcpy(&r, &method, sizeof r);
-    EXPECT_EQ(r.pointer & 1, 1u) << "not a virtual function";
-    EXPECT_EQ(r.adjustment, 0);
-    return (r.pointer - 1) / sizeof(void*);
-}
 
 struct SlotCase {
     const char* operation;

@@ -1,28 +1,14 @@
 // The slots of the calculation interfaces are the binary contract with the module.
 #include "platform/hostsdk/Calc.h"
 
+#include "tests/common/VtableSlot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 
 namespace {
-
-// The vtable slot of a virtual member function (Itanium C++ ABI: the pointer holds 1 + the byte offset of
-// the slot; the adjustment is 0 for these single-inheritance interfaces).
-template <class C, class M>
-std::size_t SlotOf(M C::*method)
-{
-    struct Representation {
-        std::uintptr_t pointer;
-        std::ptrdiff_t adjustment;
-    } r;
-    static_assert(sizeof(method) == sizeof(r));
-    std::memcpy(&r, &method, sizeof r);
-    EXPECT_EQ(r.pointer & 1, 1u) << "not a virtual function";
-    EXPECT_EQ(r.adjustment, 0);
-    return (r.pointer - 1) / sizeof(void*);
-}
 
 } // namespace
 
