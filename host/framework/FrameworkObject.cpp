@@ -28,6 +28,8 @@ void* FrameworkObject::Find(REFIID iid)
         return static_cast<IObjectTracker*>(this);
     if (iid == IID_IMessageFactory)
         return static_cast<IMessageFactory*>(this);
+    if (iid == IID_IFrameworkHost)
+        return static_cast<IFrameworkHost*>(this);
     return nullptr;
 }
 
@@ -35,6 +37,10 @@ void FrameworkObject::OnFinalRelease()
 {
     // The object itself stays for the next user; what the last user registered goes.
     classes_.ReleaseRegistrations();
+    subjects_.Clear();
+    dispatcher_.Clear();
+    messageClasses_.Clear();
+    tracker_.Clear();
 }
 
 STDMETHODIMP FrameworkObject::GetGuidId(REFGUID guid, USHORT* id)
@@ -101,4 +107,49 @@ STDMETHODIMP FrameworkObject::GetObject(HostId classId, REFIID iid, void** out)
 STDMETHODIMP FrameworkObject::RegisterClassObject(IHFWClassObject* classObject)
 {
     return classes_.Register(classObject);
+}
+
+STDMETHODIMP FrameworkObject::SetValue1(ISubject* subject, LONG_PTR value) { return subjects_.SetValue(subject, 0, value); }
+
+STDMETHODIMP FrameworkObject::SetValue2(ISubject* subject, LONG_PTR value) { return subjects_.SetValue(subject, 1, value); }
+
+STDMETHODIMP FrameworkObject::Raise(ISubject* subject, HostId eventId, const HFWParameterBlock* params)
+{
+    return subjects_.Raise(subject, eventId, params);
+}
+
+STDMETHODIMP FrameworkObject::Attach(ISubject* subject, IObserver* observer, HostId eventId, LONG_PTR value)
+{
+    return subjects_.Attach(subject, observer, eventId, value);
+}
+
+STDMETHODIMP FrameworkObject::RemoveSubject(ISubject* subject) { return subjects_.RemoveSubject(subject); }
+
+STDMETHODIMP FrameworkObject::DetachObserver(IObserver* observer) { return subjects_.DetachObserver(observer); }
+
+STDMETHODIMP FrameworkObject::Deliver(IMessage* message, IMessageHandler* target)
+{
+    return dispatcher_.Deliver(message, target);
+}
+
+STDMETHODIMP FrameworkObject::TrackObject(HostId eventId, IObjInfo* object) { return tracker_.Track(eventId, object); }
+
+STDMETHODIMP FrameworkObject::RegisterMessageClass(LONG /*reserved*/, IMsgIdMessageClassObject* classObject)
+{
+    return messageClasses_.Register(classObject);
+}
+
+STDMETHODIMP FrameworkObject::AddRootHandler(IMessageHandler* handler) { return dispatcher_.AddRoot(handler); }
+
+STDMETHODIMP FrameworkObject::RemoveRootHandler(IMessageHandler* handler) { return dispatcher_.RemoveRoot(handler); }
+
+STDMETHODIMP FrameworkObject::FindMessageClass(LPCOLESTR name, IMsgIdMessageClassObject** classObject)
+{
+    if (classObject == nullptr)
+        return E_POINTER;
+    *classObject = name != nullptr ? messageClasses_.FindByName(name) : nullptr;
+    if (*classObject == nullptr)
+        return S_FALSE;
+    (*classObject)->AddRef();
+    return S_OK;
 }

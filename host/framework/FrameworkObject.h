@@ -1,6 +1,6 @@
 // The framework class object (CLSID_HFWFrameWork): one object for the process that answers the id
-// registry, the class registry, the subject registry, the message dispatcher, the object tracker and the
-// message factory.
+// registry, the class registry, the subject registry, the message dispatcher, the object tracker, the
+// message factory and the host's own operations (IFrameworkHost).
 //
 // It lives as long as the library. When its last reference goes (the host or the module revoked its
 // registration), the class objects registered with it are released; the registry ids stay for the run.
@@ -8,7 +8,12 @@
 
 #include "host/framework/ClassRegistry.h"
 #include "host/framework/HostObject.h"
+#include "host/framework/IFrameworkHost.h"
 #include "host/framework/IdRegistry.h"
+#include "host/framework/MessageDispatcher.h"
+#include "host/framework/MessageFactory.h"
+#include "host/framework/ObjectTracker.h"
+#include "host/framework/SubjectRegistry.h"
 #include "platform/hostsdk/Events.h"
 #include "platform/hostsdk/Framework.h"
 #include "platform/hostsdk/Messages.h"
@@ -27,7 +32,7 @@ struct IdLookupProbe {
 
 class FrameworkObject final
     : public HostObject<IIdRegistry, IClassRegistry, ISubjectRegistry, IMessageDispatcher, IObjectTracker,
-                        IMessageFactory> {
+                        IMessageFactory, IFrameworkHost> {
 public:
     static FrameworkObject& Instance();
 
@@ -42,26 +47,35 @@ public:
     STDMETHODIMP GetObject(HostId classId, REFIID iid, void** out) override;
     STDMETHODIMP RegisterClassObject(IHFWClassObject* classObject) override;
 
-    // ISubjectRegistry (not yet offered)
-    STDMETHODIMP SetValue1(ISubject*, LONG_PTR) override { return E_NOTIMPL; }
-    STDMETHODIMP SetValue2(ISubject*, LONG_PTR) override { return E_NOTIMPL; }
-    STDMETHODIMP Raise(ISubject*, HostId, const HFWParameterBlock*) override { return E_NOTIMPL; }
-    STDMETHODIMP Attach(ISubject*, IObserver*, HostId, LONG_PTR) override { return E_NOTIMPL; }
-    STDMETHODIMP RemoveSubject(ISubject*) override { return E_NOTIMPL; }
-    STDMETHODIMP DetachObserver(IObserver*) override { return E_NOTIMPL; }
+    // ISubjectRegistry
+    STDMETHODIMP SetValue1(ISubject* subject, LONG_PTR value) override;
+    STDMETHODIMP SetValue2(ISubject* subject, LONG_PTR value) override;
+    STDMETHODIMP Raise(ISubject* subject, HostId eventId, const HFWParameterBlock* params) override;
+    STDMETHODIMP Attach(ISubject* subject, IObserver* observer, HostId eventId, LONG_PTR value) override;
+    STDMETHODIMP RemoveSubject(ISubject* subject) override;
+    STDMETHODIMP DetachObserver(IObserver* observer) override;
 
-    // IMessageDispatcher (not yet offered)
-    STDMETHODIMP Deliver(IMessage*, IMessageHandler*) override { return E_NOTIMPL; }
+    // IMessageDispatcher
+    STDMETHODIMP Deliver(IMessage* message, IMessageHandler* target) override;
 
-    // IObjectTracker (not yet offered)
-    STDMETHODIMP TrackObject(HostId, IObjInfo*) override { return E_NOTIMPL; }
+    // IObjectTracker
+    STDMETHODIMP TrackObject(HostId eventId, IObjInfo* object) override;
 
-    // IMessageFactory (not yet offered)
-    STDMETHODIMP RegisterMessageClass(LONG, IMsgIdMessageClassObject*) override { return E_NOTIMPL; }
+    // IMessageFactory
+    STDMETHODIMP RegisterMessageClass(LONG reserved, IMsgIdMessageClassObject* classObject) override;
+
+    // IFrameworkHost
+    STDMETHODIMP AddRootHandler(IMessageHandler* handler) override;
+    STDMETHODIMP RemoveRootHandler(IMessageHandler* handler) override;
+    STDMETHODIMP FindMessageClass(LPCOLESTR name, IMsgIdMessageClassObject** classObject) override;
 
     IdRegistry& Ids() noexcept { return ids_; }
     ClassRegistry& Classes() noexcept { return classes_; }
     IdLookupProbe& Probe() noexcept { return probe_; }
+    SubjectRegistry& Subjects() noexcept { return subjects_; }
+    MessageDispatcher& Dispatcher() noexcept { return dispatcher_; }
+    MessageFactory& MessageClasses() noexcept { return messageClasses_; }
+    ObjectTracker& Tracker() noexcept { return tracker_; }
 
 private:
     FrameworkObject();
@@ -73,4 +87,8 @@ private:
     IdRegistry ids_;
     ClassRegistry classes_;
     IdLookupProbe probe_;
+    SubjectRegistry subjects_;
+    MessageDispatcher dispatcher_;
+    MessageFactory messageClasses_;
+    ObjectTracker tracker_;
 };

@@ -58,3 +58,33 @@ extern "C" ULONG HfwTestRegistrationCount()
 }
 
 extern "C" ULONG HfwTestReferenceCount() { return FrameworkObject::Instance().RefCount(); }
+
+extern "C" ULONG HfwTestTrackedEventCount()
+{
+    return static_cast<ULONG>(FrameworkObject::Instance().Tracker().Events().size());
+}
+
+extern "C" HRESULT HfwTestTrackedEvent(ULONG index, uint32_t* eventId, const void** object, BSTR* name)
+{
+    const auto& events = FrameworkObject::Instance().Tracker().Events();
+    if (index >= events.size())
+        return E_INVALIDARG;
+    const TrackedEvent& e = events[index];
+    if (eventId != nullptr)
+        *eventId = e.eventId;
+    if (object != nullptr)
+        *object = e.object;
+    if (name != nullptr)
+        *name = e.name.empty() ? nullptr : SysAllocStringLen(e.name.data(), static_cast<UINT>(e.name.size()));
+    return S_OK;
+}
+
+extern "C" ULONG HfwTestTrackedLiveCount()
+{
+    return static_cast<ULONG>(FrameworkObject::Instance().Tracker().LiveCount());
+}
+
+extern "C" ULONG HfwTestObserverCount(void* subject)
+{
+    return static_cast<ULONG>(FrameworkObject::Instance().Subjects().ObserverCount(static_cast<ISubject*>(subject)));
+}

@@ -4,6 +4,7 @@
 // (IIdRegistry::GetGuidId) and see what the framework holds.
 #pragma once
 
+#include "platform/com/Bstr.h"
 #include "platform/com/Unknown.h"
 
 // ULONG HfwTestGetIdCallCount(const GUID* guid): GetGuidId calls for guid since the last reset; all
@@ -32,3 +33,21 @@ using HfwTestRegistrationCountProc = ULONG (*)();
 // holds one).
 inline constexpr char HfwTestReferenceCountName[] = "HfwTestReferenceCount";
 using HfwTestReferenceCountProc = ULONG (*)();
+
+// ULONG HfwTestTrackedEventCount(): events recorded by the object tracker (IObjectTracker).
+inline constexpr char HfwTestTrackedEventCountName[] = "HfwTestTrackedEventCount";
+using HfwTestTrackedEventCountProc = ULONG (*)();
+
+// HRESULT HfwTestTrackedEvent(ULONG index, HostId* eventId, const void** object, BSTR* name): the record
+// at index (in order of arrival); name is a new BSTR (null for no name) that the caller frees.
+// E_INVALIDARG for an index past the end.
+inline constexpr char HfwTestTrackedEventName[] = "HfwTestTrackedEvent";
+using HfwTestTrackedEventProc = HRESULT (*)(ULONG index, uint32_t* eventId, const void** object, BSTR* name);
+
+// ULONG HfwTestTrackedLiveCount(): tracked objects made and not yet destroyed.
+inline constexpr char HfwTestTrackedLiveCountName[] = "HfwTestTrackedLiveCount";
+using HfwTestTrackedLiveCountProc = ULONG (*)();
+
+// ULONG HfwTestObserverCount(void* subject): attachments held by the subject registry for the ISubject.
+inline constexpr char HfwTestObserverCountName[] = "HfwTestObserverCount";
+using HfwTestObserverCountProc = ULONG (*)(void* subject);

@@ -54,6 +54,24 @@ struct IMessageCreator : public IUnknown {
                              const HFWParameterBlock* params, IMessage** message) PURE;
 };
 
+// A message class that host automation can create, write and describe by its name.
+struct IMsgIdMessageClassObject : public IUnknown {
+    STDMETHOD(GetId)(HostId* id) PURE;
+    // Null for an empty name.
+    STDMETHOD(GetName)(BSTR* name) PURE;
+    STDMETHOD(GetGroup)(BSTR* group) PURE;
+    // A new reference for the caller.
+    STDMETHOD(GetDescription)(KVT::IKVTString** description) PURE;
+    // Slots 7 to 12 (automation: creating, writing and describing messages) are declared with the host's
+    // automation argument and text-sink interfaces.
+    virtual HRESULT STDMETHODCALLTYPE Reserved7() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved8() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved9() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved10() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved11() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved12() { return E_NOTIMPL; }
+};
+
 // Knows the message classes that automation can create and describe.
 struct IMessageFactory : public IUnknown {
     // reserved is 0. The factory keeps a reference to the class object.

@@ -135,10 +135,9 @@ TEST_F(ClassRegistryTest, NothingIsFiledUnderOtherIds)
 {
     FakeClass& fake = Make(kTypeId, false);
     ASSERT_EQ(classes->RegisterClassObject(&fake), S_OK);
-    // The framework offers none of its services by id yet.
+    // Ids of services the framework does not offer (yet).
     const HostId ids[] = {kTypeId + 1,
                           0,
-                          HostServiceId::MessageCreator,
                           HostServiceId::PropertyKeyFactory,
                           HostServiceId::ViewClass,
                           HostServiceId::Document,
