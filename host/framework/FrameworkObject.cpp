@@ -41,6 +41,7 @@ void FrameworkObject::OnFinalRelease()
     dispatcher_.Clear();
     messageClasses_.Clear();
     tracker_.Clear();
+    ClearFrameworkServiceRecords();
 }
 
 STDMETHODIMP FrameworkObject::GetGuidId(REFGUID guid, USHORT* id)

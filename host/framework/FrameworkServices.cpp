@@ -1,11 +1,42 @@
 #include "host/framework/FrameworkServices.h"
 
+#include "host/framework/CommandItemFactory.h"
+#include "host/framework/DocumentClassService.h"
+#include "host/framework/DocumentService.h"
 #include "host/framework/MessageCreator.h"
-#include "platform/hostsdk/Services.h"
+#include "host/framework/ViewClassService.h"
+#include "host/framework/ViewService.h"
+
+namespace {
+FrameworkServiceSet services;
+}
 
 // Each service is a class of its own in this folder, made here and filed under its HostServiceId for the
-// library's life.
+// library's life (the registry holds the one reference).
 void AddFrameworkServices(ClassRegistry& classes)
 {
     classes.AddService(HostServiceId::MessageCreator, new MessageCreator);
+    services.viewClass = new ViewClassService;
+    classes.AddService(HostServiceId::ViewClass, services.viewClass);
+    services.document = new DocumentService;
+    classes.AddService(HostServiceId::Document, services.document);
+    services.documentClass = new DocumentClassService;
+    classes.AddService(HostServiceId::DocumentClass, services.documentClass);
+    services.commandItems = new CommandItemFactory;
+    classes.AddService(HostServiceId::CommandItemFactory, services.commandItems);
+    services.view = new ViewService;
+    classes.AddService(HostServiceId::View, services.view);
+}
+
+const FrameworkServiceSet& FrameworkServices() { return services; }
+
+void ClearFrameworkServiceRecords()
+{
+    if (services.document == nullptr)
+        return;
+    services.document->ClearCalls();
+    services.documentClass->ClearCalls();
+    services.viewClass->ClearCalls();
+    services.commandItems->Clear();
+    services.view->ClearCalls();
 }

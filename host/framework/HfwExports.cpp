@@ -1,8 +1,16 @@
 // The exports of Hfw.dll: the library entry, the class-object entry and the test hooks.
+#include "host/framework/CommandItemFactory.h"
+#include "host/framework/DocumentClassService.h"
+#include "host/framework/DocumentService.h"
 #include "host/framework/FrameworkObject.h"
+#include "host/framework/FrameworkServices.h"
 #include "host/framework/HfwTestHooks.h"
+#include "host/framework/ViewClassService.h"
+#include "host/framework/ViewService.h"
 #include "platform/hostsdk/Guids.h"
 #include "platform/win32/Library.h"
+
+#include <string>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID /*reserved*/)
 {
@@ -87,4 +95,117 @@ extern "C" ULONG HfwTestTrackedLiveCount()
 extern "C" ULONG HfwTestObserverCount(void* subject)
 {
     return static_cast<ULONG>(FrameworkObject::Instance().Subjects().ObserverCount(static_cast<ISubject*>(subject)));
+}
+
+namespace {
+
+BSTR CopyBstr(const std::wstring& text)
+{
+    return text.empty() ? nullptr : SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+}
+
+template <class T>
+void Put(T* out, T value)
+{
+    if (out != nullptr)
+        *out = value;
+}
+
+} // namespace
+
+extern "C" ULONG HfwTestServiceCallCount(uint32_t serviceId)
+{
+    const FrameworkServiceSet& s = FrameworkServices();
+    if (s.document == nullptr)
+        return 0;
+    switch (serviceId) {
+    case HostServiceId::Document:
+        return static_cast<ULONG>(s.document->Calls().size());
+    case HostServiceId::DocumentClass:
+        return static_cast<ULONG>(s.documentClass->Calls().size());
+    case HostServiceId::ViewClass:
+        return static_cast<ULONG>(s.viewClass->Calls().size());
+    case HostServiceId::CommandItemFactory:
+        return static_cast<ULONG>(s.commandItems->Calls().size());
+    case HostServiceId::View:
+        return static_cast<ULONG>(s.view->Calls().size());
+    default:
+        return 0;
+    }
+}
+
+extern "C" HRESULT HfwTestDocumentServiceCall(ULONG index, const void** documentClass, const void** hostObject,
+                                              const void** document, ULONG* flags, const void** inner)
+{
+    FrameworkObject::Instance();
+    const auto& calls = FrameworkServices().document->Calls();
+    if (index >= calls.size())
+        return E_INVALIDARG;
+    const DocumentServiceCall& c = calls[index];
+    Put(documentClass, c.documentClass);
+    Put(hostObject, c.hostObject);
+    Put(document, c.document);
+    Put(flags, c.flags);
+    Put(inner, c.inner);
+    return S_OK;
+}
+
+extern "C" HRESULT HfwTestDocumentClassServiceCall(ULONG index, const void** outer, LONG* innerFlag,
+                                                   const void** inner)
+{
+    FrameworkObject::Instance();
+    const auto& calls = FrameworkServices().documentClass->Calls();
+    if (index >= calls.size())
+        return E_INVALIDARG;
+    const DocumentClassServiceCall& c = calls[index];
+    Put(outer, c.outer);
+    Put(innerFlag, c.innerFlag);
+    Put(inner, c.inner);
+    return S_OK;
+}
+
+extern "C" HRESULT HfwTestViewServiceCall(ULONG index, GUID* classGuid, const void** handler,
+                                          const void** classObject, const void** owner)
+{
+    FrameworkObject::Instance();
+    const auto& calls = FrameworkServices().view->Calls();
+    if (index >= calls.size())
+        return E_INVALIDARG;
+    const ViewServiceCall& c = calls[index];
+    Put(classGuid, c.classGuid);
+    Put(handler, c.handler);
+    Put(classObject, c.classObject);
+    Put(owner, c.owner);
+    return S_OK;
+}
+
+extern "C" HRESULT HfwTestCommandItemCall(ULONG index, BSTR* call)
+{
+    if (call == nullptr)
+        return E_POINTER;
+    *call = nullptr;
+    FrameworkObject::Instance();
+    const auto& calls = FrameworkServices().commandItems->Calls();
+    if (index >= calls.size())
+        return E_INVALIDARG;
+    *call = CopyBstr(calls[index]);
+    return S_OK;
+}
+
+extern "C" HRESULT HfwTestCommandItemLastError(BSTR* problem)
+{
+    if (problem == nullptr)
+        return E_POINTER;
+    FrameworkObject::Instance();
+    *problem = CopyBstr(FrameworkServices().commandItems->LastError());
+    return S_OK;
+}
+
+extern "C" HRESULT HfwMenuText(BSTR* text)
+{
+    if (text == nullptr)
+        return E_POINTER;
+    FrameworkObject::Instance();
+    *text = CopyBstr(FrameworkServices().commandItems->Menu().Text());
+    return S_OK;
 }

@@ -51,3 +51,45 @@ using HfwTestTrackedLiveCountProc = ULONG (*)();
 // ULONG HfwTestObserverCount(void* subject): attachments held by the subject registry for the ISubject.
 inline constexpr char HfwTestObserverCountName[] = "HfwTestObserverCount";
 using HfwTestObserverCountProc = ULONG (*)(void* subject);
+
+// The framework's document, class, view and command services record their calls (see the services'
+// headers); the records are forgotten when the framework's last reference goes.
+
+// ULONG HfwTestServiceCallCount(uint32_t serviceId): calls recorded by the service filed under serviceId
+// (HostServiceId::Document, DocumentClass, ViewClass, CommandItemFactory, View); 0 for any other id.
+inline constexpr char HfwTestServiceCallCountName[] = "HfwTestServiceCallCount";
+using HfwTestServiceCallCountProc = ULONG (*)(uint32_t serviceId);
+
+// HRESULT HfwTestDocumentServiceCall(ULONG index, const void** documentClass, const void** hostObject,
+// const void** document, ULONG* flags, const void** inner): a CreateInnerDocument call and the inner
+// object it answered. E_INVALIDARG past the end. Outs may be null.
+inline constexpr char HfwTestDocumentServiceCallName[] = "HfwTestDocumentServiceCall";
+using HfwTestDocumentServiceCallProc = HRESULT (*)(ULONG index, const void** documentClass, const void** hostObject,
+                                                   const void** document, ULONG* flags, const void** inner);
+
+// HRESULT HfwTestDocumentClassServiceCall(ULONG index, const void** outer, LONG* innerFlag,
+// const void** inner): a CreateInnerClass call and its answer.
+inline constexpr char HfwTestDocumentClassServiceCallName[] = "HfwTestDocumentClassServiceCall";
+using HfwTestDocumentClassServiceCallProc = HRESULT (*)(ULONG index, const void** outer, LONG* innerFlag,
+                                                        const void** inner);
+
+// HRESULT HfwTestViewServiceCall(ULONG index, GUID* classGuid, const void** handler,
+// const void** classObject, const void** owner): a GetCommandOwner call and the owner it answered.
+inline constexpr char HfwTestViewServiceCallName[] = "HfwTestViewServiceCall";
+using HfwTestViewServiceCallProc = HRESULT (*)(ULONG index, GUID* classGuid, const void** handler,
+                                               const void** classObject, const void** owner);
+
+// HRESULT HfwTestCommandItemCall(ULONG index, BSTR* call): the command-item factory call at index as
+// text, "slot(arguments)" (CommandItemFactory.h); a new BSTR that the caller frees.
+inline constexpr char HfwTestCommandItemCallName[] = "HfwTestCommandItemCall";
+using HfwTestCommandItemCallProc = HRESULT (*)(ULONG index, BSTR* call);
+
+// HRESULT HfwTestCommandItemLastError(BSTR* problem): the call and problem of the last call the factory
+// refused, null when none.
+inline constexpr char HfwTestCommandItemLastErrorName[] = "HfwTestCommandItemLastError";
+using HfwTestCommandItemLastErrorProc = HRESULT (*)(BSTR* problem);
+
+// HRESULT HfwMenuText(BSTR* text): the menu built through the command-item factory (MenuModel::Text),
+// null when empty. Also used by the cardivue program to print the menu.
+inline constexpr char HfwMenuTextName[] = "HfwMenuText";
+using HfwMenuTextProc = HRESULT (*)(BSTR* text);

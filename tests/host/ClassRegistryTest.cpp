@@ -136,15 +136,7 @@ TEST_F(ClassRegistryTest, NothingIsFiledUnderOtherIds)
     FakeClass& fake = Make(kTypeId, false);
     ASSERT_EQ(classes->RegisterClassObject(&fake), S_OK);
     // Ids of services the framework does not offer (yet).
-    const HostId ids[] = {kTypeId + 1,
-                          0,
-                          HostServiceId::PropertyKeyFactory,
-                          HostServiceId::ViewClass,
-                          HostServiceId::Document,
-                          HostServiceId::DocumentClass,
-                          HostServiceId::CommandItemFactory,
-                          HostServiceId::View,
-                          HostServiceId::CopyHost};
+    const HostId ids[] = {kTypeId + 1, 0, HostServiceId::PropertyKeyFactory, HostServiceId::CopyHost};
     for (HostId id : ids) {
         void* out = &fake;
         EXPECT_EQ(classes->GetObject(id, IID_IUnknown, &out), REGDB_E_CLASSNOTREG) << std::hex << id;

@@ -1,0 +1,27 @@
+#include "host/framework/ViewClassService.h"
+
+#include "host/framework/InnerClassObject.h"
+
+void* ViewClassService::Find(REFIID iid)
+{
+    if (iid == IID_IUnknown || iid == IID_IViewClassService)
+        return static_cast<IViewClassService*>(this);
+    return nullptr;
+}
+
+STDMETHODIMP ViewClassService::CreateInstance(IUnknown* outer, REFIID iid, void** inner)
+{
+    if (inner == nullptr)
+        return E_POINTER;
+    *inner = nullptr;
+    if (outer != nullptr && iid != IID_IUnknown)
+        return CLASS_E_NOAGGREGATION;
+    auto* made = new InnerClassObject(outer, 0);
+    IUnknown* own = made->NonDelegating();
+    own->AddRef();
+    const HRESULT hr = own->QueryInterface(iid, inner);
+    own->Release();
+    if (SUCCEEDED(hr))
+        calls_.push_back({outer, *inner});
+    return hr;
+}
