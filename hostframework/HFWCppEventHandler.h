@@ -20,6 +20,13 @@ public:
         return DispatchCommand(commandId, kind, value1, value2);
     }
 
+    // The sender of the handler's messages: the proxy's, so that the proxy recognises them as the
+    // handler's own. Its target is the root of the tree the proxy is in.
+    HFWMessageSender& MessageSender() const noexcept { return proxy_->MessageSender(); }
+    // Sends message into the proxy's tree with the handler as originator.
+    HRESULT SendMessageToTree(IMessage* message) const { return proxy_->SendMessageToTree(message); }
+    IMessageHandler* MessageHandler() const noexcept { return proxy_; }
+
     // The proxy the host is given (no new reference).
     HFWProxyEventHandler* Proxy() const noexcept { return proxy_; }
     IHFWCommandHandler* CommandHandler() const noexcept { return proxy_; }

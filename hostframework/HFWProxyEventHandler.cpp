@@ -20,6 +20,8 @@ STDMETHODIMP HFWProxyEventHandlerBase::QueryInterface(REFIID iid, void** out)
         *out = static_cast<IHFWCommandHandler*>(this);
     else if (iid == IID_IObserver)
         *out = static_cast<IObserver*>(this);
+    else if (iid == IID_IMessageHandler)
+        *out = static_cast<IMessageHandler*>(this);
     else {
         *out = nullptr;
         return E_NOINTERFACE;
@@ -60,6 +62,15 @@ STDMETHODIMP HFWProxyEventHandlerBase::Notify(ISubject*, HostId eventId, LONG_PT
     if (handler_ != nullptr)
         handler_->NotifyEvent(eventId, params);
     return S_OK;
+}
+
+STDMETHODIMP HFWProxyEventHandlerBase::HandleMessage(IMessage* message)
+{
+    if (handler_ == nullptr || Accepts(message) == VARIANT_FALSE)
+        return S_OK;
+    if (handler_->DispatchMessage(message) != 0)
+        return S_FALSE;
+    return OfferToSubHandlers(message);
 }
 
 void HFWProxyEventHandler::Connect(HFWCppEventHandler* handler)

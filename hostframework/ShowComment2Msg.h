@@ -1,0 +1,51 @@
+// The module's own message that asks the host to show a comment: a host object and a value to show it by.
+#pragma once
+
+#include "core/SimpleUnknownImp.h"
+#include "platform/hostsdk/Messages.h"
+
+inline constexpr IID IID_IShowComment2Message = "{FB92FE2E-0523-4B26-9EAF-F18F3B304B40}"_guid;
+
+// What the host reads from a comment message.
+struct IShowComment2Message : public IUnknown {
+    // The host object, with a reference for the caller.
+    STDMETHOD(GetHostObject)(IUnknown** object) PURE;
+    STDMETHOD(GetValue)(LONG* value) PURE;
+};
+
+KVT_INTERFACE_ID(IMessage, IID_IMessage);
+KVT_INTERFACE_ID(IShowComment2Message, IID_IShowComment2Message);
+
+class ShowComment2Msg final : public SimpleUnknownImp2<IMessage, IShowComment2Message> {
+public:
+    // The id and type id of every comment message.
+    static constexpr HostId MessageId = 0x800c005a;
+    static constexpr ULONG MessageFlags = 1;
+
+    // Holds a reference to hostObject (may be null) for the message's life, so that a clone the host keeps
+    // stays valid after the sender has let the object go. Count 0: the creator takes the first reference.
+    ShowComment2Msg(IUnknown* hostObject, LONG value, void* originator = nullptr);
+
+    // IMessage
+    STDMETHODIMP GetTypeId(HostId* typeId) override;
+    STDMETHODIMP GetId(HostId* id) override;
+    STDMETHODIMP GetFlags(ULONG* flags) override;
+    // A new message with the same host object, value and originator (one reference for the caller).
+    STDMETHODIMP Clone(IMessage** copy) override;
+    STDMETHODIMP GetPayload(const HFWParameterBlock** params) override;
+    STDMETHODIMP SetOriginator(void* originator) override;
+    STDMETHODIMP IsOriginator(void* candidate, VARIANT_BOOL* result) override;
+
+    // IShowComment2Message
+    STDMETHODIMP GetHostObject(IUnknown** object) override;
+    STDMETHODIMP GetValue(LONG* value) override;
+
+    void* Originator() const noexcept { return originator_; }
+
+private:
+    ~ShowComment2Msg() override;
+
+    IUnknown* hostObject_;
+    LONG value_;
+    void* originator_;
+};
