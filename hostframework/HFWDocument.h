@@ -19,10 +19,6 @@
 // Host interfaces of module documents and document classes, with the ids they are asked for.
 inline constexpr IID IID_ICustomDocument2 = "{959D8C66-894B-44B9-8F77-A2E42F47B82D}"_guid; // host's own
 inline constexpr IID IID_ICustomDocClass = "{7B542011-6854-11D1-B2A7-00600894D72A}"_guid;
-// The inner class object's link interface, kept by every document of the class.
-inline constexpr IID IID_IHostDocumentClass = "{CD8A64F3-48D2-11D1-8D03-00C0D1570D74}"_guid;
-// A further interface of the inner document that the host asks the module document for (slot 8).
-inline constexpr IID IID_IHostDocumentContent = "{376B4751-F226-11D2-B84E-008048C36FE8}"_guid;
 // The host's category of documents.
 inline constexpr GUID HostDocumentCategoryGUID = "{D6F52E84-B34D-11D3-80C7-005004AD3C53}"_guid;
 

@@ -2,8 +2,8 @@
 
 void* InnerClassObject::Find(REFIID iid)
 {
-    if (iid == hfw::IID_IDocumentClassLink)
-        return static_cast<hfw::IDocumentClassLink*>(this);
+    if (iid == IID_IHostDocumentClass)
+        return static_cast<IHostDocumentClass*>(this);
     if (iid == IID_IHFWCommandHandler)
         return static_cast<IHFWCommandHandler*>(this);
     return nullptr;

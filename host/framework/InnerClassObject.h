@@ -4,11 +4,12 @@
 // unhandled (S_FALSE), so they reach the class's own table. Commands asked of it are counted.
 #pragma once
 
-#include "host/framework/InnerInterfaces.h"
+#include "platform/hostsdk/Guids.h"
+#include "platform/hostsdk/Services.h"
 #include "host/framework/InnerObject.h"
 #include "platform/hostsdk/Events.h"
 
-class InnerClassObject final : public InnerObject<hfw::IDocumentClassLink, IHFWCommandHandler> {
+class InnerClassObject final : public InnerObject<IHostDocumentClass, IHFWCommandHandler> {
 public:
     InnerClassObject(IUnknown* outer, LONG innerFlag) : InnerObject(outer), innerFlag_(innerFlag) {}
 

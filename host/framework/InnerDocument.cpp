@@ -15,8 +15,8 @@ void* InnerDocument::Find(REFIID iid)
         return static_cast<IObserver*>(this);
     if (iid == IID_IHostDocument)
         return static_cast<IHostDocument*>(this);
-    if (iid == hfw::IID_IDocumentContent)
-        return static_cast<hfw::IDocumentContent*>(this);
+    if (iid == IID_IHostDocumentContent)
+        return static_cast<IHostDocumentContent*>(this);
     return nullptr;
 }
 

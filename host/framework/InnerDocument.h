@@ -6,14 +6,15 @@
 // a reference: it owns the module document, which owns this object.
 #pragma once
 
-#include "host/framework/InnerInterfaces.h"
+#include "platform/hostsdk/Guids.h"
+#include "platform/hostsdk/Services.h"
 #include "host/framework/InnerObject.h"
 #include "platform/hostsdk/Events.h"
 #include "platform/hostsdk/HostApplication.h"
 #include "platform/hostsdk/Messages.h"
 
 class InnerDocument final
-    : public InnerObject<IMessageHandler, IObserver, IHostDocument, hfw::IDocumentContent> {
+    : public InnerObject<IMessageHandler, IObserver, IHostDocument, IHostDocumentContent> {
 public:
     InnerDocument(IUnknown* outer, IUnknown* hostObject, ULONG flags);
 

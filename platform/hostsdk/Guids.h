@@ -58,3 +58,8 @@ inline constexpr GUID ChannelCalcInterfaceGUID = "{88736FEF-F85F-4B09-862A-B4E59
 inline constexpr GUID HostDataEventSetGUID = "{3A7D80F0-59D6-11D3-80AE-005004AD3C53}"_guid;
 inline constexpr GUID HostClassSetGUID = "{C203FC30-7AAA-11D3-80B9-005004AD3C53}"_guid;
 inline constexpr GUID HostEventSetGUID = "{659C39BA-EB97-4486-842E-10E185D5C17A}"_guid;
+
+// Links between the module's documents and the host's inner objects: the inner class object's link interface,
+// kept by every document of the class, and the inner document's content interface (asked through slot 8).
+inline constexpr IID IID_IHostDocumentClass = "{CD8A64F3-48D2-11D1-8D03-00C0D1570D74}"_guid;
+inline constexpr IID IID_IHostDocumentContent = "{376B4751-F226-11D2-B84E-008048C36FE8}"_guid;

@@ -100,3 +100,7 @@ struct ICopyHostService : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved7() { return E_NOTIMPL; }
     STDMETHOD(BeforeCopy)(LONG value) PURE;
 };
+
+// The inner objects' link interfaces: the module keeps and passes them on, calling no slot beyond IUnknown's.
+struct IHostDocumentClass : public IUnknown {};
+struct IHostDocumentContent : public IUnknown {};

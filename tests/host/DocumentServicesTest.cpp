@@ -2,7 +2,7 @@
 // for module objects (aggregated by them), the command owners, and the calls they record.
 #include "FakeComObject.h"
 #include "HostFixture.h"
-#include "host/framework/InnerInterfaces.h"
+#include "platform/hostsdk/Services.h"
 #include "platform/hostsdk/HostSdk.h"
 
 #include <vector>
@@ -106,7 +106,7 @@ TEST_F(DocumentServicesTest, InnerDocumentIsAggregatedByTheDocument)
     EXPECT_EQ(hostObject->count, 1u) << "nor to the host object";
 
     // The inner object's own IUnknown answers its interfaces; each counts on the outer document.
-    for (const IID& iid : {IID_IMessageHandler, IID_IObserver, IID_IHostDocument, hfw::IID_IDocumentContent}) {
+    for (const IID& iid : {IID_IMessageHandler, IID_IObserver, IID_IHostDocument, IID_IHostDocumentContent}) {
         IUnknown* found = Query<IUnknown>(inner, iid);
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(document->count, 2u);
@@ -194,7 +194,7 @@ TEST_F(DocumentServicesTest, InnerClassObjectLeavesEveryCommandToTheClass)
     ASSERT_EQ(service->CreateInnerClass(&inner, reinterpret_cast<ICustomDocClass*>(outer), 7), S_OK);
 
     // The class takes its link without a reference: the outer's count is back where it was.
-    auto* link = Query<IUnknown>(inner, hfw::IID_IDocumentClassLink);
+    auto* link = Query<IUnknown>(inner, IID_IHostDocumentClass);
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(outer->count, 2u);
     link->Release();
