@@ -5,6 +5,8 @@
 #include "platform/hostsdk/Guids.h"
 #include "platform/hostsdk/HostTypes.h"
 
+struct IHostServiceContainer;
+
 // Prints and previews printouts.
 struct IHostPrintService : public IUnknown {
     // The host takes its own reference to the printout for as long as it needs it.
@@ -87,7 +89,14 @@ struct IHostDocument : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
     // One reference for the caller.
     STDMETHOD(GetHostApplication)(IHostApplication** application) PURE;
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
+    // The document's service container with a reference for the caller (this host's slot); E_NOTIMPL and
+    // null where the object has none.
+    virtual HRESULT STDMETHODCALLTYPE GetServiceContainer(IHostServiceContainer** container)
+    {
+        if (container)
+            *container = nullptr;
+        return E_NOTIMPL;
+    }
     virtual HRESULT STDMETHODCALLTYPE Reserved7() { return E_NOTIMPL; }
     virtual HRESULT STDMETHODCALLTYPE Reserved8() { return E_NOTIMPL; }
     virtual HRESULT STDMETHODCALLTYPE Reserved9() { return E_NOTIMPL; }

@@ -4,6 +4,7 @@
 // placeholder (ReservedN) so the slot numbers hold; it answers E_NOTIMPL unless an object overrides it.
 #pragma once
 
+#include "platform/hostsdk/AnalysisManager.h"
 #include "platform/hostsdk/Calc.h"
 #include "platform/hostsdk/CalcEnum.h"
 #include "platform/hostsdk/DataDocument.h"
@@ -13,6 +14,7 @@
 #include "platform/hostsdk/HostApplication.h"
 #include "platform/hostsdk/HostTypes.h"
 #include "platform/hostsdk/Messages.h"
+#include "platform/hostsdk/OnlineData.h"
 #include "platform/hostsdk/Progress.h"
 #include "platform/hostsdk/SampleStream.h"
 #include "platform/hostsdk/Services.h"
