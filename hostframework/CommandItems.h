@@ -7,9 +7,6 @@
 #include "core/String.h"
 #include "platform/hostsdk/HostSdk.h"
 
-// A command object made by the host's command-item factory.
-struct IHFWCommand : public IUnknown {};
-
 // Item flags of commands.
 inline constexpr ULONG CommandItemFlagsCommand = 10;
 inline constexpr ULONG CommandItemFlagsPopup = 522;

@@ -9,6 +9,8 @@ void* HostMessage::Find(REFIID iid)
 {
     if (iid == IID_IUnknown || iid == IID_IMessage)
         return static_cast<IMessage*>(this);
+    if (iid == IID_IViewTypeMessage && (flags_ & HFW_MSG_HAS_VIEW_TYPE) != 0)
+        return static_cast<IViewTypeMessage*>(this);
     return nullptr;
 }
 
@@ -65,5 +67,13 @@ STDMETHODIMP HostMessage::IsOriginator(void* candidate, VARIANT_BOOL* result)
     if (result == nullptr)
         return E_POINTER;
     *result = candidate == originator_ ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+STDMETHODIMP HostMessage::GetViewType(HostId* viewType)
+{
+    if (viewType == nullptr)
+        return E_POINTER;
+    *viewType = payload_.count != 0 ? static_cast<HostId>(payload_.words[0]) : 0;
     return S_OK;
 }

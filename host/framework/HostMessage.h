@@ -1,11 +1,13 @@
 // The framework's message object: an id, flags, a payload of pointer-sized words and the originator
-// (an address, compared only). Its type id is its id.
+// (an address, compared only). Its type id is its id. A message whose flags have HFW_MSG_HAS_VIEW_TYPE
+// carries the view type in its first payload word (the parameter id that the creator puts there) and
+// answers IViewTypeMessage.
 #pragma once
 
 #include "host/framework/HostObject.h"
 #include "platform/hostsdk/Messages.h"
 
-class HostMessage final : public HostObject<IMessage> {
+class HostMessage final : public HostObject<IMessage, IViewTypeMessage> {
 public:
     HostMessage(HostId id, ULONG flags, const HFWParameterBlock& payload, void* originator = nullptr);
 
@@ -18,6 +20,8 @@ public:
     STDMETHODIMP GetPayload(const HFWParameterBlock** params) override;
     STDMETHODIMP SetOriginator(void* originator) override;
     STDMETHODIMP IsOriginator(void* candidate, VARIANT_BOOL* result) override;
+    // The first payload word; 0 for an empty payload.
+    STDMETHODIMP GetViewType(HostId* viewType) override;
 
 private:
     ~HostMessage() override = default;

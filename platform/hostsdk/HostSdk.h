@@ -5,9 +5,11 @@
 #pragma once
 
 #include "platform/hostsdk/AnalysisManager.h"
+#include "platform/hostsdk/Automation.h"
 #include "platform/hostsdk/Calc.h"
 #include "platform/hostsdk/CalcEnum.h"
 #include "platform/hostsdk/DataDocument.h"
+#include "platform/hostsdk/Documents.h"
 #include "platform/hostsdk/Events.h"
 #include "platform/hostsdk/Framework.h"
 #include "platform/hostsdk/Guids.h"

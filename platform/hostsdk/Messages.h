@@ -1,6 +1,8 @@
 // Host messages: the message object, handlers, and the framework's dispatcher, creator and factory.
 #pragma once
 
+#include "platform/com/Dispatch.h"
+#include "platform/hostsdk/Automation.h"
 #include "platform/hostsdk/Guids.h"
 #include "platform/hostsdk/HostTypes.h"
 
@@ -21,6 +23,12 @@ struct IMessage : public IUnknown {
     // The sender (an object of the sending side, compared by address only) or null.
     STDMETHOD(SetOriginator)(void* originator) PURE;
     STDMETHOD(IsOriginator)(void* candidate, VARIANT_BOOL* result) PURE;
+};
+
+// The view type of a message whose flags have HFW_MSG_HAS_VIEW_TYPE.
+inline constexpr IID IID_IViewTypeMessage = "{D24434F0-6C8A-11D3-80B4-005004AD3C53}"_guid;
+struct IViewTypeMessage : public IUnknown {
+    STDMETHOD(GetViewType)(HostId* viewType) PURE;
 };
 
 // A node of a handler tree.
@@ -62,14 +70,19 @@ struct IMsgIdMessageClassObject : public IUnknown {
     STDMETHOD(GetGroup)(BSTR* group) PURE;
     // A new reference for the caller.
     STDMETHOD(GetDescription)(KVT::IKVTString** description) PURE;
-    // Slots 7 to 12 (automation: creating, writing and describing messages) are declared with the host's
-    // automation argument and text-sink interfaces.
-    virtual HRESULT STDMETHODCALLTYPE Reserved7() { return E_NOTIMPL; }
-    virtual HRESULT STDMETHODCALLTYPE Reserved8() { return E_NOTIMPL; }
-    virtual HRESULT STDMETHODCALLTYPE Reserved9() { return E_NOTIMPL; }
-    virtual HRESULT STDMETHODCALLTYPE Reserved10() { return E_NOTIMPL; }
-    virtual HRESULT STDMETHODCALLTYPE Reserved11() { return E_NOTIMPL; }
-    virtual HRESULT STDMETHODCALLTYPE Reserved12() { return E_NOTIMPL; }
+    // Always VARIANT_TRUE for the module's classes.
+    STDMETHOD(GetValue7)(VARIANT_BOOL* value) PURE;
+    // Always VARIANT_FALSE for the module's classes.
+    STDMETHOD(GetValue8)(VARIANT_BOOL* value) PURE;
+    // A new message of the class from an automation call's arguments (one reference for the caller).
+    // DISP_E_BADPARAMCOUNT for a null block, a named argument or more than one argument.
+    STDMETHOD(CreateMessage)(LONG_PTR ignored, DISPPARAMS* arguments, IMessage** message) PURE;
+    // Writes the automation statement of message (or of the class, for null) into sink.
+    STDMETHOD(WriteMessageText)(LONG_PTR ignored, IMessage* message, IAutomationTextSink* sink, ULONG flags) PURE;
+    // Writes the class's definition text, or its statement when it has none.
+    STDMETHOD(WriteDefinition)(LONG_PTR value, IAutomationTextSink* sink, ULONG flags) PURE;
+    // Writes the class's name and description lines, each with value.
+    STDMETHOD(Describe)(LONG_PTR ignored, IAutomationTextSink* sink, LONG value) PURE;
 };
 
 // Knows the message classes that automation can create and describe.

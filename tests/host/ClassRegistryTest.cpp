@@ -2,6 +2,7 @@
 #include "HostFixture.h"
 #include "platform/hostsdk/Framework.h"
 #include "platform/hostsdk/Services.h"
+#include "tests/common/FakeClassObject.h"
 
 #include <deque>
 
@@ -32,10 +33,10 @@ public:
 };
 
 // A class object with a type id; with a factory it also answers IClassFactory.
-class FakeClass final : public IHFWClassObject, public IClassFactory {
+class FakeClass final : public FakeClassObject, public IClassFactory {
 public:
     FakeClass(HostId typeId, bool factory, HRESULT typeIdResult = S_OK)
-        : typeId(typeId), factory(factory), typeIdResult(typeIdResult)
+        : FakeClassObject(typeId, &GUID_NULL, typeIdResult), factory(factory)
     {
     }
 
@@ -55,23 +56,6 @@ public:
     STDMETHODIMP_(ULONG) AddRef() override { return ++count; }
     STDMETHODIMP_(ULONG) Release() override { return --count; } // lives on the test's stack
 
-    STDMETHODIMP GetTypeId(HostId* out) override
-    {
-        *out = typeId;
-        return typeIdResult;
-    }
-    STDMETHODIMP GetCategory(const GUID** out) override
-    {
-        *out = &GUID_NULL;
-        return S_OK;
-    }
-    STDMETHODIMP GetName(BSTR* out) override
-    {
-        *out = nullptr;
-        return S_OK;
-    }
-    STDMETHODIMP IsCategory(const GUID*) override { return S_FALSE; }
-
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override
     {
         auto* made = new Instance(outer);
@@ -82,9 +66,7 @@ public:
     }
     STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 
-    HostId typeId;
     bool factory;
-    HRESULT typeIdResult;
     ULONG count = 0;
 };
 

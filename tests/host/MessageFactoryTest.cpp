@@ -46,6 +46,13 @@ public:
         *out = nullptr;
         return E_NOTIMPL;
     }
+    // Automation is not what the factory does.
+    STDMETHODIMP GetValue7(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetValue8(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    STDMETHODIMP CreateMessage(LONG_PTR, DISPPARAMS*, IMessage**) override { return E_NOTIMPL; }
+    STDMETHODIMP WriteMessageText(LONG_PTR, IMessage*, IAutomationTextSink*, ULONG) override { return E_NOTIMPL; }
+    STDMETHODIMP WriteDefinition(LONG_PTR, IAutomationTextSink*, ULONG) override { return E_NOTIMPL; }
+    STDMETHODIMP Describe(LONG_PTR, IAutomationTextSink*, LONG) override { return E_NOTIMPL; }
 
     HostId id;
     std::wstring name;

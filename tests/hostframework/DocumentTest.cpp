@@ -380,10 +380,10 @@ public:
 };
 
 // Files a framework service again over a stand-in: answers every interface but its own by the service's.
-class ForwardingClassObject final : public IHFWClassObject {
+class ForwardingClassObject final : public FakeClassObject {
 public:
     // Takes over the caller's reference to service.
-    ForwardingClassObject(HostId serviceId, IUnknown* service) : serviceId_(serviceId), service_(service) {}
+    ForwardingClassObject(HostId serviceId, IUnknown* service) : FakeClassObject(serviceId), service_(service) {}
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
     {
@@ -404,25 +404,7 @@ public:
         }
         return n;
     }
-    STDMETHODIMP GetTypeId(HostId* typeId) override
-    {
-        *typeId = serviceId_;
-        return S_OK;
-    }
-    STDMETHODIMP GetCategory(const GUID** category) override
-    {
-        *category = &GUID_NULL;
-        return S_OK;
-    }
-    STDMETHODIMP GetName(BSTR* name) override
-    {
-        *name = nullptr;
-        return S_OK;
-    }
-    STDMETHODIMP IsCategory(const GUID*) override { return S_FALSE; }
-
 private:
-    HostId serviceId_;
     IUnknown* service_;
     ULONG references_ = 1;
 };

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "core/String.h"
+#include "tests/common/FakeClassObject.h"
 #include "platform/hostsdk/HostSdk.h"
 
 #include <string>
+#include <utility>
 
 #define FAKE_NOT_USED(slot) \
     STDMETHODIMP slot() override { return E_NOTIMPL; }
@@ -62,9 +64,9 @@ public:
 // A framework service: filed under its service id as a class object, it answers its interface id and
 // counts the requests for it. It lives as long as the registry keeps it.
 template <class I>
-class FakeService : public I, public IHFWClassObject {
+class FakeService : public I, public FakeClassObject {
 public:
-    FakeService(HostId serviceId, const IID& iid) : serviceId_(serviceId), iid_(iid) {}
+    FakeService(HostId serviceId, const IID& iid) : FakeClassObject(serviceId), iid_(iid) {}
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
     {
@@ -89,23 +91,6 @@ public:
         return n;
     }
 
-    STDMETHODIMP GetTypeId(HostId* typeId) override
-    {
-        *typeId = serviceId_;
-        return S_OK;
-    }
-    STDMETHODIMP GetCategory(const GUID** category) override
-    {
-        *category = &GUID_NULL;
-        return S_OK;
-    }
-    STDMETHODIMP GetName(BSTR* name) override
-    {
-        *name = nullptr;
-        return S_OK;
-    }
-    STDMETHODIMP IsCategory(const GUID*) override { return S_FALSE; }
-
     I* Interface() noexcept { return this; }
     // Requests for the service's interface id.
     ULONG Requests() const noexcept { return requests_; }
@@ -115,21 +100,56 @@ protected:
     virtual ~FakeService() = default;
 
 private:
-    HostId serviceId_;
     IID iid_;
     ULONG requests_ = 0;
     ULONG references_ = 0;
 };
 
+// Hands each request on to the host's own creator (the one it replaces in the registry), so that the
+// messages are the host's; keeps a reference to the last message made.
 class FakeMessageCreator final : public FakeService<IMessageCreator> {
 public:
-    FakeMessageCreator() : FakeService(HostServiceId::MessageCreator, IID_IMessageCreator) {}
+    // Takes over the caller's reference to real (null: every request answers E_NOTIMPL).
+    explicit FakeMessageCreator(IMessageCreator* real = nullptr)
+        : FakeService(HostServiceId::MessageCreator, IID_IMessageCreator), real_(real)
+    {
+    }
     FAKE_NOT_USED(Reserved3) FAKE_NOT_USED(Reserved4) FAKE_NOT_USED(Reserved5)
     FAKE_NOT_USED(Reserved6) FAKE_NOT_USED(Reserved7) FAKE_NOT_USED(Reserved8)
-    STDMETHODIMP CreateMessage(HostId, ULONG, HostId, LONG, LONG, const HFWParameterBlock*, IMessage**) override
+    STDMETHODIMP CreateMessage(HostId id, ULONG flags, HostId parameterId, LONG hasParameter, LONG reserved,
+                               const HFWParameterBlock* params, IMessage** message) override
     {
-        return E_NOTIMPL;
+        ++created;
+        if (real_ == nullptr)
+            return *message = nullptr, E_NOTIMPL;
+        const HRESULT hr = real_->CreateMessage(id, flags, parameterId, hasParameter, reserved, params, message);
+        if (SUCCEEDED(hr) && *message != nullptr) {
+            DropLastMessage();
+            lastMessage_ = *message;
+            lastMessage_->AddRef();
+        }
+        return hr;
     }
+    // The creator's reference to the last message, handed to the caller (null when none).
+    IMessage* TakeLastMessage() noexcept { return std::exchange(lastMessage_, nullptr); }
+
+    ULONG created = 0;
+
+private:
+    ~FakeMessageCreator() override
+    {
+        DropLastMessage();
+        if (real_ != nullptr)
+            real_->Release();
+    }
+    void DropLastMessage()
+    {
+        if (lastMessage_ != nullptr)
+            std::exchange(lastMessage_, nullptr)->Release();
+    }
+
+    IMessageCreator* real_;
+    IMessage* lastMessage_ = nullptr;
 };
 
 class FakePropertyKeyFactory final : public FakeService<IPropertyKeyFactory> {

@@ -64,7 +64,9 @@ public:
         IClassRegistry* classes = FrameworkInterface<IClassRegistry>(IID_IClassRegistry);
         ASSERT_NE(classes, nullptr);
         HostedServices& s = Hosted();
-        s.messageCreator = File(classes, new FakeMessageCreator);
+        void* realCreator = nullptr;
+        ASSERT_EQ(classes->GetObject(HostServiceId::MessageCreator, IID_IMessageCreator, &realCreator), S_OK);
+        s.messageCreator = File(classes, new FakeMessageCreator(static_cast<IMessageCreator*>(realCreator)));
         s.propertyKeyFactory = File(classes, new FakePropertyKeyFactory);
         s.commandItemFactory = File(classes, new FakeCommandItemFactory);
         s.viewService = File(classes, new FakeViewService);

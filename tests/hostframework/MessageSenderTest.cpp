@@ -217,6 +217,32 @@ TEST_F(MessageTree, RequestMakesItsMessageAndReleasesItAfterSending)
     EXPECT_TRUE(log.calls.empty());
 }
 
+TEST_F(MessageTree, RequestThroughTheHostsCreatorSendsAHostMessageAndReleasesIt)
+{
+    FakeMessageCreator& creator = *Hosted().messageCreator;
+    const ULONG made = creator.created;
+    MessageRequest request{TreeMessageId, 0, {}};
+    request.params.count = 1;
+    request.params.words[0] = 42;
+    EXPECT_EQ(request.Send(first.MessageSender(), document.Node(), HFW_MSG_NOT_TO_ORIGINATOR), S_FALSE);
+    EXPECT_EQ(creator.created, made + 1);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"document", "second", "unclaimed"}));
+
+    IMessage* sent = creator.TakeLastMessage();
+    ASSERT_NE(sent, nullptr);
+    ULONG flags = 0;
+    const HFWParameterBlock* payload = nullptr;
+    EXPECT_EQ(sent->GetFlags(&flags), S_OK);
+    EXPECT_EQ(flags, HFW_MSG_NOT_TO_ORIGINATOR);
+    ASSERT_EQ(sent->GetPayload(&payload), S_OK);
+    EXPECT_EQ(payload->count, 1u);
+    EXPECT_EQ(payload->words[0], 42);
+    VARIANT_BOOL mine = VARIANT_TRUE;
+    EXPECT_EQ(sent->IsOriginator(&first.MessageSender(), &mine), S_OK);
+    EXPECT_EQ(mine, VARIANT_FALSE) << "the originator is cleared after the send";
+    EXPECT_EQ(sent->Release(), 0u) << "only the creator's record held the message";
+}
+
 // A host object that counts its references.
 class CountedObject final : public IUnknown {
 public:

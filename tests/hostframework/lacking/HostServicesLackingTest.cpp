@@ -2,7 +2,9 @@
 // dispatcher, tracker or message factory, no services, no application object and no unit-test registry.
 // Every accessor answers null, every id getter throws, and since the framework is registered the module
 // neither initialises OLE nor loads a library.
+#include "../MessageTestObjects.h"
 #include "core/XKVT.h"
+#include "hostframework/HFWMessageSender.h"
 #include "hostframework/HostFramework.h"
 #include "hostframework/HostId.h"
 #include "hostframework/HostServices.h"
@@ -140,6 +142,22 @@ TEST_F(LackingHost, IdGettersWithoutIdRegistryThrowEFail)
             }
         }
     }
+}
+
+TEST_F(LackingHost, SendWithoutDispatcherFailsAndLeavesTheMessageAsItWas)
+{
+    TestNode node;
+    TestMessage message(0x00340002u, HFW_MSG_NOT_TO_ORIGINATOR);
+    EXPECT_EQ(node.MessageSender().Send(&node, &message), E_FAIL);
+    EXPECT_EQ(SendHfwMessage(node.MessageSender(), &message, &node), E_FAIL);
+    EXPECT_TRUE(message.originators.empty()) << "no originator was set, none is left behind";
+    VARIANT_BOOL mine = VARIANT_TRUE;
+    EXPECT_EQ(message.IsOriginator(&node.MessageSender(), &mine), S_OK);
+    EXPECT_EQ(mine, VARIANT_FALSE);
+    EXPECT_EQ(message.references, 0u) << "the sender's references were released";
+
+    const MessageRequest request{0x00340002u, 0, {}};
+    EXPECT_EQ(request.Send(node.MessageSender(), &node), E_FAIL) << "no message creator";
 }
 
 } // namespace
