@@ -62,6 +62,7 @@ void CommandItemFactory::Clear()
     calls_.clear();
     menu_.Clear();
     lastError_.clear();
+    owner_.reset();
 }
 
 HRESULT CommandItemFactory::Refuse(std::wstring problem, IHFWCommand** command)
@@ -106,7 +107,7 @@ STDMETHODIMP CommandItemFactory::CreateCommand(LONG_PTR value1, KVT::IKVTString*
     const auto& path = entry ? entry : group;
     if (!path)
         return Refuse(L"menu entry without a text", command);
-    if (auto problem = menu_.AddItem(*path, {0, 0, 0, flags}))
+    if (auto problem = menu_.AddItem(*path, {0, 0, 0, flags, std::nullopt}))
         return Refuse(*problem, command);
     *command = Hand(new HostCommand(HostCommand::Kind::Entry, calls_.back()));
     return S_OK;
@@ -134,7 +135,7 @@ STDMETHODIMP CommandItemFactory::CreateCommandItem(LONG number, HINSTANCE module
                          .Done());
     if (!path)
         return Refuse(L"command item without a menu path", command);
-    if (auto problem = menu_.AddItem(*path, {number, stringBase, bitmapId, flags}))
+    if (auto problem = menu_.AddItem(*path, {number, stringBase, bitmapId, flags, owner_}))
         return Refuse(*problem, command);
     *command = Hand(new HostCommand(HostCommand::Kind::Item, calls_.back()));
     return S_OK;

@@ -5,12 +5,16 @@
 // A call is recorded as its slot and its arguments in order, the out argument left off, for example
 //   7(0, 0, "Cardivue", 0, 0, 0, "CARDIVUE", 0, 0, 56, 0, 0, 10000)
 // Texts are quoted ("" for an empty text, 0 for none), handles and pointers are their values in decimal.
+//
+// A class's commands are made right after its command owner is handed out by the view service, which
+// tells the factory the class GUID; each command item made from then on is filed with that owner.
 #pragma once
 
 #include "host/framework/HostObject.h"
 #include "host/framework/MenuModel.h"
 #include "platform/hostsdk/Services.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,8 @@ public:
     const MenuModel& Menu() const noexcept { return menu_; }
     // The problem of the last refused call, empty when none was refused.
     const std::wstring& LastError() const noexcept { return lastError_; }
+    // The class whose command owner registers its commands now.
+    void SetOwner(const GUID& classGuid) noexcept { owner_ = classGuid; }
     // Forgets the calls and the menu (commands already made stay valid).
     void Clear();
 
@@ -48,4 +54,5 @@ private:
     std::vector<std::wstring> calls_;
     MenuModel menu_;
     std::wstring lastError_;
+    std::optional<GUID> owner_;
 };

@@ -102,7 +102,13 @@ STDMETHODIMP FrameworkObject::CreateInstance(HostId classId, IUnknown* outer, RE
 
 STDMETHODIMP FrameworkObject::GetObject(HostId classId, REFIID iid, void** out)
 {
-    return classes_.GetObject(classId, iid, out);
+    const HRESULT hr = classes_.GetObject(classId, iid, out);
+    if (hr != REGDB_E_CLASSNOTREG)
+        return hr;
+    // Services whose ids are made of registry ids are found once the module has asked for the id.
+    if (IUnknown* service = RegistryIdService(ids_, classId))
+        return service->QueryInterface(iid, out);
+    return hr;
 }
 
 STDMETHODIMP FrameworkObject::RegisterClassObject(IHFWClassObject* classObject)

@@ -4,6 +4,8 @@
 #include "host/framework/DocumentClassService.h"
 #include "host/framework/DocumentService.h"
 #include "host/framework/MessageCreator.h"
+#include "host/framework/ProgressService.h"
+#include "platform/hostsdk/Guids.h"
 #include "host/framework/ViewClassService.h"
 #include "host/framework/ViewService.h"
 
@@ -26,6 +28,18 @@ void AddFrameworkServices(ClassRegistry& classes)
     classes.AddService(HostServiceId::CommandItemFactory, services.commandItems);
     services.view = new ViewService;
     classes.AddService(HostServiceId::View, services.view);
+    services.progress = new ProgressService;
+    services.progress->AddRef(); // for the library's life
+}
+
+IUnknown* RegistryIdService(const IdRegistry& ids, HostId id)
+{
+    const GUID* set = ids.GuidOf(static_cast<USHORT>(id >> 16));
+    if (set == nullptr)
+        return nullptr;
+    if (*set == HostClassSetGUID && (id & 0xFFFFu) == 16)
+        return static_cast<IProgressService*>(services.progress);
+    return nullptr;
 }
 
 const FrameworkServiceSet& FrameworkServices() { return services; }
@@ -39,4 +53,6 @@ void ClearFrameworkServiceRecords()
     services.viewClass->ClearCalls();
     services.commandItems->Clear();
     services.view->ClearCalls();
+    services.progress->ClearLog();
+    services.progress->CancelAt(0);
 }

@@ -2,16 +2,20 @@
 #pragma once
 
 #include "host/framework/ClassRegistry.h"
+#include "host/framework/IdRegistry.h"
 
 #include "platform/hostsdk/Services.h"
 
 class CommandItemFactory;
 class DocumentClassService;
 class DocumentService;
+class ProgressService;
 class ViewClassService;
 class ViewService;
 
 // Files every service the framework has into classes; called once when the framework object is made.
+// The progress service is made here too, but its id depends on a registry id and is answered by
+// ProgressServiceFor.
 void AddFrameworkServices(ClassRegistry& classes);
 
 // The framework's own service objects as filed by AddFrameworkServices (no references; null before).
@@ -21,8 +25,13 @@ struct FrameworkServiceSet {
     ViewClassService* viewClass = nullptr;
     CommandItemFactory* commandItems = nullptr;
     ViewService* view = nullptr;
+    ProgressService* progress = nullptr;
 };
 const FrameworkServiceSet& FrameworkServices();
+
+// The service filed under an id of the form (registry id of a GUID << 16) + n, (no reference), or null:
+// the progress service for (host class set id << 16) + 16.
+IUnknown* RegistryIdService(const IdRegistry& ids, HostId id);
 
 // Forgets what the services recorded (calls, menu); the objects they made stay valid.
 void ClearFrameworkServiceRecords();

@@ -5,12 +5,18 @@
 #include "host/framework/FrameworkObject.h"
 #include "host/framework/FrameworkServices.h"
 #include "host/framework/HfwTestHooks.h"
+#include "host/framework/HostAnalysisManager.h"
+#include "host/framework/InnerDocument.h"
+#include "host/framework/MenuCommands.h"
+#include "host/framework/ProgressService.h"
 #include "host/framework/ViewClassService.h"
 #include "host/framework/ViewService.h"
 #include "platform/hostsdk/Guids.h"
 #include "platform/win32/Library.h"
 
+#include <exception>
 #include <string>
+#include <vector>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID /*reserved*/)
 {
@@ -207,5 +213,134 @@ extern "C" HRESULT HfwMenuText(BSTR* text)
         return E_POINTER;
     FrameworkObject::Instance();
     *text = CopyBstr(FrameworkServices().commandItems->Menu().Text());
+    return S_OK;
+}
+
+// --- progress service ---
+
+extern "C" HRESULT HfwTestProgressLog(BSTR* text)
+{
+    if (text == nullptr)
+        return E_POINTER;
+    FrameworkObject::Instance();
+    std::wstring joined;
+    for (const auto& line : FrameworkServices().progress->Log())
+        joined += line + L"\n";
+    *text = CopyBstr(joined);
+    return S_OK;
+}
+
+extern "C" void HfwTestCancelProgressAt(ULONG call)
+{
+    FrameworkObject::Instance();
+    FrameworkServices().progress->CancelAt(call);
+}
+
+// --- analysis manager and host objects of documents ---
+
+extern "C" HRESULT HfwTestAnalysisManagerText(IUnknown* manager, BSTR* text)
+{
+    if (text == nullptr)
+        return E_POINTER;
+    *text = nullptr;
+    HostAnalysisManager* found = HostAnalysisManager::FromInterface(manager);
+    if (found == nullptr)
+        return E_INVALIDARG;
+    *text = CopyBstr(found->Text());
+    return S_OK;
+}
+
+extern "C" HRESULT HfwTestSetClientInUse(IUnknown* manager, LONG clientId, BOOL inUse)
+{
+    HostAnalysisManager* found = HostAnalysisManager::FromInterface(manager);
+    return found != nullptr ? found->SetClientInUse(clientId, inUse != FALSE) : E_INVALIDARG;
+}
+
+extern "C" HRESULT HfwTestAnalysisRequest(IUnknown* manager, uint32_t n, const LONG_PTR* words, ULONG count)
+{
+    HostAnalysisManager* found = HostAnalysisManager::FromInterface(manager);
+    if (found == nullptr || (count > 0 && words == nullptr))
+        return E_INVALIDARG;
+    try {
+        return found->Request(n, std::vector<LONG_PTR>(words, words + count));
+    } catch (const std::exception&) {
+        return E_ABORT; // an observer refused
+    }
+}
+
+extern "C" HRESULT HfwTestHostObject(IUnknown* document, ULONG index, const void** object, BSTR* name)
+{
+    InnerDocument* inner = InnerDocument::FromInterface(document);
+    if (inner == nullptr || index >= inner->HostObjects().size())
+        return E_INVALIDARG;
+    const auto& entry = inner->HostObjects()[index];
+    Put(object, entry.object);
+    if (name != nullptr)
+        *name = CopyBstr(entry.name);
+    return S_OK;
+}
+
+// --- menu commands by path ---
+
+extern "C" HRESULT HfwFindMenuCommand(LPCOLESTR path, uint32_t* id, BSTR* problem)
+{
+    Put<uint32_t>(id, 0);
+    if (problem != nullptr)
+        *problem = nullptr;
+    if (path == nullptr)
+        return E_POINTER;
+    FrameworkObject& framework = FrameworkObject::Instance();
+    std::wstring why;
+    const auto found = MenuCommands::Find(FrameworkServices().commandItems->Menu(), framework.Ids(), path, why);
+    if (!found) {
+        if (problem != nullptr)
+            *problem = CopyBstr(why);
+        return E_INVALIDARG;
+    }
+    Put<uint32_t>(id, *found);
+    return S_OK;
+}
+
+extern "C" HRESULT HfwRunMenuCommand(LPCOLESTR path, IUnknown* target, BSTR* state, BSTR* problem)
+{
+    if (state != nullptr)
+        *state = nullptr;
+    if (problem != nullptr)
+        *problem = nullptr;
+    if (path == nullptr)
+        return E_POINTER;
+    FrameworkObject& framework = FrameworkObject::Instance();
+    auto fail = [&](HRESULT hr, const std::wstring& why) {
+        if (problem != nullptr)
+            *problem = CopyBstr(why);
+        return hr;
+    };
+    std::wstring why;
+    const MenuModel& menu = FrameworkServices().commandItems->Menu();
+    const auto id = MenuCommands::Find(menu, framework.Ids(), path, why);
+    if (!id)
+        return fail(E_INVALIDARG, why);
+
+    IHFWCommandHandler* handler = nullptr;
+    if (target != nullptr) {
+        void* found = nullptr;
+        if (FAILED(target->QueryInterface(IID_IHFWCommandHandler, &found)) || found == nullptr)
+            return fail(E_NOINTERFACE, L"menu item \"" + std::wstring(path) + L"\": the target runs no commands");
+        handler = static_cast<IHFWCommandHandler*>(found);
+    } else {
+        const MenuNode* node = menu.FindCommand(path, why);
+        CommandOwner* owner = FrameworkServices().view->OwnerOf(*node->owner);
+        if (owner == nullptr)
+            return fail(E_FAIL, L"menu item \"" + std::wstring(path) + L"\": its command owner is gone");
+        handler = static_cast<IHFWCommandHandler*>(owner);
+        handler->AddRef();
+    }
+    CommandUIState ui;
+    const HRESULT hr = MenuCommands::Run(handler, *id, ui, why);
+    handler->Release();
+    if (state != nullptr)
+        *state = CopyBstr(ui.Text());
+    if (FAILED(hr))
+        return fail(hr, L"menu item \"" + std::wstring(path) + L"\": " + why);
     return S_OK;
 }

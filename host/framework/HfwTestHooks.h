@@ -93,3 +93,55 @@ using HfwTestCommandItemLastErrorProc = HRESULT (*)(BSTR* problem);
 // null when empty. Also used by the cardivue program to print the menu.
 inline constexpr char HfwMenuTextName[] = "HfwMenuText";
 using HfwMenuTextProc = HRESULT (*)(BSTR* text);
+
+// --- progress service (ProgressService.h) ---
+
+// HRESULT HfwTestProgressLog(BSTR* text): the indicators' log, one line per call ending in "\n"; null
+// when empty. The log is forgotten with the framework's last reference.
+inline constexpr char HfwTestProgressLogName[] = "HfwTestProgressLog";
+using HfwTestProgressLogProc = HRESULT (*)(BSTR* text);
+
+// void HfwTestCancelProgressAt(ULONG call): the call-th SetPercent from now on (1: the next) answers
+// S_FALSE (cancel); 0 takes that back.
+inline constexpr char HfwTestCancelProgressAtName[] = "HfwTestCancelProgressAt";
+using HfwTestCancelProgressAtProc = void (*)(ULONG call);
+
+// --- analysis manager (HostAnalysisManager.h) and host objects of documents (InnerDocument.h) ---
+
+// HRESULT HfwTestAnalysisManagerText(IUnknown* manager, BSTR* text): the record of the manager (the
+// IAnalysisManager a document's service container handed out). E_INVALIDARG for anything else.
+inline constexpr char HfwTestAnalysisManagerTextName[] = "HfwTestAnalysisManagerText";
+using HfwTestAnalysisManagerTextProc = HRESULT (*)(IUnknown* manager, BSTR* text);
+
+// HRESULT HfwTestSetClientInUse(IUnknown* manager, LONG clientId, BOOL inUse): what IsClientInUse
+// answers for the client from now on (true until set).
+inline constexpr char HfwTestSetClientInUseName[] = "HfwTestSetClientInUse";
+using HfwTestSetClientInUseProc = HRESULT (*)(IUnknown* manager, LONG clientId, BOOL inUse);
+
+// HRESULT HfwTestAnalysisRequest(IUnknown* manager, uint32_t n, const LONG_PTR* words, ULONG count):
+// raises the manager's request n (5 clear, 6 analyse, 7 report the range) with the payload words to its
+// document. E_ABORT when an observer refused (threw).
+inline constexpr char HfwTestAnalysisRequestName[] = "HfwTestAnalysisRequest";
+using HfwTestAnalysisRequestProc = HRESULT (*)(IUnknown* manager, uint32_t n, const LONG_PTR* words, ULONG count);
+
+// HRESULT HfwTestHostObject(IUnknown* document, ULONG index, const void** object, BSTR* name): the host
+// object registered at index with the inner document (its IHostDocument or own IUnknown) and its name.
+// E_INVALIDARG past the end or for an unknown document.
+inline constexpr char HfwTestHostObjectName[] = "HfwTestHostObject";
+using HfwTestHostObjectProc = HRESULT (*)(IUnknown* document, ULONG index, const void** object, BSTR* name);
+
+// --- menu commands by path (MenuCommands.h); also used by the cardivue program ---
+
+// HRESULT HfwFindMenuCommand(LPCOLESTR path, uint32_t* id, BSTR* problem): the command id of the menu
+// item at path ("Cardivue|A&nalyze Channel"). E_INVALIDARG with the problem for an unknown path, a pop-up
+// or an item of no command owner.
+inline constexpr char HfwFindMenuCommandName[] = "HfwFindMenuCommand";
+using HfwFindMenuCommandProc = HRESULT (*)(LPCOLESTR path, uint32_t* id, BSTR* problem);
+
+// HRESULT HfwRunMenuCommand(LPCOLESTR path, IUnknown* target, BSTR* state, BSTR* problem): runs the
+// command at path on target's IHFWCommandHandler (a document), or on its class's command owner when
+// target is null: Update with a host ICommandUI, then Execute when enabled. state is what the update
+// left ("enabled 1 check 0 text "...""). S_OK when executed; a failure with the problem for an unknown
+// path, a disabled command (E_ACCESSDENIED) or one nobody handled.
+inline constexpr char HfwRunMenuCommandName[] = "HfwRunMenuCommand";
+using HfwRunMenuCommandProc = HRESULT (*)(LPCOLESTR path, IUnknown* target, BSTR* state, BSTR* problem);

@@ -1,10 +1,86 @@
 #include "host/framework/InnerDocument.h"
 
+#include "host/framework/FrameworkObject.h"
+#include "host/framework/HostAnalysisManager.h"
 #include "platform/com/ClassObjects.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+std::set<InnerDocument*>& LiveDocuments()
+{
+    static std::set<InnerDocument*> live;
+    return live;
+}
+
+} // namespace
 
 InnerDocument::InnerDocument(IUnknown* outer, IUnknown* hostObject, ULONG flags)
     : InnerObject(outer), hostObject_(hostObject), flags_(flags)
 {
+    LiveDocuments().insert(this);
+}
+
+InnerDocument::~InnerDocument()
+{
+    LiveDocuments().erase(this);
+    if (manager_ != nullptr) {
+        manager_->Detach();
+        manager_->Release();
+    }
+}
+
+InnerDocument* InnerDocument::FromInterface(IUnknown* document)
+{
+    for (InnerDocument* live : LiveDocuments())
+        if (static_cast<IUnknown*>(static_cast<IHostDocument*>(live)) == document || live->NonDelegating() == document)
+            return live;
+    return nullptr;
+}
+
+STDMETHODIMP InnerDocument::GetServiceContainer(IHostServiceContainer** container)
+{
+    if (container == nullptr)
+        return E_POINTER;
+    *container = static_cast<IHostServiceContainer*>(this);
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP InnerDocument::GetService(HostId id, ULONG flags, IUnknown** service)
+{
+    if (service == nullptr)
+        return E_POINTER;
+    *service = nullptr;
+    // The manager's id: the host event set's registry id in the high half, 0 in the low half. An id
+    // whose high half was never handed out cannot be it.
+    const GUID* set = FrameworkObject::Instance().Ids().GuidOf(static_cast<USHORT>(id >> 16));
+    if (flags != 0 || (id & 0xFFFFu) != 0 || set == nullptr || *set != HostEventSetGUID)
+        return E_FAIL;
+    if (manager_ == nullptr) {
+        manager_ = new HostAnalysisManager(hostObject_);
+        manager_->AddRef();
+    }
+    *service = static_cast<IAnalysisManager*>(manager_);
+    manager_->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP InnerDocument::RegisterHostObject(IUnknown* object, BSTR* name)
+{
+    if (object == nullptr || name == nullptr)
+        return E_POINTER;
+    const auto it = std::find_if(hostObjects_.begin(), hostObjects_.end(),
+                                 [&](const HostObjectEntry& e) { return e.object == object; });
+    const bool known = it != hostObjects_.end();
+    if (!known)
+        hostObjects_.push_back({object, L"Cardivue " + std::to_wstring(hostObjects_.size() + 1)});
+    *name = SysAllocString((known ? *it : hostObjects_.back()).name.c_str());
+    if (*name == nullptr)
+        return E_OUTOFMEMORY;
+    return known ? S_FALSE : S_OK;
 }
 
 void* InnerDocument::Find(REFIID iid)
@@ -17,6 +93,10 @@ void* InnerDocument::Find(REFIID iid)
         return static_cast<IHostDocument*>(this);
     if (iid == IID_IHostDocumentContent)
         return static_cast<IHostDocumentContent*>(this);
+    if (iid == IID_IHostServiceContainer)
+        return static_cast<IHostServiceContainer*>(this);
+    if (iid == IID_IHostObjectContainer)
+        return static_cast<IHostObjectContainer*>(this);
     return nullptr;
 }
 

@@ -4,8 +4,13 @@
 // and stay unhandled; subscriptions and notifications are counted. It leads to the host application
 // through IHostDocument. The host object (the data document the module document sits in) is kept without
 // a reference: it owns the module document, which owns this object.
+//
+// It is also the document's service container (the analysis manager under (host event set id << 16) + 0,
+// flags 0, made on first request) and its host-object container: a registered host object is filed
+// under the name "Cardivue n", n counting the document's registrations from 1.
 #pragma once
 
+#include "platform/hostsdk/AnalysisManager.h"
 #include "platform/hostsdk/Guids.h"
 #include "platform/hostsdk/Services.h"
 #include "host/framework/InnerObject.h"
@@ -13,8 +18,14 @@
 #include "platform/hostsdk/HostApplication.h"
 #include "platform/hostsdk/Messages.h"
 
+#include <string>
+#include <vector>
+
+class HostAnalysisManager;
+
 class InnerDocument final
-    : public InnerObject<IMessageHandler, IObserver, IHostDocument, IHostDocumentContent> {
+    : public InnerObject<IMessageHandler, IObserver, IHostDocument, IHostDocumentContent, IHostServiceContainer,
+                         IHostObjectContainer> {
 public:
     InnerDocument(IUnknown* outer, IUnknown* hostObject, ULONG flags);
 
@@ -35,12 +46,32 @@ public:
     // Passed to the host object; E_NOTIMPL when it is no host document.
     STDMETHODIMP GetChildDocument(HostId classId, LONG reserved, IUnknown** document) override;
 
+    // The service container: this object, with a reference.
+    STDMETHODIMP GetServiceContainer(IHostServiceContainer** container) override;
+
+    // IHostServiceContainer: the analysis manager; E_FAIL and null for any other id or flags.
+    STDMETHODIMP GetService(HostId id, ULONG flags, IUnknown** service) override;
+
+    // IHostObjectContainer: files object (without a reference) and answers its name. An object filed
+    // already gets its name again (S_FALSE). E_POINTER for null arguments.
+    STDMETHODIMP RegisterHostObject(IUnknown* object, BSTR* name) override;
+
+    struct HostObjectEntry {
+        const void* object;
+        std::wstring name;
+    };
+    const std::vector<HostObjectEntry>& HostObjects() const noexcept { return hostObjects_; }
+    // The manager once made (no reference), else null.
+    HostAnalysisManager* AnalysisManager() const noexcept { return manager_; }
+    // The live inner document whose IHostDocument (or own IUnknown) is document; null when none is.
+    static InnerDocument* FromInterface(IUnknown* document);
+
     ULONG Flags() const noexcept { return flags_; }
     ULONG MessageCount() const noexcept { return messages_; }
     ULONG NotifyCount() const noexcept { return notifications_; }
 
 private:
-    ~InnerDocument() override = default;
+    ~InnerDocument() override;
     void* Find(REFIID iid) override;
     IHostDocument* HostObjectDocument() const;
 
@@ -49,4 +80,6 @@ private:
     IMessageHandler* parent_ = nullptr;
     ULONG messages_ = 0;
     ULONG notifications_ = 0;
+    HostAnalysisManager* manager_ = nullptr; // one reference
+    std::vector<HostObjectEntry> hostObjects_;
 };

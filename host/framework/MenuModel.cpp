@@ -40,6 +40,7 @@ void Describe(MenuNode& node, const MenuItemInfo& info)
     node.stringBase = info.stringBase;
     node.bitmapId = info.bitmapId;
     node.flags = info.flags;
+    node.owner = info.owner;
 }
 
 void Print(std::wostringstream& out, const MenuNode& node, int depth)
@@ -63,12 +64,8 @@ void Print(std::wostringstream& out, const MenuNode& node, int depth)
         Print(out, *child, depth + 1);
 }
 
-} // namespace
-
-std::optional<std::wstring> MenuModel::AddItem(const std::wstring& path, const MenuItemInfo& info)
+std::vector<std::wstring> SplitPath(const std::wstring& path)
 {
-    if (path.empty())
-        return L"empty menu path";
     std::vector<std::wstring> levels;
     for (size_t start = 0;;) {
         const size_t bar = path.find(L'|', start);
@@ -77,6 +74,41 @@ std::optional<std::wstring> MenuModel::AddItem(const std::wstring& path, const M
             break;
         start = bar + 1;
     }
+    return levels;
+}
+
+} // namespace
+
+const MenuNode* MenuModel::FindCommand(const std::wstring& path, std::wstring& problem) const
+{
+    const MenuNode* node = &root_;
+    for (const std::wstring& level : SplitPath(path)) {
+        const std::wstring text = SplitLevel(level).text;
+        const MenuNode* next = nullptr;
+        for (const auto& child : node->children)
+            if (child->kind != MenuNode::Kind::Separator && child->text == text) {
+                // A command and a pop-up of one text: the pop-up leads on, the command ends a path.
+                if (next == nullptr || child->kind == MenuNode::Kind::Popup)
+                    next = child.get();
+            }
+        if (next == nullptr) {
+            problem = L"no menu item \"" + path + L"\"";
+            return nullptr;
+        }
+        node = next;
+    }
+    if (node->kind != MenuNode::Kind::Command) {
+        problem = L"menu item \"" + path + L"\" is not a command";
+        return nullptr;
+    }
+    return node;
+}
+
+std::optional<std::wstring> MenuModel::AddItem(const std::wstring& path, const MenuItemInfo& info)
+{
+    if (path.empty())
+        return L"empty menu path";
+    std::vector<std::wstring> levels = SplitPath(path);
     // A trailing "|" leaves an empty last level: the item is the pop-up named before it.
     const bool describesPopup = levels.back().empty();
     if (describesPopup)

@@ -8,6 +8,7 @@
 // by their text without the placement and made when first named.
 #pragma once
 
+#include "platform/com/Unknown.h"
 #include "platform/win32/WinTypes.h"
 
 #include <memory>
@@ -33,6 +34,8 @@ struct MenuNode {
     UINT stringBase = 0;
     UINT bitmapId = 0;
     ULONG flags = 0;
+    // The GUID of the document or view class whose command owner was registering when the item was made.
+    std::optional<GUID> owner;
     std::vector<std::unique_ptr<MenuNode>> children;
 };
 
@@ -42,6 +45,7 @@ struct MenuItemInfo {
     UINT stringBase = 0;
     UINT bitmapId = 0;
     ULONG flags = 0;
+    std::optional<GUID> owner;
 };
 
 class MenuModel {
@@ -53,6 +57,9 @@ public:
 
     const std::vector<MenuGroup>& Groups() const noexcept { return groups_; }
     const MenuNode& Root() const noexcept { return root_; }
+    // The command at path (levels matched by their text; a placement after "^" in the path is ignored),
+    // or the problem: "no menu item ..." or "... is not a command".
+    const MenuNode* FindCommand(const std::wstring& path, std::wstring& problem) const;
     void Clear();
 
     // One line per group, then the tree, two blanks of indent per level:

@@ -1,5 +1,8 @@
 #include "host/framework/ViewService.h"
 
+#include "host/framework/CommandItemFactory.h"
+#include "host/framework/FrameworkServices.h"
+
 ViewService::~ViewService()
 {
     for (auto& [guid, owner] : owners_)
@@ -24,6 +27,9 @@ STDMETHODIMP ViewService::GetCommandOwner(REFGUID classGuid, IHFWCommandHandler*
         slot->AddRef(); // the service's own
     }
     slot->Bind(handler, classObject);
+    // The class registers its commands next: their items belong to this owner.
+    if (CommandItemFactory* items = FrameworkServices().commandItems)
+        items->SetOwner(classGuid);
     slot->AddRef();
     *owner = static_cast<IHFWCommandHandler*>(slot);
     calls_.push_back({classGuid, handler, classObject, *owner});

@@ -2,6 +2,10 @@
 
 #include "host/recording/SampleStream.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ClassObjects.h"
+#include "platform/hostsdk/Framework.h"
+#include "platform/hostsdk/Guids.h"
+#include "platform/hostsdk/OnlineData.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +26,33 @@ struct SelectionState {
 };
 
 namespace {
+
+// The framework's subject registry, or null while no framework is registered. No reference is kept: the
+// framework object lives as long as its library.
+ISubjectRegistry* FrameworkSubjects()
+{
+    void* found = nullptr;
+    if (FAILED(CoGetClassObject(CLSID_HFWFrameWork, CLSCTX_ALL, nullptr, IID_ISubjectRegistry, &found)) || !found)
+        return nullptr;
+    auto* subjects = static_cast<ISubjectRegistry*>(found);
+    subjects->Release();
+    return subjects;
+}
+
+// The registry id of an event set's GUID; std::runtime_error without a framework.
+HostId EventSetId(const GUID& guid)
+{
+    void* found = nullptr;
+    if (FAILED(CoGetClassObject(CLSID_HFWFrameWork, CLSCTX_ALL, nullptr, IID_IIdRegistry, &found)) || !found)
+        throw std::runtime_error("host event ids: no framework is registered");
+    auto* ids = static_cast<IIdRegistry*>(found);
+    USHORT id = 0;
+    const HRESULT hr = ids->GetGuidId(guid, &id);
+    ids->Release();
+    if (FAILED(hr) || id == 0)
+        throw std::runtime_error("host event ids: the id registry gives no id for the event set");
+    return id;
+}
 
 // The block that GetUnits reads for the "no particular block" marker.
 constexpr LONG AnyBlock = 0x7FFFFFFE;
@@ -332,13 +363,18 @@ HRESULT Fail(T* out, HRESULT hr)
 
 KVT::COMPtr<DataDocument> DataDocument::Create(std::shared_ptr<Recording> recording)
 {
-    if (recording == nullptr)
-        throw std::invalid_argument("DataDocument: no recording");
-    return KVT::COMPtr<DataDocument>(new DataDocument(std::move(recording)));
+    return Create(std::move(recording), KindRegistry::Framework());
 }
 
-DataDocument::DataDocument(std::shared_ptr<Recording> recording)
-    : recording_(std::move(recording)), selection_(std::make_shared<SelectionState>())
+KVT::COMPtr<DataDocument> DataDocument::Create(std::shared_ptr<Recording> recording, KindRegistry kinds)
+{
+    if (recording == nullptr)
+        throw std::invalid_argument("DataDocument: no recording");
+    return KVT::COMPtr<DataDocument>(new DataDocument(std::move(recording), std::move(kinds)));
+}
+
+DataDocument::DataDocument(std::shared_ptr<Recording> recording, KindRegistry kinds)
+    : recording_(std::move(recording)), selection_(std::make_shared<SelectionState>()), comments_(std::move(kinds))
 {
     selection_->recording = recording_;
     auto* selection = new Selection(selection_);
@@ -350,6 +386,9 @@ DataDocument::DataDocument(std::shared_ptr<Recording> recording)
 
 DataDocument::~DataDocument()
 {
+    // The registry holds the subject by address: it must forget it (and release its observers) now.
+    if (ISubjectRegistry* subjects = FrameworkSubjects())
+        subjects->RemoveSubject(static_cast<ISubject*>(this));
     // Child data may call back while it goes; let it go from a map that no longer belongs to the document.
     auto held = std::move(childData_);
     childData_.clear();
@@ -639,6 +678,177 @@ STDMETHODIMP DataDocument::FindChildData(LONG scope, HostId typeId, IPlexaDataCh
     if (it == childData_.end())
         return S_FALSE;
     return Hand(it->second.Get(), childData);
+}
+
+// --- IUnknown ---
+
+STDMETHODIMP DataDocument::QueryInterface(REFIID iid, void** out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    void* found = nullptr;
+    if (iid == IID_IEventCommentContainer)
+        found = static_cast<IEventCommentContainer*>(this);
+    else if (iid == IID_IOnlineDataService)
+        found = static_cast<IOnlineDataService*>(this);
+    else if (iid == IID_ISubject)
+        found = static_cast<ISubject*>(this);
+    else
+        return Base::QueryInterface(iid, out);
+    AddRef();
+    *out = found;
+    return S_OK;
+}
+
+// --- comments ---
+
+STDMETHODIMP DataDocument::RemoveAll(LONG kind)
+{
+    try {
+        comments_.RemoveAll(kind);
+    } catch (const std::invalid_argument&) {
+        return E_INVALIDARG;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP DataDocument::Find(LONG /*reserved*/, LONG channel, LONG position, LONG endPosition, LONG kind,
+                                IEventCommentEnum** comments)
+{
+    if (comments == nullptr)
+        return E_POINTER;
+    *comments = nullptr;
+    try {
+        *comments = MakeCommentEnum(comments_.Find(channel, position, endPosition, kind)).Detach();
+    } catch (const std::invalid_argument&) {
+        return E_INVALIDARG;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP DataDocument::BeginBatch(LONG /*reserved*/)
+{
+    comments_.BeginBatch();
+    return S_OK;
+}
+
+STDMETHODIMP DataDocument::EndBatch(LONG /*reserved*/) { return comments_.EndBatch(); }
+
+STDMETHODIMP DataDocument::Add(LONG /*reserved*/, LONG channel, LONG position, LONG block, LONG kind,
+                               LONG /*reserved2*/, COLORREF colour, LPCOLESTR text)
+{
+    if (!HasBlock(block) || (channel != -1 && !HasChannel(block, channel)) || position < 0 ||
+        static_cast<std::size_t>(position) > BlockLength(static_cast<std::size_t>(block)))
+        return E_INVALIDARG;
+    try {
+        comments_.Add(channel, position, block, kind, colour, text != nullptr ? text : L"");
+    } catch (const std::invalid_argument&) {
+        return E_INVALIDARG;
+    }
+    return S_OK;
+}
+
+// --- online data ---
+
+std::vector<IOnlineDataSink*> DataDocument::OnlineSinks() const
+{
+    std::vector<IOnlineDataSink*> sinks;
+    for (const auto& sink : sinks_)
+        sinks.push_back(sink.Get());
+    return sinks;
+}
+
+STDMETHODIMP DataDocument::RegisterSink(IOnlineDataSink* sink)
+{
+    if (sink == nullptr)
+        return E_POINTER;
+    for (const auto& held : sinks_)
+        if (held.Get() == sink)
+            return S_FALSE;
+    sinks_.emplace_back(sink);
+    return S_OK;
+}
+
+STDMETHODIMP DataDocument::UnregisterSink(IOnlineDataSink* sink)
+{
+    const auto it = std::find_if(sinks_.begin(), sinks_.end(), [&](const auto& held) { return held.Get() == sink; });
+    if (it == sinks_.end())
+        return S_FALSE;
+    // Out of the list before the release: the sink may call back while it goes.
+    KVT::COMPtr<IOnlineDataSink> gone = std::move(*it);
+    sinks_.erase(it);
+    return S_OK;
+}
+
+// --- subject ---
+
+STDMETHODIMP DataDocument::Raise(HostId eventId, const HFWParameterBlock* params)
+{
+    ISubjectRegistry* subjects = FrameworkSubjects();
+    return subjects != nullptr ? subjects->Raise(static_cast<ISubject*>(this), eventId, params) : E_FAIL;
+}
+
+STDMETHODIMP DataDocument::SetValue1(LONG_PTR value)
+{
+    ISubjectRegistry* subjects = FrameworkSubjects();
+    return subjects != nullptr ? subjects->SetValue1(static_cast<ISubject*>(this), value) : E_FAIL;
+}
+
+STDMETHODIMP DataDocument::SetValue2(LONG_PTR value)
+{
+    ISubjectRegistry* subjects = FrameworkSubjects();
+    return subjects != nullptr ? subjects->SetValue2(static_cast<ISubject*>(this), value) : E_FAIL;
+}
+
+STDMETHODIMP DataDocument::Attach(IObserver* observer, HostId eventId, LONG_PTR value)
+{
+    ISubjectRegistry* subjects = FrameworkSubjects();
+    return subjects != nullptr ? subjects->Attach(static_cast<ISubject*>(this), observer, eventId, value) : E_FAIL;
+}
+
+HostId DataDocument::DataEventId(USHORT n) { return (EventSetId(HostDataEventSetGUID) << 16) | n; }
+
+HostId DataDocument::HostEventId(USHORT n) { return (EventSetId(HostEventSetGUID) << 16) | n; }
+
+RaiseResult DataDocument::RaiseEvent(HostId eventId, const std::vector<LONG_PTR>& words)
+{
+    if (words.size() > HFWParameterBlock::MaxWords)
+        throw std::invalid_argument("notification: " + std::to_string(words.size()) + " payload words, at most " +
+                                    std::to_string(HFWParameterBlock::MaxWords));
+    HFWParameterBlock params;
+    params.count = static_cast<ULONG>(words.size());
+    std::copy(words.begin(), words.end(), params.words);
+    KVT::COMPtr<DataDocument> self(this); // an observer may drop the last outside reference
+    RaiseResult result;
+    try {
+        result.hr = Raise(eventId, &params);
+    } catch (const std::exception& refusal) {
+        result.hr = E_ABORT;
+        const std::string text = refusal.what();
+        result.refusal.assign(text.begin(), text.end());
+    }
+    return result;
+}
+
+RaiseResult DataDocument::RaiseDataEvent(USHORT n, const std::vector<LONG_PTR>& words)
+{
+    return RaiseEvent(DataEventId(n), words);
+}
+
+RaiseResult DataDocument::RaiseDocumentReady(LONG_PTR value) { return RaiseEvent(DocumentReadyId, {value, value}); }
+
+RaiseResult DataDocument::RaiseManagerRequest(USHORT n, const std::vector<LONG_PTR>& words)
+{
+    return RaiseEvent(HostEventId(n), words);
+}
+
+RaiseResult DataDocument::ClickComment(std::size_t index)
+{
+    KVT::COMPtr<IEventComment> comment = comments_.At(index);
+    if (!comment)
+        throw std::out_of_range("comment " + std::to_string(index) + ": the recording has " +
+                                std::to_string(comments_.Count()) + " comments");
+    return RaiseDataEvent(CommentClicked, {0, 0, 0, 0, 0, reinterpret_cast<LONG_PTR>(comment.Get())});
 }
 
 } // namespace hostrec

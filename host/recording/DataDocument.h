@@ -1,7 +1,10 @@
 // The host's data document over a recording: the IPlexaDataDocument the module reads its samples through,
 // with the objects reached from it (channel container and child data, channel settings and titles, unit
-// objects, channel-data objects, the selection) and the host-side API that the cardivue program, the
-// online service and tests use.
+// objects, channel-data objects, the selection, the comments, the online-data sinks) and the host-side API
+// that the cardivue program, the online service and tests use.
+//
+// The document is also the ISubject of the documents that live in it: the host hands it to a document's
+// IObserver::Subscribe, and its notifications go out through the framework's subject registry.
 //
 // The document holds the recording by shared pointer; every reader and channel-data object it hands out
 // holds it too, so they stay valid after the document is gone. In this host every block is a record of its
@@ -10,13 +13,18 @@
 
 #include "core/COMPtr.h"
 #include "core/SimpleUnknownImp.h"
+#include "host/recording/CommentStore.h"
 #include "host/recording/Recording.h"
 #include "platform/hostsdk/DataDocument.h"
+#include "platform/hostsdk/Events.h"
+#include "platform/hostsdk/OnlineData.h"
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace hostrec {
 
@@ -53,10 +61,25 @@ struct ShownChannel {
 // The selection state shared by the document's selection objects.
 struct SelectionState;
 
-class DataDocument final : public SimpleUnknownImp2<IPlexaDataDocument, IPlexaChannelContainer> {
+// What a raised notification came to.
+struct RaiseResult {
+    // The subject registry's answer (S_FALSE: no observer heard it); E_ABORT when an observer refused.
+    HRESULT hr = S_OK;
+    // The refusal's text (an observer's exception), empty otherwise.
+    std::wstring refusal;
+};
+
+class DataDocument final : public SimpleUnknownImp2<IPlexaDataDocument, IPlexaChannelContainer>,
+                           public IEventCommentContainer,
+                           public IOnlineDataService,
+                           public ISubject {
+    using Base = SimpleUnknownImp2<IPlexaDataDocument, IPlexaChannelContainer>;
+
 public:
-    // A new document over recording, with one reference for the caller.
+    // A new document over recording, with one reference for the caller. Comment kinds are resolved
+    // through kinds (by default the framework's id registry).
     static KVT::COMPtr<DataDocument> Create(std::shared_ptr<Recording> recording);
+    static KVT::COMPtr<DataDocument> Create(std::shared_ptr<Recording> recording, KindRegistry kinds);
 
     DataDocument(const DataDocument&) = delete;
     DataDocument& operator=(const DataDocument&) = delete;
@@ -78,6 +101,61 @@ public:
     void NotifyChannelEvent(ULONG event, LONG channel);
     // Number of child data objects filed, over all scopes.
     std::size_t ChildDataCount() const { return childData_.size(); }
+
+    // The comments of the recording (IEventCommentContainer's store).
+    CommentStore& Comments() noexcept { return comments_; }
+    const CommentStore& Comments() const noexcept { return comments_; }
+
+    // The online-data sinks registered, in order of registration (no references added).
+    std::vector<IOnlineDataSink*> OnlineSinks() const;
+
+    // Notifications to the observers attached to this document through the framework's subject registry.
+    // Up to HFWParameterBlock::MaxWords payload words (std::invalid_argument for more). An observer's
+    // exception (a veto) ends the raise and comes back as the refusal.
+    RaiseResult RaiseEvent(HostId eventId, const std::vector<LONG_PTR>& words = {});
+    // A data event: (registry id of the host data-event set << 16) | n.
+    RaiseResult RaiseDataEvent(USHORT n, const std::vector<LONG_PTR>& words = {});
+    // Document ready (0x80000000) with the two equal values the host passes.
+    RaiseResult RaiseDocumentReady(LONG_PTR value = 1);
+    // An analysis-manager request: (registry id of the host event set << 16) | n (5 clear, 6 analyse,
+    // 7 report the range).
+    RaiseResult RaiseManagerRequest(USHORT n, const std::vector<LONG_PTR>& words = {});
+    // A click on the comment at index (in comment order): data event 31 with the comment in the sixth
+    // payload word. std::out_of_range naming the index when there is no such comment.
+    RaiseResult ClickComment(std::size_t index);
+
+    // The host ids of the event sets (registry ids from the framework's id registry). std::runtime_error
+    // when no framework is registered.
+    static HostId DataEventId(USHORT n);
+    static HostId HostEventId(USHORT n);
+    static constexpr HostId DocumentReadyId = 0x80000000u;
+    static constexpr USHORT CommentClicked = 31;
+
+    // --- IUnknown (one object over every interface) ---
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return Base::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return Base::Release(); }
+
+    // --- IEventCommentContainer ---
+    STDMETHODIMP RemoveAll(LONG kind) override;
+    STDMETHODIMP Find(LONG reserved, LONG channel, LONG position, LONG endPosition, LONG kind,
+                      IEventCommentEnum** comments) override;
+    STDMETHODIMP BeginBatch(LONG reserved) override;
+    STDMETHODIMP EndBatch(LONG reserved) override;
+    STDMETHODIMP Add(LONG reserved, LONG channel, LONG position, LONG block, LONG kind, LONG reserved2,
+                     COLORREF colour, LPCOLESTR text) override;
+
+    // --- IOnlineDataService ---
+    // Keeps a reference to sink; S_FALSE when it is registered already.
+    STDMETHODIMP RegisterSink(IOnlineDataSink* sink) override;
+    // Releases sink; S_FALSE when it was not registered.
+    STDMETHODIMP UnregisterSink(IOnlineDataSink* sink) override;
+
+    // --- ISubject (through the framework's subject registry) ---
+    STDMETHODIMP Raise(HostId eventId, const HFWParameterBlock* params) override;
+    STDMETHODIMP SetValue1(LONG_PTR value) override;
+    STDMETHODIMP SetValue2(LONG_PTR value) override;
+    STDMETHODIMP Attach(IObserver* observer, HostId eventId, LONG_PTR value) override;
 
     // --- IPlexaDataDocument ---
     STDMETHODIMP GetViewSelection(IPlexaViewSelection** selection) override;
@@ -133,7 +211,7 @@ public:
 #undef HOSTREC_RESERVED
 
 private:
-    explicit DataDocument(std::shared_ptr<Recording> recording);
+    DataDocument(std::shared_ptr<Recording> recording, KindRegistry kinds);
     ~DataDocument() override;
 
     // Whether block is one of the recording's blocks; the block as an index.
@@ -152,6 +230,8 @@ private:
     KVT::COMPtr<IPlexaSelectionControl> selectionControl_;
     KVT::COMPtr<IPlexaChannelSettings> channelSettings_;
     std::map<ChildKey, KVT::COMPtr<IPlexaDataChildData>> childData_;
+    CommentStore comments_;
+    std::vector<KVT::COMPtr<IOnlineDataSink>> sinks_;
 };
 
 } // namespace hostrec

@@ -1,0 +1,101 @@
+// The comments of a recording, as the data document's IEventCommentContainer keeps them.
+//
+// Comments are kept sorted by block, then position, then order of adding. A comment's kind arrives as a
+// host id of this run ((registry id of a GUID << 16) | number); it is stored as that GUID and number, so
+// that comments read back in a later run (where the GUID may have another registry id) keep their kind.
+// The kind registry turns GUIDs into registry ids and back; by default it is the framework's id registry.
+//
+// Changes made outside a batch redraw the host's data view at once; changes inside nested batches redraw
+// it once, when the outermost batch ends. The redraws are counted.
+#pragma once
+
+#include "core/COMPtr.h"
+#include "platform/hostsdk/DataDocument.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hostrec {
+
+// GUID <-> 16-bit registry id lookups for comment kinds.
+struct KindRegistry {
+    std::function<std::optional<GUID>(USHORT id)> guidOf;
+    std::function<std::optional<USHORT>(const GUID& guid)> idOf;
+
+    // Lookups through the framework's IIdRegistry (CLSID_HFWFrameWork); each fails while none is
+    // registered.
+    static KindRegistry Framework();
+};
+
+// A comment kind in a form that stays valid across runs. A kind of 0 (no kind) has a null GUID.
+struct CommentKind {
+    GUID guid{};
+    USHORT number = 0;
+
+    friend bool operator==(const CommentKind&, const CommentKind&) = default;
+};
+
+// One comment as the host lists it.
+struct CommentRecord {
+    LONG block = 0;
+    LONG position = 0;
+    LONG channel = -1;
+    std::wstring text;
+    COLORREF colour = 0;
+    CommentKind kind;
+};
+
+class CommentStore {
+public:
+    explicit CommentStore(KindRegistry registry = KindRegistry::Framework());
+    CommentStore(const CommentStore&) = delete;
+    CommentStore& operator=(const CommentStore&) = delete;
+    ~CommentStore();
+
+    // The stored form of a kind of this run. std::invalid_argument naming the kind when its registry id
+    // is unknown.
+    CommentKind KindOf(LONG kind) const;
+    // The id of this run of a stored kind; 0 for no kind. std::runtime_error when the registry gives no id.
+    LONG IdOf(const CommentKind& kind) const;
+
+    // Files a comment at (position, block). std::invalid_argument for an unknown kind.
+    void Add(LONG channel, LONG position, LONG block, LONG kind, COLORREF colour, std::wstring text);
+    // Files a comment whose kind is already in stored form (a comment read back from a file).
+    void AddStored(CommentRecord record);
+    // Removes the comments of kind (0: every comment); returns how many went.
+    std::size_t RemoveAll(LONG kind);
+    // The comments of channel (-1: any) at positions from first to last, of kind (0: any), in order, each
+    // as an IEventComment with one reference.
+    std::vector<KVT::COMPtr<IEventComment>> Find(LONG channel, LONG first, LONG last, LONG kind) const;
+    // The comment at index in order, as an IEventComment with one reference; null past the end.
+    KVT::COMPtr<IEventComment> At(std::size_t index) const;
+
+    void BeginBatch() noexcept { ++batchDepth_; }
+    // S_FALSE (nothing done) when no batch is open.
+    HRESULT EndBatch();
+
+    // Every comment in order.
+    std::vector<CommentRecord> List() const;
+    std::size_t Count() const noexcept { return comments_.size(); }
+    ULONG RedrawCount() const noexcept { return redraws_; }
+    ULONG BatchDepth() const noexcept { return batchDepth_; }
+
+private:
+    class Comment;
+
+    void Changed();
+
+    KindRegistry registry_;
+    std::vector<Comment*> comments_; // one reference each
+    ULONG batchDepth_ = 0;
+    bool pendingRedraw_ = false;
+    ULONG redraws_ = 0;
+};
+
+// An enumeration over comments found (IEventCommentEnum), with one reference.
+KVT::COMPtr<IEventCommentEnum> MakeCommentEnum(std::vector<KVT::COMPtr<IEventComment>> comments);
+
+} // namespace hostrec
