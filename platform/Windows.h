@@ -4,10 +4,14 @@
 #include "platform/win32/WinTypes.h"
 
 #include "platform/win32/CodePage.h"
+#include "platform/win32/Cursor.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FormatMessage.h"
 #include "platform/win32/Library.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Resources.h"
+#include "platform/win32/Version.h"
+
+#include "platform/comdlg/FileNameDialog.h"
 
 #include "platform/com/Com.h"

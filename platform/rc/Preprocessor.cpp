@@ -45,6 +45,23 @@ constexpr std::pair<const char*, const char*> kPredefined[] = {
     {"SUBLANG_JAPANESE_JAPAN", "0x01"},
     {"SUBLANG_CHINESE_TRADITIONAL", "0x01"},
     {"SUBLANG_CHINESE_SIMPLIFIED", "0x02"},
+    // Version resources.
+    {"VS_VERSION_INFO", "1"},
+    {"VS_FFI_FILEFLAGSMASK", "0x3F"},
+    {"VS_FF_DEBUG", "0x01"},
+    {"VS_FF_PRERELEASE", "0x02"},
+    {"VS_FF_PATCHED", "0x04"},
+    {"VS_FF_PRIVATEBUILD", "0x08"},
+    {"VS_FF_INFOINFERRED", "0x10"},
+    {"VS_FF_SPECIALBUILD", "0x20"},
+    {"VOS_UNKNOWN", "0x0"},
+    {"VOS_NT", "0x40000"},
+    {"VOS__WINDOWS32", "0x4"},
+    {"VOS_NT_WINDOWS32", "0x40004"},
+    {"VFT_UNKNOWN", "0x0"},
+    {"VFT_APP", "0x1"},
+    {"VFT_DLL", "0x2"},
+    {"VFT2_UNKNOWN", "0x0"},
 };
 
 std::string Trim(const std::string& s)

@@ -4,6 +4,7 @@
 #include "platform/rc/RcError.h"
 
 #include <cctype>
+#include <stdexcept>
 
 namespace rc {
 namespace {
@@ -31,9 +32,52 @@ std::string Quote(const Token& t)
     return "'" + t.spelling + "'";
 }
 
+// Standard resource types that need a conversion of their own; not served from a file as they stand.
+bool IsUnsupportedStandardType(const std::string& upper)
+{
+    static const char* const types[] = {"ACCELERATORS", "BITMAP", "CURSOR", "DIALOG", "DIALOGEX", "FONT", "ICON",
+                                        "MENU", "MENUEX", "MESSAGETABLE", "TOOLBAR", "DLGINIT", "TEXTINCLUDE"};
+    for (const char* type : types) {
+        if (upper == type)
+            return true;
+    }
+    return false;
+}
+
+// Text of a string token (one code point per element) as UTF-8, for file names.
+std::string Utf8(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t wc : text) {
+        const auto c = static_cast<uint32_t>(wc);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+constexpr uint16_t kVersionType = 16;  // RT_VERSION
+constexpr uint16_t kRcDataType = 10;   // RT_RCDATA
+
 } // namespace
 
-ScriptParser::ScriptParser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+ScriptParser::ScriptParser(std::vector<Token> tokens, FileReader reader, std::filesystem::path baseDir)
+    : tokens_(std::move(tokens)), reader_(std::move(reader)), baseDir_(std::move(baseDir))
+{
+}
 
 const std::map<std::string, ScriptParser::StatementParser>& ScriptParser::Statements()
 {
@@ -46,8 +90,10 @@ const std::map<std::string, ScriptParser::StatementParser>& ScriptParser::Statem
 
 const std::map<std::string, ScriptParser::ResourceParser>& ScriptParser::ResourceTypes()
 {
-    // Resource types written as "name TYPE ...": none yet.
-    static const std::map<std::string, ResourceParser> types;
+    // Resource types written as "name TYPE ..."; any other type takes a file name.
+    static const std::map<std::string, ResourceParser> types = {
+        {"VERSIONINFO", &ScriptParser::ParseVersionInfo},
+    };
     return types;
 }
 
@@ -77,8 +123,13 @@ ResourceScript ScriptParser::Parse()
                 continue;
             }
         }
-        if (type->kind == TokenKind::Name || type->kind == TokenKind::Number || type->kind == TokenKind::String)
+        if (type->kind == TokenKind::Name && IsUnsupportedStandardType(Upper(type->spelling)))
             Fail(*type, "resource type " + Quote(*type) + " is not supported");
+        if (type->kind == TokenKind::Name || type->kind == TokenKind::Number || type->kind == TokenKind::String) {
+            const Token& typeToken = *type;
+            ParseFileResource(name, typeToken);
+            continue;
+        }
         Fail(nameToken, "unknown statement " + Quote(nameToken));
     }
     return std::move(script_);
@@ -115,6 +166,165 @@ void ScriptParser::ParseStringTable(const Token& keyword)
         if (const Token* next = Peek(); next && next->kind == TokenKind::String)
             Fail(*next, "string " + std::to_string(id) + " has a second text (adjacent strings are not joined)");
     }
+}
+
+void ScriptParser::ParseFileResource(const ResourceName& name, const Token& typeToken)
+{
+    ResourceName type;
+    if (typeToken.kind == TokenKind::Name && typeToken.IsKeyword("RCDATA")) {
+        Take(typeToken);
+        type = ResourceName::Id(kRcDataType);
+    } else {
+        type = ParseResourceName();
+    }
+    while (Peek() != nullptr && IsMemoryFlag(*Peek()))
+        Take(*Peek());
+    const Token* file = Peek();
+    if (file == nullptr || file->kind != TokenKind::String)
+        Fail(file ? *file : typeToken,
+             "resource type " + Quote(typeToken) + " needs a file name in quotes (inline data is not supported)");
+    Take(*file);
+    const std::string fileName = Utf8(file->text);
+    if (fileName.empty())
+        Fail(*file, "empty file name");
+    const std::filesystem::path path = (baseDir_ / std::filesystem::path(fileName)).lexically_normal();
+    std::optional<std::string> contents;
+    if (reader_)
+        contents = reader_(path);
+    if (!contents)
+        Fail(*file, "cannot read the file '" + fileName + "' (looked for " + path.string() + ")");
+    files_.push_back(path);
+    Resource resource{type, name, language_, std::vector<uint8_t>(contents->begin(), contents->end())};
+    script_.AddResource(std::move(resource), typeToken.file, typeToken.line);
+}
+
+void ScriptParser::ParseVersionInfo(const ResourceName& name, const Token& keyword)
+{
+    FixedFileInfo info;
+    for (;;) {
+        const Token* t = Peek();
+        if (t == nullptr)
+            Fail(keyword, "VERSIONINFO without BEGIN");
+        if (t->IsKeyword("BEGIN") || t->IsPunct("{"))
+            break;
+        if (t->kind != TokenKind::Name)
+            Fail(*t, "expected a VERSIONINFO statement or BEGIN, found " + Quote(*t));
+        const Token& statement = Take(*t);
+        const std::string upper = Upper(statement.spelling);
+        if (upper == "FILEVERSION" || upper == "PRODUCTVERSION") {
+            uint16_t(&parts)[4] = upper == "FILEVERSION" ? info.fileVersion : info.productVersion;
+            for (int i = 0;; ++i) {
+                if (i == 4)
+                    Fail(statement, upper + " has more than four parts");
+                parts[i] = ParseWord(statement, upper + " part");
+                const Token* comma = Peek();
+                if (comma == nullptr || !comma->IsPunct(","))
+                    break;
+                Take(*comma);
+            }
+        } else if (upper == "FILEFLAGSMASK") {
+            info.fileFlagsMask = ParseDword(statement, upper);
+        } else if (upper == "FILEFLAGS") {
+            info.fileFlags = ParseDword(statement, upper);
+        } else if (upper == "FILEOS") {
+            info.fileOS = ParseDword(statement, upper);
+        } else if (upper == "FILETYPE") {
+            info.fileType = ParseDword(statement, upper);
+        } else if (upper == "FILESUBTYPE") {
+            info.fileSubtype = ParseDword(statement, upper);
+        } else {
+            Fail(statement, "unknown VERSIONINFO statement " + Quote(statement));
+        }
+    }
+    ExpectBegin(keyword);
+    const std::vector<VersionNode> blocks = ParseVersionChildren(keyword, "VERSIONINFO");
+    std::vector<uint8_t> data;
+    try {
+        data = VersionInfo::Encode(info, blocks);
+    } catch (const std::length_error& e) {
+        Fail(keyword, e.what());
+    }
+    script_.AddResource(Resource{ResourceName::Id(kVersionType), name, language_, std::move(data)}, keyword.file,
+                        keyword.line);
+}
+
+std::vector<VersionNode> ScriptParser::ParseVersionChildren(const Token& opener, const std::string& what)
+{
+    std::vector<VersionNode> nodes;
+    for (;;) {
+        if (TakeEnd())
+            return nodes;
+        const Token* t = Peek();
+        if (t == nullptr)
+            Fail(opener, what + " without END");
+        if (t->IsKeyword("BLOCK")) {
+            const Token& keyword = Take(*t);
+            VersionNode node;
+            node.block = true;
+            node.key = ExpectQuoted(keyword, "BLOCK");
+            ExpectBegin(keyword);
+            node.children = ParseVersionChildren(keyword, "BLOCK \"" + Utf8(node.key) + "\"");
+            nodes.push_back(std::move(node));
+        } else if (t->IsKeyword("VALUE")) {
+            const Token& keyword = Take(*t);
+            VersionNode node;
+            node.key = ExpectQuoted(keyword, "VALUE");
+            ParseVersionValue(keyword, node);
+            nodes.push_back(std::move(node));
+        } else {
+            Fail(*t, "expected BLOCK, VALUE or END in " + what + ", found " + Quote(*t));
+        }
+    }
+}
+
+void ScriptParser::ParseVersionValue(const Token& keyword, VersionNode& node)
+{
+    const std::string what = "VALUE \"" + Utf8(node.key) + "\"";
+    bool hasText = false, hasNumbers = false;
+    for (bool first = true;; first = false) {
+        const Token* t = Peek();
+        if (t != nullptr && t->IsPunct(",")) {
+            Take(*t);
+            t = Peek();
+        } else if (!first || t == nullptr || (t->kind != TokenKind::String && t->kind != TokenKind::Number)) {
+            break;
+        }
+        if (t == nullptr)
+            Fail(keyword, what + " ends after a comma");
+        if (t->kind == TokenKind::String) {
+            node.textValue += Take(*t).text;
+            hasText = true;
+        } else {
+            const Token& at = *t;
+            const bool dword = at.wide;
+            const int64_t value = ParseExpression(keyword);
+            if (value < 0 || value > (dword ? 0xFFFFFFFFLL : 0xFFFFLL))
+                Fail(at, what + ": " + std::to_string(value) + " is out of range for a " + (dword ? "DWORD" : "WORD"));
+            for (int b = 0; b < (dword ? 4 : 2); ++b)
+                node.binary.push_back(static_cast<uint8_t>((value >> (8 * b)) & 0xFF));
+            hasNumbers = true;
+        }
+        if (hasText && hasNumbers)
+            Fail(*t, what + " mixes text and numbers");
+    }
+    node.text = !hasNumbers;
+}
+
+uint32_t ScriptParser::ParseDword(const Token& after, const std::string& what)
+{
+    const Token& at = Peek() ? *Peek() : after;
+    const int64_t value = ParseExpression(after);
+    if (value < 0 || value > 0xFFFFFFFFLL)
+        Fail(at, what + " " + std::to_string(value) + " is out of range");
+    return static_cast<uint32_t>(value);
+}
+
+std::wstring ScriptParser::ExpectQuoted(const Token& after, const std::string& what)
+{
+    const Token* t = Peek();
+    if (t == nullptr || t->kind != TokenKind::String)
+        Fail(t ? *t : after, what + " needs a name in quotes");
+    return Take(*t).text;
 }
 
 ScriptParser::Options ScriptParser::ParseOptions(const Token& statement)
@@ -221,9 +431,13 @@ ResourceScript ParseResourceScript(const std::filesystem::path& script, const Fi
 {
     Preprocessor preprocessor(reader, includeDirs);
     auto tokens = preprocessor.Run(script);
-    if (files != nullptr)
+    ScriptParser parser(std::move(tokens), reader, script.parent_path());
+    ResourceScript result = parser.Parse();
+    if (files != nullptr) {
         *files = preprocessor.Files();
-    return ScriptParser(std::move(tokens)).Parse();
+        files->insert(files->end(), parser.Files().begin(), parser.Files().end());
+    }
+    return result;
 }
 
 } // namespace rc

@@ -213,3 +213,10 @@ constexpr int IDCLOSE = 8;
 constexpr int IDHELP = 9;
 constexpr int IDTRYAGAIN = 10;
 constexpr int IDCONTINUE = 11;
+
+// A point in screen or client coordinates.
+struct POINT {
+    LONG x;
+    LONG y;
+};
+using LPPOINT = POINT*;

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -154,6 +156,118 @@ TEST(ResourceCompilerBlocks, EncodesBlocksAsCountedUtf16)
     EXPECT_EQ(resources[2].data, last);
 }
 
+TEST(ResourceCompilerFiles, FileResourcesHoldTheFileAsItStands)
+{
+    const std::string png("\x89PNG\r\n\x1a\n\0\x01", 10);
+    VirtualFiles files(Files{{"main.rc", "124 PNG \"images/a.png\"\n"
+                                         "\"ICONS\" 7 DISCARDABLE \"b.bin\"\n"
+                                         "LANGUAGE 7, 1\nRAW RCDATA \"b.bin\"\n"},
+                             {"images/a.png", png},
+                             {"b.bin", "xyz"}});
+    std::vector<std::filesystem::path> read;
+    const auto resources = rc::ParseResourceScript("main.rc", files.Reader(), {}, &read).Resources();
+    EXPECT_THAT(read, testing::ElementsAre("main.rc", "images/a.png", "b.bin", "b.bin"));
+    ASSERT_EQ(resources.size(), 3u);
+    auto find = [&](const rc::ResourceName& type, const rc::ResourceName& name) -> const rc::Resource* {
+        for (const auto& r : resources) {
+            if (r.type == type && r.name == name)
+                return &r;
+        }
+        return nullptr;
+    };
+    const rc::Resource* image = find(rc::ResourceName::Name(L"png"), rc::ResourceName::Id(124));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(std::string(image->data.begin(), image->data.end()), png);
+    const rc::Resource* icons = find(rc::ResourceName::Id(7), rc::ResourceName::Name(L"ICONS"));
+    ASSERT_NE(icons, nullptr);
+    EXPECT_EQ(icons->language, 0x0409);
+    const rc::Resource* raw = find(rc::ResourceName::Id(10), rc::ResourceName::Name(L"RAW"));
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw->language, 0x0407);
+    EXPECT_EQ(std::string(raw->data.begin(), raw->data.end()), "xyz");
+}
+
+TEST(ResourceCompilerFiles, FilesAreReadRelativeToTheScriptsFolder)
+{
+    VirtualFiles files(Files{{"sub/main.rc", "1 PNG \"../img/x.png\"\n"}, {"img/x.png", "x"}});
+    const auto resources = rc::ParseResourceScript("sub/main.rc", files.Reader()).Resources();
+    ASSERT_EQ(resources.size(), 1u);
+    EXPECT_EQ(resources[0].data.size(), 1u);
+}
+
+// Walks a version node: key, wValueLength, wType and where its children start.
+struct VersionNodeView
+{
+    uint16_t length, valueLength, type;
+    std::u16string key;
+    size_t value, children;
+};
+
+VersionNodeView ViewNode(const std::vector<uint8_t>& b, size_t at)
+{
+    auto word = [&](size_t p) { return static_cast<uint16_t>(b.at(p) | (b.at(p + 1) << 8)); };
+    VersionNodeView n{word(at), word(at + 2), word(at + 4), {}, 0, 0};
+    size_t p = at + 6;
+    for (; word(p) != 0; p += 2)
+        n.key.push_back(static_cast<char16_t>(word(p)));
+    n.value = (p + 2 + 3) & ~size_t{3};
+    n.children = (n.value + (n.type == 1 ? n.valueLength * 2u : n.valueLength) + 3) & ~size_t{3};
+    return n;
+}
+
+TEST(ResourceCompilerVersion, EncodesTheVersionInfoLayout)
+{
+    VirtualFiles files(Files{{"main.rc", "VS_VERSION_INFO VERSIONINFO FILEVERSION 1,2,3,4 FILEOS VOS_NT_WINDOWS32\n"
+                                         "BEGIN\n"
+                                         " BLOCK \"StringFileInfo\" BEGIN BLOCK \"040904b0\" BEGIN\n"
+                                         "  VALUE \"A\", \"xy\"\n"
+                                         "  VALUE \"Bee\", \"z\"\n"
+                                         " END END\n"
+                                         " BLOCK \"VarFileInfo\" BEGIN VALUE \"Translation\", 0x409, 1200, 7L END\n"
+                                         "END\n"}});
+    const auto resources = files.Parse().Resources();
+    ASSERT_EQ(resources.size(), 1u);
+    EXPECT_EQ(resources[0].type, rc::ResourceName::Id(16));
+    EXPECT_EQ(resources[0].name, rc::ResourceName::Id(1));
+    const std::vector<uint8_t>& b = resources[0].data;
+
+    const VersionNodeView root = ViewNode(b, 0);
+    EXPECT_EQ(root.length, b.size());
+    EXPECT_EQ(root.key, u"VS_VERSION_INFO");
+    EXPECT_EQ(root.valueLength, 52);
+    EXPECT_EQ(root.type, 0);
+    EXPECT_EQ(root.value, 40u);  // 6 + 32 bytes of key, aligned
+    const uint8_t signatureAndFile[] = {0xBD, 0x04, 0xEF, 0xFE, 0, 0, 1, 0, 2, 0, 1, 0, 4, 0, 3, 0};
+    EXPECT_TRUE(std::equal(std::begin(signatureAndFile), std::end(signatureAndFile), b.begin() + 40));
+
+    const VersionNodeView sfi = ViewNode(b, root.children);
+    EXPECT_EQ(sfi.key, u"StringFileInfo");
+    EXPECT_EQ(sfi.type, 1);
+    EXPECT_EQ(sfi.valueLength, 0);
+    const VersionNodeView table = ViewNode(b, sfi.children);
+    EXPECT_EQ(table.key, u"040904b0");
+    const VersionNodeView a = ViewNode(b, table.children);
+    EXPECT_EQ(a.key, u"A");
+    EXPECT_EQ(a.valueLength, 3);  // "xy" and the NUL
+    EXPECT_EQ(a.length, a.value + 6 - table.children);  // ends at the value: no padding counted
+    const size_t beeAt = (table.children + a.length + 3) & ~size_t{3};
+    const VersionNodeView bee = ViewNode(b, beeAt);
+    EXPECT_EQ(bee.key, u"Bee");
+    // A block's length runs to the end of its last child.
+    EXPECT_EQ(table.length, beeAt + bee.length - sfi.children);
+    EXPECT_EQ(sfi.length, beeAt + bee.length - root.children);
+
+    const VersionNodeView vfi = ViewNode(b, (root.children + sfi.length + 3) & ~size_t{3});
+    EXPECT_EQ(vfi.key, u"VarFileInfo");
+    const VersionNodeView translation = ViewNode(b, vfi.children);
+    EXPECT_EQ(translation.key, u"Translation");
+    EXPECT_EQ(translation.type, 0);
+    EXPECT_EQ(translation.valueLength, 8);  // two words and a DWORD
+    const uint8_t words[] = {0x09, 0x04, 0xB0, 0x04, 7, 0, 0, 0};
+    EXPECT_TRUE(std::equal(std::begin(words), std::end(words), b.begin() + static_cast<long>(translation.value)));
+    EXPECT_EQ(vfi.children + translation.length, b.size());
+}
+
 TEST(ResourceCompilerBlocks, RecordsEveryFileRead)
 {
     VirtualFiles files(Files{{"main.rc", "#include \"a.h\"\n"}, {"a.h", "#include \"inc/b.h\"\n"}, {"inc/b.h", ""}});
@@ -235,6 +349,34 @@ const ErrorCase kErrorCases[] = {
     {"division by zero", {{"main.rc", "STRINGTABLE BEGIN\n 1/0, \"a\"\nEND\n"}}, "main.rc:2", "division by zero"},
     {"malformed number", {{"main.rc", "STRINGTABLE BEGIN\n 12ab, \"a\"\nEND\n"}}, "main.rc:2", "malformed number"},
     {"missing script", {{"other.rc", ""}}, "main.rc:0", "cannot read the file"},
+    // File resources.
+    {"missing image file", {{"main.rc", "STRINGTABLE BEGIN END\n\n124 PNG \"images/none.png\"\n"}}, "main.rc:3",
+     "cannot read the file 'images/none.png'"},
+    {"file resource without a file name", {{"main.rc", "124 PNG\nBEGIN 1 END\n"}}, "main.rc:2",
+     "needs a file name in quotes"},
+    {"file resource at the end of the script", {{"main.rc", "\n124 PNG\n"}}, "main.rc:2", "needs a file name"},
+    // VERSIONINFO.
+    {"VERSIONINFO: unknown fixed statement", {{"main.rc", "1 VERSIONINFO\n FILEVERSION 1,0,0,0\n FILEDATE 5\nBEGIN END\n"}},
+     "main.rc:3", "unknown VERSIONINFO statement 'FILEDATE'"},
+    {"VERSIONINFO: five version parts", {{"main.rc", "1 VERSIONINFO\n FILEVERSION 1,2,3,4,5\nBEGIN END\n"}},
+     "main.rc:2", "FILEVERSION has more than four parts"},
+    {"VERSIONINFO: version part out of range", {{"main.rc", "1 VERSIONINFO\n PRODUCTVERSION 1,65536\nBEGIN END\n"}},
+     "main.rc:2", "PRODUCTVERSION part 65536 is out of range"},
+    {"VERSIONINFO: no BEGIN", {{"main.rc", "\n1 VERSIONINFO FILEVERSION 1\n"}}, "main.rc:2", "VERSIONINFO without BEGIN"},
+    {"VERSIONINFO: no END", {{"main.rc", "1 VERSIONINFO\nBEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n"}}, "main.rc:3",
+     "BLOCK \"StringFileInfo\" without END"},
+    {"VERSIONINFO: BLOCK without quoted name", {{"main.rc", "1 VERSIONINFO\nBEGIN\n BLOCK StringFileInfo\nEND\n"}},
+     "main.rc:3", "BLOCK needs a name in quotes"},
+    {"VERSIONINFO: stray statement", {{"main.rc", "1 VERSIONINFO\nBEGIN\n 100, \"a\"\nEND\n"}}, "main.rc:3",
+     "expected BLOCK, VALUE or END in VERSIONINFO, found '100'"},
+    {"VERSIONINFO: VALUE mixes text and numbers",
+     {{"main.rc", "1 VERSIONINFO\nBEGIN\n BLOCK \"VarFileInfo\" BEGIN\n  VALUE \"Translation\", 0x409, \"x\"\n END\nEND\n"}},
+     "main.rc:4", "VALUE \"Translation\" mixes text and numbers"},
+    {"VERSIONINFO: word out of range",
+     {{"main.rc", "1 VERSIONINFO\nBEGIN\n VALUE \"Translation\", 0x10000\nEND\n"}}, "main.rc:3",
+     "65536 is out of range for a WORD"},
+    {"VERSIONINFO: comma without value", {{"main.rc", "1 VERSIONINFO\nBEGIN\n VALUE \"A\", 1,\n"}}, "main.rc:3",
+     "VALUE \"A\" ends after a comma"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ResourceCompilerErrors, testing::ValuesIn(kErrorCases));
