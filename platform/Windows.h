@@ -5,6 +5,7 @@
 
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Cursor.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FormatMessage.h"
 #include "platform/win32/Library.h"
