@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 if ! command -v clang++ >/dev/null; then
-  echo "fuzz: clang++ not found (apt-get install -y clang-14 libclang-rt-14-dev)" >&2
+  echo "fuzz: clang++ not found (apt-get install -y clang libclang-rt-14-dev)" >&2
   exit 1
 fi
 seconds=${FUZZ_SECONDS:-60}
