@@ -1,0 +1,320 @@
+// The ECG document: one per host recording in which the module is used. It owns the analysis state of the
+// recording (settings, detector, beat list, class store, analyser, manual edits, analysed range), runs the
+// analysis over the host's data block by block, writes beat markers into the recording, answers the host's
+// commands, notifications and messages, takes part in the host's analysis manager and serves the views,
+// which it tracks in a table of attached views.
+//
+// Member functions are grouped by theme: ECGDoc.cpp (life cycle, host links, views, event table),
+// ECGDocRun.cpp (analysis run and passes), ECGDocMarkers.cpp (beat markers), ECGDocCommands.cpp (menu,
+// commands and enablers), ECGDocResults.cpp (results text), ECGDocServices.cpp (host queries and the
+// services the views call), ECGDocOnline.cpp (online-data sink), ECGDocStream.cpp (the stream record).
+#pragma once
+
+#include "analysis/AnalysisContext.h"
+#include "analysis/AnalysisSettings.h"
+#include "analysis/BeatAnalyser.h"
+#include "analysis/BeatClassStore.h"
+#include "analysis/BeatDetector.h"
+#include "analysis/BeatList.h"
+#include "analysis/ManualEditRecord.h"
+#include "core/COMPtr.h"
+#include "core/String.h"
+#include "document/AnalysisClientBase.h"
+#include "document/ECGViewBase.h"
+#include "document/IECGDocInterface.h"
+#include "document/IMessageHook.h"
+#include "document/PersistStreamSettings.h"
+#include "hostframework/EventTable.h"
+#include "hostframework/HFWDocumentClass.h"
+#include "hostframework/PlexaChildDocument.h"
+#include "platform/hostsdk/OnlineData.h"
+#include "platform/hostsdk/Progress.h"
+#include "platform/win32/MessageBox.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A span of the recording: first and last point, each a sample position inside its block.
+struct AnalysedRange {
+    int32_t firstPosition = 0;
+    int32_t firstBlock = 0;
+    int32_t lastPosition = 0;
+    int32_t lastBlock = 0;
+
+    bool IsEmpty() const noexcept { return firstPosition == lastPosition && firstBlock == lastBlock; }
+    friend bool operator==(const AnalysedRange&, const AnalysedRange&) = default;
+};
+
+// An attached view.
+struct ViewSlot {
+    bool attached = false;
+    ECGViewBase* view = nullptr; // not counted: the view detaches before it goes
+    int32_t reserved = 0;
+};
+
+// One host comment of the analysed range, as the interval plots show it.
+struct PlotComment {
+    double time = 0.0; // seconds in the recording
+    std::wstring text;
+};
+
+class ECGDoc final : public AnalysisManager::AnalysisClientBase<ECGDoc>,
+                     public PlexaChildDocument,
+                     public IOnlineDataSink,
+                     public IECGDocInterface,
+                     public IMessageHook,
+                     public AnalysisContext {
+    HFW_DECLARE_EVENT_TABLE(ECGDoc)
+
+public:
+    // The beat window of a block: sample interval and samples before and from R.
+    struct BeatWindow {
+        double dt = 0.0;
+        int32_t before = 0;
+        int32_t after = 0;
+        int32_t Length() const noexcept { return before + after; }
+    };
+
+    // Dialogs the document opens; they are filled in by the dialogs' code. Without one the command does
+    // nothing. Each answers true for OK, having edited the value it is given.
+    using SettingsDialogFunction = std::function<bool(ECGDoc& document, HWND parent, AnalysisSettings& edited)>;
+    using TableViewOptionsDialogFunction =
+        std::function<bool(ECGDoc& document, HWND parent, TableViewOptions& edited)>;
+    static inline SettingsDialogFunction settingsDialog;
+    static inline TableViewOptionsDialogFunction tableViewOptionsDialog;
+
+    // Flags of the results-text save dialog: hide read-only, explorer style, resizable.
+    static constexpr ULONG SaveResultsDialogFlags = 0x880004;
+
+    // Styles of the document's message boxes.
+    static constexpr UINT ConfirmDiscardStyle = MB_OKCANCEL | MB_ICONEXCLAMATION;
+    static constexpr UINT NoticeStyle = MB_OK | MB_ICONEXCLAMATION;
+
+    // The progress indicator's cancel check: any answer but S_OK is a cancel.
+    static constexpr HRESULT ProgressGoOn = S_OK;
+
+    // The host's creation of a document in its data document (hostObject).
+    ECGDoc(IUnknown* hostObject, ICustomDocClass* documentClass, ULONG flags);
+
+    // The menu under "Cardivue", appended to the document class's command list.
+    static void RegisterCommands(IUnknown* commandOwner, HFWDocumentClassBase& documentClass);
+
+    // --- IUnknown ---
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+
+    // --- ICustomDocument2 ---
+    // Undoes the host registrations (online-data sink, child data, analysis manager), then detaches.
+    STDMETHODIMP Detach() override;
+    // Kind 0, format 2: the document's IPersistStreamInit and S_OK; anything else null and S_FALSE.
+    STDMETHODIMP GetPersistObject(LONG kind, LONG format, LONG* value, IUnknown** object) override;
+
+    // --- IOnlineDataSink ---
+    STDMETHODIMP QueryStartSampling(KVT::IKVTString** message, VARIANT_BOOL* mayStart) override;
+    STDMETHODIMP SamplingStarted(LONG value) override;
+    STDMETHODIMP BlockStarted(LONG value1, LONG value2, double sampleInterval, LONG block1, LONG block2, LONG block3,
+                              LONG block4, LONG block5, LONG block6, LONG block7, SHORT channelInBlock) override;
+    STDMETHODIMP DataAdded(LONG count) override;
+    STDMETHODIMP BlockEnded(LONG value1, LONG value2) override;
+    STDMETHODIMP SamplingStopped(LONG value) override;
+    STDMETHODIMP SamplingStatus(HRESULT status) override;
+    STDMETHODIMP ResetAddedCount(LONG value) override;
+    STDMETHODIMP GetUpdateInterval(LONG* milliseconds) override;
+    STDMETHODIMP GetSinkChannelMask(LONG value1, LONG value2, LONG value3, LONG* mask) override;
+
+    // --- IMessageHook: changes nothing ---
+    STDMETHODIMP HookMessage(IMessage* message) override;
+
+    // --- AnalysisContext ---
+    const AnalysisSettings& GetSettings() const override { return settings; }
+    BeatList& GetBeatList() override { return *beatList_; }
+    double GetSampleInterval(int32_t block) const override;
+    double GetBlockStartTime(int32_t block) const override;
+    ChannelInfo GetChannelInfo(int32_t block) const override;
+    IPlexaDataDocument* GetDataDocument() const override { return DataDocument(); }
+    void RefreshTableView() override;
+
+    // --- Views ---
+    // Attaches a view to its slot and fills it: the view's answer; 0 for no view, -1 for a window that is
+    // no module view.
+    LONG AttachView(ECGViewBase* view);
+    // Empties the view's slot when it holds that view.
+    void DetachView(ECGViewBase* view);
+    // The slot of a view by its class; NoViewKind for the QT/RR view (attached by its own rule) and for
+    // windows that are no module view.
+    static ViewKind ViewSlotOf(const ECGViewBase* view);
+    // Redraws and refills every attached view, then the module's channel calculations.
+    void RefreshViews();
+    // Refills the view of kind when it is attached.
+    void UpdateView(ViewKind kind);
+    // The attached view of kind, or null.
+    ECGViewBase* AttachedView(ViewKind kind) const;
+
+    // --- Host links ---
+    // Registers the document's host object with the inner document once something is saved.
+    void AttachToHost();
+    // The host application's main window; null when it has none.
+    HWND GetMainWindow();
+
+    // --- Analysis run and passes ---
+    void RunAnalysis(bool notify);
+    void AnalyseBlock(bool updateViews, bool notify);
+    void ClearAnalysis() override;
+    void Reclassify();
+    void Reaverage();
+    bool ReapplyManualEdits();
+    void ReanalyseOrClear();
+    void AnalyzeConfirmed();
+    bool ConfirmDiscardEdits(HWND parent);
+    void FitLimitsToRanges(bool notify);
+    // The selection or the whole channel; false when there is none to take.
+    bool GetAnalysisRange(bool wholeChannel, AnalysedRange& range);
+    int64_t CountSamples(const AnalysedRange& range);
+    BeatWindow GetBeatWindow(int32_t block) const;
+    // The channel the document analyses: analysedChannel, or the settings' channel while that is -1.
+    int32_t AnalysisChannel() const noexcept { return analysedChannel >= 0 ? analysedChannel : settings.channel; }
+    // The host's samples of the channel in a block's record; 0 when unknown.
+    int32_t BlockSampleCount(int32_t channel, int32_t block);
+
+    // --- Beat markers ---
+    static HostId GetBeatMarkerKind();
+    static std::wstring BeatMarkerText(const BeatMetrics& beat);
+    static COLORREF BeatMarkerColour(int32_t beatClass);
+    static LONG BeatMarkerPosition(double rPosition);
+    void WriteBeatMarkers(size_t firstBeat);
+    void RemoveBeatMarkers();
+    void DeleteBeatMarkers();
+    void OnCommentClicked(IEventComment* comment);
+
+    // --- Services for the views ---
+    bool SetCurrentAverage(int32_t index, bool selectInHost, bool showMarker);
+    void SelectAverageContainingBeat(int32_t beatId);
+    void SelectHostRange(LONG position, LONG block);
+    void UpdateClassifierView();
+    void UpdateAveragingTitle();
+    void UpdateAveragingAxes();
+    void RefreshChannelCalculations();
+    // Units and value range of the analysed channel in a block (AnalysisContext::AnyBlock: block 0).
+    void GetChannelUnits(int32_t block, double& unitScale, double& top, double& bottom, KVT::String& unit) const;
+    double GetBlockTimeBase(int32_t block) const;
+    KVT::String GetChannelTitle(int32_t block) const;
+
+    // --- Commands ---
+    void CmSettings();
+    void CmBeatClassifierView();
+    void CmAveragingView();
+    void CmTableView();
+    void CmQTRRPlot();
+    void CmQTTimePlot();
+    void CmRRTimePlot();
+    void CmWaterfallPlot();
+    void CmSaveResultsAsText();
+    void CmTableViewOptions();
+    void CmShowBeatMarkers();
+    void CmClassifyAllGood();
+    void CmAnalyzeWhileSampling();
+    void CmClearAnalysis();
+    void CmReselectAnalyzedData();
+    void CmAnalyzeChannel();
+    void CmNothing() {}
+    void InitPlotsPopup(LONG_PTR menu);
+    void CmPlotsSubMenu(LONG_PTR item);
+    void CeViewCommand(ICommandUI& state);
+    void CeSettings(ICommandUI& state);
+    void CeSaveResultsAsText(ICommandUI& state);
+    void CeShowBeatMarkers(ICommandUI& state);
+    void CeClassifyAllGood(ICommandUI& state);
+    void CeAnalyzeWhileSampling(ICommandUI& state);
+    void CeClearAnalysis(ICommandUI& state);
+    void CeAnalyzeChannel(ICommandUI& state);
+    LONG OnClearAnalysisMessage();
+    LONG OnAnalyzeMessage();
+    void ClearAnalysisConfirmed();
+    // Sends the host's open-view message for the view class typeId.
+    void OpenView(HostId viewTypeId);
+
+    // --- Stream record (the document's IPersistStreamInit calls these) ---
+    // Writes the document's record; a successful save with clearDirty clears `dirty`.
+    HRESULT SaveState(IStream* stream, bool clearDirty);
+    // Reads a record into the document; a damaged record keeps the document as it was.
+    HRESULT LoadState(IStream* stream);
+
+    // --- Host notifications ---
+    void OnDocumentReady(LONG first, LONG second);
+
+    // The command id of command number n.
+    static HostId CommandId(HostId n);
+
+    // The engine objects.
+    BeatDetector& Detector() noexcept { return *detector_; }
+    BeatList& Beats() noexcept { return *beatList_; }
+    const BeatList& Beats() const noexcept { return *beatList_; }
+    BeatClassStore& ClassStore() noexcept { return *classStore_; }
+    BeatAnalyser& Analyser() noexcept { return *analyser_; }
+    const BeatAnalyser& Analyser() const noexcept { return *analyser_; }
+
+    // --- State the views read ---
+    bool settingsLoaded = false;
+    bool dirty = false;
+    bool attachedToHost = false;
+    std::vector<ManualEditRecord> manualEdits;
+    bool sampling = false;
+    bool onlineBlockOpen = false;
+    int32_t currentBlock = 0;
+    int32_t currentRecord = -2;
+    AnalysisSettings settings;
+    int32_t nextBeatId = 0;
+    int32_t analysedChannel = -1;
+    int32_t currentAverage = 0;
+    bool onlineAnalysis = false;
+    bool showBeatMarkers = true;
+    int32_t storedBeatCount = 0;
+    AnalysedRange analysedRange;
+    bool useStoredRange = false;
+    bool waterfallPaused = false;
+    std::vector<PlotComment> rangeComments;
+    bool rangeCommentsValid = false;
+    std::array<ViewSlot, ViewKindCount> views{};
+
+private:
+    ~ECGDoc() override;
+
+    // Adds the analyser to the host's child data and the sink to the online-data service.
+    void RegisterWithHost();
+    // Undoes RegisterWithHost; safe to call again.
+    void UnregisterFromHost() noexcept;
+    // The host's comment container of the recording, or null.
+    KVT::COMPtr<IEventCommentContainer> CommentContainer() const;
+    // The number of averages that are complete (while sampling, an open last average is not).
+    size_t CompletedAverageCount() const;
+    // The group end of a block in a pass over the stored beats: the analysed end in the last block of
+    // the range, the host's sample count elsewhere.
+    int32_t BlockEndOf(int32_t block);
+    // Out of memory during a run: the analysis is cleared and the user told.
+    void ReportOutOfMemory(KVT::COMPtr<IProgressIndicator>& progress);
+
+    // The host object the document lives in (the data document's object); not counted, it owns the
+    // document.
+    IUnknown* hostObject_ = nullptr;
+
+    // Online block state.
+    int32_t samplesSinceReset_ = 0;
+    int32_t samplesInBlock_ = 0;
+    bool channelInBlock_ = false;
+
+    std::unique_ptr<BeatList> beatList_;
+    std::unique_ptr<BeatDetector> detector_;
+    std::unique_ptr<BeatClassStore> classStore_;
+    KVT::COMPtr<BeatAnalyser> analyser_;
+    std::vector<float> traceBuffer_;
+    PersistStreamSettings<ECGDoc> persist_{*this};
+
+    // Host registrations, held until detach or destruction.
+    KVT::COMPtr<IPlexaChannelContainer> childDataContainer_;
+    KVT::COMPtr<IOnlineDataService> onlineDataService_;
+};

@@ -1,0 +1,59 @@
+// The document's record in the host document, through the stream record format.
+#include "document/DocumentStream.h"
+#include "document/ECGDoc.h"
+
+#include "platform/win32/Library.h"
+#include "platform/win32/MessageBox.h"
+
+HRESULT ECGDoc::SaveState(IStream* stream, bool clearDirty)
+{
+    DocumentStreamState state;
+    state.settings = settings;
+    state.onlineAnalysis = onlineAnalysis;
+    state.showBeatMarkers = showBeatMarkers;
+    state.beatCount = static_cast<int32_t>(beatList_->Count());
+    state.analysedRange = {analysedRange.firstPosition, analysedRange.firstBlock, analysedRange.lastPosition,
+                           analysedRange.lastBlock};
+    for (const auto& [index, flags] : analyser_->EditMap()) {
+        const auto at = static_cast<size_t>(index);
+        if (index >= 0 && at < analyser_->AverageCount())
+            state.edits.push_back(ManualEditRecord::FromAverage(index, analyser_->GetAverage(at)));
+    }
+    const HRESULT hr = WriteDocumentRecord(stream, state, {});
+    settings.keepAveragingRanges = state.settings.keepAveragingRanges;
+    if (hr == S_OK && clearDirty)
+        dirty = false;
+    return hr;
+}
+
+HRESULT ECGDoc::LoadState(IStream* stream)
+{
+    DocumentStreamState current;
+    current.settings = settings;
+    current.onlineAnalysis = onlineAnalysis;
+    current.showBeatMarkers = showBeatMarkers;
+    DocumentRecordingLimits limits;
+    LONG blocks = 0;
+    if (IPlexaDataDocument* data = DataDocument(); data != nullptr && SUCCEEDED(data->GetBlockCount(&blocks)))
+        for (LONG b = 0; b < blocks; ++b)
+            limits.blockSamples.push_back(BlockSampleCount(settings.channel, b));
+    const DocumentRecordResult result = ReadDocumentRecord(stream, current, {}, limits);
+    if (result.outcome == DocumentRecordOutcome::NewerVersion) {
+        static const KVT::String text(platform::ThisModuleHandle(), 195, false);
+        static const KVT::String caption(platform::ThisModuleHandle(), 119, false);
+        MessageBoxW(GetMainWindow(), text.c_str(), caption.c_str(), NoticeStyle);
+        return S_OK;
+    }
+    if (result.outcome != DocumentRecordOutcome::Loaded)
+        return S_OK;
+    const DocumentStreamState& state = result.state;
+    settings = state.settings;
+    onlineAnalysis = state.onlineAnalysis;
+    showBeatMarkers = state.showBeatMarkers;
+    storedBeatCount = state.beatCount;
+    analysedRange = {state.analysedRange.firstPosition, state.analysedRange.firstBlock,
+                     state.analysedRange.lastPosition, state.analysedRange.lastBlock};
+    manualEdits = state.edits;
+    useStoredRange = result.useStoredRange;
+    return S_OK;
+}

@@ -1,0 +1,37 @@
+// What the document needs of a view window: the kind of view it is, a redraw and a refill from the
+// document's state. The view windows derive from it; the document keeps plain pointers to them.
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+
+#include <cstdint>
+
+// The views by their slot in the document's table of attached views.
+enum ViewKind : int32_t {
+    ClassifierViewKind = 0, // Beat Classifier View
+    AveragingViewKind = 1,  // Averaging View
+    ReservedViewKind = 2,   // never filled
+    QTRRViewKind = 3,       // QT/RR Plot
+    QTViewKind = 4,         // QT/Time Plot
+    RRViewKind = 5,         // RR/Time Plot
+    WaterfallViewKind = 6,  // Waterfall Plot
+    TableViewKind = 7,      // Table View
+    ViewKindCount = 8,
+    NoViewKind = -1, // not a module view
+};
+
+class ECGViewBase {
+public:
+    // The kind of the view's class; NoViewKind for a window that is no module view.
+    virtual ViewKind GetViewKind() const = 0;
+    // Refills the view from its document; the answer goes back to the view that attached.
+    virtual LONG UpdateFromDocument() = 0;
+    // Marks the whole window for repainting.
+    virtual void Invalidate(bool eraseBackground) = 0;
+
+protected:
+    ECGViewBase() = default;
+    ECGViewBase(const ECGViewBase&) = default;
+    ECGViewBase& operator=(const ECGViewBase&) = default;
+    ~ECGViewBase() = default;
+};
