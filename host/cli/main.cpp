@@ -1,67 +1,80 @@
 // cardivue: the stand-in host's command-line program.
-#include "core/String.h"
-#include "host/app/HostStartup.h"
-#include "platform/win32/CodePage.h"
-#include "platform/win32/Errors.h"
-#include "platform/win32/Library.h"
+#include "host/cli/AnalyseCommand.h"
+#include "host/cli/CardivueSession.h"
+#include "host/cli/CliError.h"
 
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr UINT kModuleNameId = 158;
-
-// The folder of this executable, with a trailing separator; modules are loaded from there.
-std::wstring ProgramFolder()
-{
-    wchar_t path[4096];
-    DWORD n = GetModuleFileNameW(nullptr, path, 4096);
-    std::wstring p(path, n < 4096 ? n : 0);
-    return p.substr(0, p.find_last_of(L'/') + 1);
-}
+constexpr int kUsageExit = 2;
+constexpr int kFailureExit = 1;
 
 void Usage(FILE* out)
 {
-    std::fputs("usage: cardivue [--help]\n"
-               "Starts the host, loads the Cardivue module from the program's folder and reports its name.\n",
+    std::fputs("usage: cardivue [--help] [COMMAND [ARGS]]\n"
+               "\n"
+               "Without a command: starts the host, loads and registers the Cardivue module from the\n"
+               "program's folder and reports that it did.\n"
+               "\n"
+               "commands:\n"
+               "  analyse   analyse a recording and write its results (cardivue analyse --help)\n",
                out);
+}
+
+int LoadOnly()
+{
+    cli::CardivueSession session;
+    const std::filesystem::path path = cli::ProgramFolder() / "Cardivue.zfwext";
+    session.LoadModule(path);
+    std::printf("Loaded and registered the module %s\n", path.string().c_str());
+    return 0;
+}
+
+int Analyse(const std::vector<std::string>& args)
+{
+    const cli::AnalyseOptions options = cli::ParseAnalyseOptions(args);
+    if (options.help) {
+        std::fputs(cli::AnalyseUsage(), stdout);
+        return 0;
+    }
+    cli::RunAnalyse(options, std::cout);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (args.empty())
+            return LoadOnly();
+        if (args[0] == "--help" || args[0] == "-h") {
             Usage(stdout);
             return 0;
         }
-        std::fprintf(stderr, "cardivue: unknown option '%s'\n", argv[i]);
-        Usage(stderr);
-        return 2;
+        if (args[0] == "analyse" || args[0] == "analyze")
+            return Analyse(std::vector<std::string>(args.begin() + 1, args.end()));
+        throw cli::UsageError("unknown command '" + args[0] + "'");
+    } catch (const cli::ReportedError& error) {
+        return error.ExitCode();
+    } catch (const cli::UsageError& error) {
+        cli::ReportFailure(error.what());
+        if (!args.empty() && (args[0] == "analyse" || args[0] == "analyze"))
+            std::fputs("Try 'cardivue analyse --help'.\n", stderr);
+        else
+            Usage(stderr);
+        return kUsageExit;
+    } catch (const std::exception& error) {
+        cli::ReportFailure(error.what());
+        return kFailureExit;
+    } catch (...) {
+        cli::ReportFailure("failed with an unknown exception");
+        return kFailureExit;
     }
-
-    // The host registers its services before it loads any module.
-    HRESULT hr = StartHost();
-    if (FAILED(hr)) {
-        std::fprintf(stderr, "cardivue: the host framework could not be started (0x%08X)\n",
-                     static_cast<unsigned>(hr));
-        return 1;
-    }
-    std::wstring path = ProgramFolder() + L"Cardivue.zfwext";
-    HMODULE module = LoadLibraryW(path.c_str());
-    if (!module) {
-        std::fprintf(stderr, "cardivue: cannot load %s (error %u)\n", platform::WideToUtf8(path).c_str(),
-                     static_cast<unsigned>(GetLastError()));
-        StopHost();
-        return 1;
-    }
-    KVT::String name(module, kModuleNameId, true);
-    std::printf("Loaded module %s from %s\n", platform::WideToUtf8(name.c_str()).c_str(), platform::WideToUtf8(path).c_str());
-    // The host goes first: it releases what the module registered while the module is still loaded.
-    StopHost();
-    FreeLibrary(module);
-    return 0;
 }

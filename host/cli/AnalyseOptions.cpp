@@ -1,0 +1,107 @@
+#include "host/cli/AnalyseOptions.h"
+
+#include "host/cli/CliError.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace cli {
+
+namespace {
+
+// The longest recording the generator is asked for: a week.
+constexpr double kMaxDuration = 7 * 24 * 3600.0;
+constexpr double kMaxRate = 100000.0;
+
+template <class T>
+T ParseNumber(const std::string& option, const std::string& text)
+{
+    T value{};
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        throw UsageError(option + ": '" + text + "' is not a number");
+    return value;
+}
+
+} // namespace
+
+AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args)
+{
+    AnalyseOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (arg.compare(0, 2, "--") != 0) {
+            if (!arg.empty() && arg[0] == '-')
+                throw UsageError("unknown option '" + arg + "'");
+            if (arg.empty())
+                throw UsageError("the recording's file name is empty");
+            if (options.recording)
+                throw UsageError("more than one recording given ('" + options.recording->string() + "' and '" +
+                                 arg + "')");
+            options.recording = std::filesystem::path(arg);
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (const size_t equals = arg.find('='); equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+        }
+        if (name != "--channel" && name != "--output" && name != "--duration" && name != "--rate")
+            throw UsageError("unknown option '" + name + "'");
+        if (!value) {
+            if (i + 1 >= args.size())
+                throw UsageError(name + ": a value is missing");
+            value = args[++i];
+        }
+        if (name == "--channel") {
+            const int channel = ParseNumber<int>(name, *value);
+            if (channel < 0)
+                throw UsageError(name + ": channel " + *value + " is negative");
+            options.channel = channel;
+        } else if (name == "--output") {
+            if (value->empty())
+                throw UsageError(name + ": the folder name is empty");
+            options.output = *value;
+        } else {
+            const double number = ParseNumber<double>(name, *value);
+            const double limit = name == "--duration" ? kMaxDuration : kMaxRate;
+            if (!std::isfinite(number) || number <= 0 || number > limit)
+                throw UsageError(name + ": " + *value + " is out of range (above 0, at most " +
+                                 std::to_string(static_cast<long long>(limit)) + ")");
+            (name == "--duration" ? options.duration : options.rate) = number;
+            (name == "--duration" ? options.durationGiven : options.rateGiven) = true;
+        }
+    }
+    if (options.recording && (options.durationGiven || options.rateGiven))
+        throw UsageError("--duration and --rate apply to the generated recording only, not to '" +
+                         options.recording->string() + "'");
+    return options;
+}
+
+const char* AnalyseUsage()
+{
+    return "usage: cardivue analyse [RECORDING] [--channel N] [--output DIR] [--duration SECONDS] [--rate HZ]\n"
+           "\n"
+           "Loads the Cardivue module, opens RECORDING, analyses one channel as the module's\n"
+           "\"Cardivue|A&nalyze Channel\" menu command does and writes the results to DIR.\n"
+           "\n"
+           "  RECORDING         a WFDB header (.hea) or a CSV file; without one, the built-in\n"
+           "                    generator's demo recording\n"
+           "  --channel N       the channel to analyse, counted from 0\n"
+           "  --output DIR      the folder of the results (default ./cardivue-out, made when missing):\n"
+           "                    results.txt (one line per averaged beat) and comments.csv (the\n"
+           "                    recording's comments, beat markers among them)\n"
+           "  --duration SECONDS  length of the generated recording (default 60)\n"
+           "  --rate HZ         sample rate of the generated recording (default 500)\n"
+           "  --help            this text\n";
+}
+
+} // namespace cli

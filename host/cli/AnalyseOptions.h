@@ -1,0 +1,32 @@
+// The arguments of `cardivue analyse`.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct AnalyseOptions {
+    bool help = false;
+    // A WFDB header (.hea), a CSV file, or nothing for the generator's demo recording.
+    std::optional<std::filesystem::path> recording;
+    // The analysed channel (0-based); the document's own choice when not given.
+    std::optional<int> channel;
+    std::filesystem::path output = "cardivue-out";
+    // The generator's recording: length in seconds and sample rate in Hz (only without a recording).
+    double duration = 60.0;
+    double rate = 500.0;
+    bool durationGiven = false;
+    bool rateGiven = false;
+};
+
+// Parses the arguments after "analyse". Options take their value as the next argument or after '='.
+// Throws UsageError naming the argument and the problem.
+AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args);
+
+// The help text of `cardivue analyse`.
+const char* AnalyseUsage();
+
+} // namespace cli

@@ -1,0 +1,62 @@
+// One run of the host with the Cardivue module: the host started, the module loaded and registered, a
+// recording opened in a data document and the module's ECG document created in it, as the real host does
+// when the user adds the analysis to a recording. Every failing step throws CliError naming the step.
+#pragma once
+
+#include "core/COMPtr.h"
+#include "host/recording/DataDocument.h"
+#include "platform/hostsdk/HostSdk.h"
+#include "platform/win32/MessageBox.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace cli {
+
+class CardivueSession {
+public:
+    // Starts the host and installs the message-box responder (text to stderr, default button).
+    CardivueSession();
+    // Detaches and releases the document, then stops the host. The module stays loaded until the process
+    // ends, as in the real host.
+    ~CardivueSession();
+    CardivueSession(const CardivueSession&) = delete;
+    CardivueSession& operator=(const CardivueSession&) = delete;
+
+    // Loads the module (its DllMain runs) and calls its DllRegisterClassObjects.
+    void LoadModule(const std::filesystem::path& modulePath);
+    // Puts the recording into a new data document.
+    hostrec::DataDocument& OpenRecording(std::shared_ptr<hostrec::Recording> recording);
+    // Creates the ECG document through the document class the module registered, subscribes it to the data
+    // document, has its commands put into the host menu and tells it the document is ready.
+    void OpenEcgDocument();
+    // Makes channel the analysed channel. Throws CliError for a channel the recording does not have, and
+    // for any channel but 0 while the document offers the host no way to choose it.
+    void SelectChannel(int channel);
+
+    // The id of the ECG document's command n: (registry id of the document's GUID << 16) | n.
+    HostId DocumentCommandId(USHORT n) const;
+    // Runs the menu item at path ("Cardivue|A&nalyze Channel") on the ECG document as a user picks it: the
+    // host asks the command's state and runs it when enabled (CommandDisabledError otherwise).
+    void RunMenuCommand(const std::wstring& path);
+    // Runs a command on the ECG document as the host's menu does: asks its state first and refuses a
+    // disabled command (CommandDisabledError). label names the command in errors.
+    void RunCommand(HostId commandId, const std::string& label);
+
+    hostrec::DataDocument& Data() const;
+    HMODULE Module() const noexcept { return module_; }
+
+private:
+    USHORT DocumentRegistryId() const;
+
+    HMODULE module_ = nullptr;
+    KVT::COMPtr<hostrec::DataDocument> data_;
+    ICustomDocument2* document_ = nullptr;
+    platform::MessageBoxResponder previousResponder_;
+};
+
+// The folder of the running executable (the host's modules sit beside it).
+std::filesystem::path ProgramFolder();
+
+} // namespace cli

@@ -1,0 +1,77 @@
+// The arguments of `cardivue analyse`.
+#include "host/cli/AnalyseOptions.h"
+#include "host/cli/CliError.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using cli::AnalyseOptions;
+using cli::ParseAnalyseOptions;
+
+TEST(AnalyseOptionsTest, DefaultsToTheGeneratedRecordingAndTheDefaultFolder)
+{
+    const AnalyseOptions options = ParseAnalyseOptions({});
+    EXPECT_FALSE(options.help);
+    EXPECT_FALSE(options.recording.has_value());
+    EXPECT_FALSE(options.channel.has_value());
+    EXPECT_EQ(options.output, "cardivue-out");
+    EXPECT_EQ(options.duration, 60.0);
+    EXPECT_EQ(options.rate, 500.0);
+}
+
+TEST(AnalyseOptionsTest, TakesValuesAfterASpaceOrAnEqualsSign)
+{
+    const AnalyseOptions spaced =
+        ParseAnalyseOptions({"--channel", "1", "rec/100.hea", "--output", "out dir"});
+    ASSERT_TRUE(spaced.recording.has_value());
+    EXPECT_EQ(*spaced.recording, "rec/100.hea");
+    EXPECT_EQ(spaced.channel, 1);
+    EXPECT_EQ(spaced.output, "out dir");
+
+    const AnalyseOptions joined = ParseAnalyseOptions({"--duration=86400", "--rate=1000", "--output=o"});
+    EXPECT_FALSE(joined.recording.has_value());
+    EXPECT_EQ(joined.duration, 86400.0);
+    EXPECT_EQ(joined.rate, 1000.0);
+    EXPECT_EQ(joined.output, "o");
+
+    EXPECT_TRUE(ParseAnalyseOptions({"x.csv", "--help"}).help);
+}
+
+TEST(AnalyseOptionsTest, RefusesBadArgumentsNamingThem)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--channel"}, "--channel: a value is missing"},
+        {{"--channel", "one"}, "--channel: 'one' is not a number"},
+        {{"--channel", "1x"}, "--channel: '1x' is not a number"},
+        {{"--channel", "-1"}, "--channel: channel -1 is negative"},
+        {{"--channel="}, "--channel: '' is not a number"},
+        {{"--rate", "0"}, "--rate: 0 is out of range"},
+        {{"--duration", "-5"}, "--duration: -5 is out of range"},
+        {{"--duration", "nan"}, "--duration: nan is out of range"},
+        {{"--duration", "1e9"}, "--duration: 1e9 is out of range"},
+        {{"--output", ""}, "--output: the folder name is empty"},
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"a.hea", "b.hea"}, "more than one recording given ('a.hea' and 'b.hea')"},
+        {{"a.hea", "--rate", "1000"}, "--duration and --rate apply to the generated recording only, not to 'a.hea'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        try {
+            ParseAnalyseOptions(c.args);
+            ADD_FAILURE() << "accepted";
+        } catch (const cli::UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+}
+
+} // namespace
