@@ -27,9 +27,6 @@ HostAnalysisManager::HostAnalysisManager(IUnknown* hostObject) : hostObject_(hos
 HostAnalysisManager::~HostAnalysisManager()
 {
     LiveManagers().erase(this);
-    for (auto& persist : persistObjects_)
-        if (persist.object != nullptr)
-            persist.object->Release();
 }
 
 HostAnalysisManager* HostAnalysisManager::FromInterface(IUnknown* manager)
@@ -82,7 +79,6 @@ STDMETHODIMP HostAnalysisManager::RegisterPersistObject(LONG clientId, LONG kind
         return E_POINTER;
     if (FindClient(clientId) == nullptr || (kind != 0 && kind != 1))
         return E_INVALIDARG;
-    object->AddRef();
     persistObjects_.push_back({clientId, kind, object, loaded != VARIANT_FALSE});
     events_.push_back(L"persist " + std::to_wstring(clientId) + L" kind " + std::to_wstring(kind) + L" loaded " +
                       (loaded != VARIANT_FALSE ? L"1" : L"0"));

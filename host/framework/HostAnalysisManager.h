@@ -27,7 +27,10 @@ public:
     struct PersistObject {
         LONG client = 0;
         LONG kind = 0;
-        IPersistStreamInit* object = nullptr; // one reference held
+        // Not counted: a persistence object is a part of its client's document, which is destroyed
+        // before the manager (the manager belongs to the document's inner half). Counting it would
+        // release a dead object when the manager goes.
+        IPersistStreamInit* object = nullptr;
         bool loaded = false;
     };
     struct Range {

@@ -142,7 +142,7 @@ TEST_F(AnalysisManagerTest, RecordsClientsPersistenceObjectsResultsAndRanges)
 
     FakePersist persist;
     EXPECT_EQ(manager->RegisterPersistObject(first, 0, &persist, VARIANT_TRUE), S_OK);
-    EXPECT_EQ(persist.count, 2u) << "the manager holds the persistence object";
+    EXPECT_EQ(persist.count, 1u) << "a part of its document: not counted";
     EXPECT_EQ(manager->RegisterPersistObject(first, 2, &persist, VARIANT_FALSE), E_INVALIDARG) << "kind 0 or 1";
     EXPECT_EQ(manager->ResultsChanged(first), S_OK);
     EXPECT_EQ(manager->ResultsChanged(7), E_INVALIDARG) << "an id never handed out";
@@ -167,7 +167,7 @@ TEST_F(AnalysisManagerTest, RecordsClientsPersistenceObjectsResultsAndRanges)
     hostDocument = nullptr;
     inner->Release();
     inner = nullptr;
-    EXPECT_EQ(persist.count, 1u) << "released with the document";
+    EXPECT_EQ(persist.count, 1u) << "never called once its document is gone";
 }
 
 TEST_F(AnalysisManagerTest, RequestsReachTheDocumentThroughItsDataDocument)

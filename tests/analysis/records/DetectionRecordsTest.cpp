@@ -5,6 +5,8 @@
 #include "AnalysisRun.h"
 #include "DetectorHost.h"
 
+#include "tests/common/BeatScore.h"
+
 #include "analysis/BeatDetector.h"
 #include "analysis/SpeciesPresets.h"
 #include "host/calc/HostCalcClass.h"
@@ -23,23 +25,6 @@
 #include <vector>
 
 namespace {
-
-struct Score {
-    std::size_t reference = 0; // reference beats outside the excluded stretches
-    std::size_t detected = 0;  // detections outside them
-    std::size_t matched = 0;
-    double Sensitivity() const { return 100.0 * static_cast<double>(matched) / static_cast<double>(reference); }
-    double PositivePredictivity() const
-    {
-        return 100.0 * static_cast<double>(matched) / static_cast<double>(detected);
-    }
-};
-
-bool Excluded(const std::vector<hostrec::SampleRange>& ranges, std::int64_t sample)
-{
-    return std::any_of(ranges.begin(), ranges.end(),
-                       [&](const hostrec::SampleRange& r) { return sample >= r.begin && sample < r.end; });
-}
 
 // The R positions the detector finds in the first signal of the record, block by block in 1 % steps.
 std::vector<std::int64_t> Detect(const std::shared_ptr<hostrec::Recording>& recording)
@@ -71,43 +56,8 @@ std::vector<std::int64_t> Detect(const std::shared_ptr<hostrec::Recording>& reco
     return positions;
 }
 
-// Matches detections to reference beats within tolerance samples, each used once, in time order.
-Score Compare(const std::vector<hostrec::WfdbAnnotation>& annotations, int signalCount,
-              const std::vector<std::int64_t>& detections,
-              std::int64_t length, std::int64_t tolerance)
-{
-    const auto excluded = hostrec::ExcludedRanges(annotations, length, signalCount);
-    std::vector<std::int64_t> reference;
-    for (const auto& a : annotations)
-        if (hostrec::IsBeatCode(a.code) && !Excluded(excluded, a.sample))
-            reference.push_back(a.sample);
-    std::vector<std::int64_t> detected;
-    for (std::int64_t d : detections)
-        if (!Excluded(excluded, d))
-            detected.push_back(d);
-    std::sort(detected.begin(), detected.end());
-
-    Score score;
-    score.reference = reference.size();
-    score.detected = detected.size();
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < reference.size() && j < detected.size()) {
-        if (std::llabs(detected[j] - reference[i]) <= tolerance) {
-            ++score.matched;
-            ++i;
-            ++j;
-        } else if (detected[j] < reference[i]) {
-            ++j;
-        } else {
-            ++i;
-        }
-    }
-    return score;
-}
-
 // Runs the detector over record `name` and scores it; skips when the data folder is missing.
-Score ScoreRecord(const char* name)
+BeatScore ScoreRecord(const char* name)
 {
     const std::filesystem::path path = std::filesystem::path(CARDIVUE_DATA_DIR) / name;
     if (!std::filesystem::exists(path.string() + ".hea") || !std::filesystem::exists(path.string() + ".atr"))
@@ -121,8 +71,8 @@ Score ScoreRecord(const char* name)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     const auto length = static_cast<std::int64_t>(recording->blocks[0].SampleCount(0));
-    const Score score = Compare(annotations, static_cast<int>(recording->ChannelCount()), detections, length,
-                                std::llround(0.150 / dt));
+    const BeatScore score = ScoreBeats(annotations, static_cast<int>(recording->ChannelCount()), detections, length,
+                                       std::llround(0.150 / dt));
     std::printf("record %s: %zu reference beats, %zu detected, %zu matched within 150 ms: sensitivity %.2f %%, "
                 "positive predictivity %.2f %% (detection %.2f s)\n",
                 name, score.reference, score.detected, score.matched, score.Sensitivity(),
@@ -137,7 +87,7 @@ Score ScoreRecord(const char* name)
 TEST(DetectionRecords, Record100MostlyNormalSinusRhythm)
 {
     SKIP_WITHOUT_DATA("100");
-    const Score score = ScoreRecord("100");
+    const BeatScore score = ScoreRecord("100");
     ASSERT_GT(score.reference, 2000u);
     EXPECT_GE(score.Sensitivity(), 99.8);
     EXPECT_GE(score.PositivePredictivity(), 99.8);
@@ -146,7 +96,7 @@ TEST(DetectionRecords, Record100MostlyNormalSinusRhythm)
 TEST(DetectionRecords, Record105HeavyNoise)
 {
     SKIP_WITHOUT_DATA("105");
-    const Score score = ScoreRecord("105");
+    const BeatScore score = ScoreRecord("105");
     ASSERT_GT(score.reference, 2000u);
     EXPECT_GE(score.Sensitivity(), 97.0);
     EXPECT_GE(score.PositivePredictivity(), 95.0);
