@@ -12,3 +12,5 @@ for b in "$build"/bin/bench_*; do
   echo "== $(basename "$b")"
   "$b" "$@"
 done
+echo "== analyse (whole runs)"
+python3 bench/analyse_bench.py --cardivue "$build/bin/cardivue"
