@@ -82,7 +82,7 @@ private:
     KVT::String name_;
     IMessageHandler* innerMessageHandler_ = nullptr;
     IObserver* innerObserver_ = nullptr;
-    IUnknown* reservedCache_ = nullptr; // never filled
+    [[maybe_unused]] IUnknown* reservedCache_ = nullptr; // never filled
     IHostDocument* innerHostDocument_ = nullptr;
     IUnknown* innerContent_ = nullptr;
     IHostApplication* hostApplication_ = nullptr;
