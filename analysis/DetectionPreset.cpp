@@ -3,6 +3,8 @@
 #include "analysis/SpeciesPresets.h"
 
 #include <cmath>
+#include <locale>
+#include <sstream>
 
 namespace {
 
@@ -22,4 +24,13 @@ void DetectionPreset::ApplyStOffset()
 {
     if (const DetectionPreset* builtIn = SpeciesPresets::Find(name))
         stHeightOffset = builtIn->stHeightOffset;
+}
+
+std::wstring DetectionPreset::DetectorSettingsText() const
+{
+    std::wostringstream text;
+    text.imbue(std::locale::classic());
+    text << qrsWidth << L'\t' << minRRInterval << L'\t' << maxPRPlusPreP << L'\t' << maxRT << L'\t'
+         << static_cast<int32_t>(alignment);
+    return text.str();
 }

@@ -4,6 +4,7 @@
 #include "core/String.h"
 
 #include <cstdint>
+#include <string>
 
 // How the detector refines a QRS candidate to the R sample.
 enum class Alignment : int32_t {
@@ -34,4 +35,8 @@ struct DetectionPreset {
     // Takes the ST height offset of the built-in preset of the same name; unchanged for any other name.
     // Records saved before the offset was stored get their species' value this way.
     void ApplyStOffset();
+
+    // The detector's settings text: QRS width, minimum R-R, maximum PR + pre-P, maximum RT and the alignment,
+    // tab-separated, in the classic locale with six significant digits.
+    std::wstring DetectorSettingsText() const;
 };

@@ -1,4 +1,5 @@
 #include "analysis/PeakEnum.h"
+#include "core/COMPtr.h"
 
 #include "analysis/CalcEvent.h"
 #include "analysis/DerivedCounts.h"
@@ -17,16 +18,6 @@ namespace CalcEnums {
 namespace {
 
 constexpr int32_t Int32Max = std::numeric_limits<int32_t>::max();
-
-template <class I>
-KVT::COMPtr<I> Query(IUnknown* object, REFIID iid)
-{
-    KVT::COMPtr<I> result;
-    void* found = nullptr;
-    if (object != nullptr && SUCCEEDED(object->QueryInterface(iid, &found)) && found != nullptr)
-        result.Attach(static_cast<I*>(found));
-    return result;
-}
 
 } // namespace
 
@@ -96,7 +87,7 @@ STDMETHODIMP PeakEnum::Begin(LONG, LONG inputCount, IUnknown* const* inputs, IUn
     if (!std::isfinite(sampleInterval) || sampleInterval <= 0.0)
         answer = E_INVALIDARG;
     else if (inputCount > 0 && inputs != nullptr)
-        input_ = Query<ISampleStream>(inputs[0], IID_ISampleStream);
+        input_ = KVT::QueryAs<ISampleStream>(inputs[0], IID_ISampleStream);
     if (answer == S_OK && !input_)
         answer = E_FAIL;
     if (answer == S_OK)
@@ -126,9 +117,9 @@ void PeakEnum::MoveInput(LONG position)
     readPosition_ = readEnd_ = 0;
     if (!input_)
         return;
-    if (auto seek = Query<ISampleSeek64>(input_.Get(), IID_ISampleSeek64)) {
+    if (auto seek = KVT::QueryAs<ISampleSeek64>(input_.Get(), IID_ISampleSeek64)) {
         seek->Seek(position);
-    } else if (auto enumeration = Query<ICalcEnum>(input_.Get(), IID_ICalcEnum)) {
+    } else if (auto enumeration = KVT::QueryAs<ICalcEnum>(input_.Get(), IID_ICalcEnum)) {
         enumeration->Seek(position);
     } else {
         LONG current = 0;

@@ -94,6 +94,17 @@ private:
     I* p_ = nullptr;
 };
 
+// Asks object for interface iid: the answer with its reference, or null when object is null or refuses.
+template <class I>
+COMPtr<I> QueryAs(IUnknown* object, REFIID iid)
+{
+    COMPtr<I> found;
+    void* out = nullptr;
+    if (object != nullptr && SUCCEEDED(object->QueryInterface(iid, &out)) && out != nullptr)
+        found.Attach(static_cast<I*>(out));
+    return found;
+}
+
 } // namespace KVT
 
 // Asks source for IPersistStreamInit; the answer (null when source is null or refuses) replaces target's

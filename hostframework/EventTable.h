@@ -19,6 +19,7 @@
 //         HFW_ON_COMMAND(GetSaveCommandId, OnSave)
 //         HFW_ON_COMMAND_UPDATE(GetSaveCommandId, OnSaveUpdate)
 //         HFW_ON_EVENT(GetDataChangedId, OnDataChanged)
+//         HFW_ON_EVENT_WORD(GetItemClickedId, 5, OnItemClicked) // void OnItemClicked(IItem* item)
 //     HFW_END_EVENT_TABLE()
 #pragma once
 
@@ -263,6 +264,29 @@ struct Thunk<Owner, Member> {
     static LONG Call(HFWEventHandlerBase& owner, const EventValues&) { return (static_cast<Owner&>(owner).*Member)(); }
 };
 
+// A handler of one pointer-sized value (a pointer, LONG_PTR or ULONG_PTR): the word at Index of the
+// parameter block, whole.
+template <class Owner, auto Member, std::size_t Index>
+struct WordThunk;
+
+template <class Owner, class Class, class Arg, void (Class::*Member)(Arg), std::size_t Index>
+struct WordThunk<Owner, Member, Index> {
+    static_assert(std::is_base_of_v<Class, Owner>, "the handler is a member of the table's class or its bases");
+    static_assert(std::is_pointer_v<Arg> || std::is_same_v<Arg, LONG_PTR> || std::is_same_v<Arg, ULONG_PTR>,
+                  "word handlers take one pointer or pointer-sized integer");
+    static_assert(Index < HFWParameterBlock::MaxWords, "the word is inside the parameter block");
+
+    static LONG Call(HFWEventHandlerBase& owner, const EventValues& v)
+    {
+        Owner& self = static_cast<Owner&>(owner);
+        if constexpr (std::is_pointer_v<Arg>)
+            (self.*Member)(reinterpret_cast<Arg>(v.words[Index]));
+        else
+            (self.*Member)(static_cast<Arg>(v.words[Index]));
+        return 0;
+    }
+};
+
 // Adaptor: the first N words of the block (a null block reads as zeros).
 template <std::size_t N>
 void ReadWords(const HFWParameterBlock* params, EventValues& values)
@@ -327,6 +351,14 @@ constexpr EventTableEntry ObserverEvent(EventId id)
                         &detail::Thunk<Owner, Member>::Call);
 }
 
+// An observer event whose handler takes the pointer-sized word at index (0-based) of the parameter block.
+template <class Owner, auto Member, std::size_t Index>
+constexpr EventTableEntry ObserverEventWord(EventId id)
+{
+    return detail::Make(EventKind::ObserverEvent, 0, id, 0, &detail::DispatchObserverEvent,
+                        &detail::ReadWords<Index + 1>, &detail::WordThunk<Owner, Member, Index>::Call);
+}
+
 template <class Owner, auto Member>
 constexpr EventTableEntry Message(EventId id, uint16_t mask)
 {
@@ -387,6 +419,9 @@ private:                                                                        
 #define HFW_ON_COMMAND_UPDATE_RANGE(first, end, member)                                                       \
     EventTable::Enable<EventTableOwner, &EventTableOwner::member>(first, EventIdRange, end),
 #define HFW_ON_EVENT(id, member) EventTable::ObserverEvent<EventTableOwner, &EventTableOwner::member>(id),
+// An observer event whose handler takes one pointer-sized word, the one at index (0-based) of the block.
+#define HFW_ON_EVENT_WORD(id, index, member)                                                                  \
+    EventTable::ObserverEventWord<EventTableOwner, &EventTableOwner::member, index>(id),
 // mask: MessageIdExact for the one id, MessageIdFamily for every id of the same high half.
 #define HFW_ON_MESSAGE(id, mask, member) EventTable::Message<EventTableOwner, &EventTableOwner::member>(id, mask),
 #define HFW_ON_POPUP_MENU(id, member)                                                                         \

@@ -3,7 +3,7 @@
 #include "hostframework/HostServices.h"
 #include "hostframework/MessageClassObject.h"
 #include "module/Cardivue_Document.h"
-#include "module/HFWClassObject.h"
+#include "hostframework/HFWClassObject.h"
 #include "module/ModuleExport.h"
 #include "module/ModuleRegistration.h"
 

@@ -41,8 +41,8 @@
 //                                                    block; flags (the module passes 0x40000000) select
 //                                                    nothing here
 //   74  GetChannelData (channel, block, out data)    this host's: a new channel-data object
-//   QueryInterface: IPlexaChannelContainer; IEventCommentContainer and IOnlineDataService are reached
-//   the same way once the host offers them.
+//   QueryInterface: IPlexaChannelContainer; IEventCommentContainer, IEventCommentReader and
+//   IOnlineDataService are reached the same way once the host offers them.
 //
 // IPlexaChannelContainer {C2406F50-F163-11D2-8098-00A0C9E26433} (the data document's channel list; also
 // the creation context of channel calculations)
@@ -112,6 +112,15 @@
 //   IEventComment (this host's): 3 GetText (out text), 4 GetKind (out kind).
 //   IEventCommentEnum (this host's): 3 Next (out comment): S_FALSE and null after the last.
 //
+// IEventCommentReader {1BDB49D0-273D-4FAE-809F-1CAE9093DF05} (the comments as the user sees them)
+//   3   EnumFrom (channel, position, block, out enumeration)   the comments of the channel (-1: of any
+//                                                    channel) at (position, block) and after, in order of
+//                                                    block, then position; each comment also answers
+//                                                    IEventCommentInfo
+//   IEventCommentInfo (this host's): 3 GetPlace (out position, out block), 4 GetChannel (out channel),
+//   5 GetFlags (out flags: EventComment::UserComment for a comment that the user wrote, 0 for one that a
+//   module added).
+//
 // IOnlineDataService (this host's id): 3 RegisterSink (sink), 4 UnregisterSink (sink) (this host's).
 #pragma once
 
@@ -135,6 +144,8 @@ inline constexpr IID IID_IPlexaSelectionControl = "{E99E1950-6188-11D3-80B1-0050
 inline constexpr IID IID_IEventCommentContainer = "{F2A1CAB8-A683-410D-8307-9424303CFD13}"_guid;
 inline constexpr IID IID_IEventComment = "{A2C34D9E-D59B-4599-9573-E986B4B3D3E3}"_guid;     // this host's
 inline constexpr IID IID_IEventCommentEnum = "{8E8EE9B2-A017-4B09-BBE8-89651448E67C}"_guid; // this host's
+inline constexpr IID IID_IEventCommentReader = "{1BDB49D0-273D-4FAE-809F-1CAE9093DF05}"_guid;
+inline constexpr IID IID_IEventCommentInfo = "{5C0E7A41-93D2-4B8E-A6F1-2D7B9C03E418}"_guid; // this host's
 inline constexpr IID IID_IOnlineDataService = "{390A86BF-B72E-4F82-B5B5-25E8905A7EAE}"_guid; // this host's
 
 // Values of the data document's operations.
@@ -176,6 +187,12 @@ struct PlexaCalibrationRecord {
     int32_t value;
     int16_t flag;
 };
+
+// Flags of a comment (IEventCommentInfo::GetFlags).
+namespace EventComment {
+// A comment that the user wrote.
+inline constexpr ULONG UserComment = 0x1000000;
+} // namespace EventComment
 
 struct IPlexaSelectionService;
 struct IPlexaViewSelection;
@@ -407,6 +424,16 @@ struct IEventCommentContainer : public IUnknown {
                    COLORREF colour, LPCOLESTR text) PURE;
 };
 
+struct IEventCommentReader : public IUnknown {
+    STDMETHOD(EnumFrom)(LONG channel, LONG position, LONG block, IEventCommentEnum** comments) PURE;
+};
+
+struct IEventCommentInfo : public IUnknown {
+    STDMETHOD(GetPlace)(LONG* position, LONG* block) PURE;
+    STDMETHOD(GetChannel)(LONG* channel) PURE;
+    STDMETHOD(GetFlags)(ULONG* flags) PURE;
+};
+
 struct IOnlineDataService : public IUnknown {
     STDMETHOD(RegisterSink)(IOnlineDataSink* sink) PURE;
     STDMETHOD(UnregisterSink)(IOnlineDataSink* sink) PURE;
@@ -464,6 +491,14 @@ struct KVT::InterfaceId<IEventCommentEnum> {
 template <>
 struct KVT::InterfaceId<IEventCommentContainer> {
     static constexpr const IID& value = IID_IEventCommentContainer;
+};
+template <>
+struct KVT::InterfaceId<IEventCommentReader> {
+    static constexpr const IID& value = IID_IEventCommentReader;
+};
+template <>
+struct KVT::InterfaceId<IEventCommentInfo> {
+    static constexpr const IID& value = IID_IEventCommentInfo;
 };
 template <>
 struct KVT::InterfaceId<IOnlineDataService> {

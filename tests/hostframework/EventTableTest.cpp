@@ -363,4 +363,53 @@ TEST(EventTableHandler, MessageIsHandledOnlyWhenTheHandlerStopsIt)
     }
 }
 
+// Handlers of one payload word, bound by index: a pointer, a signed and an unsigned word.
+struct Item {
+    int n = 0;
+};
+
+class WordHandler : public Recorder {
+    HFW_DECLARE_EVENT_TABLE(WordHandler)
+public:
+    void OnItem(Item* item) { Record(item != nullptr ? "item " + std::to_string(item->n) : "item null"); }
+    void OnFirst(LONG_PTR value) { Record("first " + std::to_string(value)); }
+    void OnLast(ULONG_PTR value) { Record("last " + std::to_string(value)); }
+};
+
+HFW_BEGIN_EVENT_TABLE(WordHandler, Recorder)
+    HFW_ON_EVENT_WORD(200, 5, OnItem)
+    HFW_ON_EVENT_WORD(201, 0, OnFirst)
+    HFW_ON_EVENT_WORD(202, HFWParameterBlock::MaxWords - 1, OnLast)
+HFW_END_EVENT_TABLE()
+
+TEST(EventTableHandler, WordRowsPassTheWholeWordOfTheirIndex)
+{
+    Item item{42};
+    HFWParameterBlock block;
+    block.count = HFWParameterBlock::MaxWords;
+    for (size_t i = 0; i < HFWParameterBlock::MaxWords; ++i)
+        block.words[i] = (static_cast<LONG_PTR>(i + 1) << 40) + static_cast<LONG_PTR>(i); // high half kept
+    block.words[0] = -(static_cast<LONG_PTR>(1) << 40);
+    block.words[5] = reinterpret_cast<LONG_PTR>(&item);
+    const ULONG_PTR last = static_cast<ULONG_PTR>(block.words[HFWParameterBlock::MaxWords - 1]);
+    struct Case {
+        HostId event;
+        std::string call;
+    };
+    const Case cases[] = {
+        {200, "item 42"},
+        {201, "first -1099511627776"},
+        {202, "last " + std::to_string(last)},
+    };
+    for (const Case& c : cases) {
+        WordHandler h;
+        h.NotifyEvent(c.event, &block);
+        EXPECT_EQ(h.calls, std::vector<std::string>{c.call}) << c.event;
+    }
+    WordHandler h;
+    h.NotifyEvent(200, nullptr); // the empty block gives a null pointer
+    h.NotifyEvent(203, &block);  // no row
+    EXPECT_EQ(h.calls, std::vector<std::string>{"item null"});
+}
+
 } // namespace

@@ -25,16 +25,7 @@
 #include <string>
 #include <vector>
 
-// The detector settings text of a preset as the document writes it: classic locale, six significant digits,
-// tab separated.
-inline std::wstring SettingsText(const DetectionPreset& preset)
-{
-    std::wostringstream text;
-    text.imbue(std::locale::classic());
-    text << preset.qrsWidth << L'\t' << preset.minRRInterval << L'\t' << preset.maxPRPlusPreP << L'\t'
-         << preset.maxRT << L'\t' << static_cast<int32_t>(preset.alignment);
-    return text.str();
-}
+inline std::wstring SettingsText(const DetectionPreset& preset) { return preset.DetectorSettingsText(); }
 
 struct AnalysisRun {
     explicit AnalysisRun(std::shared_ptr<hostrec::Recording> recording)

@@ -1,4 +1,4 @@
-#include "module/HFWClassObject.h"
+#include "hostframework/HFWClassObject.h"
 
 namespace {
 
