@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace hostcalc {
 
@@ -29,7 +30,9 @@ std::string FormatNumber(double value)
 
 } // namespace
 
-ChannelFilter::ChannelFilter(const ExpressionNode& expression, double dt, std::span<SampleSource* const> inputs)
+ChannelFilter::ChannelFilter(const ExpressionNode& expression, double dt, std::span<SampleSource* const> inputs,
+                             EventStageFactory events)
+    : events_(std::move(events))
 {
     if (!(dt > 0.0) || !std::isfinite(dt))
         throw CalcError("the sample interval must be a positive number of seconds, got " + FormatNumber(dt));
@@ -57,6 +60,11 @@ std::unique_ptr<SignalStage> ChannelFilter::Build(const ExpressionNode& node, do
                             std::to_string(inputs.size()) + (inputs.size() == 1 ? " input)" : " inputs)"));
         return std::make_unique<InputStage>(*inputs[index]);
     }
+    if (node.function == CalcFunction::EventInterp) {
+        if (!events_)
+            throw CalcError(platform::WideToUtf8(node.name) + at + ": this calculation has no event functions");
+        return events_(node.arguments.at(0));
+    }
     // The parser admits numbers only as arguments after the signal.
     std::unique_ptr<SignalStage> input = Build(node.arguments.at(0), dt, inputs);
     switch (node.function) {
@@ -68,6 +76,9 @@ std::unique_ptr<SignalStage> ChannelFilter::Build(const ExpressionNode& node, do
         lookAhead_ += stage->HalfWidth();
         return stage;
     }
+    case CalcFunction::EventInterp:
+    case CalcFunction::EventCall:
+        break; // above; an event call stands only inside eventinterp
     case CalcFunction::Narrowbandpass: {
         const double f1 = node.arguments[1].number;
         const double f2 = node.arguments[2].number;

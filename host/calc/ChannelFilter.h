@@ -22,18 +22,24 @@
 #include "host/calc/SignalStage.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
 
 namespace hostcalc {
 
+// Makes the stage of an event-function node (the argument of eventinterp). Throws CalcError.
+using EventStageFactory = std::function<std::unique_ptr<SignalStage>(const ExpressionNode& event)>;
+
 class ChannelFilter {
 public:
     // The stages of expression at sample interval dt (s); inputs[k] is channel k + 1 (not owned, they must
     // outlive the filter). Throws CalcError for a channel without an input, a band-pass frequency not below
-    // the Nyquist frequency or a band-pass window beyond the limit, each naming its place in the text.
-    ChannelFilter(const ExpressionNode& expression, double dt, std::span<SampleSource* const> inputs);
+    // the Nyquist frequency or a band-pass window beyond the limit, each naming its place in the text, and
+    // for eventinterp without an event factory. events makes the stages of eventinterp's event calls.
+    ChannelFilter(const ExpressionNode& expression, double dt, std::span<SampleSource* const> inputs,
+                  EventStageFactory events = {});
     ChannelFilter(const ChannelFilter&) = delete;
     ChannelFilter& operator=(const ChannelFilter&) = delete;
     ~ChannelFilter();
@@ -67,6 +73,7 @@ private:
     std::unique_ptr<SignalStage> Build(const ExpressionNode& node, double dt,
                                        std::span<SampleSource* const> inputs);
 
+    EventStageFactory events_;
     std::unique_ptr<SignalStage> last_;
     std::vector<float> ahead_; // computed, not yet delivered: [aheadBegin_, aheadEnd_)
     std::size_t aheadBegin_ = 0;

@@ -1,14 +1,13 @@
 // The expression tree of a channel calculation.
 //
-// A node is a number literal, a channel reference (ChN, the N-th input of the calculation, from 1) or a call
-// of one of the known functions with its arguments. The parser checks every call against the function's
+// A node is a number literal, a channel reference (ChN, the N-th input of the calculation, from 1), a call
+// of one of the known functions with its arguments, or an event-function call (the argument of eventinterp:
+// a function of an event-enumeration class with its numeric parameters). The parser checks every call against the function's
 // form (argument count, which arguments are signals and which numbers, and the values it can check without
 // the sample interval), so a tree that exists is well formed.
 //
 // Adding a function: one more CalcFunction value, its entry (name and argument kinds) in the parser's
-// function table, and the stage that computes it in ChannelFilter. An event function such as an
-// interpolation over an event enumeration adds an argument kind for the enumeration's call and a node
-// for it the same way.
+// function table, and the stage that computes it in ChannelFilter.
 #pragma once
 
 #include <string>
@@ -29,6 +28,8 @@ enum class CalcFunction {
     Smooth,         // Smooth(signal, n): centred moving average over n samples (n a positive odd integer)
     Abs,            // Abs(signal): absolute value
     Narrowbandpass, // Narrowbandpass(signal, f1, f2): band-pass around f1..f2 Hz, 0 < f1 <= f2
+    EventInterp,    // eventinterp(Function(p, ...)): the events of an enumeration held as steps
+    EventCall,      // Function(p, ...) as eventinterp's argument: an event function with its parameters
 };
 
 struct ExpressionNode {
@@ -41,8 +42,11 @@ struct ExpressionNode {
     CalcFunction function = CalcFunction::Abs; // Call
     std::wstring name;       // Channel and Call: the name as written
     std::vector<ExpressionNode> arguments;     // Call
+    std::vector<double> parameters;            // EventCall: the numeric parameters
+    std::wstring parameterText;                // EventCall: the parameters as written, blanks trimmed
 
-    bool IsSignal() const noexcept { return kind != Kind::Number; }
+    bool IsEventCall() const noexcept { return kind == Kind::Call && function == CalcFunction::EventCall; }
+    bool IsSignal() const noexcept { return kind == Kind::Channel || (kind == Kind::Call && !IsEventCall()); }
 };
 
 } // namespace hostcalc

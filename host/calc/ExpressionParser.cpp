@@ -13,8 +13,8 @@ namespace hostcalc {
 
 namespace {
 
-// What an argument must be: a signal (a channel or a call) or a number literal.
-enum class ArgumentKind { Signal, Number };
+// What an argument must be: a signal (a channel or a call), a number literal or an event-function call.
+enum class ArgumentKind { Signal, Number, Event };
 
 struct FunctionForm {
     std::wstring_view name;
@@ -29,6 +29,7 @@ constexpr FunctionForm functionForms[] = {
     {L"Abs", CalcFunction::Abs, 1, {ArgumentKind::Signal}},
     {L"Narrowbandpass", CalcFunction::Narrowbandpass, 3,
      {ArgumentKind::Signal, ArgumentKind::Number, ArgumentKind::Number}},
+    {L"eventinterp", CalcFunction::EventInterp, 1, {ArgumentKind::Event}},
 };
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
@@ -216,7 +217,11 @@ ExpressionNode ExpressionParser::ParseNameOrCall(int depth)
     SkipBlanks();
     if (Peek() != L')') {
         for (;;) {
-            node.arguments.push_back(ParseExpression(depth + 1));
+            const std::size_t index = node.arguments.size();
+            if (index < form->argumentCount && form->arguments[index] == ArgumentKind::Event)
+                node.arguments.push_back(ParseEventCall());
+            else
+                node.arguments.push_back(ParseExpression(depth + 1));
             SkipBlanks();
             if (Peek() == L',') {
                 Advance();
@@ -236,6 +241,11 @@ ExpressionNode ExpressionParser::ParseNameOrCall(int depth)
     const std::string name = platform::WideToUtf8(node.name);
     for (std::size_t i = 0; i < node.arguments.size(); ++i) {
         const ExpressionNode& argument = node.arguments[i];
+        if (form->arguments[i] == ArgumentKind::Event)
+            continue; // parsed as one
+        if (argument.IsEventCall())
+            Fail(name + ": argument " + std::to_string(i + 1) + " cannot be an event function",
+                 argument.position);
         const bool signal = form->arguments[i] == ArgumentKind::Signal;
         if (signal && !argument.IsSignal())
             Fail(name + ": argument " + std::to_string(i + 1) +
@@ -245,6 +255,48 @@ ExpressionNode ExpressionParser::ParseNameOrCall(int depth)
             Fail(name + ": argument " + std::to_string(i + 1) + " must be a number", argument.position);
     }
     CheckValues(node);
+    return node;
+}
+
+ExpressionNode ExpressionParser::ParseEventCall()
+{
+    SkipBlanks();
+    ExpressionNode node;
+    node.kind = ExpressionNode::Kind::Call;
+    node.function = CalcFunction::EventCall;
+    node.position = Here();
+    if (!(IsAsciiLetter(Peek()) || Peek() == L'_'))
+        Unexpected("an event function call such as ECGEvents(4)");
+    const std::size_t start = pos_;
+    while (IsNameChar(Peek()))
+        Advance();
+    node.name = std::wstring(text_.substr(start, pos_ - start));
+    SkipBlanks();
+    if (Peek() != L'(')
+        Unexpected("'(' after the event function name");
+    Advance();
+    SkipBlanks();
+    const std::size_t textStart = pos_;
+    std::size_t textEnd = pos_;
+    if (Peek() != L')') {
+        for (;;) {
+            SkipBlanks();
+            if (!(IsDigit(Peek()) || Peek() == L'.'))
+                Unexpected("a number parameter of the event function");
+            node.parameters.push_back(ParseNumber().number);
+            textEnd = pos_;
+            SkipBlanks();
+            if (Peek() == L',') {
+                Advance();
+                continue;
+            }
+            if (Peek() == L')')
+                break;
+            Unexpected("',' or ')'");
+        }
+    }
+    node.parameterText = std::wstring(text_.substr(textStart, textEnd - textStart));
+    Advance(); // ')'
     return node;
 }
 
@@ -263,6 +315,8 @@ void ExpressionParser::CheckValues(const ExpressionNode& call) const
         break;
     }
     case CalcFunction::Abs:
+    case CalcFunction::EventInterp:
+    case CalcFunction::EventCall:
         break;
     case CalcFunction::Narrowbandpass: {
         const double f1 = args[1].number;

@@ -11,6 +11,9 @@
 //   Abs(signal)
 //   Narrowbandpass(signal, f1, f2)  0 < f1 <= f2 (Hz); f2 below the Nyquist frequency is checked by the
 //                                   calculation once the sample interval is known
+//   eventinterp(Function(p, ...))   Function: an event function of a registered enumeration class, with
+//                                   number parameters (none allowed); the name and the parameters are
+//                                   checked against the class by the calculation (EventFunction)
 // Anything else is refused with a CalcError naming the problem and its line:column.
 #pragma once
 
@@ -37,6 +40,7 @@ private:
     ExpressionNode ParseExpression(int depth);
     ExpressionNode ParseNumber();
     ExpressionNode ParseNameOrCall(int depth);
+    ExpressionNode ParseEventCall();
     void CheckValues(const ExpressionNode& call) const;
 
     void SkipBlanks();

@@ -1,6 +1,8 @@
 #include "host/calc/HostCalcClass.h"
 
+#include "host/calc/ChannelCalcHost.h"
 #include "host/calc/HostCalculation.h"
+#include "platform/hostsdk/Guids.h"
 
 #include <new>
 
@@ -51,8 +53,26 @@ HRESULT RegisterChannelCalcService(IClassRegistry* registry, HostId key)
     auto* classObject = new (std::nothrow) HostCalcClass(key);
     if (classObject == nullptr)
         return E_OUTOFMEMORY;
-    const HRESULT hr = registry->RegisterClassObject(classObject);
+    HRESULT hr = registry->RegisterClassObject(classObject);
     classObject->Release();
+    if (FAILED(hr))
+        return hr;
+    // The host object the module's channel calculations aggregate: host class set + 17.
+    // A registry without ids (a bare class registry) gets the calculation class only.
+    IIdRegistry* ids = nullptr;
+    if (FAILED(registry->QueryInterface(IID_IIdRegistry, reinterpret_cast<void**>(&ids))) || ids == nullptr)
+        return S_OK;
+    USHORT set = 0;
+    hr = ids->GetGuidId(HostClassSetGUID, &set);
+    ids->Release();
+    if (FAILED(hr))
+        return hr;
+    auto* hostObjectClass =
+        new (std::nothrow) ChannelCalcHostClass((static_cast<HostId>(set) << 16) + ChannelCalcHost::ClassNumber);
+    if (hostObjectClass == nullptr)
+        return E_OUTOFMEMORY;
+    hr = registry->RegisterClassObject(hostObjectClass);
+    hostObjectClass->Release();
     return hr;
 }
 

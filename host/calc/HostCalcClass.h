@@ -32,8 +32,10 @@ private:
     HostId typeId_;
 };
 
-// Files a new HostCalcClass under key in registry (the registry keeps the one reference it needs).
-// E_POINTER for a null registry, else the registry's answer.
+// Files a new HostCalcClass under key in registry (the registry keeps the one reference it needs), and the
+// class of the channel-calculation host object (ChannelCalcHostClass) under host class set + 17 (the id
+// registry is the registry's IIdRegistry; without one only the calculation class is filed). E_POINTER for a
+// null registry, else the first failure.
 HRESULT RegisterChannelCalcService(IClassRegistry* registry, HostId key);
 
 } // namespace hostcalc

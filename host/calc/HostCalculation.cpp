@@ -2,15 +2,77 @@
 
 #include "core/String.h"
 #include "host/calc/CalcError.h"
+#include "host/calc/EventInterpStage.h"
 #include "host/calc/ExpressionParser.h"
+#include "platform/hostsdk/DataDocument.h"
 #include "platform/win32/CodePage.h"
 
+#include <algorithm>
 #include <climits>
 #include <new>
 
 namespace hostcalc {
 
-HostCalculation::HostCalculation(IUnknown*) {}
+HostCalculation::HostCalculation(IUnknown* dataDocument) : dataDocument_(dataDocument) {}
+
+bool HostCalculation::HasEvents(const ExpressionNode& node)
+{
+    if (node.IsEventCall())
+        return true;
+    for (const ExpressionNode& argument : node.arguments)
+        if (HasEvents(argument))
+            return true;
+    return false;
+}
+
+void HostCalculation::ResolveEvents(const ExpressionNode& node)
+{
+    if (node.IsEventCall()) {
+        auto it = events_.find(node.name);
+        if (it == events_.end())
+            it = events_.emplace(node.name, EventFunction::Find(node.name)).first;
+        it->second.CheckParameters(node);
+    }
+    for (const ExpressionNode& argument : node.arguments)
+        ResolveEvents(argument);
+}
+
+namespace {
+
+// The data document of Begin's context, else the calculation's own; null when neither is one.
+IPlexaDataDocument* FindDataDocument(IUnknown* context, IUnknown* own)
+{
+    for (IUnknown* candidate : {context, own}) {
+        void* found = nullptr;
+        if (candidate != nullptr && SUCCEEDED(candidate->QueryInterface(IID_IPlexaDataDocument, &found)) &&
+            found != nullptr) {
+            auto* document = static_cast<IPlexaDataDocument*>(found);
+            document->Release(); // the caller's document outlives the block
+            return document;
+        }
+    }
+    return nullptr;
+}
+
+// Samples of the block: its longest channel.
+std::size_t BlockLength(IPlexaDataDocument* document, LONG block)
+{
+    LONG record = 0;
+    LONG channels = 0;
+    if (FAILED(document->GetRecordOfBlock(block, &record)))
+        throw CalcError("the data document has no block " + std::to_string(block));
+    if (FAILED(document->GetChannelCount(0, &channels)))
+        throw CalcError("the data document cannot count its channels");
+    std::size_t length = 0;
+    for (LONG c = 0; c < channels; ++c) {
+        LONG count = 0;
+        if (SUCCEEDED(document->GetSampleCount(record, c, &count)) && count > 0)
+            length = std::max(length, static_cast<std::size_t>(count));
+    }
+    return length;
+}
+
+} // namespace
 
 HostCalculation::~HostCalculation()
 {
@@ -48,6 +110,9 @@ STDMETHODIMP HostCalculation::SetParameters(KVT::IKVTString* expression, ULONG* 
     try {
         ExpressionNode parsed = ExpressionParser::Parse(text.c_str());
         End();
+        expression_.reset();
+        events_.clear();
+        ResolveEvents(parsed);
         expression_ = std::move(parsed);
         return Succeed();
     } catch (const CalcError& e) {
@@ -61,8 +126,8 @@ STDMETHODIMP HostCalculation::SetParameters(KVT::IKVTString* expression, ULONG* 
     }
 }
 
-STDMETHODIMP HostCalculation::Begin(LONG, LONG inputCount, IUnknown** inputs, IUnknown*, double sampleInterval,
-                                    LONG)
+STDMETHODIMP HostCalculation::Begin(LONG block, LONG inputCount, IUnknown** inputs, IUnknown* context,
+                                    double sampleInterval, LONG)
 {
     End();
     if (!expression_)
@@ -92,7 +157,22 @@ STDMETHODIMP HostCalculation::Begin(LONG, LONG inputCount, IUnknown** inputs, IU
             channels.push_back(source.get());
             sources_.push_back(std::move(source));
         }
-        filter_ = std::make_unique<ChannelFilter>(*expression_, sampleInterval, channels);
+        EventStageFactory events;
+        if (HasEvents(*expression_)) {
+            IPlexaDataDocument* document = FindDataDocument(context, dataDocument_);
+            if (document == nullptr) {
+                End();
+                return Fail(E_INVALIDARG, "eventinterp needs a data document: Begin's context is none");
+            }
+            const std::size_t length = BlockLength(document, block);
+            events = [this, document, block, length, sampleInterval](const ExpressionNode& call) {
+                const EventFunction& function = events_.at(call.name);
+                return std::make_unique<EventInterpStage>(function.Create(document, call.parameterText), block,
+                                                          length, document, sampleInterval,
+                                                          platform::WideToUtf8(function.Name()));
+            };
+        }
+        filter_ = std::make_unique<ChannelFilter>(*expression_, sampleInterval, channels, std::move(events));
         return Succeed();
     } catch (const CalcError& e) {
         End();

@@ -8,11 +8,13 @@
 
 #include "core/SimpleUnknownImp.h"
 #include "host/calc/ChannelFilter.h"
+#include "host/calc/EventFunction.h"
 #include "host/calc/ExpressionNode.h"
 #include "host/calc/StreamSource.h"
 #include "platform/hostsdk/Calc.h"
 #include "platform/hostsdk/SampleStream.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +25,8 @@ namespace hostcalc {
 class HostCalculation final
     : public SimpleUnknownImp4<IHostCalculation, ISampleStream, ISampleSeek64, IHostCalcErrorInfo, 1> {
 public:
-    // Starts with one reference for the creator. The data document is not used by the current functions.
+    // Starts with one reference for the creator. eventinterp reads the data document that Begin's context
+    // leads to (IPlexaDataDocument), else dataDocument when it is one; it is not counted.
     explicit HostCalculation(IUnknown* dataDocument);
     ~HostCalculation() override;
 
@@ -57,7 +60,12 @@ private:
     HRESULT CheckBegun();
     HRESULT MoveTo(std::int64_t position, std::int64_t& reached);
 
+    void ResolveEvents(const ExpressionNode& node);
+    static bool HasEvents(const ExpressionNode& node);
+
+    IUnknown* dataDocument_;
     std::optional<ExpressionNode> expression_;
+    std::map<std::wstring, EventFunction> events_; // by the name as written
     std::vector<std::unique_ptr<StreamSource>> sources_; // before filter_: the filter reads them
     std::unique_ptr<ChannelFilter> filter_;
     std::string error_;

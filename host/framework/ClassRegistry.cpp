@@ -1,6 +1,43 @@
 #include "host/framework/ClassRegistry.h"
 
+#include "host/framework/FrameworkObject.h"
+
+#include <algorithm>
+#include <cstdio>
 #include <utility>
+
+namespace {
+
+std::vector<std::wstring>& Log()
+{
+    static std::vector<std::wstring> log;
+    return log;
+}
+
+} // namespace
+
+void ClassRegistry::NoteRegistration(std::wstring entry) { Log().push_back(std::move(entry)); }
+
+const std::vector<std::wstring>& ClassRegistry::RegistrationLog() noexcept { return Log(); }
+
+extern "C" HRESULT HfwTestRegistrationLog(BSTR* text)
+{
+    if (text == nullptr)
+        return E_POINTER;
+    std::wstring joined;
+    for (const std::wstring& entry : Log())
+        joined += entry + L"\n";
+    *text = joined.empty() ? nullptr : SysAllocStringLen(joined.data(), static_cast<UINT>(joined.size()));
+    return S_OK;
+}
+
+extern "C" HRESULT HfwNoteRegistration(LPCOLESTR entry)
+{
+    if (entry == nullptr)
+        return E_POINTER;
+    ClassRegistry::NoteRegistration(entry);
+    return S_OK;
+}
 
 ClassRegistry::~ClassRegistry()
 {
@@ -17,6 +54,9 @@ HRESULT ClassRegistry::Register(IHFWClassObject* classObject)
     HostId id = 0;
     if (const HRESULT hr = classObject->GetTypeId(&id); FAILED(hr))
         return hr;
+    wchar_t entry[32];
+    std::swprintf(entry, 32, L"class 0x%08X", static_cast<unsigned>(id));
+    NoteRegistration(entry);
     classObject->AddRef();
     IUnknown*& slot = registrations_[id];
     IUnknown* previous = std::exchange(slot, classObject);
@@ -72,7 +112,29 @@ HRESULT ClassRegistry::CreateInstance(HostId id, IUnknown* outer, REFIID iid, vo
 void ClassRegistry::ReleaseRegistrations()
 {
     // Taken out first: a class object's destructor may call back into the registry.
+    Log().clear();
     auto registrations = std::exchange(registrations_, {});
     for (auto& [id, object] : registrations)
         object->Release();
+}
+
+std::vector<HostId> ClassRegistry::RegisteredIds() const
+{
+    std::vector<HostId> ids;
+    ids.reserve(registrations_.size());
+    for (const auto& [id, object] : registrations_)
+        ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+extern "C" HRESULT HfwClassRegistryIds(HostId* ids, ULONG capacity, ULONG* count)
+{
+    if (count == nullptr || (ids == nullptr && capacity > 0))
+        return E_POINTER;
+    const std::vector<HostId> all = FrameworkObject::Instance().Classes().RegisteredIds();
+    *count = static_cast<ULONG>(all.size());
+    const std::size_t n = std::min<std::size_t>(all.size(), capacity);
+    std::copy_n(all.begin(), n, ids);
+    return n == all.size() ? S_OK : S_FALSE;
 }

@@ -1,5 +1,7 @@
 #include "host/framework/MessageFactory.h"
 
+#include "host/framework/ClassRegistry.h"
+
 #include <algorithm>
 #include <cwctype>
 #include <utility>
@@ -27,6 +29,7 @@ HRESULT MessageFactory::Register(IMsgIdMessageClassObject* classObject)
         return hr;
     Entry entry{classObject, id, std::wstring(name != nullptr ? name : L"", SysStringLen(name))};
     SysFreeString(name);
+    ClassRegistry::NoteRegistration(L"message " + entry.name);
 
     std::vector<IMsgIdMessageClassObject*> replaced;
     std::erase_if(entries_, [&](const Entry& e) {

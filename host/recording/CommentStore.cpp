@@ -56,8 +56,9 @@ KindRegistry KindRegistry::Framework()
     return registry;
 }
 
-// One comment: what the host keeps of it, and the IEventComment the module reads it through.
-class CommentStore::Comment final : public SimpleUnknownImp1<IEventComment> {
+// One comment: what the host keeps of it, and the IEventComment and IEventCommentInfo the module reads it
+// through.
+class CommentStore::Comment final : public SimpleUnknownImp2<IEventComment, IEventCommentInfo> {
 public:
     Comment(CommentRecord record, const CommentStore& store) : record_(std::move(record)), store_(&store) {}
 
@@ -84,6 +85,29 @@ public:
         } catch (const std::exception&) {
             return E_FAIL;
         }
+        return S_OK;
+    }
+
+    STDMETHODIMP GetPlace(LONG* position, LONG* block) override
+    {
+        if (position == nullptr || block == nullptr)
+            return E_POINTER;
+        *position = record_.position;
+        *block = record_.block;
+        return S_OK;
+    }
+    STDMETHODIMP GetChannel(LONG* channel) override
+    {
+        if (channel == nullptr)
+            return E_POINTER;
+        *channel = record_.channel;
+        return S_OK;
+    }
+    STDMETHODIMP GetFlags(ULONG* flags) override
+    {
+        if (flags == nullptr)
+            return E_POINTER;
+        *flags = record_.flags;
         return S_OK;
     }
 
@@ -173,6 +197,11 @@ void CommentStore::AddStored(CommentRecord record)
     Changed();
 }
 
+void CommentStore::AddUserComment(std::wstring text, LONG channel, LONG position, LONG block)
+{
+    AddStored({block, position, channel, std::move(text), 0, {}, EventComment::UserComment});
+}
+
 std::size_t CommentStore::RemoveAll(LONG kind)
 {
     const CommentKind stored = kind == 0 ? CommentKind{} : KindOf(kind);
@@ -199,6 +228,21 @@ std::vector<KVT::COMPtr<IEventComment>> CommentStore::Find(LONG channel, LONG fi
         if ((channel == -1 || r.channel == channel) && r.position >= first && r.position <= last &&
             (kind == 0 || r.kind == stored))
             found.emplace_back(comment);
+    }
+    return found;
+}
+
+std::vector<KVT::COMPtr<IEventComment>> CommentStore::FindFrom(LONG channel, LONG position, LONG block) const
+{
+    const auto from = std::lower_bound(comments_.begin(), comments_.end(), std::pair(block, position),
+                                       [](const Comment* c, const std::pair<LONG, LONG>& point) {
+                                           const CommentRecord& r = c->Record();
+                                           return std::pair(r.block, r.position) < point;
+                                       });
+    std::vector<KVT::COMPtr<IEventComment>> found;
+    for (auto it = from; it != comments_.end(); ++it) {
+        if (channel == -1 || (*it)->Record().channel == channel)
+            found.emplace_back(*it);
     }
     return found;
 }

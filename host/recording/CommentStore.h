@@ -46,6 +46,7 @@ struct CommentRecord {
     std::wstring text;
     COLORREF colour = 0;
     CommentKind kind;
+    ULONG flags = 0; // EventComment::UserComment for a comment that the user wrote
 };
 
 class CommentStore {
@@ -61,15 +62,21 @@ public:
     // The id of this run of a stored kind; 0 for no kind. std::runtime_error when the registry gives no id.
     LONG IdOf(const CommentKind& kind) const;
 
-    // Files a comment at (position, block). std::invalid_argument for an unknown kind.
+    // Files a comment that a module adds at (position, block): no flags. std::invalid_argument for an
+    // unknown kind.
     void Add(LONG channel, LONG position, LONG block, LONG kind, COLORREF colour, std::wstring text);
     // Files a comment whose kind is already in stored form (a comment read back from a file).
     void AddStored(CommentRecord record);
+    // Files a comment that the user wrote (no kind, colour 0, flags EventComment::UserComment).
+    void AddUserComment(std::wstring text, LONG channel, LONG position, LONG block);
     // Removes the comments of kind (0: every comment); returns how many went.
     std::size_t RemoveAll(LONG kind);
     // The comments of channel (-1: any) at positions from first to last, of kind (0: any), in order, each
     // as an IEventComment with one reference.
     std::vector<KVT::COMPtr<IEventComment>> Find(LONG channel, LONG first, LONG last, LONG kind) const;
+    // The comments of channel (-1: any) at (position, block) and after, in order, each as an IEventComment
+    // with one reference.
+    std::vector<KVT::COMPtr<IEventComment>> FindFrom(LONG channel, LONG position, LONG block) const;
     // The comment at index in order, as an IEventComment with one reference; null past the end.
     KVT::COMPtr<IEventComment> At(std::size_t index) const;
 

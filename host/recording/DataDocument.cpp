@@ -3,6 +3,7 @@
 #include "host/recording/SampleStream.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassObjects.h"
+#include "platform/hostsdk/Calc.h"
 #include "platform/hostsdk/Framework.h"
 #include "platform/hostsdk/Guids.h"
 #include "platform/hostsdk/OnlineData.h"
@@ -518,7 +519,8 @@ STDMETHODIMP DataDocument::GetBlockCount(LONG* count)
 {
     if (count == nullptr)
         return E_POINTER;
-    *count = static_cast<LONG>(recording_->blocks.size());
+    const std::size_t blocks = recording_->blocks.size();
+    *count = static_cast<LONG>(lastBlockAnnounced_ && blocks > 0 ? blocks - 1 : blocks);
     return S_OK;
 }
 
@@ -628,6 +630,8 @@ STDMETHODIMP DataDocument::GetChannel(ULONG, LONG channel, IUnknown** object)
     *object = nullptr;
     if (!HasChannel(0, channel))
         return E_INVALIDARG;
+    if (IUnknown* calculation = ComputedChannel(channel)) // a computed channel: its calculation holder
+        return calculation->QueryInterface(IID_IChannelCalcHolder, reinterpret_cast<void**>(object));
     return Hand<IUnknown>(new ChannelDataObject(recording_, channel, 0), object);
 }
 
@@ -665,7 +669,61 @@ STDMETHODIMP DataDocument::RemoveChildData(LONG scope, IPlexaDataChildData* chil
     return S_FALSE;
 }
 
-STDMETHODIMP DataDocument::Recompute(LONG, LONG, ULONG, IUnknown*) { return E_NOTIMPL; }
+STDMETHODIMP DataDocument::Recompute(LONG channel, LONG, ULONG, IUnknown* object)
+{
+    const auto it = computed_.find(channel);
+    if (it == computed_.end())
+        return E_INVALIDARG;
+    // The offline data handed in (the calculation's host part), else the channel's calculation's.
+    void* found = nullptr;
+    IUnknown* from = object != nullptr ? object : it->second.Get();
+    if (FAILED(from->QueryInterface(IID_IOffLineData, &found)) || found == nullptr)
+        return E_NOINTERFACE;
+    KVT::COMPtr<IOffLineData> offline;
+    offline.Attach(static_cast<IOffLineData*>(found));
+    // Every block is computed before any is stored: a failure leaves the channel as it was.
+    std::vector<std::vector<float>> blocks(recording_->blocks.size());
+    constexpr LONG chunk = 4096;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        ISampleStream* opened = nullptr;
+        if (const HRESULT hr = offline->OpenBlock(static_cast<LONG>(b), &opened); FAILED(hr) || opened == nullptr)
+            return FAILED(hr) ? hr : E_FAIL;
+        KVT::COMPtr<ISampleStream> stream;
+        stream.Attach(opened);
+        std::vector<float>& samples = blocks[b];
+        for (;;) {
+            const std::size_t at = samples.size();
+            samples.resize(at + chunk);
+            LONG read = 0;
+            const HRESULT hr = stream->Read(chunk, samples.data() + at, &read);
+            samples.resize(at + static_cast<std::size_t>(std::max<LONG>(read, 0)));
+            if (FAILED(hr))
+                return hr;
+            if (read < chunk)
+                break;
+        }
+    }
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        recording_->blocks[b].channels[static_cast<std::size_t>(channel)].samples = std::move(blocks[b]);
+    return S_OK;
+}
+
+LONG DataDocument::AddComputedChannel(IUnknown* calculation)
+{
+    if (calculation == nullptr)
+        throw std::invalid_argument("a computed channel needs a calculation");
+    const auto channel = static_cast<LONG>(recording_->ChannelCount());
+    for (Block& block : recording_->blocks)
+        block.channels.emplace_back();
+    computed_[channel] = KVT::COMPtr<IUnknown>(calculation);
+    return channel;
+}
+
+IUnknown* DataDocument::ComputedChannel(LONG channel) const
+{
+    const auto it = computed_.find(channel);
+    return it == computed_.end() ? nullptr : it->second.Get();
+}
 
 STDMETHODIMP DataDocument::GetSource(IPlexaChannelSettings** source) { return GetChannelSettings(source); }
 
@@ -689,6 +747,8 @@ STDMETHODIMP DataDocument::QueryInterface(REFIID iid, void** out)
     void* found = nullptr;
     if (iid == IID_IEventCommentContainer)
         found = static_cast<IEventCommentContainer*>(this);
+    else if (iid == IID_IEventCommentReader)
+        found = static_cast<IEventCommentReader*>(this);
     else if (iid == IID_IOnlineDataService)
         found = static_cast<IOnlineDataService*>(this);
     else if (iid == IID_ISubject)
@@ -745,6 +805,28 @@ STDMETHODIMP DataDocument::Add(LONG /*reserved*/, LONG channel, LONG position, L
     } catch (const std::invalid_argument&) {
         return E_INVALIDARG;
     }
+    return S_OK;
+}
+
+void DataDocument::AddUserComment(std::wstring text, LONG channel, LONG position, LONG block)
+{
+    if (!HasBlock(block))
+        throw std::invalid_argument("user comment: block " + std::to_string(block) + " is not in the recording");
+    if (channel != -1 && !HasChannel(block, channel))
+        throw std::invalid_argument("user comment: channel " + std::to_string(channel) + " is not in block " +
+                                    std::to_string(block));
+    const std::size_t length = BlockLength(static_cast<std::size_t>(block));
+    if (position < 0 || static_cast<std::size_t>(position) > length)
+        throw std::invalid_argument("user comment: position " + std::to_string(position) + " is outside block " +
+                                    std::to_string(block) + " (0 to " + std::to_string(length) + ")");
+    comments_.AddUserComment(std::move(text), channel, position, block);
+}
+
+STDMETHODIMP DataDocument::EnumFrom(LONG channel, LONG position, LONG block, IEventCommentEnum** comments)
+{
+    if (comments == nullptr)
+        return E_POINTER;
+    *comments = MakeCommentEnum(comments_.FindFrom(channel, position, block)).Detach();
     return S_OK;
 }
 

@@ -71,6 +71,7 @@ struct RaiseResult {
 
 class DataDocument final : public SimpleUnknownImp2<IPlexaDataDocument, IPlexaChannelContainer>,
                            public IEventCommentContainer,
+                           public IEventCommentReader,
                            public IOnlineDataService,
                            public ISubject {
     using Base = SimpleUnknownImp2<IPlexaDataDocument, IPlexaChannelContainer>;
@@ -102,12 +103,28 @@ public:
     // Number of child data objects filed, over all scopes.
     std::size_t ChildDataCount() const { return childData_.size(); }
 
-    // The comments of the recording (IEventCommentContainer's store).
+    // --- computed channels ---
+    // Appends a channel (empty in every block) that calculation computes and keeps the calculation with a
+    // reference; the new channel's index. Its samples come from the calculation's IOffLineData on
+    // Recompute (which the calculation calls when its settings are applied). std::invalid_argument for a
+    // null calculation.
+    LONG AddComputedChannel(IUnknown* calculation);
+    // The calculation of a computed channel (no reference added); null for a recorded channel.
+    IUnknown* ComputedChannel(LONG channel) const;
+
+    // The comments of the recording (the store of IEventCommentContainer and IEventCommentReader).
     CommentStore& Comments() noexcept { return comments_; }
     const CommentStore& Comments() const noexcept { return comments_; }
+    // Files a comment that the user wrote at (position, block) of channel (-1: every channel), with the
+    // flags EventComment::UserComment. std::invalid_argument naming the bad value for a point or channel
+    // that the recording does not have.
+    void AddUserComment(std::wstring text, LONG channel, LONG position, LONG block);
 
     // The online-data sinks registered, in order of registration (no references added).
     std::vector<IOnlineDataSink*> OnlineSinks() const;
+    // While the host announces a new last block to the sinks, the block and record counts leave it out:
+    // a sink numbers the new block by the count before it, and may already open readers over it.
+    void SetLastBlockAnnounced(bool announced) noexcept { lastBlockAnnounced_ = announced; }
 
     // Notifications to the observers attached to this document through the framework's subject registry.
     // Up to HFWParameterBlock::MaxWords payload words (std::invalid_argument for more). An observer's
@@ -144,6 +161,9 @@ public:
     STDMETHODIMP EndBatch(LONG reserved) override;
     STDMETHODIMP Add(LONG reserved, LONG channel, LONG position, LONG block, LONG kind, LONG reserved2,
                      COLORREF colour, LPCOLESTR text) override;
+
+    // --- IEventCommentReader ---
+    STDMETHODIMP EnumFrom(LONG channel, LONG position, LONG block, IEventCommentEnum** comments) override;
 
     // --- IOnlineDataService ---
     // Keeps a reference to sink; S_FALSE when it is registered already.
@@ -232,6 +252,8 @@ private:
     std::map<ChildKey, KVT::COMPtr<IPlexaDataChildData>> childData_;
     CommentStore comments_;
     std::vector<KVT::COMPtr<IOnlineDataSink>> sinks_;
+    std::map<LONG, KVT::COMPtr<IUnknown>> computed_; // computed channels: their calculations
+    bool lastBlockAnnounced_ = false;
 };
 
 } // namespace hostrec

@@ -205,11 +205,12 @@ GeneratedEcg EcgGenerator::Generate() const
                        : leads.size() == 1   ? std::wstring(L"ECG")
                                              : L"ECG " + std::to_wstring(l + 1);
             ch.units = o.units;
-            ch.samples.assign(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)), 0.0f);
+            // Filled a chunk at a time below, while the chunk is in the cache.
+            ch.samples.reserve(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
         }
 
-        // Waves, summed in double per sample and stored at the end.
-        std::vector<std::vector<double>> sum(leads.size(), std::vector<double>(static_cast<std::size_t>(n), 0.0));
+        // The beats of the block: their R samples, in time order.
+        std::vector<std::int64_t> rSamples;
         double rTime = firstBeat;
         while (true) {
             const std::int64_t rs = std::llround(rTime * fs);
@@ -229,36 +230,85 @@ GeneratedEcg EcgGenerator::Generate() const
                 truth.tPeak = present[T] ? r + o.t.peak : kNaN;
                 truth.tEnd = present[T] ? r + End(o.t) : kNaN;
                 result.beats.push_back(truth);
-                for (int w = 0; w < 5; ++w) {
-                    if (!present[w])
-                        continue;
-                    const EcgWave& wave = *waves[w];
-                    const auto first = static_cast<std::int64_t>(std::ceil(Onset(wave) * fs - 1e-9));
-                    const auto last = static_cast<std::int64_t>(std::floor(End(wave) * fs + 1e-9));
-                    for (std::int64_t k = first; k <= last; ++k) {
-                        const std::int64_t i = rs + k;
-                        if (i < 0 || i >= n)
-                            continue;
-                        const double v = Shape(wave, o.shape, static_cast<double>(k) / fs);
-                        for (std::size_t l = 0; l < leads.size(); ++l)
-                            sum[l][static_cast<std::size_t>(i)] += amplitude[l][w] * v;
-                    }
-                }
+                rSamples.push_back(rs);
             }
             rTime += nextRR();
         }
 
-        for (std::size_t l = 0; l < leads.size(); ++l) {
-            float* out = block.channels[l].samples.data();
-            const double* s = sum[l].data();
-            for (std::int64_t i = 0; i < n; ++i) {
-                double v = o.baseline + s[i];
-                if (o.wanderAmplitude > 0.0)
-                    v += o.wanderAmplitude * std::sin(2.0 * std::numbers::pi * o.wanderFrequency *
-                                                      (blockStart + static_cast<double>(i) / fs));
-                if (o.noiseAmplitude > 0.0)
-                    v += o.noiseAmplitude * (2.0 * Uniform01(noiseEngine) - 1.0);
-                out[i] = static_cast<float>(v);
+        // The sample offsets of each wave around its R sample.
+        std::array<std::int64_t, 5> waveFirst{};
+        std::array<std::int64_t, 5> waveLast{};
+        for (int w = 0; w < 5; ++w) {
+            waveFirst[w] = static_cast<std::int64_t>(std::ceil(Onset(*waves[w]) * fs - 1e-9));
+            waveLast[w] = static_cast<std::int64_t>(std::floor(End(*waves[w]) * fs + 1e-9));
+        }
+        // Every beat draws the same samples of each wave: the shape values are computed once per block.
+        std::array<std::vector<double>, 5> waveShape;
+        for (int w = 0; w < 5; ++w)
+            if (present[w])
+                for (std::int64_t k = waveFirst[w]; k <= waveLast[w]; ++k)
+                    waveShape[w].push_back(Shape(*waves[w], o.shape, static_cast<double>(k) / fs));
+        std::int64_t supportFirst = 0;
+        std::int64_t supportLast = 0;
+        for (int w = 0; w < 5; ++w)
+            if (present[w]) {
+                supportFirst = std::min(supportFirst, waveFirst[w]);
+                supportLast = std::max(supportLast, waveLast[w]);
+            }
+
+        // Noise is drawn lead after lead over the whole block: each lead's engine starts where the draws of
+        // the leads before it end.
+        const bool noisy = o.noiseAmplitude > 0.0;
+        std::vector<std::mt19937_64> leadNoise;
+        if (noisy) {
+            for (std::size_t l = 0; l < leads.size(); ++l) {
+                leadNoise.push_back(noiseEngine);
+                noiseEngine.discard(static_cast<unsigned long long>(std::max<std::int64_t>(n, 0)));
+            }
+        }
+
+        // Waves are summed in double per sample, a chunk of the block at a time, so that only the chunk is
+        // held in double; each sample gets its beats' waves in the same order as a whole-block sum would.
+        constexpr std::int64_t kChunk = 1 << 16;
+        std::vector<std::vector<double>> sum(leads.size());
+        std::size_t firstBeatOfChunk = 0;
+        for (std::int64_t c0 = 0; c0 < n; c0 += kChunk) {
+            const std::int64_t c1 = std::min(n, c0 + kChunk);
+            for (auto& lead : sum)
+                lead.assign(static_cast<std::size_t>(c1 - c0), 0.0);
+            while (firstBeatOfChunk < rSamples.size() && rSamples[firstBeatOfChunk] + supportLast < c0)
+                ++firstBeatOfChunk;
+            for (std::size_t j = firstBeatOfChunk; j < rSamples.size() && rSamples[j] + supportFirst < c1; ++j) {
+                const std::int64_t rs = rSamples[j];
+                for (int w = 0; w < 5; ++w) {
+                    if (!present[w])
+                        continue;
+                    const std::int64_t first = std::max(waveFirst[w], c0 - rs);
+                    const std::int64_t last = std::min(waveLast[w], c1 - 1 - rs);
+                    for (std::int64_t k = first; k <= last; ++k) {
+                        const std::int64_t i = rs + k;
+                        if (i < 0 || i >= n)
+                            continue;
+                        const double v = waveShape[w][static_cast<std::size_t>(k - waveFirst[w])];
+                        for (std::size_t l = 0; l < leads.size(); ++l)
+                            sum[l][static_cast<std::size_t>(i - c0)] += amplitude[l][w] * v;
+                    }
+                }
+            }
+            for (std::size_t l = 0; l < leads.size(); ++l) {
+                std::vector<float>& samples = block.channels[l].samples;
+                samples.resize(static_cast<std::size_t>(c1));
+                float* out = samples.data();
+                const double* s = sum[l].data();
+                for (std::int64_t i = c0; i < c1; ++i) {
+                    double v = o.baseline + s[i - c0];
+                    if (o.wanderAmplitude > 0.0)
+                        v += o.wanderAmplitude * std::sin(2.0 * std::numbers::pi * o.wanderFrequency *
+                                                          (blockStart + static_cast<double>(i) / fs));
+                    if (noisy)
+                        v += o.noiseAmplitude * (2.0 * Uniform01(leadNoise[l]) - 1.0);
+                    out[i] = static_cast<float>(v);
+                }
             }
         }
         result.recording.blocks.push_back(std::move(block));

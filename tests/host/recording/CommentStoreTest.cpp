@@ -1,5 +1,6 @@
-// The recording's comments behind the data document's IEventCommentContainer: order, finding and
-// removing by kind, batched redraws, and kinds that keep their meaning when registry ids change.
+// The recording's comments behind the data document's IEventCommentContainer and IEventCommentReader:
+// order, finding and removing by kind, batched redraws, reading from a point on with place and flags,
+// user comments, and kinds that keep their meaning when registry ids change.
 #include "host/recording/DataDocument.h"
 
 #include "core/COMPtr.h"
@@ -8,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,107 @@ TEST_F(CommentContainerTest, NestedBatchesRedrawOnceAtTheOutermostEnd)
     container->EndBatch(0);
     EXPECT_EQ(document->Comments().RedrawCount(), before + 2) << "an empty batch changes nothing";
     EXPECT_EQ(container->EndBatch(0), S_FALSE) << "no batch open";
+}
+
+// What the comment reader lists from a point on: text, place, channel and flags of each comment.
+struct ReadComment {
+    std::wstring text;
+    LONG position, block, channel;
+    ULONG flags;
+    friend bool operator==(const ReadComment&, const ReadComment&) = default;
+};
+
+std::vector<ReadComment> ReadFrom(IEventCommentReader& reader, LONG channel, LONG position, LONG block)
+{
+    IEventCommentEnum* found = nullptr;
+    EXPECT_EQ(reader.EnumFrom(channel, position, block, &found), S_OK);
+    std::vector<ReadComment> read;
+    if (found == nullptr)
+        return read;
+    for (IEventComment* comment = nullptr; found->Next(&comment) == S_OK; comment->Release()) {
+        ReadComment r{};
+        BSTR text = nullptr;
+        EXPECT_EQ(comment->GetText(&text), S_OK);
+        r.text.assign(text, SysStringLen(text));
+        SysFreeString(text);
+        void* out = nullptr;
+        EXPECT_EQ(comment->QueryInterface(IID_IEventCommentInfo, &out), S_OK);
+        if (auto* info = static_cast<IEventCommentInfo*>(out)) {
+            EXPECT_EQ(info->GetPlace(&r.position, &r.block), S_OK);
+            EXPECT_EQ(info->GetChannel(&r.channel), S_OK);
+            EXPECT_EQ(info->GetFlags(&r.flags), S_OK);
+            info->Release();
+        }
+        read.push_back(std::move(r));
+    }
+    found->Release();
+    return read;
+}
+
+class CommentReaderTest : public CommentContainerTest {
+protected:
+    void SetUp() override
+    {
+        CommentContainerTest::SetUp();
+        void* out = nullptr;
+        ASSERT_EQ(document->QueryInterface(IID_IEventCommentReader, &out), S_OK);
+        reader.Attach(static_cast<IEventCommentReader*>(out));
+        // Two user comments and a marker in block 0, one user comment per channel in block 1.
+        document->AddUserComment(L"u c0 b0 100", 0, 100, 0);
+        container->Add(0, 0, 200, 0, marker, 0, 0x00BF00, L"m c0 b0 200");
+        document->AddUserComment(L"u c0 b0 300", 0, 300, 0);
+        document->AddUserComment(L"u c1 b1 50", 1, 50, 1);
+        document->AddUserComment(L"u c0 b1 900", 0, 900, 1);
+    }
+    KVT::COMPtr<IEventCommentReader> reader;
+};
+
+constexpr ULONG User = EventComment::UserComment;
+
+TEST_F(CommentReaderTest, ListsTheChannelFromAPointOnInOrderWithPlaceAndFlags)
+{
+    EXPECT_EQ(ReadFrom(*reader, 0, 200, 0), (std::vector<ReadComment>{{L"m c0 b0 200", 200, 0, 0, 0},
+                                                                      {L"u c0 b0 300", 300, 0, 0, User},
+                                                                      {L"u c0 b1 900", 900, 1, 0, User}}))
+        << "from the point itself on, into the next block; a module's marker has no flags";
+    EXPECT_EQ(ReadFrom(*reader, 1, 0, 0), (std::vector<ReadComment>{{L"u c1 b1 50", 50, 1, 1, User}}));
+    EXPECT_EQ(ReadFrom(*reader, 0, 901, 1), std::vector<ReadComment>{});
+    EXPECT_EQ(ReadFrom(*reader, -1, 101, 0).size(), 4u) << "-1 reads every channel";
+    void* container = nullptr;
+    ASSERT_EQ(reader->QueryInterface(IID_IEventCommentContainer, &container), S_OK)
+        << "the reader is the data document";
+    static_cast<IEventCommentContainer*>(container)->Release();
+}
+
+TEST_F(CommentReaderTest, UserCommentsRefusePointsTheRecordingLacks)
+{
+    struct Case {
+        LONG channel, position, block;
+        const char* named;
+    };
+    for (const Case& c : {Case{0, 0, 2, "block 2"}, Case{2, 0, 0, "channel 2"}, Case{0, -1, 0, "position -1"},
+                          Case{0, 1001, 1, "position 1001"}}) {
+        try {
+            document->AddUserComment(L"x", c.channel, c.position, c.block);
+            ADD_FAILURE() << "accepted " << c.named;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(document->Comments().Count(), 5u);
+}
+
+TEST_F(CommentReaderTest, StoredCommentsKeepTheirFlags)
+{
+    const std::vector<CommentRecord> saved = document->Comments().List();
+    auto reloaded = DataDocument::Create(TwoBlocks(), ids.Registry());
+    for (const CommentRecord& record : saved)
+        reloaded->Comments().AddStored(record);
+    void* out = nullptr;
+    ASSERT_EQ(reloaded->QueryInterface(IID_IEventCommentReader, &out), S_OK);
+    KVT::COMPtr<IEventCommentReader> again;
+    again.Attach(static_cast<IEventCommentReader*>(out));
+    EXPECT_EQ(ReadFrom(*again, -1, 0, 0), ReadFrom(*reader, -1, 0, 0));
 }
 
 TEST(CommentKindTest, KindsSurviveARunWithOtherRegistryIds)

@@ -201,6 +201,33 @@ TEST(EcgGeneratorTest, NoiseAndWanderStayWithinTheirAmplitudes)
     EXPECT_GT(hi - lo, 0.09); // the noise spans its range
 }
 
+// Long blocks are synthesised a part at a time: every beat must come out the same wherever it falls, also
+// across the parts' borders, and the noise of each lead must not depend on how the block is cut.
+TEST(EcgGeneratorTest, LongBlocksGiveEveryBeatTheSameShape)
+{
+    EcgGeneratorOptions o = Clean(EcgWaveShape::Hann);
+    o.heartRate = 60.0 / 0.36; // 180 samples apart: the T wave of a beat reaches into the next beat's P wave
+    o.duration = 600.0;  // 300000 samples: several parts
+    const GeneratedEcg ecg = EcgGenerator(o).Generate();
+    const auto& x = ecg.recording.blocks[0].channels[0].samples;
+    ASSERT_GT(ecg.beats.size(), 1000u);
+    const std::size_t before = 60, after = 200;
+    const std::size_t r0 = ecg.beats[1].rSample;
+    for (std::size_t b = 2; b + 1 < ecg.beats.size(); ++b) {
+        const std::size_t r = ecg.beats[b].rSample;
+        for (std::size_t k = 0; k < before + after; ++k)
+            ASSERT_EQ(x[r - before + k], x[r0 - before + k]) << "beat " << b << " sample " << k;
+    }
+
+    o.leads.resize(2);
+    o.noiseAmplitude = 0.05;
+    const GeneratedEcg twoLeads = EcgGenerator(o).Generate();
+    o.leads.resize(1);
+    const GeneratedEcg oneLead = EcgGenerator(o).Generate();
+    EXPECT_EQ(twoLeads.recording.blocks[0].channels[0].samples, oneLead.recording.blocks[0].channels[0].samples);
+    EXPECT_NE(twoLeads.recording.blocks[0].channels[1].samples, oneLead.recording.blocks[0].channels[0].samples);
+}
+
 TEST(EcgGeneratorTest, BlocksChannelsAndLeadAmplitudes)
 {
     EcgGeneratorOptions o = EcgGeneratorOptions::Mouse();
