@@ -1,4 +1,5 @@
 #include "document/ECGDoc.h"
+#include "core/COMPtr.h"
 
 #include "hostframework/HostId.h"
 #include "hostframework/HostServices.h"
@@ -29,35 +30,35 @@ HostId ManagerEventId()
     return GetHostId<HostEventSetGUID, N>();
 }
 
-// The comment-clicked notification carries the comment object in its sixth word: a pointer, which the
-// 32-bit value handlers of the table cannot take.
-LONG CommentClickedThunk(HFWEventHandlerBase& owner, const EventValues& values)
-{
-    static_cast<ECGDoc&>(owner).OnCommentClicked(reinterpret_cast<IEventComment*>(values.words[5]));
-    return 0;
-}
-
-constexpr EventTableEntry CommentClickedEntry()
-{
-    return EventTable::detail::Make(EventKind::ObserverEvent, 0, EventId(&DataEventId<31>), EventId(0),
-                                    &EventTable::detail::DispatchObserverEvent, &EventTable::detail::ReadWords<6>,
-                                    &CommentClickedThunk);
-}
-
 // The interface iid of object with a reference for the caller; null when it has none.
-template <class I>
-KVT::COMPtr<I> Query(IUnknown* object, REFIID iid)
-{
-    KVT::COMPtr<I> result;
-    void* found = nullptr;
-    if (object != nullptr && SUCCEEDED(object->QueryInterface(iid, &found)) && found != nullptr)
-        result.Attach(static_cast<I*>(found));
-    return result;
-}
-
 } // namespace
 
 HFW_BEGIN_EVENT_TABLE(ECGDoc, PlexaChildDocument)
+    // Host notifications.
+    HFW_ON_EVENT(DataEventId<0>, IgnoreNotification)
+    HFW_ON_EVENT(DataEventId<4>, IgnoreNotification)
+    HFW_ON_EVENT(DataEventId<13>, VetoDataEdit)
+    HFW_ON_EVENT(DataEventId<14>, OnDataRemoved)
+    HFW_ON_EVENT(DataEventId<19>, VetoChannelClear)
+    HFW_ON_EVENT(DataEventId<20>, OnChannelCleared)
+    HFW_ON_EVENT(DataEventId<15>, VetoDataEdit)
+    HFW_ON_EVENT(DataEventId<16>, OnDataChanged)
+    HFW_ON_EVENT(DataEventId<17>, VetoDataChange)
+    HFW_ON_EVENT(DataEventId<18>, OnDataModified)
+    HFW_ON_EVENT(DataEventId<6>, OnChannelChanged)
+    HFW_ON_EVENT(DataEventId<27>, VetoCalculationChange)
+    HFW_ON_EVENT(DataEventId<21>, IgnoreNotification)
+    HFW_ON_EVENT(DataEventId<22>, OnCommentsReset)
+    HFW_ON_EVENT(DataEventId<7>, OnRefreshNotification)
+    HFW_ON_EVENT(0x80000000u, OnDocumentReady)
+    HFW_ON_EVENT(ManagerEventId<7>, ReportAnalysedRange)
+    HFW_ON_EVENT(ManagerEventId<5>, OnClearRequest)
+    HFW_ON_EVENT(ManagerEventId<6>, OnAnalyseRequest)
+    // The clicked comment is the sixth word.
+    HFW_ON_EVENT_WORD(DataEventId<31>, 5, OnCommentClicked)
+    HFW_ON_EVENT(DataEventId<11>, OnCommentsChanged)
+    HFW_ON_EVENT(DataEventId<10>, OnCommentsChanged)
+    // Commands.
     HFW_ON_COMMAND(DocumentCommandId<2>, CmSettings)
     HFW_ON_COMMAND_UPDATE(DocumentCommandId<2>, CeSettings)
     HFW_ON_COMMAND(DocumentCommandId<4>, CmBeatClassifierView)
@@ -97,11 +98,7 @@ HFW_BEGIN_EVENT_TABLE(ECGDoc, PlexaChildDocument)
     HFW_ON_POPUP_MENU(DocumentCommandId<22>, InitPlotsPopup)
     HFW_ON_SUB_MENU(DocumentCommandId<22>, CmPlotsSubMenu)
     HFW_ON_COMMAND_UPDATE(DocumentCommandId<22>, CeViewCommand)
-    HFW_ON_EVENT(0x80000000u, OnDocumentReady)
-    HFW_ON_EVENT(ManagerEventId<7>, ReportAnalysedRange)
-    HFW_ON_EVENT(ManagerEventId<5>, OnClearRequest)
-    HFW_ON_EVENT(ManagerEventId<6>, OnAnalyseRequest)
-    CommentClickedEntry(),
+    // The document's own messages.
     HFW_ON_MESSAGE(DocumentCommandId<0>, MessageIdExact, OnClearAnalysisMessage)
     HFW_ON_MESSAGE(DocumentCommandId<1>, MessageIdExact, OnAnalyzeMessage)
 HFW_END_EVENT_TABLE()
@@ -132,10 +129,10 @@ void ECGDoc::RegisterWithHost()
     IPlexaDataDocument* data = DataDocument();
     if (data == nullptr)
         return;
-    if (auto container = Query<IPlexaChannelContainer>(data, IID_IPlexaChannelContainer);
+    if (auto container = KVT::QueryAs<IPlexaChannelContainer>(data, IID_IPlexaChannelContainer);
         container && SUCCEEDED(container->AddChildData(0, analyser_.Get())))
         childDataContainer_ = std::move(container);
-    if (auto service = Query<IOnlineDataService>(data, IID_IOnlineDataService);
+    if (auto service = KVT::QueryAs<IOnlineDataService>(data, IID_IOnlineDataService);
         service && SUCCEEDED(service->RegisterSink(static_cast<IOnlineDataSink*>(this))))
         onlineDataService_ = std::move(service);
 }
@@ -286,7 +283,7 @@ void ECGDoc::AttachToHost()
 {
     if (attachedToHost || settingsLoaded)
         return;
-    auto container = Query<IHostObjectContainer>(InnerDocument(), IID_IHostObjectContainer);
+    auto container = KVT::QueryAs<IHostObjectContainer>(InnerDocument(), IID_IHostObjectContainer);
     if (!container)
         return;
     BSTR name = nullptr;

@@ -30,10 +30,15 @@
 #include "platform/hostsdk/OnlineData.h"
 #include "platform/hostsdk/Progress.h"
 #include "platform/win32/MessageBox.h"
+// Table view manager
+#include "tableview/TableInterfaces.h"
+// Table data
+#include "document/TableViewData.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +176,8 @@ public:
     void ReanalyseOrClear();
     void AnalyzeConfirmed();
     bool ConfirmDiscardEdits(HWND parent);
+    // Online analysis: configures the detector from the settings and starts it on block at start.
+    void BeginBlock(int32_t start, int32_t block, ISampleStream* reader, double dt, IUnknown* dataObject);
     void FitLimitsToRanges(bool notify);
     // The selection or the whole channel; false when there is none to take.
     bool GetAnalysisRange(bool wholeChannel, AnalysedRange& range);
@@ -203,6 +210,46 @@ public:
     void GetChannelUnits(int32_t block, double& unitScale, double& top, double& bottom, KVT::String& unit) const;
     double GetBlockTimeBase(int32_t block) const;
     KVT::String GetChannelTitle(int32_t block) const;
+
+    // --- Table data and view services ---
+    // One series of the Averaging View's plot.
+    struct PlotSeries {
+        int32_t count = 0;
+        double xFirst = 0.0; // seconds relative to R
+        double dt = 0.0;     // seconds
+        const float* samples = nullptr;
+        COLORREF colour = 0;
+    };
+    // Selects the class-store beat: its average becomes current, and the host shows the beat.
+    void SelectBeat(size_t beatIndex);
+    void SelectInHost(LONG position, LONG block);
+    // Shows the first beat marker at or after the position on the settings channel (with markers shown).
+    void ShowBeatMarker(LONG position, LONG block);
+    void ShowCurrentAverageMarker();
+    // Shows the host comment of rangeComments[commentIndex].
+    void ShowComment(int32_t commentIndex);
+    // Moves classifier limit lineId (1 RR min, 2 RR max, 3 form-factor min, 4 form-factor max, 5 noise min,
+    // 6 noise max, 7 activity min, 8 activity max) to value, reclassifying and re-averaging.
+    bool SetClassifierLimit(double value, int32_t lineId);
+    bool MoveFiducialPoint(double time, int32_t pointId);
+    bool ToggleFiducialPoint(int32_t pointId);
+    void AcceptAllBeats();
+    bool GetCurrentAverageInfo(bool& started, int32_t& firstBeat, int32_t& lastBeat, int32_t& beatsUsed,
+                               double& time) const;
+    // Index 0: the current average's waveform; k >= 1: the raw window of its k-th beat. False when the
+    // series has no samples.
+    bool GetTraceData(int32_t index, PlotSeries& series);
+    // The host comments of the analysed range that the interval plots show; false without beats.
+    bool GetRangeComments(int32_t& count, const PlotComment*& first, COLORREF& colour);
+    // The Table View's data source, made on first use; no new reference.
+    TableViewData* GetTableViewData();
+    COLORREF GetChannelColour() const;
+    // Filled by the channel calculation: recomputes the recording's channels that are the module's
+    // calculation; true when one was recomputed.
+    using ChannelCalculationRefresh = std::function<bool(ECGDoc& document)>;
+    static inline ChannelCalculationRefresh refreshChannelCalculations;
+    // Records a saved change: notifies the analysis manager, attaches to the host and sets dirty.
+    void RecordChange();
 
     // --- Commands ---
     void CmSettings();
@@ -244,8 +291,32 @@ public:
     // Reads a record into the document; a damaged record keeps the document as it was.
     HRESULT LoadState(IStream* stream);
 
+    // --- Table view manager ---
+    // Makes the document's table view manager on first use (none while the document has no host
+    // object); when out is given, hands it out with a reference (null when there is none).
+    void GetTableViewManager(ITableViewManager** out);
+
     // --- Host notifications ---
     void OnDocumentReady(LONG first, LONG second);
+
+    // Host notifications and edit vetoes (ECGDocNotifications.cpp). A veto throws XKVT out of the
+    // notification to refuse the host's edit.
+    // Whether (position, block) is at or before the last point of analysedRange.
+    bool IsAtOrBeforeAnalysedEnd(LONG position, LONG block) const noexcept;
+    void VetoDataEdit(LONG position, LONG block);
+    void VetoDataChange(LONG position, LONG block);
+    void VetoChannelClear(LONG channel);
+    void VetoCalculationChange(LONG channel);
+    void OnDataRemoved(LONG position, LONG block);
+    void OnChannelCleared(LONG channel);
+    void OnDataChanged(LONG position, LONG block);
+    void OnDataModified();
+    void OnChannelChanged(LONG channel);
+    void OnCommentsReset();
+    void OnRefreshNotification();
+    void OnCommentsChanged();
+    // The rows of notifications the document hears but does not act on.
+    void IgnoreNotification() {}
 
     // The command id of command number n.
     static HostId CommandId(HostId n);
@@ -307,12 +378,30 @@ private:
     int32_t samplesInBlock_ = 0;
     bool channelInBlock_ = false;
 
+    // Online analysis (ECGDocOnline.cpp).
+    // The detector runs on the block being received; only such a block grows analysedRange.
+    bool onlineBlockAnalysed_ = false;
+    // Steps the detector up to end and analyses the beats it queued; out of memory clears the analysis
+    // and switches online analysis off.
+    void StepOnline(int32_t end);
+    // Stops the detector of the block being received when it runs.
+    void StopOnlineBlock() noexcept;
+
     std::unique_ptr<BeatList> beatList_;
     std::unique_ptr<BeatDetector> detector_;
     std::unique_ptr<BeatClassStore> classStore_;
     KVT::COMPtr<BeatAnalyser> analyser_;
     std::vector<float> traceBuffer_;
     PersistStreamSettings<ECGDoc> persist_{*this};
+    // Table view manager: made on first use, kept with one reference.
+    KVT::COMPtr<ITableViewManager> tableViewManager_;
+    // Table data: made on first use; the host positions of rangeComments by index.
+    struct CommentPosition {
+        LONG position = 0;
+        LONG block = 0;
+    };
+    KVT::COMPtr<TableViewData> tableViewData_;
+    std::map<int32_t, CommentPosition> rangeCommentPositions_;
 
     // Host registrations, held until detach or destruction.
     KVT::COMPtr<IPlexaChannelContainer> childDataContainer_;

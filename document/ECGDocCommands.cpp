@@ -5,7 +5,9 @@
 #include "hostframework/HFWMessageSender.h"
 #include "hostframework/HostId.h"
 #include "platform/win32/Library.h"
+#include "platform/win32/Menu.h"
 
+#include <array>
 #include <utility>
 
 namespace {
@@ -153,7 +155,16 @@ void ECGDoc::CmWaterfallPlot() { OpenView(GetViewTypeId<WaterfallViewGUID>()); }
 
 // The pop-up's items are the four plots, ids 0 to 3; the platform has no menu objects to rebuild yet, so
 // the host keeps the items it was registered with.
-void ECGDoc::InitPlotsPopup(LONG_PTR) {}
+void ECGDoc::InitPlotsPopup(LONG_PTR menu)
+{
+    static const std::array<KVT::String, 4> texts = {ModuleText(2096), ModuleText(2112), ModuleText(2128),
+                                                     ModuleText(2272)};
+    const HMENU popup = reinterpret_cast<HMENU>(menu);
+    for (int position = GetMenuItemCount(popup) - 1; position >= 0; --position)
+        DeleteMenu(popup, static_cast<UINT>(position), MF_BYPOSITION);
+    for (size_t id = 0; id < texts.size(); ++id)
+        AppendMenuW(popup, MF_STRING, id, texts[id].c_str());
+}
 
 void ECGDoc::CmPlotsSubMenu(LONG_PTR item)
 {

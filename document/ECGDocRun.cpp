@@ -71,16 +71,6 @@ bool FetchBlock(IPlexaDataDocument* data, int32_t channel, int32_t block, int32_
     return SUCCEEDED(hr) && out.reader;
 }
 
-// The detector's settings text, written in the classic locale.
-std::wstring DetectorSettingsText(const DetectionPreset& preset)
-{
-    std::wostringstream text;
-    text.imbue(std::locale::classic());
-    text << preset.qrsWidth << L'\t' << preset.minRRInterval << L'\t' << preset.maxPRPlusPreP << L'\t'
-         << preset.maxRT << L'\t' << static_cast<int32_t>(preset.alignment);
-    return text.str();
-}
-
 } // namespace
 
 int32_t ECGDoc::BlockSampleCount(int32_t channel, int32_t block)
@@ -194,7 +184,7 @@ void ECGDoc::RunAnalysis(bool notify)
 
             // The detector stops and lets go of the block's reader on every way out of the block.
             ScopeExit stopDetector([this] { detector_->Stop(); });
-            detector_->ParseSettings(DetectorSettingsText(settings.preset).c_str());
+            detector_->ParseSettings(settings.preset.DetectorSettingsText().c_str());
             detector_->Start(block.reader.Get(), channelData.Get(), start, b, block.dt);
             AnalyseBlock(false, notify);
             while (start < end) {

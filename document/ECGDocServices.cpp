@@ -1,7 +1,13 @@
 // Host queries of the analysed channel and the services the views call.
 #include "document/ECGDoc.h"
 
+#include "analysis/DerivedCounts.h"
+#include "analysis/PlexaBuffer.h"
 #include "hostframework/HostId.h"
+#include "hostframework/ShowComment2Msg.h"
+
+#include <cmath>
+#include <iterator>
 
 double ECGDoc::GetSampleInterval(int32_t block) const { return beatList_->GetSampleInterval(block); }
 
@@ -72,6 +78,8 @@ bool ECGDoc::SetCurrentAverage(int32_t index, bool selectInHost, bool showMarker
 {
     currentAverage = index;
     UpdateView(AveragingViewKind);
+    if (ECGViewBase* table = AttachedView(TableViewKind))
+        table->SelectRow(index);
     if (selectInHost || showMarker) {
         LONG position = 0;
         LONG block = 0;
@@ -81,7 +89,9 @@ bool ECGDoc::SetCurrentAverage(int32_t index, bool selectInHost, bool showMarker
             block = average.block;
         }
         if (selectInHost)
-            SelectHostRange(position, block);
+            SelectInHost(position, block);
+        if (showMarker)
+            ShowBeatMarker(position, block);
     }
     return true;
 }
@@ -112,13 +122,348 @@ void ECGDoc::SelectHostRange(LONG position, LONG block)
     control->SelectPosition(position, block, 1);
 }
 
-// The plot operations that take titles, units and axes belong to the view windows, which come later; until
-// then there is nothing to push into.
-void ECGDoc::UpdateClassifierView() {}
+void ECGDoc::SelectInHost(LONG position, LONG block)
+{
+    // The host's own form of the point, so that a position past a block's end lands where the host puts it.
+    if (IPlexaDataDocument* data = DataDocument()) {
+        ULONGLONG address = 0;
+        if (SUCCEEDED(data->ResolvePosition(position, block, &address))) {
+            position = PlexaData::AddressPosition(address);
+            block = PlexaData::AddressBlock(address);
+        }
+    }
+    SelectHostRange(position, block);
+}
 
-void ECGDoc::UpdateAveragingTitle() {}
+namespace {
 
-void ECGDoc::UpdateAveragingAxes() {}
+// Flags of the show-comment message: the host scrolls its data view to the comment.
+constexpr LONG ShowCommentFlags = 0x60000000;
+// Colour of the interval plots' comment marks.
+constexpr COLORREF RangeCommentColour = 0xFFFFFF;
+// Colours of raw beats in the Averaging View by class (good, rejected for activity/noise, for form
+// factor/RR, for both).
+constexpr COLORREF RawBeatColours[] = {0xA0FFA0, 0xA0A0FF, 0xFFA0A0, 0xFFA0FF};
 
-// The module's channel calculation is not made yet, so no channel of the recording is one of its.
-void ECGDoc::RefreshChannelCalculations() {}
+// The host object's interface I, or null.
+template <class I>
+KVT::COMPtr<I> QueryHost(IUnknown* object)
+{
+    KVT::COMPtr<I> found;
+    void* out = nullptr;
+    if (object != nullptr && SUCCEEDED(object->QueryInterface(KVT::InterfaceId<I>::value, &out)) && out != nullptr)
+        found.Attach(static_cast<I*>(out));
+    return found;
+}
+
+// The first comment of an enumeration, or null.
+KVT::COMPtr<IEventComment> FirstComment(IEventCommentContainer& container, LONG channel, LONG position, LONG kind)
+{
+    KVT::COMPtr<IEventCommentEnum> found;
+    KVT::COMPtr<IEventComment> comment;
+    if (SUCCEEDED(container.Find(0, channel, position, 0x7FFFFFFF, kind, found.ReleaseAndGetAddressOf())) && found)
+        found->Next(comment.ReleaseAndGetAddressOf());
+    return comment;
+}
+
+} // namespace
+
+void ECGDoc::ShowBeatMarker(LONG position, LONG /*block*/)
+{
+    if (!showBeatMarkers)
+        return;
+    KVT::COMPtr<IEventCommentContainer> container = CommentContainer();
+    if (!container)
+        return;
+    KVT::COMPtr<IEventComment> comment =
+        FirstComment(*container, settings.channel, position, static_cast<LONG>(GetBeatMarkerKind()));
+    if (!comment)
+        return;
+    KVT::COMPtr<IMessage> message(new ShowComment2Msg(comment.Get(), ShowCommentFlags));
+    MessageSender().Send(MessageSender().Target(), message.Get());
+}
+
+void ECGDoc::ShowCurrentAverageMarker()
+{
+    if (currentAverage < 0 || static_cast<size_t>(currentAverage) >= analyser_->AverageCount())
+        return;
+    const AveragedBeat& average = analyser_->GetAverage(static_cast<size_t>(currentAverage));
+    ShowBeatMarker(static_cast<LONG>(average.firstPosition), average.block);
+}
+
+void ECGDoc::ShowComment(int32_t commentIndex)
+{
+    const auto at = rangeCommentPositions_.find(commentIndex);
+    if (at == rangeCommentPositions_.end())
+        return;
+    KVT::COMPtr<IEventCommentReader> reader = QueryHost<IEventCommentReader>(DataDocument());
+    if (!reader)
+        return;
+    KVT::COMPtr<IEventCommentEnum> found;
+    KVT::COMPtr<IEventComment> comment;
+    if (FAILED(reader->EnumFrom(settings.channel, at->second.position, at->second.block,
+                                found.ReleaseAndGetAddressOf())) ||
+        !found || found->Next(comment.ReleaseAndGetAddressOf()) != S_OK || !comment)
+        return;
+    KVT::COMPtr<IMessage> message(new ShowComment2Msg(comment.Get(), ShowCommentFlags));
+    MessageSender().Send(MessageSender().Target(), message.Get());
+}
+
+void ECGDoc::SelectBeat(size_t beatIndex)
+{
+    if (beatIndex >= classStore_->Count())
+        return;
+    const ClassifiedBeat beat = classStore_->GetBeat(beatIndex);
+    if (const std::optional<int32_t> found = analyser_->FindAverageContainingBeat(beat.id))
+        currentAverage = *found;
+    UpdateView(AveragingViewKind);
+    if (ECGViewBase* table = AttachedView(TableViewKind))
+        table->SelectRow(currentAverage);
+    SelectInHost(beat.position, beat.block);
+    ShowBeatMarker(beat.position, beat.block);
+}
+
+bool ECGDoc::SetClassifierLimit(double value, int32_t lineId)
+{
+    // The bound that each limit line of the classifier plots drags, by line id 1 to 8.
+    static constexpr double ClassifierLimits::*bounds[] = {
+        &ClassifierLimits::rrMin,         &ClassifierLimits::rrMax,    &ClassifierLimits::formFactorMin,
+        &ClassifierLimits::formFactorMax, &ClassifierLimits::noiseMin, &ClassifierLimits::noiseMax,
+        &ClassifierLimits::activityMin,   &ClassifierLimits::activityMax,
+    };
+    if (lineId < 1 || lineId > static_cast<int32_t>(std::size(bounds)))
+        return true;
+    ClassifierLimits limits = settings.limits;
+    limits.*bounds[lineId - 1] = value;
+    if (!ClassifierLimits::Differ(limits, settings.limits))
+        return true;
+    if (!ConfirmDiscardEdits(nullptr))
+        return true;
+    limits.acceptAllActivityNoise = false;
+    limits.acceptAllFormFactorRR = false;
+    settings.limits = limits;
+    RecordChange();
+    Reclassify();
+    Reaverage();
+    return true;
+}
+
+bool ECGDoc::MoveFiducialPoint(double time, int32_t pointId)
+{
+    if (analyser_->EditFiducialPoint(currentAverage, pointId, false, time))
+        RecordChange();
+    return true;
+}
+
+bool ECGDoc::ToggleFiducialPoint(int32_t pointId)
+{
+    if (analyser_->EditFiducialPoint(currentAverage, pointId, true, 0.0))
+        RecordChange();
+    RefreshViews();
+    return true;
+}
+
+void ECGDoc::AcceptAllBeats()
+{
+    if (!ConfirmDiscardEdits(nullptr))
+        return;
+    settings.limits.acceptAllActivityNoise = true;
+    settings.limits.acceptAllFormFactorRR = true;
+    FitLimitsToRanges(true);
+    Reclassify();
+    Reaverage();
+    RefreshViews();
+    RecordChange();
+}
+
+void ECGDoc::RecordChange()
+{
+    NotifyAnalysisManager();
+    AttachToHost();
+    dirty = true;
+}
+
+bool ECGDoc::GetCurrentAverageInfo(bool& started, int32_t& firstBeat, int32_t& lastBeat, int32_t& beatsUsed,
+                                   double& time) const
+{
+    if (currentAverage < 0 || static_cast<size_t>(currentAverage) >= analyser_->AverageCount())
+        return false;
+    const AveragedBeat& average = analyser_->GetAverage(static_cast<size_t>(currentAverage));
+    started = average.state != AveragedBeat::Open;
+    firstBeat = average.firstBeat;
+    lastBeat = average.lastBeat;
+    beatsUsed = average.beatsUsed;
+    time = average.time;
+    return true;
+}
+
+bool ECGDoc::GetTraceData(int32_t index, PlotSeries& series)
+{
+    series.count = 0;
+    series.samples = nullptr;
+    series.xFirst = -settings.preset.maxPRPlusPreP;
+    if (index < 0 || currentAverage < 0 || static_cast<size_t>(currentAverage) >= analyser_->AverageCount())
+        return false;
+    const AveragedBeat& average = analyser_->GetAverage(static_cast<size_t>(currentAverage));
+    if (index == 0) {
+        if (average.state != AveragedBeat::Analysed || average.waveform.empty())
+            return false;
+        const BeatWindow window = GetBeatWindow(average.block);
+        series.count = static_cast<int32_t>(average.waveform.size());
+        series.samples = average.waveform.data();
+        series.dt = window.dt;
+        series.xFirst = -window.before * window.dt;
+        series.colour = 0;
+        return true;
+    }
+    const int64_t beatId = static_cast<int64_t>(average.firstBeat) + index - 1;
+    if (beatId > average.lastBeat)
+        return false;
+    // Beat ids count the beats of the analysis from 0, so the id is the beat's index in the list.
+    const size_t at = static_cast<size_t>(beatId);
+    if (at >= beatList_->Count() || (*beatList_)[at].id != beatId)
+        return false;
+    const BeatMetrics& beat = (*beatList_)[at];
+    const BeatWindow window = GetBeatWindow(beat.block);
+    if (window.Length() <= 0)
+        return false;
+    traceBuffer_.assign(static_cast<size_t>(window.Length()), 0.0f);
+    PlexaBuffer buffer(DataDocument(), AnalysisChannel());
+    buffer.Read(static_cast<int32_t>(std::trunc(beat.position - window.before)), beat.block, traceBuffer_);
+    series.count = window.Length();
+    series.samples = traceBuffer_.data();
+    series.dt = window.dt;
+    series.xFirst = -window.before * window.dt;
+    if (beat.beatClass >= 1 && beat.beatClass <= 4)
+        series.colour = RawBeatColours[beat.beatClass - 1];
+    return true;
+}
+
+bool ECGDoc::GetRangeComments(int32_t& count, const PlotComment*& first, COLORREF& colour)
+{
+    count = 0;
+    first = nullptr;
+    if (beatList_->IsEmpty())
+        return false;
+    if (!rangeCommentsValid) {
+        rangeComments.clear();
+        rangeCommentPositions_.clear();
+        IPlexaDataDocument* data = DataDocument();
+        if (KVT::COMPtr<IEventCommentReader> reader = QueryHost<IEventCommentReader>(data)) {
+            // Block by block: from the first point in the first block, whole blocks between, to the last
+            // point in the last block.
+            for (int32_t block = analysedRange.firstBlock; block <= analysedRange.lastBlock; ++block) {
+                const LONG from = block == analysedRange.firstBlock ? analysedRange.firstPosition : 0;
+                const LONG to = block == analysedRange.lastBlock ? analysedRange.lastPosition : 0x7FFFFFFF;
+                KVT::COMPtr<IEventCommentEnum> found;
+                if (FAILED(reader->EnumFrom(settings.channel, from, block, found.ReleaseAndGetAddressOf())) ||
+                    !found)
+                    continue;
+                for (KVT::COMPtr<IEventComment> comment;
+                     found->Next(comment.ReleaseAndGetAddressOf()) == S_OK && comment;) {
+                    KVT::COMPtr<IEventCommentInfo> info = QueryHost<IEventCommentInfo>(comment.Get());
+                    LONG position = 0;
+                    LONG at = 0;
+                    if (!info || FAILED(info->GetPlace(&position, &at)))
+                        continue;
+                    // The enumeration runs in order of the recording: past the block's end it is done.
+                    if (at != block || position > to)
+                        break;
+                    ULONG flags = 0;
+                    if (FAILED(info->GetFlags(&flags)) || (flags & EventComment::UserComment) == 0)
+                        continue;
+                    PlotComment plotted;
+                    if (FAILED(data->PositionToTime(position, at, &plotted.time)))
+                        continue;
+                    BSTR text = nullptr;
+                    if (SUCCEEDED(comment->GetText(&text)) && text != nullptr)
+                        plotted.text.assign(text, SysStringLen(text));
+                    SysFreeString(text);
+                    rangeCommentPositions_[static_cast<int32_t>(rangeComments.size())] = {position, at};
+                    rangeComments.push_back(std::move(plotted));
+                }
+            }
+        }
+        rangeCommentsValid = true;
+    }
+    count = static_cast<int32_t>(rangeComments.size());
+    first = rangeComments.empty() ? nullptr : rangeComments.data();
+    colour = RangeCommentColour;
+    return true;
+}
+
+TableViewData* ECGDoc::GetTableViewData()
+{
+    if (!tableViewData_)
+        tableViewData_ = KVT::COMPtr<TableViewData>(
+            new TableViewData(analyser_.Get(), [this] { return CompletedAverageCount(); }));
+    tableViewData_->SetSignificantFigures(settings.tableOptions.significantFigures);
+    return tableViewData_.Get();
+}
+
+// The host gives the module no display colour of a channel.
+COLORREF ECGDoc::GetChannelColour() const { return 0; }
+
+void ECGDoc::UpdateAveragingTitle()
+{
+    ECGViewBase* view = AttachedView(AveragingViewKind);
+    if (view == nullptr)
+        return;
+    const int32_t block = analyser_->AverageCount() > 0 ? analyser_->GetAverage(0).block : 0;
+    const KVT::String title = GetChannelTitle(block);
+    if (!title.IsEmpty())
+        view->SetYTitle(title);
+}
+
+void ECGDoc::UpdateAveragingAxes()
+{
+    ECGViewBase* view = AttachedView(AveragingViewKind);
+    if (view == nullptr)
+        return;
+    const int32_t block = analyser_->AverageCount() > 0 ? analyser_->GetAverage(0).block : AnalysisContext::AnyBlock;
+    double scale = 1.0;
+    double top = 1.0;
+    double bottom = -1.0;
+    KVT::String unit;
+    GetChannelUnits(block, scale, top, bottom, unit);
+    view->SetAmplitudeScale(scale);
+    view->SetYUnits(unit);
+    view->SetRange(settings.averagingYMin, settings.averagingYMax);
+    if (settings.keepAveragingRanges)
+        view->SetDomain(settings.averagingXMin, settings.averagingXMax);
+    else
+        view->SetDomain(-settings.preset.maxPRPlusPreP, settings.preset.maxRT);
+}
+
+void ECGDoc::UpdateClassifierView()
+{
+    ECGViewBase* view = AttachedView(ClassifierViewKind);
+    if (view == nullptr)
+        return;
+    view->AutoScaleClassifierPlots(true);
+    double scale = 1.0;
+    KVT::String unit;
+    if (analyser_->AverageCount() > 0) {
+        const ChannelUnits units = analyser_->GetChannelUnits();
+        scale = units.scale;
+        unit = units.units;
+    } else {
+        double top = 1.0;
+        double bottom = -1.0;
+        double channelScale = 1.0;
+        GetChannelUnits(AnalysisContext::AnyBlock, channelScale, top, bottom, unit);
+        if (sampling)
+            scale = channelScale;
+    }
+    view->SetNoiseUnitScale(scale);
+    view->SetNoiseUnits(unit);
+}
+
+// The channel calculation's code fills refreshChannelCalculations (it recomputes the recording's channels
+// that are its calculation and asks the host to redraw when one was); an open online block is left alone.
+void ECGDoc::RefreshChannelCalculations()
+{
+    if (onlineBlockOpen || !refreshChannelCalculations)
+        return;
+    refreshChannelCalculations(*this);
+}

@@ -7,6 +7,11 @@
 
 HRESULT ECGDoc::SaveState(IStream* stream, bool clearDirty)
 {
+    // A save during an online block keeps the range up to the samples delivered so far.
+    if (onlineBlockOpen && onlineAnalysis) {
+        analysedRange.lastPosition = samplesInBlock_;
+        analysedRange.lastBlock = currentBlock;
+    }
     DocumentStreamState state;
     state.settings = settings;
     state.onlineAnalysis = onlineAnalysis;
@@ -19,8 +24,15 @@ HRESULT ECGDoc::SaveState(IStream* stream, bool clearDirty)
         if (index >= 0 && at < analyser_->AverageCount())
             state.edits.push_back(ManualEditRecord::FromAverage(index, analyser_->GetAverage(at)));
     }
-    const HRESULT hr = WriteDocumentRecord(stream, state, {});
+    // The layout block is always written: an empty one while the document has no table view manager.
+    KVT::COMPtr<ITableViewManager> manager;
+    GetTableViewManager(manager.ReleaseAndGetAddressOf());
+    DocumentLayoutWriter layout;
+    if (manager)
+        layout = [&manager](IBinOutStream& out) { return manager->SaveLayout(0, &out); };
+    const HRESULT hr = WriteDocumentRecord(stream, state, layout);
     settings.keepAveragingRanges = state.settings.keepAveragingRanges;
+    // A failed save leaves the document modified.
     if (hr == S_OK && clearDirty)
         dirty = false;
     return hr;
@@ -37,13 +49,20 @@ HRESULT ECGDoc::LoadState(IStream* stream)
     if (IPlexaDataDocument* data = DataDocument(); data != nullptr && SUCCEEDED(data->GetBlockCount(&blocks)))
         for (LONG b = 0; b < blocks; ++b)
             limits.blockSamples.push_back(BlockSampleCount(settings.channel, b));
-    const DocumentRecordResult result = ReadDocumentRecord(stream, current, {}, limits);
+    // The manager reads its layout only from a record that was read whole and accepted.
+    DocumentLayoutReader layout = [this](IBinInStream& in) {
+        KVT::COMPtr<ITableViewManager> manager;
+        GetTableViewManager(manager.ReleaseAndGetAddressOf());
+        return manager ? manager->LoadLayout(0, &in) : S_OK;
+    };
+    const DocumentRecordResult result = ReadDocumentRecord(stream, current, layout, limits);
     if (result.outcome == DocumentRecordOutcome::NewerVersion) {
         static const KVT::String text(platform::ThisModuleHandle(), 195, false);
         static const KVT::String caption(platform::ThisModuleHandle(), 119, false);
         MessageBoxW(GetMainWindow(), text.c_str(), caption.c_str(), NoticeStyle);
         return S_OK;
     }
+    // A damaged record changes nothing; the host goes on loading the rest of its document.
     if (result.outcome != DocumentRecordOutcome::Loaded)
         return S_OK;
     const DocumentStreamState& state = result.state;

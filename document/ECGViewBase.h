@@ -2,6 +2,7 @@
 // document's state. The view windows derive from it; the document keeps plain pointers to them.
 #pragma once
 
+#include "core/String.h"
 #include "platform/win32/WinTypes.h"
 
 #include <cstdint>
@@ -28,6 +29,22 @@ public:
     virtual LONG UpdateFromDocument() = 0;
     // Marks the whole window for repainting.
     virtual void Invalidate(bool eraseBackground) = 0;
+
+    // What the document pushes into the views; a view that shows none of it keeps the empty defaults.
+    // Table View: selects the row of an average (0 for the first average).
+    virtual void SelectRow(int32_t /*averageIndex*/) {}
+    // Averaging View's plot: the Y-axis title and units, the factor from channel values to displayed
+    // amplitudes, the value range shown and the time range shown (seconds relative to R).
+    virtual void SetYTitle(const KVT::String& /*title*/) {}
+    virtual void SetYUnits(const KVT::String& /*units*/) {}
+    virtual void SetAmplitudeScale(double /*scale*/) {}
+    virtual void SetRange(double /*minimum*/, double /*maximum*/) {}
+    virtual void SetDomain(double /*minimum*/, double /*maximum*/) {}
+    // Beat Classifier View: rescales the noise and form plots (forced: even when the user zoomed), and
+    // sets the noise plot's unit scale and unit text.
+    virtual void AutoScaleClassifierPlots(bool /*force*/) {}
+    virtual void SetNoiseUnitScale(double /*scale*/) {}
+    virtual void SetNoiseUnits(const KVT::String& /*units*/) {}
 
 protected:
     ECGViewBase() = default;

@@ -3,6 +3,7 @@
 #include "host/cli/CardivueSession.h"
 #include "host/cli/CliError.h"
 #include "host/cli/CommentsCsv.h"
+#include "host/cli/OpenCommand.h"
 #include "host/recording/CsvRecording.h"
 #include "host/recording/EcgGenerator.h"
 #include "host/recording/RecordingError.h"
@@ -52,7 +53,7 @@ void CreateOutputFolder(const std::filesystem::path& folder)
 
 // Runs the document's save command with the save dialog answered by path. A document without averaged beats
 // disables the command: its results file is empty.
-void SaveResultsAsText(CardivueSession& session, const std::filesystem::path& path)
+void SaveResultsAsText(HostDocument& documents, ICustomDocument2* ecg, const std::filesystem::path& path)
 {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
@@ -62,7 +63,8 @@ void SaveResultsAsText(CardivueSession& session, const std::filesystem::path& pa
                 platform::FileDialogAnswer{platform::Utf8ToWide(path.string()), std::nullopt});
         });
         try {
-            session.RunCommand(session.DocumentCommandId(kSaveResultsAsText), "Save Results as Text");
+            documents.RunCommand(ecg, HostDocument::CommandId(kEcgDocumentClass, kSaveResultsAsText),
+                                 "Save Results as Text");
         } catch (const CommandDisabledError&) {
             std::ofstream empty(path, std::ios::binary | std::ios::trunc);
         }
@@ -72,6 +74,47 @@ void SaveResultsAsText(CardivueSession& session, const std::filesystem::path& pa
 }
 
 } // namespace
+
+// --- Outputs shared with `cardivue sample` and `cardivue open` ---
+
+std::vector<hostrec::CommentRecord> WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ecg,
+                                                         const OutputPaths& paths)
+{
+    std::vector<hostrec::CommentRecord> comments = documents.Data().Comments().List();
+    WriteCommentsCsvFile(paths.comments, *documents.Data().GetRecording(), comments);
+    SaveResultsAsText(documents, ecg, paths.results);
+    return comments;
+}
+
+OutputPaths PrepareOutputFolder(const std::filesystem::path& folder)
+{
+    CreateOutputFolder(folder);
+    return {std::filesystem::absolute(folder / "results.txt"), std::filesystem::absolute(folder / "comments.csv")};
+}
+
+void PrintAnalysisSummary(std::ostream& out, const hostrec::Recording& recording, int channel,
+                          const std::vector<hostrec::CommentRecord>& comments, const OutputPaths& paths)
+{
+    const size_t beats = static_cast<size_t>(std::count_if(comments.begin(), comments.end(), [](const auto& c) {
+        return c.text.rfind(kBeatMarkerPrefix, 0) == 0;
+    }));
+    size_t samples = 0;
+    size_t storedValues = 0;
+    for (const hostrec::Block& block : recording.blocks) {
+        samples += block.SampleCount(0);
+        for (const hostrec::Channel& channel : block.channels)
+            storedValues += channel.samples.size();
+    }
+    out << "Recording: " << platform::WideToUtf8(recording.name) << " (" << recording.ChannelCount()
+        << (recording.ChannelCount() == 1 ? " channel, " : " channels, ") << recording.blocks.size() << " block" << (recording.blocks.size() == 1 ? "" : "s")
+        << ", " << samples << " samples per channel)\n"
+        << "Samples:   " << storedValues * sizeof(float) << " bytes in the host's sample store\n"
+        << "Channel:   " << channel << "\n"
+        << "Beats:     " << beats << " (beat markers)\n"
+        << "Averages:  " << CountLines(paths.results) << "\n"
+        << "Wrote:     " << paths.results.string() << "\n"
+        << "           " << paths.comments.string() << " (" << comments.size() << " comments)\n";
+}
 
 std::shared_ptr<hostrec::Recording> OpenRecordingFile(const AnalyseOptions& options)
 {
@@ -102,6 +145,8 @@ std::shared_ptr<hostrec::Recording> OpenRecordingFile(const AnalyseOptions& opti
 
 void RunAnalyse(const AnalyseOptions& options, std::ostream& out)
 {
+    if (options.save && !options.recording)
+        throw UsageError("--save needs a recording file: the generated recording cannot be reopened");
     std::shared_ptr<hostrec::Recording> recording = OpenRecordingFile(options);
     const size_t channels = recording->ChannelCount();
     if (channels == 0)
@@ -109,47 +154,34 @@ void RunAnalyse(const AnalyseOptions& options, std::ostream& out)
     if (options.channel && static_cast<size_t>(*options.channel) >= channels)
         throw UsageError("--channel: the recording " + platform::WideToUtf8(recording->name) + " has no channel " +
                          std::to_string(*options.channel) + " (channels 0 to " + std::to_string(channels - 1) + ")");
-    CreateOutputFolder(options.output);
-    const std::filesystem::path resultsPath = std::filesystem::absolute(options.output / "results.txt");
-    const std::filesystem::path commentsPath = std::filesystem::absolute(options.output / "comments.csv");
+    const OutputPaths paths = PrepareOutputFolder(options.output);
 
     CardivueSession session;
     // The failure is told while the session still exists: its teardown must not hide the cause.
     std::vector<hostrec::CommentRecord> comments;
     try {
         session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
-        hostrec::DataDocument& data = session.OpenRecording(recording);
-        session.OpenEcgDocument();
+        session.OpenRecording(recording);
+        HostDocument& documents = session.Host();
+        ICustomDocument2* ecg = documents.CreateDocument(kEcgDocumentClass);
+        documents.SendReady();
         if (options.channel)
             session.SelectChannel(*options.channel);
-        session.RunMenuCommand(kAnalyzeChannel);
-        comments = data.Comments().List();
-        WriteCommentsCsvFile(commentsPath, *recording, comments);
-        SaveResultsAsText(session, resultsPath);
+        documents.RunMenuCommand(ecg, kAnalyzeChannel);
+        comments = WriteDocumentOutputs(documents, ecg, paths);
+        if (options.save)
+            documents.Save(*options.save, std::filesystem::absolute(*options.recording));
+        for (const CalcChannelRequest& request : options.calcChannels)
+            AddCalcChannel(documents.Data(), request);
     } catch (const std::exception& error) {
         ReportFailure(error.what());
         throw ReportedError(dynamic_cast<const UsageError*>(&error) != nullptr ? 2 : 1);
     }
-
-    const size_t beats = static_cast<size_t>(std::count_if(comments.begin(), comments.end(), [](const auto& c) {
-        return c.text.rfind(kBeatMarkerPrefix, 0) == 0;
-    }));
-    size_t samples = 0;
-    size_t storedValues = 0;
-    for (const hostrec::Block& block : recording->blocks) {
-        samples += block.SampleCount(0);
-        for (const hostrec::Channel& channel : block.channels)
-            storedValues += channel.samples.size();
-    }
-    out << "Recording: " << platform::WideToUtf8(recording->name) << " (" << recording->ChannelCount()
-        << " channels, " << recording->blocks.size() << " block" << (recording->blocks.size() == 1 ? "" : "s")
-        << ", " << samples << " samples per channel)\n"
-        << "Samples:   " << storedValues * sizeof(float) << " bytes in the host's sample store\n"
-        << "Channel:   " << options.channel.value_or(0) << "\n"
-        << "Beats:     " << beats << " (beat markers)\n"
-        << "Averages:  " << CountLines(resultsPath) << "\n"
-        << "Wrote:     " << resultsPath.string() << "\n"
-        << "           " << commentsPath.string() << " (" << comments.size() << " comments)\n";
+    PrintAnalysisSummary(out, *recording, options.channel.value_or(0), comments, paths);
+    if (options.save)
+        out << "Saved:     " << options.save->string() << "\n";
+    for (const CalcChannelRequest& request : options.calcChannels)
+        out << "Computed:  " << request.caption << " -> " << request.file.string() << "\n";
 }
 
 } // namespace cli

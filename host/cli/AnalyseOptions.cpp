@@ -54,7 +54,8 @@ AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args)
             name = arg.substr(0, equals);
             value = arg.substr(equals + 1);
         }
-        if (name != "--channel" && name != "--output" && name != "--duration" && name != "--rate")
+        if (name != "--channel" && name != "--output" && name != "--duration" && name != "--rate" &&
+            name != "--save" && name != "--calc-channel")
             throw UsageError("unknown option '" + name + "'");
         if (!value) {
             if (i + 1 >= args.size())
@@ -70,6 +71,12 @@ AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args)
             if (value->empty())
                 throw UsageError(name + ": the folder name is empty");
             options.output = *value;
+        } else if (name == "--calc-channel") {
+            options.calcChannels.push_back(ParseCalcChannelOption(*value));
+        } else if (name == "--save") {
+            if (value->empty())
+                throw UsageError(name + ": the file name is empty");
+            options.save = std::filesystem::path(*value);
         } else {
             const double number = ParseNumber<double>(name, *value);
             const double limit = name == "--duration" ? kMaxDuration : kMaxRate;
@@ -89,6 +96,7 @@ AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args)
 const char* AnalyseUsage()
 {
     return "usage: cardivue analyse [RECORDING] [--channel N] [--output DIR] [--duration SECONDS] [--rate HZ]\n"
+           "                        [--save FILE] [--calc-channel KIND=FILE]...\n"
            "\n"
            "Loads the Cardivue module, opens RECORDING, analyses one channel as the module's\n"
            "\"Cardivue|A&nalyze Channel\" menu command does and writes the results to DIR.\n"
@@ -101,6 +109,13 @@ const char* AnalyseUsage()
            "                    recording's comments, beat markers among them)\n"
            "  --duration SECONDS  length of the generated recording (default 60)\n"
            "  --rate HZ         sample rate of the generated recording (default 500)\n"
+           "  --save FILE       also save the host document (the recording's reference, its comments\n"
+           "                    and the module's documents) to FILE; `cardivue open FILE` reopens it\n"
+           "  --calc-channel KIND=FILE  after the analysis, add the channel the module computes for\n"
+           "                    the result parameter KIND (its caption, case ignored: \"RR Interval\",\n"
+           "                    \"Heart Rate (BPM)\", \"QT Interval\", ...) and write it to FILE as CSV\n"
+           "                    (time,value; time in seconds from the recording's start, an empty\n"
+           "                    value where the parameter has none); may be repeated\n"
            "  --help            this text\n";
 }
 

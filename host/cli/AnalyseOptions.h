@@ -1,6 +1,8 @@
 // The arguments of `cardivue analyse`.
 #pragma once
 
+#include "host/cli/CalcChannelOption.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +22,10 @@ struct AnalyseOptions {
     double rate = 500.0;
     bool durationGiven = false;
     bool rateGiven = false;
+    // The host document file to save after the analysis (--save).
+    std::optional<std::filesystem::path> save;
+    // Computed channels to add after the analysis and write as CSV (--calc-channel KIND=FILE), in order.
+    std::vector<CalcChannelRequest> calcChannels;
 };
 
 // Parses the arguments after "analyse". Options take their value as the next argument or after '='.

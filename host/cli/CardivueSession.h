@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/COMPtr.h"
+#include "host/cli/HostDocument.h"
 #include "host/recording/DataDocument.h"
 #include "platform/hostsdk/HostSdk.h"
 #include "platform/win32/MessageBox.h"
@@ -44,15 +45,17 @@ public:
     // disabled command (CommandDisabledError). label names the command in errors.
     void RunCommand(HostId commandId, const std::string& label);
 
+    // The ECG document (held by the host document); null before OpenEcgDocument.
+    ICustomDocument2* EcgDocument() const noexcept { return document_; }
+    // The host document of the open recording, and its data document.
+    HostDocument& Host() const;
     hostrec::DataDocument& Data() const;
     HMODULE Module() const noexcept { return module_; }
 
 private:
-    USHORT DocumentRegistryId() const;
-
     HMODULE module_ = nullptr;
-    KVT::COMPtr<hostrec::DataDocument> data_;
-    ICustomDocument2* document_ = nullptr;
+    std::unique_ptr<HostDocument> host_;
+    ICustomDocument2* document_ = nullptr; // the ECG document, held by host_
     platform::MessageBoxResponder previousResponder_;
 };
 

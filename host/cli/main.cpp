@@ -2,6 +2,8 @@
 #include "host/cli/AnalyseCommand.h"
 #include "host/cli/CardivueSession.h"
 #include "host/cli/CliError.h"
+#include "host/cli/OpenCommand.h"
+#include "host/cli/SampleCommand.h"
 
 #include <cstdio>
 #include <exception>
@@ -22,7 +24,9 @@ void Usage(FILE* out)
                "program's folder and reports that it did.\n"
                "\n"
                "commands:\n"
-               "  analyse   analyse a recording and write its results (cardivue analyse --help)\n",
+               "  analyse   analyse a recording and write its results (cardivue analyse --help)\n"
+               "  sample    analyse a recording while the host plays it as if sampling (cardivue sample --help)\n"
+               "  open      reopen a host document saved by analyse --save (cardivue open --help)\n",
                out);
 }
 
@@ -60,6 +64,10 @@ int main(int argc, char** argv)
         }
         if (args[0] == "analyse" || args[0] == "analyze")
             return Analyse(std::vector<std::string>(args.begin() + 1, args.end()));
+        if (args[0] == "sample")
+            return cli::SampleMain(std::vector<std::string>(args.begin() + 1, args.end()));
+        if (args[0] == "open")
+            return cli::OpenMain(std::vector<std::string>(args.begin() + 1, args.end()));
         throw cli::UsageError("unknown command '" + args[0] + "'");
     } catch (const cli::ReportedError& error) {
         return error.ExitCode();

@@ -3,6 +3,8 @@
 #include "host/recording/WfdbAnnotations.h"
 #include "tests/common/BeatScore.h"
 
+#include "tests/common/ProgramFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -22,59 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Quoted(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// A folder of its own for each test, removed afterwards; the program runs inside it.
-class CardivueProgramTest : public ::testing::Test {
+class CardivueProgramTest : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / ("cardivue-cli-" + std::to_string(getpid()) + "-" + info->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    ProgramRun Cardivue(const std::vector<std::string>& args) const
-    {
-        std::string command = "cd " + Quoted(folder.string()) + " && " + Quoted(CARDIVUE_PROGRAM);
-        for (const std::string& arg : args)
-            command += " " + Quoted(arg);
-        command += " >" + Quoted((folder / "stdout.txt").string()) + " 2>" + Quoted((folder / "stderr.txt").string());
-        ProgramRun run;
-        const int status = std::system(command.c_str());
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadFile(folder / "stdout.txt");
-        run.err = ReadFile(folder / "stderr.txt");
-        return run;
-    }
-
     fs::path Write(const std::string& name, const std::string& text) const
     {
         std::ofstream(folder / name, std::ios::binary) << text;
         return folder / name;
     }
 
-    fs::path folder;
 };
 
 TEST_F(CardivueProgramTest, HelpTextsExitZero)

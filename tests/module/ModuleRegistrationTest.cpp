@@ -3,6 +3,7 @@
 
 #include "host/app/HostStartup.h"
 #include "host/app/UnitTestRegistry.h"
+#include "host/framework/ClassRegistry.h"
 #include "host/framework/HfwTestHooks.h"
 #include "host/framework/IFrameworkHost.h"
 #include "core/String.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +43,22 @@ std::wstring NameOf(IMsgIdMessageClassObject* classObject)
     return text;
 }
 
+// The framework's registration log, one entry per line.
+std::vector<std::wstring> RegistrationLog()
+{
+    auto hook = FrameworkExport<HfwTestRegistrationLogProc>(HfwTestRegistrationLogName);
+    EXPECT_NE(hook, nullptr);
+    std::vector<std::wstring> lines;
+    BSTR text = nullptr;
+    if (hook == nullptr || FAILED(hook(&text)) || text == nullptr)
+        return lines;
+    std::wstring all(text, SysStringLen(text));
+    SysFreeString(text);
+    for (size_t start = 0, end; (end = all.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+        lines.push_back(all.substr(start, end - start));
+    return lines;
+}
+
 // Registers once for the whole program, as the host does.
 class ModuleRegistrationTest : public ::testing::Test {
 protected:
@@ -50,6 +69,7 @@ protected:
         ASSERT_NE(registrationCount, nullptr);
         classObjectsBefore = registrationCount();
         testsBefore = CurrentUnitTestRegistry()->Tests().size();
+        logBefore = RegistrationLog().size();
         auto registerClassObjects = reinterpret_cast<DllRegisterClassObjectsProc>(
             GetProcAddress(LoadedModule(), DllRegisterClassObjectsName));
         ASSERT_NE(registerClassObjects, nullptr);
@@ -58,6 +78,7 @@ protected:
 
     static inline ULONG classObjectsBefore = 0;
     static inline size_t testsBefore = 0;
+    static inline size_t logBefore = 0;
     static inline HRESULT result = E_FAIL;
 };
 
@@ -111,9 +132,9 @@ TEST_F(ModuleRegistrationTest, TheUnitTestRegistryHoldsTheModulesSelfTest)
 
 TEST_F(ModuleRegistrationTest, TheClassRegistryHoldsTheDocumentClassUnderItsTypeId)
 {
-    // Only the document class exists so far: no static class objects and no views.
+    // The three static calculation class objects and the document class; no views yet.
     auto registrationCount = FrameworkExport<HfwTestRegistrationCountProc>(HfwTestRegistrationCountName);
-    EXPECT_EQ(registrationCount(), classObjectsBefore + 1);
+    EXPECT_EQ(registrationCount(), classObjectsBefore + 4);
 
     void* out = nullptr;
     ASSERT_EQ(CoGetClassObject(CLSID_HFWFrameWork, CLSCTX_ALL, nullptr, IID_IIdRegistry, &out), S_OK);
@@ -132,6 +153,30 @@ TEST_F(ModuleRegistrationTest, TheClassRegistryHoldsTheDocumentClassUnderItsType
     EXPECT_STREQ(name, L"Cardivue Document");
     SysFreeString(name);
     documentClass->Release();
+}
+
+TEST_F(ModuleRegistrationTest, TheDocumentClassThenTheMessageClassesThenTheSelfTestInThatOrder)
+{
+    void* out = nullptr;
+    ASSERT_EQ(CoGetClassObject(CLSID_HFWFrameWork, CLSCTX_ALL, nullptr, IID_IIdRegistry, &out), S_OK);
+    IIdRegistry* ids = static_cast<IIdRegistry*>(out);
+    USHORT documentId = 0;
+    ASSERT_EQ(ids->GetGuidId(ECGDocGUID, &documentId), S_OK);
+    ids->Release();
+    wchar_t documentEntry[32];
+    std::swprintf(documentEntry, 32, L"class 0x%08X", static_cast<unsigned>(HostId{documentId} << 16));
+
+    const std::vector<std::wstring> all = RegistrationLog();
+    ASSERT_GE(all.size(), logBefore);
+    const std::vector<std::wstring> made(all.begin() + static_cast<std::ptrdiff_t>(logBefore), all.end());
+    // The static class objects, the document class, the two message classes, and last the self-test that
+    // the host's unit-test registry received (named by its owner).
+    ASSERT_GE(made.size(), 4u);
+    const std::vector<std::wstring> tail(made.end() - 4, made.end());
+    EXPECT_EQ(tail, (std::vector<std::wstring>{documentEntry, L"message ECG_Analyze", L"message ECG_ClearAnalysis",
+                                               L"test ecg-module@cardivue.invalid"}));
+    for (size_t i = 0; i + 4 < made.size(); ++i)
+        EXPECT_EQ(made[i].rfind(L"class ", 0), 0u) << "static class objects come first: " << i;
 }
 
 TEST(ModuleEntryTest, AnswersTrueForEveryReasonWithoutThrowing)

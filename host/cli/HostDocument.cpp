@@ -1,0 +1,257 @@
+#include "host/cli/HostDocument.h"
+#include "core/COMPtr.h"
+
+#include "host/app/HostStartup.h"
+#include "host/cli/CliError.h"
+#include "host/framework/HfwTestHooks.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ClassObjects.h"
+#include "platform/com/MemoryStream.h"
+#include "platform/com/Persist.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Library.h"
+
+#include <iomanip>
+#include <sstream>
+
+namespace cli {
+
+namespace {
+
+std::string Hex(HRESULT hr)
+{
+    std::ostringstream text;
+    text << "0x" << std::hex << std::uppercase << std::setw(8) << std::setfill('0') << static_cast<uint32_t>(hr);
+    return text.str();
+}
+
+std::string GuidText(const GUID& guid)
+{
+    OLECHAR text[40] = {};
+    StringFromGUID2(guid, text, 40);
+    return platform::WideToUtf8(text);
+}
+
+template <class I>
+KVT::COMPtr<I> FrameworkObject(REFIID iid, const char* what)
+{
+    void* out = nullptr;
+    const HRESULT hr = CoGetClassObject(CLSID_HFWFrameWork, CLSCTX_ALL, nullptr, iid, &out);
+    if (FAILED(hr) || out == nullptr)
+        throw CliError(std::string("the host framework has no ") + what + " (" + Hex(hr) + ")");
+    KVT::COMPtr<I> object;
+    object.Attach(static_cast<I*>(out));
+    return object;
+}
+
+USHORT RegistryId(const GUID& guid)
+{
+    auto ids = FrameworkObject<IIdRegistry>(IID_IIdRegistry, "id registry");
+    USHORT id = 0;
+    const HRESULT hr = ids->GetGuidId(guid, &id);
+    if (FAILED(hr))
+        throw CliError("the id registry gives the class " + GuidText(guid) + " no id (" + Hex(hr) + ")");
+    return id;
+}
+
+// The state a command handler gives a menu item.
+class CommandState final : public ICommandUI {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (out == nullptr)
+            return E_POINTER;
+        *out = iid == IID_IUnknown || iid == IID_ICommandUI ? this : nullptr;
+        return *out != nullptr ? S_OK : E_NOINTERFACE;
+    }
+    // Lives on the caller's stack.
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SetText(KVT::IKVTString*) override { return S_OK; }
+    STDMETHODIMP Enable(VARIANT_BOOL enable) override
+    {
+        enabled = enable != VARIANT_FALSE;
+        return S_OK;
+    }
+    STDMETHODIMP SetCheck(LONG, LONG) override { return S_OK; }
+
+    bool enabled = true;
+};
+
+std::string TakeText(BSTR text)
+{
+    std::string utf8 = text != nullptr ? platform::WideToUtf8(text) : std::string();
+    SysFreeString(text);
+    return utf8;
+}
+
+// The document's stream object (kind 0, stream format 2), or null when it keeps no stream.
+KVT::COMPtr<IPersistStreamInit> PersistObject(ICustomDocument2* document)
+{
+    KVT::COMPtr<IUnknown> object;
+    LONG value = 0;
+    if (document->GetPersistObject(0, 2, &value, object.ReleaseAndGetAddressOf()) != S_OK || !object)
+        return {};
+    return KVT::QueryAs<IPersistStreamInit>(object.Get(), IID_IPersistStreamInit);
+}
+
+KVT::COMPtr<platform::MemoryStream> NewStream(DWORD mode, std::vector<BYTE> bytes = {})
+{
+    KVT::COMPtr<platform::MemoryStream> stream;
+    stream.Attach(new platform::MemoryStream(mode, std::move(bytes)));
+    return stream;
+}
+
+} // namespace
+
+HostDocument::HostDocument(hostrec::DataDocument& data)
+{
+    data.AddRef();
+    data_.Attach(&data);
+}
+
+HostDocument::~HostDocument()
+{
+    for (auto it = documents_.rbegin(); it != documents_.rend(); ++it) {
+        (*it)->Detach();
+        (*it)->Release();
+    }
+}
+
+ICustomDocument2* HostDocument::CreateDocument(const GUID& classId)
+{
+    auto registry = FrameworkObject<IClassRegistry>(IID_IClassRegistry, "class registry");
+    void* out = nullptr;
+    HRESULT hr = registry->GetObject(HostId{RegistryId(classId)} << 16, IID_ICustomDocClass, &out);
+    if (FAILED(hr) || out == nullptr)
+        throw CliError("no document class " + GuidText(classId) + " is registered (" + Hex(hr) + ")");
+    KVT::COMPtr<ICustomDocClass> documentClass;
+    documentClass.Attach(static_cast<ICustomDocClass*>(out));
+
+    ICustomDocument2* document = nullptr;
+    IUnknown* hostObject = static_cast<IPlexaDataDocument*>(data_.Get());
+    hr = documentClass->CreateInstance(0, hostObject, 0, &document, 0);
+    if (FAILED(hr) || document == nullptr)
+        throw CliError("the document of class " + GuidText(classId) + " could not be created (" + Hex(hr) + ")");
+    documents_.push_back(document);
+    // The host asks the class for the document's commands before it shows the document's menu.
+    hr = documentClass->RegisterObjectCommands(document, documentClass.Get());
+    if (FAILED(hr))
+        throw CliError("the document class " + GuidText(classId) + " gave no commands (" + Hex(hr) + ")");
+    auto observer = KVT::QueryAs<IObserver>(document, IID_IObserver);
+    if (!observer)
+        throw CliError("the document of class " + GuidText(classId) + " does not observe its data document");
+    observer->Subscribe(static_cast<ISubject*>(data_.Get()));
+    return document;
+}
+
+void HostDocument::SendReady()
+{
+    const hostrec::RaiseResult ready = data_->RaiseDocumentReady();
+    if (FAILED(ready.hr))
+        throw CliError("a document refused the opened recording: " + platform::WideToUtf8(ready.refusal));
+}
+
+HostId HostDocument::CommandId(const GUID& classId, USHORT n) { return (HostId{RegistryId(classId)} << 16) | n; }
+
+void HostDocument::RunMenuCommand(ICustomDocument2* document, const std::wstring& path)
+{
+    auto run = reinterpret_cast<HfwRunMenuCommandProc>(GetProcAddress(HostFrameworkModule(), HfwRunMenuCommandName));
+    if (run == nullptr)
+        throw CliError(std::string("the host framework has no ") + HfwRunMenuCommandName);
+    BSTR state = nullptr;
+    BSTR problem = nullptr;
+    const HRESULT hr = run(path.c_str(), document, &state, &problem);
+    TakeText(state);
+    const std::string why = TakeText(problem);
+    if (hr == E_ACCESSDENIED)
+        throw CommandDisabledError("'" + platform::WideToUtf8(path) + "' is disabled");
+    if (FAILED(hr))
+        throw CliError("'" + platform::WideToUtf8(path) + "' failed (" + Hex(hr) + ")" +
+                       (why.empty() ? "" : ": " + why));
+}
+
+void HostDocument::RunCommand(ICustomDocument2* document, HostId commandId, const std::string& label)
+{
+    auto handler = KVT::QueryAs<IHFWCommandHandler>(document, IID_IHFWCommandHandler);
+    if (!handler)
+        throw CliError("the document takes no commands");
+    CommandState state;
+    HRESULT hr = handler->Update(commandId, &state);
+    if (FAILED(hr))
+        throw CliError("the state of '" + label + "' could not be read (" + Hex(hr) + ")");
+    if (!state.enabled)
+        throw CommandDisabledError("'" + label + "' is disabled");
+    hr = handler->Execute(commandId);
+    if (hr == S_FALSE)
+        throw CliError("the document has no command '" + label + "'");
+    if (FAILED(hr))
+        throw CliError("'" + label + "' failed (" + Hex(hr) + ")");
+}
+
+HostDocumentContents HostDocument::Collect(const std::filesystem::path& recording) const
+{
+    HostDocumentContents contents;
+    contents.recording = recording;
+    contents.comments = data_->Comments().List();
+    for (ICustomDocument2* document : documents_) {
+        KVT::COMPtr<IPersistStreamInit> persist = PersistObject(document);
+        if (!persist)
+            continue;
+        HostModuleStream saved;
+        HRESULT hr = persist->GetClassID(&saved.classId);
+        if (FAILED(hr))
+            throw CliError("a document gave no class id for its stream (" + Hex(hr) + ")");
+        auto stream = NewStream(STGM_READWRITE);
+        hr = persist->Save(stream.Get(), FALSE);
+        if (FAILED(hr))
+            throw CliError("the document of class " + GuidText(saved.classId) + " could not save its stream (" +
+                           Hex(hr) + ")");
+        saved.bytes = stream->Bytes();
+        contents.documents.push_back(std::move(saved));
+    }
+    return contents;
+}
+
+void HostDocument::Save(const std::filesystem::path& file, const std::filesystem::path& recording)
+{
+    WriteHostDocumentFile(file, Collect(recording));
+    // Only now are the documents saved: each writes its state once more and clears its modified flag.
+    for (ICustomDocument2* document : documents_)
+        if (KVT::COMPtr<IPersistStreamInit> persist = PersistObject(document))
+            persist->Save(NewStream(STGM_READWRITE).Get(), TRUE);
+}
+
+void HostDocument::Restore(const HostDocumentContents& contents, const std::string& fileName)
+{
+    if (!documents_.empty())
+        throw CliError("cannot restore " + fileName + " into a host document that has documents");
+    for (const HostModuleStream& saved : contents.documents) {
+        ICustomDocument2* document = CreateDocument(saved.classId);
+        KVT::COMPtr<IPersistStreamInit> persist = PersistObject(document);
+        if (!persist)
+            throw CliError(fileName + ": the document of class " + GuidText(saved.classId) +
+                           " keeps no stream, but the file holds one");
+        auto stream = NewStream(STGM_READ, saved.bytes);
+        const HRESULT hr = persist->Load(stream.Get());
+        if (FAILED(hr))
+            throw CliError(fileName + ": the document of class " + GuidText(saved.classId) +
+                           " refused its stream (" + Hex(hr) + ")");
+    }
+    hostrec::CommentStore& comments = data_->Comments();
+    const auto& blocks = data_->GetRecording()->blocks;
+    for (size_t i = 0; i < contents.comments.size(); ++i) {
+        const hostrec::CommentRecord& comment = contents.comments[i];
+        if (static_cast<size_t>(comment.block) >= blocks.size())
+            throw CliError(fileName + ": comment " + std::to_string(i + 1) + " lies in block " +
+                           std::to_string(comment.block) + ", but the recording has " +
+                           std::to_string(blocks.size()) + " block" + (blocks.size() == 1 ? "" : "s"));
+    }
+    comments.BeginBatch();
+    for (const hostrec::CommentRecord& comment : contents.comments)
+        comments.AddStored(comment);
+    comments.EndBatch();
+    SendReady();
+}
+
+} // namespace cli

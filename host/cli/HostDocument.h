@@ -1,0 +1,62 @@
+// The host's side of one host document: the data document over a recording and the module documents
+// created in it. It creates documents through the classes the module registered, runs their commands as
+// the host's menu does, and saves and restores them with the host document file (HostDocumentFile.h).
+// Every failing step throws CliError naming the step; the destructor detaches and releases the documents,
+// so a failed restore leaves nothing behind.
+#pragma once
+
+#include "core/COMPtr.h"
+#include "host/cli/HostDocumentFile.h"
+#include "host/recording/DataDocument.h"
+#include "hostframework/HostId.h"
+#include "platform/hostsdk/HostSdk.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The ECG document's class, as the module registers it and its stream names it.
+inline constexpr GUID kEcgDocumentClass = "{A211E67D-81FD-44F7-8E7D-D0FBBFF972E2}"_guid;
+
+class HostDocument {
+public:
+    // The host must be running and the module registered for the lifetime of this object.
+    explicit HostDocument(hostrec::DataDocument& data);
+    ~HostDocument();
+    HostDocument(const HostDocument&) = delete;
+    HostDocument& operator=(const HostDocument&) = delete;
+
+    // Creates a document through the class registered for classId, has the class register its commands
+    // and subscribes it to the data document. The document is not told it is ready (SendReady).
+    ICustomDocument2* CreateDocument(const GUID& classId);
+    // The host's notification that the document is complete (0x80000000 with two equal values).
+    void SendReady();
+
+    // The id of the document class's command n: (registry id of classId << 16) | n.
+    static HostId CommandId(const GUID& classId, USHORT n);
+    // Runs a menu item ("Cardivue|A&nalyze Channel") on document as a user picks it.
+    void RunMenuCommand(ICustomDocument2* document, const std::wstring& path);
+    // Runs a command as the host's menu does: asks its state first; CommandDisabledError when disabled.
+    void RunCommand(ICustomDocument2* document, HostId commandId, const std::string& label);
+
+    // The recording's reference, its comments and the stream of every document that has one. Documents
+    // stay modified: a failed save must not look saved.
+    HostDocumentContents Collect(const std::filesystem::path& recording) const;
+    // Collects and writes the file (the previous file is kept when anything fails); then the documents
+    // are told they were saved.
+    void Save(const std::filesystem::path& file, const std::filesystem::path& recording);
+    // Creates the documents of contents in this (empty) host document, loads their streams, restores the
+    // comments and sends the ready notification.
+    void Restore(const HostDocumentContents& contents, const std::string& fileName);
+
+    hostrec::DataDocument& Data() const noexcept { return *data_.Get(); }
+    const std::vector<ICustomDocument2*>& Documents() const noexcept { return documents_; }
+
+private:
+    KVT::COMPtr<hostrec::DataDocument> data_;
+    std::vector<ICustomDocument2*> documents_; // one reference each
+};
+
+} // namespace cli

@@ -1,0 +1,71 @@
+// The host document file: what `cardivue analyse --save` writes and `cardivue open` reads back. It holds the
+// recording's reference, the recording's comments and the stream of every module document in it.
+//
+// Format, version 2. All numbers little-endian, no padding.
+//
+//   magic     8 bytes  43 56 48 44 4F 43 0D 0A ("CVHDOC" CR LF: a text-mode copy shows as damage)
+//   version   uint32   2
+//   sections, each:
+//     tag     4 bytes  ASCII
+//     length  uint64   bytes of the payload
+//     payload length bytes
+//     crc     uint32   CRC-32 (IEEE) of the payload
+//
+// Sections, in this order, each exactly once except MDOC:
+//   "RECD"  the recording's path, UTF-8 (no terminator)
+//   "CMNT"  uint32 count, then per comment: int32 block, int32 position, int32 channel, uint32 colour,
+//           16 bytes kind GUID (Data1-3 little-endian, Data4 as is), uint16 kind number, uint32 flags,
+//           uint32 text bytes, the text in UTF-8
+//   "MDOC"  one per module document, in order: 16 bytes class GUID, then the document's stream bytes
+//   "END "  empty; nothing may follow it
+//
+// Reading checks everything (magic, version, every tag, length, checksum and field) before it hands
+// anything back, so a damaged or foreign file is refused whole. Writing goes to a temporary file beside the
+// target that is renamed over it only once every byte reached the disk.
+#pragma once
+
+#include "host/recording/CommentStore.h"
+#include "platform/com/Unknown.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// A file that cannot be read or written; the message names the file and the problem.
+class HostDocumentFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One module document: its class and the bytes of its stream.
+struct HostModuleStream {
+    GUID classId{};
+    std::vector<uint8_t> bytes;
+};
+
+struct HostDocumentContents {
+    std::filesystem::path recording;
+    std::vector<hostrec::CommentRecord> comments;
+    std::vector<HostModuleStream> documents;
+};
+
+namespace HostDocumentFormat {
+inline constexpr char Magic[8] = {'C', 'V', 'H', 'D', 'O', 'C', '\r', '\n'};
+inline constexpr uint32_t Version = 2;
+} // namespace HostDocumentFormat
+
+// The file's bytes.
+std::string EncodeHostDocument(const HostDocumentContents& contents);
+// The contents of the bytes; HostDocumentFileError "<name>: <problem>" for anything damaged or foreign.
+HostDocumentContents DecodeHostDocument(const std::string& bytes, const std::string& name);
+
+// Writes the file through a temporary file renamed over path; a failure removes the temporary file and
+// leaves a previous file at path as it was.
+void WriteHostDocumentFile(const std::filesystem::path& path, const HostDocumentContents& contents);
+HostDocumentContents ReadHostDocumentFile(const std::filesystem::path& path);
+
+} // namespace cli

@@ -1,0 +1,36 @@
+// `cardivue open`: a saved host document reopened as the host does, its outputs written as analyse writes
+// them. The module documents rebuild their results themselves when they are told the document is ready.
+#pragma once
+
+#include "host/cli/AnalyseCommand.h"
+#include "host/cli/HostDocument.h"
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct OpenOptions {
+    bool help = false;
+    std::filesystem::path file; // the host document file
+    std::filesystem::path output = "cardivue-out";
+};
+
+// Parses the arguments after "open". UsageError naming the argument and the problem.
+OpenOptions ParseOpenOptions(const std::vector<std::string>& args);
+const char* OpenUsage();
+
+// The recording a saved file names: a path relative to the file's folder, or absolute.
+std::filesystem::path ResolveRecordingPath(const std::filesystem::path& file, const std::filesystem::path& recording);
+
+// Reads the file (refused whole when damaged or foreign, before anything is opened), opens its recording,
+// restores its documents and comments and writes the outputs; the summary goes to out.
+void RunOpen(const OpenOptions& options, std::ostream& out);
+
+// `cardivue open ARGS`: the exit code (the help text, or the run on standard output).
+int OpenMain(const std::vector<std::string>& args);
+
+} // namespace cli

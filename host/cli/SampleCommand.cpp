@@ -1,0 +1,124 @@
+#include "host/cli/SampleCommand.h"
+
+#include "host/cli/AnalyseCommand.h"
+#include "host/cli/CardivueSession.h"
+#include "host/cli/CliError.h"
+#include "host/recording/SamplingSession.h"
+#include "platform/win32/CodePage.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
+namespace cli {
+
+namespace {
+
+constexpr wchar_t kAnalyzeWhileSampling[] = L"Cardivue|Analy&ze while sampling";
+
+// What the host samples into: the recording's name and channel layout, no blocks yet.
+std::shared_ptr<hostrec::Recording> EmptyLike(const hostrec::Recording& recording)
+{
+    auto empty = std::make_shared<hostrec::Recording>();
+    empty->name = recording.name;
+    empty->sourcePath = recording.sourcePath;
+    empty->startDateTime = recording.startDateTime;
+    return empty;
+}
+
+} // namespace
+
+SampleOptions ParseSampleOptions(const std::vector<std::string>& args)
+{
+    SampleOptions options;
+    bool haveRecording = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--realtime") {
+            options.realtime = true;
+        } else if (arg == "--output" || arg.rfind("--output=", 0) == 0) {
+            std::string value;
+            if (arg == "--output") {
+                if (i + 1 >= args.size())
+                    throw UsageError("--output needs a folder");
+                value = args[++i];
+            } else {
+                value = arg.substr(9);
+            }
+            if (value.empty())
+                throw UsageError("--output: the folder name is empty");
+            options.output = value;
+        } else if (!arg.empty() && arg[0] == '-') {
+            throw UsageError("unknown option '" + arg + "'");
+        } else if (arg.empty()) {
+            throw UsageError("the recording's file name is empty");
+        } else if (haveRecording) {
+            throw UsageError("more than one recording given ('" + options.recording.string() + "' and '" + arg +
+                             "')");
+        } else {
+            options.recording = arg;
+            haveRecording = true;
+        }
+    }
+    if (!haveRecording && !options.help)
+        throw UsageError("no recording given");
+    return options;
+}
+
+const char* SampleUsage()
+{
+    return "usage: cardivue sample RECORDING [--output DIR] [--realtime]\n"
+           "\n"
+           "Plays RECORDING (a WFDB header .hea or a CSV file) through the host as if it were being\n"
+           "sampled, with the module's \"Analyze while sampling\" on, and writes DIR/results.txt (the\n"
+           "finished averages) and DIR/comments.csv (the recording's comments with the beat markers).\n"
+           "\n"
+           "  --output DIR   output folder (default cardivue-out)\n"
+           "  --realtime     play at the recording's own pace (default: as fast as possible)\n";
+}
+
+void RunSample(const SampleOptions& options, std::ostream& out)
+{
+    AnalyseOptions source;
+    source.recording = options.recording;
+    const std::shared_ptr<hostrec::Recording> recording = OpenRecordingFile(source);
+    if (recording->ChannelCount() == 0)
+        throw CliError("the recording " + platform::WideToUtf8(recording->name) + " has no channels");
+    const OutputPaths paths = PrepareOutputFolder(options.output);
+
+    CardivueSession session;
+    // The failure is told while the session still exists: its teardown must not hide the cause.
+    std::vector<hostrec::CommentRecord> comments;
+    try {
+        session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
+        hostrec::DataDocument& data = session.OpenRecording(EmptyLike(*recording));
+        session.OpenEcgDocument();
+        session.RunMenuCommand(kAnalyzeWhileSampling);
+        hostrec::SamplingOptions sampling;
+        sampling.realtime = options.realtime;
+        hostrec::SamplingSession player(data, recording, sampling);
+        if (!player.Run())
+            throw CliError("sampling did not start: " + platform::WideToUtf8(player.Refusal()));
+        comments = WriteDocumentOutputs(session.Host(), session.EcgDocument(), paths);
+    } catch (const std::exception& error) {
+        ReportFailure(error.what());
+        throw ReportedError(dynamic_cast<const UsageError*>(&error) != nullptr ? 2 : 1);
+    }
+    PrintAnalysisSummary(out, *session.Data().GetRecording(), 0, comments, paths);
+}
+
+int SampleMain(const std::vector<std::string>& args)
+{
+    const SampleOptions options = ParseSampleOptions(args);
+    if (options.help) {
+        std::fputs(SampleUsage(), stdout);
+        return 0;
+    }
+    RunSample(options, std::cout);
+    return 0;
+}
+
+} // namespace cli

@@ -1,0 +1,94 @@
+// The host document file: what is written reads back the same, and a damaged or foreign file is refused
+// whole with the file's name and the problem.
+#include "host/cli/HostDocumentFile.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+cli::HostDocumentContents Sample()
+{
+    cli::HostDocumentContents contents;
+    contents.recording = "/data/records/100.hea";
+    contents.comments.push_back({0, 1234, 0, L"ECG: Beat 1 \u00e9", 0x00FF00, {"{11111111-2222-3333-4455-66778899AABB}"_guid, 7}});
+    contents.comments.push_back({2, 99, -1, L"", 0, {}, 0x1000000});
+    contents.documents.push_back({"{A211E67D-81FD-44F7-8E7D-D0FBBFF972E2}"_guid, {0xAA, 0xAA, 0x14, 0x55, 1, 2, 3}});
+    contents.documents.push_back({"{00000000-0000-0000-0000-000000000001}"_guid, {}});
+    return contents;
+}
+
+TEST(HostDocumentFileTest, ContentsReadBackAsWritten)
+{
+    const cli::HostDocumentContents in = Sample();
+    const cli::HostDocumentContents out = cli::DecodeHostDocument(cli::EncodeHostDocument(in), "doc");
+    EXPECT_EQ(out.recording, in.recording);
+    ASSERT_EQ(out.comments.size(), in.comments.size());
+    for (size_t i = 0; i < in.comments.size(); ++i) {
+        EXPECT_EQ(out.comments[i].block, in.comments[i].block);
+        EXPECT_EQ(out.comments[i].position, in.comments[i].position);
+        EXPECT_EQ(out.comments[i].channel, in.comments[i].channel);
+        EXPECT_EQ(out.comments[i].text, in.comments[i].text);
+        EXPECT_EQ(out.comments[i].colour, in.comments[i].colour);
+        EXPECT_EQ(out.comments[i].kind, in.comments[i].kind);
+        EXPECT_EQ(out.comments[i].flags, in.comments[i].flags);
+    }
+    ASSERT_EQ(out.documents.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(out.documents[i].classId, in.documents[i].classId);
+        EXPECT_EQ(out.documents[i].bytes, in.documents[i].bytes);
+    }
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(std::string&)> apply;
+    const char* problem; // a part of the message
+};
+
+class HostDocumentDamageTest : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(HostDocumentDamageTest, IsRefusedNamingFileAndProblem)
+{
+    std::string bytes = cli::EncodeHostDocument(Sample());
+    GetParam().apply(bytes);
+    try {
+        cli::DecodeHostDocument(bytes, "saved.cvd");
+        FAIL() << "accepted";
+    } catch (const cli::HostDocumentFileError& error) {
+        const std::string text = error.what();
+        EXPECT_EQ(text.rfind("saved.cvd", 0), 0u) << text;
+        EXPECT_NE(text.find(GetParam().problem), std::string::npos) << text;
+    }
+}
+
+// Offsets: magic 0-7, version 8-11, first section (RECD) tag at 12, its length at 16, payload at 24.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostDocumentDamageTest,
+    ::testing::Values(
+        Damage{"Empty", [](std::string& b) { b.clear(); }, "not a Cardivue host document"},
+        Damage{"Foreign", [](std::string& b) { b = "RIFF....WAVEfmt " + b.substr(16); }, "not a Cardivue"},
+        Damage{"TextModeCopy", [](std::string& b) { b.erase(6, 1); }, "not a Cardivue"},
+        Damage{"LaterVersion", [](std::string& b) { b[8] = 3; }, "format version 3"},
+        Damage{"CutInHeader", [](std::string& b) { b.resize(10); }, "ends inside the version"},
+        Damage{"CutInSection", [](std::string& b) { b.resize(b.size() / 2); }, "only"},
+        Damage{"CutBeforeEnd", [](std::string& b) { b.resize(b.size() - 16); }, "ends inside"},
+        Damage{"FlippedPayloadByte", [](std::string& b) { b[26] ^= 0x20; }, "checksum mismatch"},
+        Damage{"HugeLength", [](std::string& b) { b[23] = 0x7F; }, "claims"},
+        Damage{"UnknownSection", [](std::string& b) { b.replace(12, 4, "XTRA"); }, "unknown section 'XTRA'"},
+        Damage{"StrayBytes", [](std::string& b) { b += "junk"; }, "stray bytes after the end section"}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
+
+TEST(HostDocumentFileTest, MissingFileIsNamed)
+{
+    try {
+        cli::ReadHostDocumentFile("/nonexistent/doc.cvd");
+        FAIL() << "read";
+    } catch (const cli::HostDocumentFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("/nonexistent/doc.cvd"), std::string::npos);
+    }
+}
+
+} // namespace
