@@ -1,0 +1,227 @@
+#include "platform/win32/Menu.h"
+
+#include "platform/win32/Errors.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct MenuItem {
+    UINT kind = MF_STRING; // MF_STRING, MF_SEPARATOR or MF_POPUP
+    UINT_PTR id = 0;       // command id; the sub-menu of a pop-up
+    std::wstring text;
+};
+
+struct MenuData {
+    std::vector<MenuItem> items;
+};
+
+// Every live menu by handle. Handles are numbered and never reused, so a stale handle stays invalid.
+struct MenuTable {
+    std::recursive_mutex mutex;
+    std::unordered_map<HMENU, MenuData> menus;
+    std::uintptr_t next = 0x10000;
+};
+
+MenuTable& Menus()
+{
+    static MenuTable table;
+    return table;
+}
+
+MenuData* Find(HMENU menu)
+{
+    auto& menus = Menus().menus;
+    const auto it = menus.find(menu);
+    return it != menus.end() ? &it->second : nullptr;
+}
+
+// The menu holding the item and its index there: by position in menu, or by command id in menu and its
+// sub-menus, depth first.
+bool Locate(HMENU menu, UINT item, UINT flags, HMENU& owner, std::size_t& index)
+{
+    MenuData* data = Find(menu);
+    if (data == nullptr)
+        return false;
+    if ((flags & MF_BYPOSITION) != 0) {
+        if (item >= data->items.size())
+            return false;
+        owner = menu;
+        index = item;
+        return true;
+    }
+    for (std::size_t i = 0; i < data->items.size(); ++i) {
+        const MenuItem& entry = data->items[i];
+        if (entry.kind == MF_POPUP) {
+            if (Locate(reinterpret_cast<HMENU>(entry.id), item, flags, owner, index))
+                return true;
+        } else if (entry.kind == MF_STRING && entry.id == item) {
+            owner = menu;
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Destroy(HMENU menu)
+{
+    auto& menus = Menus().menus;
+    const auto it = menus.find(menu);
+    if (it == menus.end())
+        return;
+    std::vector<MenuItem> items = std::move(it->second.items);
+    menus.erase(it);
+    for (const MenuItem& item : items)
+        if (item.kind == MF_POPUP)
+            Destroy(reinterpret_cast<HMENU>(item.id));
+}
+
+// Whether candidate is menu or one of its sub-menus.
+bool Contains(HMENU menu, HMENU candidate)
+{
+    if (menu == candidate)
+        return true;
+    const MenuData* data = Find(menu);
+    if (data == nullptr)
+        return false;
+    return std::any_of(data->items.begin(), data->items.end(), [candidate](const MenuItem& item) {
+        return item.kind == MF_POPUP && Contains(reinterpret_cast<HMENU>(item.id), candidate);
+    });
+}
+
+BOOL Fail(DWORD error)
+{
+    SetLastError(error);
+    return FALSE;
+}
+
+BOOL Take(HMENU menu, UINT item, UINT flags, bool destroySubMenu)
+{
+    std::lock_guard lock(Menus().mutex);
+    if (Find(menu) == nullptr)
+        return Fail(ERROR_INVALID_MENU_HANDLE);
+    HMENU owner = nullptr;
+    std::size_t index = 0;
+    if (!Locate(menu, item, flags, owner, index))
+        return Fail(ERROR_MENU_ITEM_NOT_FOUND);
+    std::vector<MenuItem>& items = Find(owner)->items;
+    const MenuItem taken = std::move(items[index]);
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+    if (destroySubMenu && taken.kind == MF_POPUP)
+        Destroy(reinterpret_cast<HMENU>(taken.id));
+    return TRUE;
+}
+
+} // namespace
+
+HMENU WINAPI CreatePopupMenu()
+{
+    MenuTable& table = Menus();
+    std::lock_guard lock(table.mutex);
+    const HMENU menu = reinterpret_cast<HMENU>(table.next++);
+    table.menus.emplace(menu, MenuData{});
+    return menu;
+}
+
+BOOL WINAPI DestroyMenu(HMENU menu)
+{
+    std::lock_guard lock(Menus().mutex);
+    if (Find(menu) == nullptr)
+        return Fail(ERROR_INVALID_MENU_HANDLE);
+    Destroy(menu);
+    return TRUE;
+}
+
+BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text)
+{
+    std::lock_guard lock(Menus().mutex);
+    MenuData* data = Find(menu);
+    if (data == nullptr)
+        return Fail(ERROR_INVALID_MENU_HANDLE);
+    MenuItem item;
+    switch (flags) {
+    case MF_STRING:
+        if (text == nullptr)
+            return Fail(ERROR_INVALID_PARAMETER);
+        item = {MF_STRING, id, text};
+        break;
+    case MF_SEPARATOR:
+        item = {MF_SEPARATOR, 0, {}};
+        break;
+    case MF_POPUP: {
+        const HMENU subMenu = reinterpret_cast<HMENU>(id);
+        if (Find(subMenu) == nullptr || Contains(subMenu, menu))
+            return Fail(ERROR_INVALID_PARAMETER);
+        item = {MF_POPUP, id, text != nullptr ? text : L""};
+        break;
+    }
+    default:
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    data->items.push_back(std::move(item));
+    return TRUE;
+}
+
+BOOL WINAPI DeleteMenu(HMENU menu, UINT item, UINT flags) { return Take(menu, item, flags, true); }
+
+BOOL WINAPI RemoveMenu(HMENU menu, UINT item, UINT flags) { return Take(menu, item, flags, false); }
+
+int WINAPI GetMenuItemCount(HMENU menu)
+{
+    std::lock_guard lock(Menus().mutex);
+    const MenuData* data = Find(menu);
+    if (data == nullptr) {
+        SetLastError(ERROR_INVALID_MENU_HANDLE);
+        return -1;
+    }
+    return static_cast<int>(data->items.size());
+}
+
+UINT WINAPI GetMenuItemID(HMENU menu, int position)
+{
+    std::lock_guard lock(Menus().mutex);
+    const MenuData* data = Find(menu);
+    if (data == nullptr || position < 0 || static_cast<std::size_t>(position) >= data->items.size())
+        return static_cast<UINT>(-1);
+    const MenuItem& item = data->items[static_cast<std::size_t>(position)];
+    if (item.kind == MF_POPUP)
+        return static_cast<UINT>(-1);
+    return static_cast<UINT>(item.id);
+}
+
+int WINAPI GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int maxCount, UINT flags)
+{
+    std::lock_guard lock(Menus().mutex);
+    if (Find(menu) == nullptr) {
+        SetLastError(ERROR_INVALID_MENU_HANDLE);
+        return 0;
+    }
+    HMENU owner = nullptr;
+    std::size_t index = 0;
+    if (!Locate(menu, item, flags, owner, index)) {
+        SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+        return 0;
+    }
+    const std::wstring& text = Find(owner)->items[index].text;
+    if (buffer == nullptr || maxCount <= 0)
+        return static_cast<int>(text.size());
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(maxCount - 1));
+    std::copy_n(text.begin(), n, buffer);
+    buffer[n] = L'\0';
+    return static_cast<int>(n);
+}
+
+namespace platform {
+
+std::size_t LiveMenuCount()
+{
+    std::lock_guard lock(Menus().mutex);
+    return Menus().menus.size();
+}
+
+} // namespace platform
