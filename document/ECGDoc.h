@@ -244,10 +244,6 @@ public:
     // The Table View's data source, made on first use; no new reference.
     TableViewData* GetTableViewData();
     COLORREF GetChannelColour() const;
-    // Filled by the channel calculation: recomputes the recording's channels that are the module's
-    // calculation; true when one was recomputed.
-    using ChannelCalculationRefresh = std::function<bool(ECGDoc& document)>;
-    static inline ChannelCalculationRefresh refreshChannelCalculations;
     // Records a saved change: notifies the analysis manager, attaches to the host and sets dirty.
     void RecordChange();
 

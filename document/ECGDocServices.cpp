@@ -1,5 +1,8 @@
 // Host queries of the analysed channel and the services the views call.
 #include "document/ECGDoc.h"
+#include "core/COMPtr.h"
+
+#include "document/ECGChannelCalculation.h"
 
 #include "analysis/DerivedCounts.h"
 #include "analysis/PlexaBuffer.h"
@@ -459,11 +462,27 @@ void ECGDoc::UpdateClassifierView()
     view->SetNoiseUnits(unit);
 }
 
-// The channel calculation's code fills refreshChannelCalculations (it recomputes the recording's channels
-// that are its calculation and asks the host to redraw when one was); an open online block is left alone.
+// Recomputes the recording's channels that are the module's channel calculation (their holders name the
+// calculation's class); an open online block is left alone.
 void ECGDoc::RefreshChannelCalculations()
 {
-    if (onlineBlockOpen || !refreshChannelCalculations)
+    if (onlineBlockOpen)
         return;
-    refreshChannelCalculations(*this);
+    auto container = KVT::QueryAs<IPlexaChannelContainer>(DataDocument(), IID_IPlexaChannelContainer);
+    LONG count = 0;
+    if (!container || FAILED(container->GetChannelCount(&count)))
+        return;
+    HostId calculationClass = 0;
+    if (FAILED(GetECGChannelCalculationClass()->GetTypeId(&calculationClass)) || calculationClass == 0)
+        return;
+    for (LONG channel = 0; channel < count; ++channel) {
+        KVT::COMPtr<IUnknown> object;
+        if (FAILED(container->GetChannel(PlexaData::AnyRecord, channel, object.ReleaseAndGetAddressOf())))
+            continue;
+        auto holder = KVT::QueryAs<IChannelCalcHolder>(object.Get(), IID_IChannelCalcHolder);
+        HostId classId = 0;
+        if (!holder || holder->GetCalculationClassId(&classId) != S_OK || classId != calculationClass)
+            continue;
+        container->Recompute(channel, 2, CHANNELCALC_EXPRESSION, object.Get());
+    }
 }

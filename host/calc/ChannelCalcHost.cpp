@@ -134,7 +134,8 @@ STDMETHODIMP ChannelCalcHost::SetExpression(KVT::IKVTString* expression, ULONG)
     return GiveExpression();
 }
 
-STDMETHODIMP ChannelCalcHost::Compute(IUnknown*, LONG channel, LONG, IUnknown* context, IUnknown* calculation)
+STDMETHODIMP ChannelCalcHost::Compute(IUnknown* classObject, LONG channel, LONG, IUnknown* context,
+                                      IUnknown* calculation)
 {
     KVT::COMPtr<IHostCalculation> made = KVT::QueryAs<IHostCalculation>(calculation, IID_IHostCalculation);
     if (!made)
@@ -145,6 +146,10 @@ STDMETHODIMP ChannelCalcHost::Compute(IUnknown*, LONG channel, LONG, IUnknown* c
     calculation_ = std::move(made);
     document_ = document.Get(); // not counted
     channel_ = channel;
+    classId_ = 0;
+    if (auto calcClass = KVT::QueryAs<IHFWClassObject>(classObject, IID_IHFWClassObject);
+        !calcClass || FAILED(calcClass->GetTypeId(&classId_)))
+        classId_ = 0;
     return GiveExpression();
 }
 
@@ -284,6 +289,14 @@ STDMETHODIMP ChannelCalcHost::GetOutputRange(double* pair)
     pair[0] = pair_[0];
     pair[1] = pair_[1];
     return S_OK;
+}
+
+STDMETHODIMP ChannelCalcHost::GetCalculationClassId(HostId* classId)
+{
+    if (classId == nullptr)
+        return E_POINTER;
+    *classId = classId_;
+    return classId_ != 0 ? S_OK : S_FALSE;
 }
 
 // --- IHostCalcErrorInfo ---

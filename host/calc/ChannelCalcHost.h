@@ -62,6 +62,7 @@ public:
     // IChannelCalcHolder
     STDMETHODIMP GetExpression(KVT::IKVTString** expression) override;
     STDMETHODIMP GetOutputRange(double* pair) override;
+    STDMETHODIMP GetCalculationClassId(HostId* classId) override;
 
     // IHostCalcErrorInfo
     STDMETHODIMP GetErrorText(KVT::IKVTString** text) override;
@@ -94,6 +95,7 @@ private:
     LONG channel_ = -1;
     std::wstring expression_;
     double pair_[2] = {1.0, 0.0};
+    HostId classId_ = 0; // the calculation class's type id, from Compute
     std::string error_;
     std::string expressionError_; // why the calculation refused the expression; empty when accepted
 };

@@ -149,6 +149,9 @@ struct IChannelCalcHolder : public IUnknown {
     STDMETHOD(GetExpression)(KVT::IKVTString** expression) PURE;
     // The output-range pair last set (two doubles).
     STDMETHOD(GetOutputRange)(double* pair) PURE;
+    // The type id of the calculation class the computed channel was made by (this host's slot); S_FALSE and 0
+    // before the calculation computed.
+    STDMETHOD(GetCalculationClassId)(HostId* classId) PURE;
 };
 
 // A persisted settings object.

@@ -132,4 +132,26 @@ TEST_F(CalculatedChannelTest, AnUnknownCalculationClassIsAClearError)
     EXPECT_THROW(hostcalc::CalculatedChannel::FindClass(L"No such class"), hostcalc::CalcError);
 }
 
+// The document recomputes its calculated channels whenever its views refresh: a clear leaves the heart-rate
+// channel without values, except while an online block is open, when the channel is left as it is.
+TEST_F(CalculatedChannelTest, ViewRefreshesRecomputeTheModulesChannels)
+{
+    Open(doctest::GeneratedRecording({20.0})).RunAnalysis(false);
+    const LONG channel = hostcalc::CalculatedChannel::Add(Host(), hostcalc::CalculatedChannel::FindClass(), 11);
+    const std::vector<float>& samples = Host().GetRecording()->blocks[0].channels[std::size_t(channel)].samples;
+    const auto values = [&samples] {
+        return std::count_if(samples.begin(), samples.end(), [](float v) { return !std::isnan(v); });
+    };
+    ASSERT_GT(values(), 0);
+
+    document->onlineBlockOpen = true;
+    document->ClearAnalysis();
+    EXPECT_GT(values(), 0) << "left alone during an online block";
+    document->onlineBlockOpen = false;
+    document->RefreshViews();
+    EXPECT_EQ(values(), 0) << "recomputed without averages";
+    document->RunAnalysis(false);
+    EXPECT_GT(values(), 0) << "recomputed after the run";
+}
+
 } // namespace

@@ -413,21 +413,6 @@ TEST_F(ServicesTest, AxesAndUnitsArePushedIntoTheAttachedViews)
     doc.DetachView(&classifier);
 }
 
-TEST_F(ServicesTest, ChannelCalculationsAreLeftAloneWhileABlockIsOpen)
-{
-    ECGDoc& doc = Open();
-    int calls = 0;
-    ECGDoc::refreshChannelCalculations = [&calls](ECGDoc&) { return ++calls > 0; };
-    doc.onlineBlockOpen = true;
-    doc.RefreshChannelCalculations();
-    EXPECT_EQ(calls, 0);
-    doc.onlineBlockOpen = false;
-    doc.RefreshViews();
-    EXPECT_EQ(calls, 1);
-    ECGDoc::refreshChannelCalculations = nullptr;
-    doc.RefreshChannelCalculations(); // without the calculation: nothing
-}
-
 TEST_F(ServicesTest, RangeCommentsNeedBeats)
 {
     ECGDoc& doc = Open();
