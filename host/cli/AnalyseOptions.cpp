@@ -28,6 +28,29 @@ T ParseNumber(const std::string& option, const std::string& text)
 
 } // namespace
 
+bool IsOption(const std::string& arg, const std::string& name)
+{
+    return arg == name || arg.rfind(name + "=", 0) == 0;
+}
+
+std::string OptionValue(const std::vector<std::string>& args, size_t& i, const std::string& name)
+{
+    const std::string& arg = args[i];
+    if (arg.size() > name.size())
+        return arg.substr(name.size() + 1);
+    if (i + 1 >= args.size())
+        throw UsageError(name + ": a value is missing");
+    return args[++i];
+}
+
+std::filesystem::path OutputFolderOption(const std::vector<std::string>& args, size_t& i)
+{
+    const std::string value = OptionValue(args, i, "--output");
+    if (value.empty())
+        throw UsageError("--output: the folder name is empty");
+    return value;
+}
+
 AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args)
 {
     AnalyseOptions options;

@@ -32,6 +32,14 @@ struct AnalyseOptions {
 // Throws UsageError naming the argument and the problem.
 AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args);
 
+// Whether arg is the option name, alone or as name=value.
+bool IsOption(const std::string& arg, const std::string& name);
+// The value of the option name at args[i]: after "=", or the next argument (i then moves to it). UsageError when
+// it is missing.
+std::string OptionValue(const std::vector<std::string>& args, size_t& i, const std::string& name);
+// The folder of --output at args[i]; UsageError when it is missing or empty.
+std::filesystem::path OutputFolderOption(const std::vector<std::string>& args, size_t& i);
+
 // The help text of `cardivue analyse`.
 const char* AnalyseUsage();
 

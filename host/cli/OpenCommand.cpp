@@ -1,6 +1,7 @@
 #include "host/cli/OpenCommand.h"
 
 #include "host/cli/CardivueSession.h"
+#include "host/cli/AnalyseOptions.h"
 #include "host/cli/CliError.h"
 #include "host/cli/CommentsCsv.h"
 #include "platform/comdlg/FileNameDialog.h"
@@ -25,18 +26,8 @@ OpenOptions ParseOpenOptions(const std::vector<std::string>& args)
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             options.help = true;
-        } else if (arg == "--output" || arg.rfind("--output=", 0) == 0) {
-            std::string value;
-            if (arg == "--output") {
-                if (i + 1 >= args.size())
-                    throw UsageError("--output: a value is missing");
-                value = args[++i];
-            } else {
-                value = arg.substr(9);
-            }
-            if (value.empty())
-                throw UsageError("--output: the folder name is empty");
-            options.output = value;
+        } else if (IsOption(arg, "--output")) {
+            options.output = OutputFolderOption(args, i);
         } else if (!arg.empty() && arg[0] == '-') {
             throw UsageError("unknown option '" + arg + "'");
         } else {

@@ -2,6 +2,7 @@
 
 #include "host/cli/AnalyseCommand.h"
 #include "host/cli/CardivueSession.h"
+#include "host/cli/AnalyseOptions.h"
 #include "host/cli/CliError.h"
 #include "host/recording/SamplingSession.h"
 #include "platform/win32/CodePage.h"
@@ -39,18 +40,8 @@ SampleOptions ParseSampleOptions(const std::vector<std::string>& args)
             options.help = true;
         } else if (arg == "--realtime") {
             options.realtime = true;
-        } else if (arg == "--output" || arg.rfind("--output=", 0) == 0) {
-            std::string value;
-            if (arg == "--output") {
-                if (i + 1 >= args.size())
-                    throw UsageError("--output needs a folder");
-                value = args[++i];
-            } else {
-                value = arg.substr(9);
-            }
-            if (value.empty())
-                throw UsageError("--output: the folder name is empty");
-            options.output = value;
+        } else if (IsOption(arg, "--output")) {
+            options.output = OutputFolderOption(args, i);
         } else if (!arg.empty() && arg[0] == '-') {
             throw UsageError("unknown option '" + arg + "'");
         } else if (arg.empty()) {

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SampleUsageTest,
     ::testing::Values(UsageCase{"NoRecording", {"sample"}, "no recording given"},
                       UsageCase{"UnknownOption", {"sample", "x.hea", "--fast"}, "unknown option '--fast'"},
-                      UsageCase{"OutputWithoutFolder", {"sample", "x.hea", "--output"}, "--output needs a folder"},
+                      UsageCase{"OutputWithoutFolder", {"sample", "x.hea", "--output"}, "--output: a value is missing"},
                       UsageCase{"TwoRecordings", {"sample", "a.hea", "b.hea"}, "more than one recording"}),
     [](const auto& info) { return std::string(info.param.name); });
 
