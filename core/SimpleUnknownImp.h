@@ -17,20 +17,6 @@
 #include "platform/com/Persist.h"
 #include "platform/com/Stream.h"
 
-namespace KVT {
-
-// The interface id of I, as `value`. Specialised for each interface the templates implement.
-template <class I>
-struct InterfaceId;
-
-} // namespace KVT
-
-#define KVT_INTERFACE_ID(Interface, iid)                                                                      \
-    template <>                                                                                               \
-    struct KVT::InterfaceId<Interface> {                                                                      \
-        static constexpr const IID& value = iid;                                                              \
-    }
-
 KVT_INTERFACE_ID(IUnknown, IID_IUnknown);
 KVT_INTERFACE_ID(IClassFactory, IID_IClassFactory);
 KVT_INTERFACE_ID(ISequentialStream, IID_ISequentialStream);

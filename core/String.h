@@ -53,8 +53,6 @@ inline constexpr IID IID_IKVTString = "{3904AA0E-3E8D-11D1-997F-00C0DF492697}"_g
 inline constexpr IID IID_IAutoKVTString = "{2D3B7EC5-BF24-11CF-97E6-00C0DF492697}"_guid;
 
 // Interface-id lookup used by the COM helper templates.
-template <class I>
-struct InterfaceId;
 template <>
 struct InterfaceId<IKVTString> {
     static constexpr const IID& value = IID_IKVTString;

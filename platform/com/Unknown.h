@@ -179,3 +179,18 @@ inline void* InterlockedCompareExchangePointer(void* volatile* destination, void
     __atomic_compare_exchange_n(destination, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return comparand;
 }
+
+namespace KVT {
+
+// The interface id of I, as `value`; the COM helper templates find an interface's id through it. Declare it
+// next to the interface with KVT_INTERFACE_ID(IFoo, IID_IFoo) (at namespace scope, outside namespace KVT).
+template <class I>
+struct InterfaceId;
+
+} // namespace KVT
+
+#define KVT_INTERFACE_ID(Interface, iid)                                                                      \
+    template <>                                                                                               \
+    struct KVT::InterfaceId<Interface> {                                                                      \
+        static constexpr const IID& value = iid;                                                              \
+    }

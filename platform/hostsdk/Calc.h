@@ -185,52 +185,14 @@ struct IPersistClassObject : public IGenericClassObject {
 };
 
 // Interface ids for the COM helper templates of the core.
-namespace KVT {
-template <class I>
-struct InterfaceId;
-} // namespace KVT
-
-template <>
-struct KVT::InterfaceId<IHostCalcClass> {
-    static constexpr const IID& value = IID_IHostCalcClass;
-};
-template <>
-struct KVT::InterfaceId<IHostCalculation> {
-    static constexpr const IID& value = IID_IHostCalculation;
-};
-template <>
-struct KVT::InterfaceId<IHostCalcErrorInfo> {
-    static constexpr const IID& value = IID_IHostCalcErrorInfo;
-};
-template <>
-struct KVT::InterfaceId<IChannelCalc> {
-    static constexpr const IID& value = IID_IChannelCalc;
-};
-template <>
-struct KVT::InterfaceId<IChannelCalcHost> {
-    static constexpr const IID& value = IID_IChannelCalcHost;
-};
-template <>
-struct KVT::InterfaceId<IOffLineData> {
-    static constexpr const IID& value = IID_IOffLineData;
-};
-template <>
-struct KVT::InterfaceId<IChannelCalcHolder> {
-    static constexpr const IID& value = IID_IChannelCalcHolder;
-};
-template <>
-struct KVT::InterfaceId<IPersistObject> {
-    static constexpr const IID& value = IID_IPersistObject;
-};
-template <>
-struct KVT::InterfaceId<ICalculationClass> {
-    static constexpr const IID& value = IID_ICalculationClass;
-};
-template <>
-struct KVT::InterfaceId<IPersistClassObject> {
-    static constexpr const IID& value = IID_IPersistClassObject;
-};
-template <>
-struct KVT::InterfaceId<IGenericClassObject> {
-    static constexpr const IID& value = IID_IGenericClassObject;
-};
+KVT_INTERFACE_ID(IHostCalcClass, IID_IHostCalcClass);
+KVT_INTERFACE_ID(IHostCalculation, IID_IHostCalculation);
+KVT_INTERFACE_ID(IHostCalcErrorInfo, IID_IHostCalcErrorInfo);
+KVT_INTERFACE_ID(IChannelCalc, IID_IChannelCalc);
+KVT_INTERFACE_ID(IChannelCalcHost, IID_IChannelCalcHost);
+KVT_INTERFACE_ID(IOffLineData, IID_IOffLineData);
+KVT_INTERFACE_ID(IChannelCalcHolder, IID_IChannelCalcHolder);
+KVT_INTERFACE_ID(IPersistObject, IID_IPersistObject);
+KVT_INTERFACE_ID(ICalculationClass, IID_ICalculationClass);
+KVT_INTERFACE_ID(IPersistClassObject, IID_IPersistClassObject);
+KVT_INTERFACE_ID(IGenericClassObject, IID_IGenericClassObject);

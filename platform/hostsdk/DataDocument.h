@@ -439,68 +439,18 @@ struct IOnlineDataService : public IUnknown {
     STDMETHOD(UnregisterSink)(IOnlineDataSink* sink) PURE;
 };
 
-namespace KVT {
-template <class I>
-struct InterfaceId;
-} // namespace KVT
-
-template <>
-struct KVT::InterfaceId<IPlexaDataDocument> {
-    static constexpr const IID& value = IID_IPlexaDataDocument;
-};
-template <>
-struct KVT::InterfaceId<IPlexaChannelContainer> {
-    static constexpr const IID& value = IID_IPlexaChannelContainer;
-};
-template <>
-struct KVT::InterfaceId<IPlexaDataChildData> {
-    static constexpr const IID& value = IID_IPlexaDataChildData;
-};
-template <>
-struct KVT::InterfaceId<IPlexaChannelSettings> {
-    static constexpr const IID& value = IID_IPlexaChannelSettings;
-};
-template <>
-struct KVT::InterfaceId<IPlexaUnits> {
-    static constexpr const IID& value = IID_IPlexaUnits;
-};
-template <>
-struct KVT::InterfaceId<IPlexaChannelData> {
-    static constexpr const IID& value = IID_IPlexaChannelData;
-};
-template <>
-struct KVT::InterfaceId<IPlexaSelectionService> {
-    static constexpr const IID& value = IID_IPlexaSelectionService;
-};
-template <>
-struct KVT::InterfaceId<IPlexaViewSelection> {
-    static constexpr const IID& value = IID_IPlexaViewSelection;
-};
-template <>
-struct KVT::InterfaceId<IPlexaSelectionControl> {
-    static constexpr const IID& value = IID_IPlexaSelectionControl;
-};
-template <>
-struct KVT::InterfaceId<IEventComment> {
-    static constexpr const IID& value = IID_IEventComment;
-};
-template <>
-struct KVT::InterfaceId<IEventCommentEnum> {
-    static constexpr const IID& value = IID_IEventCommentEnum;
-};
-template <>
-struct KVT::InterfaceId<IEventCommentContainer> {
-    static constexpr const IID& value = IID_IEventCommentContainer;
-};
-template <>
-struct KVT::InterfaceId<IEventCommentReader> {
-    static constexpr const IID& value = IID_IEventCommentReader;
-};
-template <>
-struct KVT::InterfaceId<IEventCommentInfo> {
-    static constexpr const IID& value = IID_IEventCommentInfo;
-};
-template <>
-struct KVT::InterfaceId<IOnlineDataService> {
-    static constexpr const IID& value = IID_IOnlineDataService;
-};
+KVT_INTERFACE_ID(IPlexaDataDocument, IID_IPlexaDataDocument);
+KVT_INTERFACE_ID(IPlexaChannelContainer, IID_IPlexaChannelContainer);
+KVT_INTERFACE_ID(IPlexaDataChildData, IID_IPlexaDataChildData);
+KVT_INTERFACE_ID(IPlexaChannelSettings, IID_IPlexaChannelSettings);
+KVT_INTERFACE_ID(IPlexaUnits, IID_IPlexaUnits);
+KVT_INTERFACE_ID(IPlexaChannelData, IID_IPlexaChannelData);
+KVT_INTERFACE_ID(IPlexaSelectionService, IID_IPlexaSelectionService);
+KVT_INTERFACE_ID(IPlexaViewSelection, IID_IPlexaViewSelection);
+KVT_INTERFACE_ID(IPlexaSelectionControl, IID_IPlexaSelectionControl);
+KVT_INTERFACE_ID(IEventComment, IID_IEventComment);
+KVT_INTERFACE_ID(IEventCommentEnum, IID_IEventCommentEnum);
+KVT_INTERFACE_ID(IEventCommentContainer, IID_IEventCommentContainer);
+KVT_INTERFACE_ID(IEventCommentReader, IID_IEventCommentReader);
+KVT_INTERFACE_ID(IEventCommentInfo, IID_IEventCommentInfo);
+KVT_INTERFACE_ID(IOnlineDataService, IID_IOnlineDataService);

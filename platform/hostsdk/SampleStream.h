@@ -69,16 +69,5 @@ struct ISampleSeek64 : public IUnknown {
     STDMETHOD(Seek)(LONGLONG position) PURE;
 };
 
-namespace KVT {
-template <class I>
-struct InterfaceId;
-} // namespace KVT
-
-template <>
-struct KVT::InterfaceId<ISampleStream> {
-    static constexpr const IID& value = IID_ISampleStream;
-};
-template <>
-struct KVT::InterfaceId<ISampleSeek64> {
-    static constexpr const IID& value = IID_ISampleSeek64;
-};
+KVT_INTERFACE_ID(ISampleStream, IID_ISampleStream);
+KVT_INTERFACE_ID(ISampleSeek64, IID_ISampleSeek64);

@@ -2,6 +2,7 @@
 // progress indicators (and cancelled through them), and the document as a client of the host's analysis
 // manager. The host runs in-process with the document library; the document is made through the class
 // object the module registers, in a host data document over a generated two-block recording.
+#include "module/ModuleRegistration.h"
 #include "document/ECGDoc.h"
 #include "document/ECGDocClass.h"
 #include "host/app/HostStartup.h"
@@ -48,20 +49,14 @@ Lines SplitLines(BSTR text)
     return lines;
 }
 
-// The module's registrations, made in-process as its registration export makes them.
+// The module's registrations, made in-process by the steps of its registration export.
 void RegisterModuleClasses()
 {
     IClassRegistry* registry = GetClassRegistry();
     ASSERT_NE(registry, nullptr);
-    for (HFWClassObject* link = HFWClassObject::First(); link != nullptr; link = link->Next())
-        registry->RegisterClassObject(link->GetClassObject());
-    HFWDocumentClass<ECGDoc>* documentClass = MakeECGDocClass();
-    registry->RegisterClassObject(documentClass);
-    documentClass->Release();
-    IMessageFactory* factory = COMClassObjectAccessor<IMessageFactory, CLSID_HFWFrameWork>::Get();
-    ASSERT_NE(factory, nullptr);
-    for (MsgIdMessageClassObjectRoot* c = FirstMessageClassObject(); c != nullptr; c = c->NextClassObject())
-        factory->RegisterMessageClass(0, c);
+    ModuleRegistration::RegisterStaticClassObjects(registry);
+    ModuleRegistration::RegisterDocumentClass(registry);
+    ModuleRegistration::RegisterMessageClassObjects();
 }
 
 // 8 s and 6 s at 500 Hz: 7000 samples, so a run reports about a hundred steps of 70 samples.

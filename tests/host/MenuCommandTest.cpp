@@ -1,5 +1,6 @@
 // Menu commands by path: the command id of a menu item made while a class's command owner registers,
 // and running it the way the host does (update with a command-state object, then execute when enabled).
+#include "tests/common/StackComObject.h"
 #include "HostFixture.h"
 #include "core/String.h"
 #include "platform/hostsdk/HostSdk.h"
@@ -13,18 +14,9 @@ constexpr GUID DocumentClassGuid = "{0D3C8A10-5B7E-4F21-9A66-2C4E8B1D7F30}"_guid
 constexpr GUID ViewClassGuid = "{7E91F2A4-3C08-4B5D-8E17-6A2D9C0B4E51}"_guid;
 
 // A command handler that states and runs commands as told.
-class FakeHandler final : public IHFWCommandHandler {
+class FakeHandler final : public StackComObject<IHFWCommandHandler> {
 public:
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        *out = iid == IID_IUnknown || iid == IID_IHFWCommandHandler ? static_cast<IHFWCommandHandler*>(this) : nullptr;
-        if (*out == nullptr)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++count; }
-    STDMETHODIMP_(ULONG) Release() override { return --count; }
+    FakeHandler() : StackComObject(IID_IHFWCommandHandler, 1) {}
     STDMETHODIMP Execute(HostId commandId) override
     {
         executed.push_back(commandId);
@@ -40,7 +32,6 @@ public:
     }
     STDMETHODIMP Dispatch(HostId, LONG, LONG_PTR, LONG_PTR) override { return S_FALSE; }
 
-    ULONG count = 1;
     bool enable = true;
     std::vector<HostId> updated;
     std::vector<HostId> executed;

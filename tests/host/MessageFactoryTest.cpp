@@ -1,5 +1,6 @@
 // The framework's message factory: message classes registered through IMessageFactory and found by
 // their automation names through IFrameworkHost.
+#include "tests/common/StackComObject.h"
 #include "HostFixture.h"
 #include "host/framework/IFrameworkHost.h"
 #include "platform/hostsdk/Messages.h"
@@ -10,22 +11,12 @@
 namespace {
 
 // A message class with an id and a name; it lives on the test's side, so only its count is watched.
-class FakeMessageClass final : public IMsgIdMessageClassObject {
+class FakeMessageClass final : public StackComObject<IMsgIdMessageClassObject> {
 public:
     FakeMessageClass(HostId id, std::wstring name, HRESULT nameResult = S_OK)
-        : id(id), name(std::move(name)), nameResult(nameResult)
+        : StackComObject(IID_IMsgIdMessageClassObject), id(id), name(std::move(name)), nameResult(nameResult)
     {
     }
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        *out = iid == IID_IUnknown || iid == IID_IMsgIdMessageClassObject ? this : nullptr;
-        if (*out == nullptr)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++count; }
-    STDMETHODIMP_(ULONG) Release() override { return --count; }
     STDMETHODIMP GetId(HostId* out) override
     {
         *out = id;
@@ -57,7 +48,6 @@ public:
     HostId id;
     std::wstring name;
     HRESULT nameResult;
-    ULONG count = 0;
 };
 
 class MessageFactoryTest : public HostFixture {

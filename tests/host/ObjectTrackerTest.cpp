@@ -1,4 +1,5 @@
 // The framework's object tracker through IObjectTracker of the running host.
+#include "tests/common/StackComObject.h"
 #include "HostFixture.h"
 #include "platform/hostsdk/Framework.h"
 
@@ -8,19 +9,9 @@
 namespace {
 
 // The debug-name part of a tracked object; counts its calls and its references.
-class FakeObjInfo final : public IObjInfo {
+class FakeObjInfo final : public StackComObject<IObjInfo> {
 public:
-    explicit FakeObjInfo(std::wstring name) : name(std::move(name)) {}
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        *out = iid == IID_IUnknown || iid == IID_IObjInfo ? this : nullptr;
-        if (*out == nullptr)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++count; }
-    STDMETHODIMP_(ULONG) Release() override { return --count; }
+    explicit FakeObjInfo(std::wstring name) : StackComObject(IID_IObjInfo), name(std::move(name)) {}
     STDMETHODIMP GetName(BSTR* out) override
     {
         ++nameCalls;
@@ -28,7 +19,6 @@ public:
         return S_OK;
     }
     std::wstring name;
-    ULONG count = 0;
     int nameCalls = 0;
 };
 

@@ -1,6 +1,7 @@
 // A host document saved and reopened as `cardivue analyse --save` and `cardivue open` do, with the ECG
 // document in-process: record 100 analysed, two fiducial points edited by hand, the file written and read
 // back into a new data document, whose document re-runs the stored range and lays the edits on again.
+#include "module/ModuleRegistration.h"
 #include "document/ECGDoc.h"
 #include "document/ECGDocClass.h"
 #include "host/cli/CardivueSession.h"
@@ -35,20 +36,14 @@ std::string ReadFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The module's registrations, made in-process as its registration export makes them.
+// The module's registrations, made in-process by the steps of its registration export.
 void RegisterModuleClasses()
 {
     IClassRegistry* registry = GetClassRegistry();
     ASSERT_NE(registry, nullptr);
-    for (HFWClassObject* link = HFWClassObject::First(); link != nullptr; link = link->Next())
-        registry->RegisterClassObject(link->GetClassObject());
-    HFWDocumentClass<ECGDoc>* documentClass = MakeECGDocClass();
-    registry->RegisterClassObject(documentClass);
-    documentClass->Release();
-    IMessageFactory* factory = COMClassObjectAccessor<IMessageFactory, CLSID_HFWFrameWork>::Get();
-    ASSERT_NE(factory, nullptr);
-    for (MsgIdMessageClassObjectRoot* c = FirstMessageClassObject(); c != nullptr; c = c->NextClassObject())
-        factory->RegisterMessageClass(0, c);
+    ModuleRegistration::RegisterStaticClassObjects(registry);
+    ModuleRegistration::RegisterDocumentClass(registry);
+    ModuleRegistration::RegisterMessageClassObjects();
 }
 
 ECGDoc& AsEcgDoc(ICustomDocument2* document)

@@ -1,6 +1,7 @@
 // The beat detector in the stand-in host, with a calculation class whose calculations hand out a scripted
 // QRS energy signal: what the detector asks of the host, how it refines candidates on the raw samples, and
 // what it yields when the host cannot give it a calculation.
+#include "tests/common/FakeClassObject.h"
 #include "DetectorHost.h"
 
 #include "analysis/BeatDetector.h"
@@ -103,10 +104,11 @@ private:
 
 // The calculation class filed under the channel-calculation key. With Failure::NoCalcClass it is not an
 // IHostCalcClass at all, as if the host had none.
-class FakeCalcClass final : public IHFWClassObject, public IHostCalcClass {
+class FakeCalcClass final : public FakeClassObject, public IHostCalcClass {
 public:
     FakeCalcClass(std::shared_ptr<CalcLog> log, KVT::COMPtr<ISampleStream> output, Failure failure)
-        : log_(std::move(log)), output_(std::move(output)), failure_(failure)
+        : FakeClassObject(GetChannelCalcInterfaceKey(), &FakeCategory), log_(std::move(log)),
+          output_(std::move(output)), failure_(failure)
     {
     }
 
@@ -129,25 +131,6 @@ public:
         if (n == 0)
             delete this;
         return n;
-    }
-    STDMETHODIMP GetTypeId(HostId* typeId) override
-    {
-        *typeId = GetChannelCalcInterfaceKey();
-        return S_OK;
-    }
-    STDMETHODIMP GetCategory(const GUID** category) override
-    {
-        *category = &FakeCategory;
-        return S_OK;
-    }
-    STDMETHODIMP GetName(BSTR* name) override
-    {
-        *name = nullptr;
-        return S_OK;
-    }
-    STDMETHODIMP IsCategory(const GUID* category) override
-    {
-        return category != nullptr && *category == FakeCategory ? S_OK : S_FALSE;
     }
     STDMETHODIMP CreateCalculation(IUnknown*, IHostCalculation** calculation) override
     {
