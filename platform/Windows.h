@@ -9,6 +9,7 @@
 #include "platform/win32/Errors.h"
 #include "platform/win32/FormatMessage.h"
 #include "platform/win32/Library.h"
+#include "platform/win32/Locale.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Resources.h"
 #include "platform/win32/Version.h"
