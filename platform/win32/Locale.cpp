@@ -91,6 +91,19 @@ int CopyOut(const Ch* text, size_t count, Ch* buffer, int size)
     return needed;
 }
 
+// Changes the entry of type; false when the table has none.
+template <class Change>
+bool Update(LCTYPE type, Change change)
+{
+    Table& table = TheTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    Entry* entry = table.Find(type);
+    if (entry == nullptr)
+        return false;
+    change(*entry);
+    return true;
+}
+
 } // namespace
 
 int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR buffer, int size)
@@ -123,24 +136,12 @@ namespace platform {
 
 bool SetLocaleInfoValue(LCTYPE type, const std::wstring& value)
 {
-    Table& table = TheTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    Entry* entry = table.Find(type);
-    if (entry == nullptr)
-        return false;
-    entry->value = value;
-    return true;
+    return Update(type, [&value](Entry& e) { e.value = value; });
 }
 
 bool SetLocaleInfoFailure(LCTYPE type, DWORD error)
 {
-    Table& table = TheTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    Entry* entry = table.Find(type);
-    if (entry == nullptr)
-        return false;
-    entry->failure = error;
-    return true;
+    return Update(type, [error](Entry& e) { e.failure = error; });
 }
 
 void ResetLocaleInfo()

@@ -40,6 +40,18 @@ std::wstring NotApplied(const std::wstring& rest)
     return L"The number format of the regional settings could not be applied" + rest;
 }
 
+// 1234567.5 (one decimal) and 1234567 written by a new stream with locale l, a blank between.
+template <class Ch>
+std::basic_string<Ch> Written(const std::locale& l)
+{
+    std::basic_ostringstream<Ch> out;
+    out.imbue(l);
+    out << std::fixed;
+    out.precision(1);
+    out << 1234567.5 << Ch(' ') << 1234567;
+    return out.str();
+}
+
 std::string NumericLocale()
 {
     const char* name = setlocale(LC_NUMERIC, nullptr);
@@ -259,11 +271,7 @@ TEST_F(LocaleInfoTest, WithoutTheUserLocaleTheEnglishLocaleAnswersTheUsersCharac
     const auto& punctuation = std::use_facet<std::numpunct<wchar_t>>(std::locale());
     EXPECT_EQ(punctuation.decimal_point(), L',');
     EXPECT_EQ(punctuation.thousands_sep(), L'.');
-    std::wostringstream wide;
-    wide << std::fixed;
-    wide.precision(1);
-    wide << 1234567.5 << L' ' << 1234567;
-    EXPECT_EQ(wide.str(), L"1234567,5 1234567");
+    EXPECT_EQ(Written<wchar_t>(std::locale()), L"1234567,5 1234567");
 }
 
 TEST_F(LocaleInfoTest, StreamsMadeAfterTheSetUpWriteNoThousandsSeparators)
@@ -273,16 +281,8 @@ TEST_F(LocaleInfoTest, StreamsMadeAfterTheSetUpWriteNoThousandsSeparators)
     Set(LOCALE_SLIST, L";");
     Initialize();
 
-    std::wostringstream wide;
-    wide << std::fixed;
-    wide.precision(2);
-    wide << 1234567.25 << L' ' << 1234567;
-    EXPECT_EQ(wide.str(), L"1234567,25 1234567");
-    std::ostringstream narrow;
-    narrow << std::fixed;
-    narrow.precision(2);
-    narrow << 1234567.25 << ' ' << 1234567;
-    EXPECT_EQ(narrow.str(), "1234567,25 1234567");
+    EXPECT_EQ(Written<wchar_t>(std::locale()), L"1234567,5 1234567");
+    EXPECT_EQ(Written<char>(std::locale()), "1234567,5 1234567");
     // glibc's own locale is untouched.
     EXPECT_STREQ((std::setlocale)(LC_ALL, nullptr), "C");
 }
@@ -315,20 +315,10 @@ TEST_F(LocaleInfoTest, TheCleanUpPutsTheClassicLocaleBack)
 TEST(NoThousandsSepTest, KeepsTheNamedPunctuationWithoutGrouping)
 {
     // "English" groups by three; the facet drops only the grouping.
-    std::wostringstream wide;
-    wide.imbue(std::locale(crt::locale("English"), new NoThousandsSep<wchar_t>("English")));
-    wide << 1234567.5;
-    EXPECT_EQ(wide.str(), L"1.23457e+06");
-    wide.str(L"");
-    wide << 1234567;
-    EXPECT_EQ(wide.str(), L"1234567");
-
-    std::ostringstream narrow;
-    narrow.imbue(std::locale(crt::locale("English"), new NoThousandsSep<char>("English")));
-    narrow << std::fixed;
-    narrow.precision(1);
-    narrow << 1234567.5;
-    EXPECT_EQ(narrow.str(), "1234567.5");
+    const crt::locale english("English");
+    EXPECT_EQ(Written<wchar_t>(english), L"1,234,567.5 1,234,567");
+    EXPECT_EQ(Written<wchar_t>(std::locale(english, new NoThousandsSep<wchar_t>("English"))), L"1234567.5 1234567");
+    EXPECT_EQ(Written<char>(std::locale(english, new NoThousandsSep<char>("English"))), "1234567.5 1234567");
 }
 
 TEST(NoThousandsSepTest, TheEnglishFacetAnswersTheGivenCharacters)

@@ -27,6 +27,18 @@ const std::numpunct<Ch>& Punctuation(const std::locale& l)
     return std::use_facet<std::numpunct<Ch>>(l);
 }
 
+// value in fixed notation with one decimal, by a stream with locale l.
+template <class Ch>
+std::basic_string<Ch> Written(const std::locale& l, double value)
+{
+    std::basic_ostringstream<Ch> out;
+    out.imbue(l);
+    out << std::fixed;
+    out.precision(1);
+    out << value;
+    return out.str();
+}
+
 class RuntimeLocaleTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -148,18 +160,8 @@ TEST_F(RuntimeLocaleTest, ALocaleByNameFormatsNumbersWithItsPunctuation)
     };
     for (const Case& c : cases) {
         const crt::locale named(c.name);
-        std::wostringstream wide;
-        wide.imbue(named);
-        wide << std::fixed;
-        wide.precision(1);
-        wide << 1234567.5;
-        EXPECT_EQ(wide.str(), c.wide) << c.name;
-        std::ostringstream narrow;
-        narrow.imbue(named);
-        narrow << std::fixed;
-        narrow.precision(1);
-        narrow << 1234567.5;
-        EXPECT_EQ(narrow.str(), c.narrow) << c.name;
+        EXPECT_EQ(Written<wchar_t>(named, 1234567.5), c.wide) << c.name;
+        EXPECT_EQ(Written<char>(named, 1234567.5), c.narrow) << c.name;
     }
 }
 
