@@ -4,6 +4,7 @@
 #include "core/LocaleInfo.h"
 #include "platform/crt/Locale.h"
 #include "platform/win32/Locale.h"
+#include "tests/common/VtableSlot.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,15 @@ TEST(BitsetRepTest, GetWordsCopiesAtMostNWordsAndTheFill)
         EXPECT_EQ(words, c.copied) << c.what;
         EXPECT_EQ(fill, -1) << c.what;
     }
+}
+
+TEST(BitsetRepTest, OperationsStandInTheirSlots)
+{
+    EXPECT_EQ(SlotOf(&IKVTBitset::Reserved3), 3u);
+    EXPECT_EQ(SlotOf(&IKVTBitset::DestroyIfUnreferenced), 4u);
+    EXPECT_EQ(SlotOf(&IKVTBitset::GetWordCount), 5u);
+    EXPECT_EQ(SlotOf(&IKVTBitset::GetWords), 6u);
+    EXPECT_EQ(SlotOf(&IKVTBitset::Clone), 7u);
 }
 
 TEST(BitsetRepTest, AnswersItsInterfacesOnly)
