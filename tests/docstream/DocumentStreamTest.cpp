@@ -35,14 +35,6 @@ private:
     platform::MemoryStream* stream_;
 };
 
-std::vector<BYTE> Framed(const ByteWriter& record)
-{
-    ByteWriter w;
-    w.Header();
-    w.bytes.insert(w.bytes.end(), record.bytes.begin(), record.bytes.end());
-    return w.bytes;
-}
-
 DocumentStreamState CurrentState()
 {
     DocumentStreamState state;
@@ -386,15 +378,13 @@ TEST(DocumentStreamRead, ANewerVersionReadsNothing)
     }
 }
 
-TEST(DocumentStreamRead, ARecordCutAtAnyFieldIsRefusedAndChangesNothing)
+TEST(DocumentStreamRead, ARecordCutAnywhereIsRefusedAndChangesNothing)
 {
+    // Every length short of the whole: inside the frame header, at each field boundary, inside each value,
+    // and inside the preset name's head and text (record bytes 12-31 hold "Rat").
     const ByteWriter record = BuildRecord(15, RecordValues{});
     const std::vector<BYTE> whole = Framed(record);
-    std::vector<size_t> cuts{0, 2};
-    for (size_t boundary : record.boundaries)
-        cuts.push_back(4 + boundary);
-    cuts.pop_back(); // the whole record
-    for (const size_t cut : cuts) {
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
         SCOPED_TRACE(cut);
         LayoutSpy spy;
         const DocumentRecordResult result =

@@ -192,4 +192,13 @@ inline ByteWriter BuildRecord(int32_t version, const RecordValues& v)
     return w;
 }
 
+// The record's bytes as a stream holds them: the frame header, then the record.
+inline std::vector<BYTE> Framed(const ByteWriter& record)
+{
+    ByteWriter w;
+    w.Header();
+    w.bytes.insert(w.bytes.end(), record.bytes.begin(), record.bytes.end());
+    return w.bytes;
+}
+
 } // namespace docstream_test
