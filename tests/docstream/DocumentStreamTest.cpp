@@ -89,8 +89,6 @@ DocumentStreamState StateFrom(const RecordValues& v)
     return state;
 }
 
-const DocumentRecordingLimits kLimits{{1000, 5000}};
-
 // A layout writer that stores the given values, and a reader that takes every value of the block it is
 // handed, counting its calls.
 DocumentLayoutWriter LayoutWriter(std::vector<int32_t> values)
@@ -122,7 +120,7 @@ DocumentRecordResult Read(const std::vector<BYTE>& bytes, const DocumentStreamSt
                           const DocumentLayoutReader& layout = {})
 {
     Stream stream(bytes, STGM_READ);
-    return ReadDocumentRecord(stream, current, layout, kLimits);
+    return ReadDocumentRecord(stream, current, layout);
 }
 
 void ExpectPointsEqual(const FiducialPoint& a, const FiducialPoint& b)
@@ -245,7 +243,6 @@ TEST(DocumentStreamRead, ReadsBackWhatWasWritten)
     EXPECT_EQ(result.state.beatCount, 42);
     EXPECT_EQ(result.state.analysedRange, (DocumentStreamRange{10, 0, 200, 1}));
     EXPECT_TRUE(result.useStoredRange);
-    EXPECT_FALSE(result.rangeClamped);
     EXPECT_EQ(spy.calls, 1);
     EXPECT_EQ(spy.values, values.layout);
     ASSERT_EQ(result.state.edits.size(), 2u);
@@ -462,7 +459,9 @@ TEST(DocumentStreamRead, DamagedStringsAndUnknownLayoutsReachTheCaller)
     }
 }
 
-TEST(DocumentStreamRead, ClampsTheStoredRangeToTheRecording)
+// The range is fitted to the recording by the run that uses it, on the channel and recording of that
+// moment: the reader keeps it as stored, whatever it holds.
+TEST(DocumentStreamRead, KeepsTheStoredRangeAsStored)
 {
     RecordValues values;
     values.firstBlock = 1;
@@ -471,8 +470,8 @@ TEST(DocumentStreamRead, ClampsTheStoredRangeToTheRecording)
     values.lastPosition = 999999;
     const DocumentRecordResult result = Read(Framed(BuildRecord(15, values)));
     ASSERT_EQ(result.outcome, DocumentRecordOutcome::Loaded) << result.problem;
-    EXPECT_TRUE(result.rangeClamped);
-    EXPECT_EQ(result.state.analysedRange, (DocumentStreamRange{0, 1, 5000, 1}));
+    EXPECT_EQ(result.state.analysedRange, (DocumentStreamRange{-4, 1, 999999, 7}));
+    EXPECT_TRUE(result.useStoredRange);
 }
 
 TEST(DocumentStreamRange, ClampsBlocksPositionsAndOrder)
