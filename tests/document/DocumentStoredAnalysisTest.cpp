@@ -95,8 +95,10 @@ TEST_F(StoredAnalysisTest, AnOlderRecordKeepsTheStoredAnalysisItDoesNotCarry)
         bool countAndRange;
         bool edits;
     };
-    const RecordValues before = HumanRecord(12, {100, 0, 900, 1}, {RecordValues::MakeEdit(1), RecordValues::MakeEdit(3)});
-    const RecordValues loaded = HumanRecord(42, {10, 0, 200, 1}, {RecordValues::MakeEdit(2), RecordValues::MakeEdit(5)});
+    const RecordValues before =
+        HumanRecord(12, {100, 0, 900, 1}, {RecordValues::MakeEdit(1), RecordValues::MakeEdit(3)});
+    const RecordValues loaded =
+        HumanRecord(42, {10, 0, 200, 1}, {RecordValues::MakeEdit(2), RecordValues::MakeEdit(5)});
     for (const Case c : {Case{1, false, false}, Case{5, false, false}, Case{6, true, false}, Case{7, true, true}}) {
         SCOPED_TRACE(c.version);
         ECGDoc& doc = Open(GeneratedRecording({8.0, 6.0}));
