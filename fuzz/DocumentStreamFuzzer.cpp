@@ -21,8 +21,6 @@ void Require(bool condition)
         std::abort();
 }
 
-const DocumentRecordingLimits kLimits{{1000, 5000}};
-
 DocumentStreamState Current()
 {
     DocumentStreamState state;
@@ -62,7 +60,7 @@ DocumentRecordResult ReadFrom(std::vector<BYTE> bytes, LayoutCopy& layout)
     auto* stream = new platform::MemoryStream(STGM_READ, std::move(bytes));
     DocumentRecordResult result;
     try {
-        result = ReadDocumentRecord(stream, Current(), layout.Reader(), kLimits);
+        result = ReadDocumentRecord(stream, Current(), layout.Reader());
     } catch (const XKVT& error) {
         stream->Release();
         Require(error.Code() == KVT_E_BADSTRINGRECORD || error.Code() == KVT_E_UNKNOWNVERSION);
@@ -110,8 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     DocumentStreamState state = result.state;
     Require(state.settings.Validate() == SettingsFault::None);
-    DocumentStreamRange clamped = state.analysedRange;
-    Require(!ClampDocumentRange(clamped, kLimits));
     for (size_t i = 1; i < state.edits.size(); ++i)
         Require(state.edits[i - 1].index < state.edits[i].index);
 
