@@ -53,7 +53,9 @@ TEST(CommentsCsvTest, AFileThatCannotBeCreatedIsNamed)
 {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "no-such-folder-cardivue" / "c.csv";
     try {
-        cli::WriteCommentsCsvFile(path, hostrec::Recording{}, {});
+        cli::OutputFiles files;
+        files.Add(path, "comments.csv");
+        cli::WriteCommentsCsvFile(files, path, hostrec::Recording{}, {});
         ADD_FAILURE() << "written";
     } catch (const cli::CliError& error) {
         EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
