@@ -142,8 +142,8 @@ std::vector<hostrec::CommentRecord> WriteDocumentOutputs(HostDocument& documents
                                                          const OutputPaths& paths, OutputFiles& files)
 {
     std::vector<hostrec::CommentRecord> comments = documents.Data().Comments().List();
-    WriteCommentsCsvFile(files, paths.comments, *documents.Data().GetRecording(), comments);
     SaveResultsAsText(documents, ecg, paths.results, files);
+    WriteCommentsCsvFile(files, paths.comments, *documents.Data().GetRecording(), comments);
     return comments;
 }
 

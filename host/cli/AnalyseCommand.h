@@ -54,8 +54,8 @@ struct OutputPaths {
 OutputPaths OutputPathsIn(const std::filesystem::path& folder, OutputFiles& files);
 // Creates the output folder; CliError when it cannot.
 void CreateOutputFolder(const std::filesystem::path& folder);
-// Writes the recording's comments and, through the document's "Save Results as Text", its results to
-// their temporary files in files; the comments written.
+// Writes, through the document's "Save Results as Text", its results and then the recording's comments
+// to their temporary files in files; the comments written.
 std::vector<hostrec::CommentRecord> WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ecg,
                                                          const OutputPaths& paths, OutputFiles& files);
 // The beat markers among comments.
