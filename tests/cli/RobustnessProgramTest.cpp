@@ -256,6 +256,8 @@ TEST_F(RobustnessTest, BadRecordingsFailNamingTheFileAndTheProblem)
         {{"analyse", "dev.hea"}, "urandom: not a regular file"},
         {{"analyse", "long.hea"}, "bad sampling frequency '" + std::string(59, '7') + "\u2026'"},
         {{"analyse", "folder.hea"}, "cannot open the recording folder.hea: it is a directory"},
+        {{"open", "folder.hea"}, "folder.hea: is a directory"},
+        {{"open", "/dev/zero"}, "/dev/zero: not a regular file"},
         {{"analyse", "infinite.csv"}, "infinite.csv: line 51: column 2 (ECG): 'inf' is not a finite number"},
         {{"analyse", "big.csv"}, "big.csv: line 3: column 1 (ECG): '1e300' is beyond the range of a sample"},
         {{"analyse", "numbers.csv"}, "numbers.csv: line 1: the first row must name the columns"},
