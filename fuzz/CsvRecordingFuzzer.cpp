@@ -1,22 +1,12 @@
 // Feeds arbitrary text to the CSV recording reader. A file must be refused with a RecordingError or give
 // blocks of equal channels, a positive sample interval, start times in order and no infinite sample.
+#include "fuzz/FuzzCheck.h"
 #include "host/recording/CsvRecording.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
-
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,21 +1,11 @@
 // Feeds arbitrary bytes to the host document decoder. A file must be refused with a HostDocumentFileError
 // or decode to contents that encode to the same bytes (the format has one way to write each thing).
+#include "fuzz/FuzzCheck.h"
 #include "host/cli/HostDocumentFile.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,11 +2,11 @@
 // bytes of the signal file. Every header file the reader asks for is the header, every other file the
 // data. A record must be refused with a RecordingError or read whole, its sizes as the header says, and
 // never take more than the memory limit.
+#include "fuzz/FuzzCheck.h"
 #include "host/recording/WfdbRecord.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::string_view kMarker = "\n@@DATA@@\n";
 constexpr std::uint64_t kLimit = 64u << 20;
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 } // namespace
 
