@@ -147,6 +147,8 @@ std::vector<hostrec::CommentRecord> WriteDocumentOutputs(HostDocument& documents
     return comments;
 }
 
+namespace {
+
 void CreateOutputFolder(const fs::path& folder)
 {
     std::error_code error;
@@ -156,11 +158,18 @@ void CreateOutputFolder(const fs::path& folder)
                        (error ? ": " + error.message() : ": a file of that name exists"));
 }
 
-OutputPaths OutputPathsIn(const fs::path& folder, OutputFiles& files)
+} // namespace
+
+OutputPaths PrepareOutputs(const fs::path& folder, const std::vector<RunFile>& extra,
+                           const std::vector<RunFile>& inputs, OutputFiles& files)
 {
     const OutputPaths paths{fs::absolute(folder / "results.txt"), fs::absolute(folder / "comments.csv")};
     files.Add(paths.results, "results.txt");
     files.Add(paths.comments, "comments.csv");
+    for (const RunFile& file : extra)
+        files.Add(file.path, file.role);
+    files.Check(inputs);
+    CreateOutputFolder(folder);
     return paths;
 }
 
@@ -287,14 +296,13 @@ void RunAnalyse(const AnalyseOptions& options, std::ostream& out)
         throw UsageError("--channel: the recording " + platform::WideToUtf8(recording.name) + " has no channel " +
                          std::to_string(*options.channel) + " (channels 0 to " + std::to_string(channels - 1) + ")");
 
-    OutputFiles files;
-    const OutputPaths paths = OutputPathsIn(options.output, files);
+    std::vector<RunFile> extra;
     if (options.save)
-        files.Add(*options.save, "--save");
+        extra.push_back({*options.save, "--save"});
     for (const CalcChannelRequest& request : options.calcChannels)
-        files.Add(request.file, "--calc-channel '" + request.caption + "'");
-    files.Check(source.files);
-    CreateOutputFolder(options.output);
+        extra.push_back({request.file, "--calc-channel '" + request.caption + "'"});
+    OutputFiles files;
+    const OutputPaths paths = PrepareOutputs(options.output, extra, source.files, files);
 
     std::vector<hostrec::CommentRecord> comments;
     Analyse(options, source, paths, files, comments);

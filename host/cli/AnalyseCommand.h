@@ -50,10 +50,10 @@ struct OutputPaths {
     std::filesystem::path comments; // comments.csv
 };
 
-// The files in the output folder; adds them to files as outputs.
-OutputPaths OutputPathsIn(const std::filesystem::path& folder, OutputFiles& files);
-// Creates the output folder; CliError when it cannot.
-void CreateOutputFolder(const std::filesystem::path& folder);
+// Adds results.txt and comments.csv in folder and then extra to files as the run's outputs, checks them
+// against inputs (OutputFiles::Check, UsageError) and creates the folder (CliError when it cannot).
+OutputPaths PrepareOutputs(const std::filesystem::path& folder, const std::vector<RunFile>& extra,
+                           const std::vector<RunFile>& inputs, OutputFiles& files);
 // Writes, through the document's "Save Results as Text", its results and then the recording's comments
 // to their temporary files in files; the comments written.
 std::vector<hostrec::CommentRecord> WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ecg,

@@ -95,18 +95,16 @@ void RunOpen(const OpenOptions& options, std::ostream& out)
     }
     const hostrec::Recording& recording = *source.recording;
 
-    OutputFiles files;
-    const OutputPaths paths = OutputPathsIn(options.output, files);
     std::vector<RunFile> inputs = source.files;
     inputs.push_back({options.file, "the host document"});
-    files.Check(inputs);
+    OutputFiles files;
+    const OutputPaths paths = PrepareOutputs(options.output, {}, inputs, files);
     if (contents.recordingCheck) {
         const RecordingCheck now = MakeRecordingCheck(*recordingOptions.recording, recording);
         if (now != *contents.recordingCheck)
             ReportWarning(fileName + ": the recording " + source.label + " no longer matches what was saved (saved: " +
                           CheckText(*contents.recordingCheck) + "; now: " + CheckText(now) + ")");
     }
-    CreateOutputFolder(options.output);
 
     CardivueSession session;
     std::vector<hostrec::CommentRecord> comments;

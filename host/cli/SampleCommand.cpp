@@ -81,9 +81,7 @@ void RunSample(const SampleOptions& options, std::ostream& out)
     const std::shared_ptr<hostrec::Recording> recording = source.recording;
     CheckRecording(*recording, source.label);
     OutputFiles files;
-    const OutputPaths paths = OutputPathsIn(options.output, files);
-    files.Check(source.files);
-    CreateOutputFolder(options.output);
+    const OutputPaths paths = PrepareOutputs(options.output, {}, source.files, files);
 
     CardivueSession session;
     // The failure is told while the session still exists: its teardown must not hide the cause.
