@@ -80,8 +80,23 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"FlippedPayloadByte", [](std::string& b) { b[26] ^= 0x20; }, "checksum mismatch"},
         Damage{"HugeLength", [](std::string& b) { b[23] = 0x7F; }, "claims"},
         Damage{"UnknownSection", [](std::string& b) { b.replace(12, 4, "XTRA"); }, "unknown section 'XTRA'"},
-        Damage{"StrayBytes", [](std::string& b) { b += "junk"; }, "stray bytes after the end section"}),
+        Damage{"StrayBytes", [](std::string& b) { b += "junk"; }, "stray bytes after the end section"},
+        // The recording check is new in version 3.
+        Damage{"CheckInVersion2", [](std::string& b) { b[8] = 2; }, "the recording check section is out of place"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
+
+TEST(HostDocumentFileTest, AVersion2FileWithoutTheCheckReads)
+{
+    cli::HostDocumentContents older = Sample();
+    older.recordingCheck.reset();
+    std::string bytes = cli::EncodeHostDocument(older);
+    ASSERT_EQ(bytes[8], 3);
+    bytes[8] = 2;
+    const cli::HostDocumentContents read = cli::DecodeHostDocument(bytes, "old.cvd");
+    EXPECT_FALSE(read.recordingCheck.has_value());
+    EXPECT_EQ(read.comments.size(), 2u);
+    EXPECT_EQ(read.documents.size(), 2u);
+}
 
 TEST(HostDocumentFileTest, MissingFileIsNamed)
 {
