@@ -323,7 +323,8 @@ private:
                     }
                 }
             }
-            if (!recording.blocks.empty() && start < previousEnd_ - kTimeTolerance * interval) {
+            // The slack is the previous block's: a block of a long interval must not hide that it overlaps.
+            if (!recording.blocks.empty() && start < previousEnd_ - kTimeTolerance * *previousInterval_) {
                 line_ = blockLine_;
                 Fail("block starts at " + Text(start) + " s, before the previous block ends at " +
                      Text(previousEnd_) + " s");

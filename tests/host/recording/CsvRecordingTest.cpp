@@ -145,6 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
         CsvErrorCase{"TimeBackwards", "t,a\n0,1\n0,2\n", "bad.csv: line 3: time 0 s does not follow 0 s"},
         CsvErrorCase{"OverlappingBlocks", "t,a\n0,1\n1,2\n\n1.5,3\n",
                      "bad.csv: line 5: block starts at 1.5 s, before the previous block ends at 2 s"},
+        // Found by the fuzzer: the second block's long interval hid that it starts before the first ends.
+        CsvErrorCase{"OverlapBehindALongInterval", "T;a\n3;6\n\n1;2\n3e21;6\n",
+                     "bad.csv: line 4: block starts at 1 s, before the previous block ends at 3.001 s"},
         CsvErrorCase{"UnknownTimeUnit", "time (fortnights),a\n0,1\n", "bad.csv: line 1: unknown time unit 'fortnights'"},
         CsvErrorCase{"OnlyTime", "time\n0\n", "bad.csv: line 1: no signal columns in the header"},
         CsvErrorCase{"UnterminatedQuote", "a,b\n\"1,2\n", "bad.csv: line 2: unterminated quote"},
