@@ -133,11 +133,22 @@ bool RunQueue(std::size_t& budget)
         if (!TakeMessage(msg, nullptr, 0, 0, true))
             continue;
         --budget;
-        const platform::MessagePreprocessor& preprocessor = Pump().preprocessor;
+        const platform::MessagePreprocessor preprocessor = Pump().preprocessor;
         if (preprocessor && preprocessor(msg))
             continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+    }
+}
+
+// Messages, then paints, until neither is left; false when the budget ran out first.
+bool RunQueueAndPaint(std::size_t& budget)
+{
+    for (;;) {
+        if (!RunQueue(budget) || !PaintPass(budget))
+            return false;
+        if (platform::QueuedMessageCount() == 0 && !AnyWindowNeedsPaint())
+            return true;
     }
 }
 
@@ -286,11 +297,11 @@ bool PumpMessages()
     PumpState& pump = Pump();
     std::size_t budget = pump.limit;
     DispatchScope scope;
-    bool ok = RunQueue(budget);
+    bool ok = RunQueueAndPaint(budget);
     if (ok && pump.idle) {
         const IdleHandler idle = pump.idle;
         idle();
-        ok = RunQueue(budget);
+        ok = RunQueueAndPaint(budget);
     }
     if (!ok)
         Diagnose(pump.limit);

@@ -130,6 +130,8 @@ BOOL ApplyWindowPos(Window& w, WINDOWPOS& pos)
     }
     if (w.dead)
         return TRUE;
+    if ((flags & SWP_NOREDRAW) == 0)
+        InvalidateAfterMove(w, oldRect, oldClient, wasVisible);
     if (visible && IsTopLevel(w) && (flags & SWP_NOACTIVATE) == 0)
         Activate(self);
     if (!w.dead)
@@ -318,7 +320,8 @@ HWND HitInto(HWND window, POINT screen, LRESULT* hitCode)
     Window* w = LookupWindow(window);
     if (w == nullptr || (w->style & WS_VISIBLE) == 0 || (w->style & WS_DISABLED) != 0)
         return nullptr;
-    if (!Contains(ScreenRect(*w), screen))
+    const RECT rect = ScreenRect(*w);
+    if (!Contains(rect, screen) || (w->shape && !w->shape->Contains(screen.x - rect.left, screen.y - rect.top)))
         return nullptr;
     if (Contains(ClientScreenRect(*w), screen)) {
         const std::vector<HWND> children = w->children;
