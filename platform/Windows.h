@@ -18,6 +18,7 @@
 #include "platform/win32/Resources.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/System.h"
+#include "platform/win32/Timer.h"
 #include "platform/win32/Version.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/win32/Window.h"

@@ -2,6 +2,7 @@
 
 #include "platform/win32/Cursor.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/Timer.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/win32/WindowInternal.h"
 
@@ -272,6 +273,11 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg)
 {
     if (msg == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        DispatchScope scope;
+        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
         return 0;
     }
     if (msg->hwnd == nullptr)

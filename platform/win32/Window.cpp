@@ -171,6 +171,7 @@ void Release(Window& w)
     std::vector<HWND>& siblings = SiblingsOf(w);
     siblings.erase(std::remove(siblings.begin(), siblings.end(), w.self), siblings.end());
     DropMessagesOf(w.self);
+    KillTimersOf(w.self);
     UiState& ui = Ui();
     if (ui.focus == w.self)
         ui.focus = nullptr;

@@ -174,6 +174,9 @@ void PostToQueue(const MSG& msg);
 bool TakeMessage(MSG& msg, HWND window, UINT first, UINT last, bool remove);
 void DropMessagesOf(HWND window);
 
+// Timers: a destroyed window's timers go with it.
+void KillTimersOf(HWND window);
+
 // Hooks.
 bool HasHooks(int kind);
 LRESULT CallHooks(int kind, int code, WPARAM wParam, LPARAM lParam);
