@@ -25,6 +25,20 @@ void PutRect(std::vector<uint8_t>& out, int16_t x, int16_t y, int16_t cx, int16_
         PutWord(out, static_cast<uint16_t>(v));
 }
 
+// The style fields that open the header and every item: the extended layout puts the help id first and
+// the extended style before the style.
+void PutStyles(std::vector<uint8_t>& out, bool extended, uint32_t helpId, uint32_t exStyle, uint32_t style)
+{
+    if (extended) {
+        PutDword(out, helpId);
+        PutDword(out, exStyle);
+        PutDword(out, style);
+    } else {
+        PutDword(out, style);
+        PutDword(out, exStyle);
+    }
+}
+
 } // namespace
 
 std::vector<uint8_t> DialogEncoder::Encode(const DialogTemplate& dialog)
@@ -36,13 +50,8 @@ std::vector<uint8_t> DialogEncoder::Encode(const DialogTemplate& dialog)
     if (dialog.extended) {
         PutWord(out, 1);
         PutWord(out, kSignature);
-        PutDword(out, dialog.helpId);
-        PutDword(out, dialog.exStyle);
-        PutDword(out, dialog.style);
-    } else {
-        PutDword(out, dialog.style);
-        PutDword(out, dialog.exStyle);
     }
+    PutStyles(out, dialog.extended, dialog.helpId, dialog.exStyle, dialog.style);
     PutWord(out, count);
     PutRect(out, dialog.x, dialog.y, dialog.cx, dialog.cy);
     PutWord(out, 0);  // no menu
@@ -59,14 +68,7 @@ std::vector<uint8_t> DialogEncoder::Encode(const DialogTemplate& dialog)
     }
     for (const DialogItem& item : dialog.items) {
         Pad(out);
-        if (dialog.extended) {
-            PutDword(out, item.helpId);
-            PutDword(out, item.exStyle);
-            PutDword(out, item.style);
-        } else {
-            PutDword(out, item.style);
-            PutDword(out, item.exStyle);
-        }
+        PutStyles(out, dialog.extended, item.helpId, item.exStyle, item.style);
         PutRect(out, item.x, item.y, item.cx, item.cy);
         if (dialog.extended)
             PutDword(out, item.id);

@@ -68,7 +68,8 @@ private:
     uint32_t ParseStyle(const Token& after, uint32_t implicit, uint32_t typeMask);
     TextOrOrdinal ParseTextOrOrdinal(const Token& after, const std::string& what);
     TextOrOrdinal ParseControlClass(const Token& after);
-    int16_t ParseShort(const Token& after, const std::string& what);
+    // "x, y, cx, cy", each a 16-bit signed value.
+    void ParseRect(const Token& after, const std::string& what, int16_t& x, int16_t& y, int16_t& cx, int16_t& cy);
     bool TakeComma();
     void ExpectComma(const Token& after, const std::string& what);
 

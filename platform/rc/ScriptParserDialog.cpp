@@ -101,13 +101,7 @@ void ScriptParser::ParseDialog(const ResourceName& name, const Token& keyword)
     Options options{language_};
     while (Peek() != nullptr && TakeOption(options)) {
     }
-    dialog.x = ParseShort(keyword, what + " x");
-    ExpectComma(keyword, what + " x");
-    dialog.y = ParseShort(keyword, what + " y");
-    ExpectComma(keyword, what + " y");
-    dialog.cx = ParseShort(keyword, what + " width");
-    ExpectComma(keyword, what + " width");
-    dialog.cy = ParseShort(keyword, what + " height");
+    ParseRect(keyword, what, dialog.x, dialog.y, dialog.cx, dialog.cy);
     if (dialog.extended && TakeComma())
         dialog.helpId = ParseDword(keyword, what + " help id");
 
@@ -210,13 +204,7 @@ DialogItem ScriptParser::ParseControl(const Token& keyword, const ControlKind& k
         item.windowClass = TextOrOrdinal::Ordinal(kind.classOrdinal);
         item.style = kControlStyle | kind.type | kind.flags;
     }
-    item.x = ParseShort(keyword, what + " x");
-    ExpectComma(keyword, what + " x");
-    item.y = ParseShort(keyword, what + " y");
-    ExpectComma(keyword, what + " y");
-    item.cx = ParseShort(keyword, what + " width");
-    ExpectComma(keyword, what + " width");
-    item.cy = ParseShort(keyword, what + " height");
+    ParseRect(keyword, what, item.x, item.y, item.cx, item.cy);
     if (!generic && TakeComma())
         item.style = ParseStyle(keyword, item.style, kind.typeMask);
     if (TakeComma()) {
@@ -287,9 +275,16 @@ TextOrOrdinal ScriptParser::ParseControlClass(const Token& after)
     return TextOrOrdinal::Ordinal(ParseWord(after, "CONTROL class"));
 }
 
-int16_t ScriptParser::ParseShort(const Token& after, const std::string& what)
+void ScriptParser::ParseRect(const Token& after, const std::string& what, int16_t& x, int16_t& y, int16_t& cx,
+                             int16_t& cy)
 {
-    return static_cast<int16_t>(ParseInRange(after, what, -0x8000, 0x7FFF));
+    int16_t* const fields[] = {&x, &y, &cx, &cy};
+    static const char* const names[] = {" x", " y", " width", " height"};
+    for (size_t i = 0; i < 4; ++i) {
+        if (i > 0)
+            ExpectComma(after, what + names[i - 1]);
+        *fields[i] = static_cast<int16_t>(ParseInRange(after, what + names[i], -0x8000, 0x7FFF));
+    }
 }
 
 bool ScriptParser::TakeComma()
