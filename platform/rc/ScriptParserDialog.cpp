@@ -16,6 +16,8 @@
 // bitmap of an SS_BITMAP static). Every control is WS_CHILD | WS_VISIBLE plus its statement's implicit
 // styles (the table below); a given style adds to them, NOT removes bits, and a given type (a combo
 // box's CBS_DROPDOWN, a static's SS_BITMAP) replaces the statement's type instead of mixing with it.
+// CONTROL's class is a quoted or bare name, the predefined ones ("Button", "Edit", "Static", "ListBox",
+// "ScrollBar", "ComboBox", in any case) kept as their ordinals, or a number taken as an ordinal.
 #include "platform/rc/ScriptParser.h"
 
 #include "platform/rc/ExpressionParser.h"
