@@ -21,6 +21,7 @@ constexpr std::array<std::array<std::string_view, 4>, 10> kLevels = {{
     {"+", "-"},
     {"*", "/", "%"},
 }};
+constexpr int kOrOperandLevel = 3;  // the level above "|"
 
 int64_t Apply(std::string_view op, int64_t a, int64_t b)
 {
@@ -66,6 +67,11 @@ void ExpressionParser::Fail(const std::string& message) const
 int64_t ExpressionParser::Parse()
 {
     return Binary(0);
+}
+
+int64_t ExpressionParser::ParseOrOperand()
+{
+    return Binary(kOrOperandLevel);
 }
 
 int64_t ExpressionParser::Binary(int level)

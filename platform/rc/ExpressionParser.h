@@ -17,6 +17,9 @@ public:
     ExpressionParser(const std::vector<Token>& tokens, size_t& pos, const Token& where, bool undefinedNamesAreZero);
 
     int64_t Parse();
+    // An operand of '|': an expression whose operators all bind tighter than '|' (styles are written
+    // as such operands joined by '|', some with NOT before them).
+    int64_t ParseOrOperand();
 
 private:
     int64_t Binary(int level);

@@ -1,6 +1,7 @@
 #include "platform/rc/Preprocessor.h"
 
 #include "platform/rc/ExpressionParser.h"
+#include "platform/rc/PlatformHeaders.h"
 #include "platform/rc/RcError.h"
 #include "platform/rc/Tokenizer.h"
 
@@ -126,7 +127,64 @@ std::string StripComments(const std::string& text, const std::string& file)
     return out;
 }
 
+bool IsNameChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
 } // namespace
+
+std::vector<HeaderConstant> ReadHeaderConstants(std::string_view text, const std::string& file,
+                                                const std::vector<std::string_view>& prefixes)
+{
+    static constexpr std::string_view keyword = "constexpr";
+    const std::string code = StripComments(std::string(text), file);
+    std::vector<HeaderConstant> constants;
+    for (size_t at = code.find(keyword); at != std::string::npos; at = code.find(keyword, at + 1)) {
+        if ((at > 0 && IsNameChar(code[at - 1])) ||
+            (at + keyword.size() < code.size() && IsNameChar(code[at + keyword.size()])))
+            continue;
+        const size_t end = code.find(';', at);
+        const size_t equals = code.find('=', at);
+        if (end == std::string::npos || equals == std::string::npos || equals > end)
+            continue;
+        // The name is the last word before '='.
+        size_t nameEnd = equals;
+        while (nameEnd > at && std::isspace(static_cast<unsigned char>(code[nameEnd - 1])))
+            --nameEnd;
+        size_t nameStart = nameEnd;
+        while (nameStart > at && IsNameChar(code[nameStart - 1]))
+            --nameStart;
+        const std::string name = code.substr(nameStart, nameEnd - nameStart);
+        const bool wanted = std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view prefix) {
+            return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0;
+        });
+        if (!wanted)
+            continue;
+        const int line = static_cast<int>(std::count(code.begin(), code.begin() + static_cast<long>(at), '\n')) + 1;
+        std::string expression = code.substr(equals + 1, end - equals - 1);
+        std::replace(expression.begin(), expression.end(), '\n', ' ');
+        HeaderConstant constant{name, Tokenizer(file, line).Tokenize(expression)};
+        if (constant.body.empty())
+            throw RcError(file, line, name + " has no value");
+        constants.push_back(std::move(constant));
+    }
+    return constants;
+}
+
+const std::vector<HeaderConstant>& PlatformStyleConstants()
+{
+    static const std::vector<HeaderConstant> constants = [] {
+        const std::vector<std::string_view> prefixes = {"WS_", "DS_", "BS_", "ES_", "SS_", "CBS_", "SBS_"};
+        std::vector<HeaderConstant> all;
+        for (const EmbeddedHeader& header : PlatformHeaders()) {
+            auto some = ReadHeaderConstants(header.text, std::string(header.path), prefixes);
+            all.insert(all.end(), std::make_move_iterator(some.begin()), std::make_move_iterator(some.end()));
+        }
+        return all;
+    }();
+    return constants;
+}
 
 FileReader DiskFileReader()
 {
@@ -148,6 +206,8 @@ Preprocessor::Preprocessor(FileReader reader, std::vector<std::filesystem::path>
 {
     for (const auto& [name, value] : kPredefined)
         Define(name, value);
+    for (const HeaderConstant& constant : PlatformStyleConstants())
+        macros_[constant.name] = Macro{constant.body, {}, 0};
 }
 
 void Preprocessor::Define(const std::string& name, const std::string& value)

@@ -10,12 +10,29 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rc {
 
 // Returns a file's contents, or nothing when it cannot be read.
 using FileReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+
+// A constant that a C++ header defines as `constexpr TYPE NAME = EXPRESSION;`, its expression as tokens.
+struct HeaderConstant
+{
+    std::string name;
+    std::vector<Token> body;
+};
+
+// The constants of a C++ header whose names start with one of the prefixes. Throws RcError (file and
+// line of the definition) for an expression that is no resource-script expression.
+std::vector<HeaderConstant> ReadHeaderConstants(std::string_view text, const std::string& file,
+                                                const std::vector<std::string_view>& prefixes);
+
+// The window, dialog and control styles (WS_, WS_EX_, DS_, BS_, ES_, SS_, CBS_, SBS_) of the platform
+// headers, read once.
+const std::vector<HeaderConstant>& PlatformStyleConstants();
 
 // Reads files from disk.
 FileReader DiskFileReader();
@@ -24,8 +41,8 @@ class Preprocessor
 {
 public:
     // Include files are searched next to the including file, then in includeDirs. An #include <...>
-    // that is found nowhere is skipped: the language and sublanguage names of system headers are
-    // predefined.
+    // that is found nowhere is skipped: the language and sublanguage names of system headers and the
+    // platform's styles are predefined.
     explicit Preprocessor(FileReader reader, std::vector<std::filesystem::path> includeDirs = {});
 
     // Preprocesses a script; throws RcError with the file and line of the first error.

@@ -1,5 +1,6 @@
 #include "platform/rc/ResourceScript.h"
 
+#include "platform/rc/ByteWriter.h"
 #include "platform/rc/RcError.h"
 
 #include <algorithm>
@@ -9,27 +10,6 @@
 
 namespace rc {
 namespace {
-
-void PutUnit(std::vector<uint8_t>& out, uint32_t unit)
-{
-    out.push_back(static_cast<uint8_t>(unit & 0xFF));
-    out.push_back(static_cast<uint8_t>((unit >> 8) & 0xFF));
-}
-
-std::vector<uint16_t> ToUtf16(const std::wstring& text)
-{
-    std::vector<uint16_t> units;
-    for (wchar_t c : text) {
-        const auto cp = static_cast<uint32_t>(c);
-        if (cp > 0xFFFF) {
-            units.push_back(static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            units.push_back(static_cast<uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        } else {
-            units.push_back(static_cast<uint16_t>(cp));
-        }
-    }
-    return units;
-}
 
 std::string Describe(const ResourceName& n)
 {
@@ -58,7 +38,7 @@ void ResourceScript::AddString(uint16_t language, uint16_t id, std::wstring text
         throw RcError(file, line,
                       "string " + std::to_string(id) + " is defined twice (first at " + previous->second.file + ":" +
                           std::to_string(previous->second.line) + ")");
-    if (ToUtf16(text).size() > 0xFFFF)
+    if (Utf16(text).size() > 0xFFFF)
         throw RcError(file, line, "string " + std::to_string(id) + " is too long");
     strings_.emplace(key, StringDefinition{std::move(text), file, line});
 }
@@ -77,10 +57,9 @@ std::vector<uint8_t> ResourceScript::EncodeStringBlock(const std::wstring* const
 {
     std::vector<uint8_t> bytes;
     for (const std::wstring* text : texts) {
-        const auto units = text ? ToUtf16(*text) : std::vector<uint16_t>();
-        PutUnit(bytes, static_cast<uint32_t>(units.size()));
-        for (uint16_t unit : units)
-            PutUnit(bytes, unit);
+        const auto units = text ? Utf16(*text) : std::vector<uint16_t>();
+        PutWord(bytes, static_cast<uint16_t>(units.size()));
+        PutUnits(bytes, units);
     }
     return bytes;
 }

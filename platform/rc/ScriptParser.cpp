@@ -9,13 +9,6 @@
 namespace rc {
 namespace {
 
-std::string Upper(std::string s)
-{
-    for (auto& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool IsMemoryFlag(const Token& t)
 {
     static const char* const flags[] = {"MOVEABLE", "FIXED", "PURE", "IMPURE", "PRELOAD", "LOADONCALL",
@@ -27,16 +20,11 @@ bool IsMemoryFlag(const Token& t)
     return false;
 }
 
-std::string Quote(const Token& t)
-{
-    return "'" + t.spelling + "'";
-}
-
 // Standard resource types that need a conversion of their own; not served from a file as they stand.
 bool IsUnsupportedStandardType(const std::string& upper)
 {
-    static const char* const types[] = {"ACCELERATORS", "BITMAP", "CURSOR", "DIALOG", "DIALOGEX", "FONT", "ICON",
-                                        "MENU", "MENUEX", "MESSAGETABLE", "TOOLBAR", "DLGINIT", "TEXTINCLUDE"};
+    static const char* const types[] = {"ACCELERATORS", "BITMAP", "CURSOR", "FONT", "ICON", "MENU", "MENUEX",
+                                        "MESSAGETABLE", "TOOLBAR", "DLGINIT", "TEXTINCLUDE"};
     for (const char* type : types) {
         if (upper == type)
             return true;
@@ -93,6 +81,8 @@ const std::map<std::string, ScriptParser::ResourceParser>& ScriptParser::Resourc
     // Resource types written as "name TYPE ..."; any other type takes a file name.
     static const std::map<std::string, ResourceParser> types = {
         {"VERSIONINFO", &ScriptParser::ParseVersionInfo},
+        {"DIALOG", &ScriptParser::ParseDialog},
+        {"DIALOGEX", &ScriptParser::ParseDialog},
     };
     return types;
 }
@@ -101,12 +91,14 @@ ResourceScript ScriptParser::Parse()
 {
     while (const Token* t = Peek()) {
         if (t->kind == TokenKind::Name) {
-            auto statement = Statements().find(Upper(t->spelling));
+            auto statement = Statements().find(UpperCase(t->spelling));
             if (statement != Statements().end()) {
                 const Token& keyword = Take(*t);
                 (this->*statement->second)(keyword);
                 continue;
             }
+            if (FindControlKind(*t) != nullptr)
+                Fail(*t, "control " + Quote(*t) + " outside a dialog's BEGIN and END");
         }
         if (t->kind != TokenKind::Name && t->kind != TokenKind::Number && t->kind != TokenKind::String)
             Fail(*t, "unexpected " + Quote(*t));
@@ -116,14 +108,14 @@ ResourceScript ScriptParser::Parse()
         if (type == nullptr)
             Fail(nameToken, "unknown statement " + Quote(nameToken));
         if (type->kind == TokenKind::Name) {
-            auto parser = ResourceTypes().find(Upper(type->spelling));
+            auto parser = ResourceTypes().find(UpperCase(type->spelling));
             if (parser != ResourceTypes().end()) {
                 const Token& typeToken = Take(*type);
                 (this->*parser->second)(name, typeToken);
                 continue;
             }
         }
-        if (type->kind == TokenKind::Name && IsUnsupportedStandardType(Upper(type->spelling)))
+        if (type->kind == TokenKind::Name && IsUnsupportedStandardType(UpperCase(type->spelling)))
             Fail(*type, "resource type " + Quote(*type) + " is not supported");
         if (type->kind == TokenKind::Name || type->kind == TokenKind::Number || type->kind == TokenKind::String) {
             const Token& typeToken = *type;
@@ -210,7 +202,7 @@ void ScriptParser::ParseVersionInfo(const ResourceName& name, const Token& keywo
         if (t->kind != TokenKind::Name)
             Fail(*t, "expected a VERSIONINFO statement or BEGIN, found " + Quote(*t));
         const Token& statement = Take(*t);
-        const std::string upper = Upper(statement.spelling);
+        const std::string upper = UpperCase(statement.spelling);
         if (upper == "FILEVERSION" || upper == "PRODUCTVERSION") {
             uint16_t(&parts)[4] = upper == "FILEVERSION" ? info.fileVersion : info.productVersion;
             for (int i = 0;; ++i) {
@@ -312,18 +304,14 @@ void ScriptParser::ParseVersionValue(const Token& keyword, VersionNode& node)
 
 uint32_t ScriptParser::ParseDword(const Token& after, const std::string& what)
 {
-    const Token& at = Peek() ? *Peek() : after;
-    const int64_t value = ParseExpression(after);
-    if (value < 0 || value > 0xFFFFFFFFLL)
-        Fail(at, what + " " + std::to_string(value) + " is out of range");
-    return static_cast<uint32_t>(value);
+    return static_cast<uint32_t>(ParseInRange(after, what, 0, 0xFFFFFFFFLL));
 }
 
-std::wstring ScriptParser::ExpectQuoted(const Token& after, const std::string& what)
+std::wstring ScriptParser::ExpectQuoted(const Token& after, const std::string& what, const char* noun)
 {
     const Token* t = Peek();
     if (t == nullptr || t->kind != TokenKind::String)
-        Fail(t ? *t : after, what + " needs a name in quotes");
+        Fail(t ? *t : after, what + " needs " + noun + " in quotes");
     return Take(*t).text;
 }
 
@@ -331,20 +319,29 @@ ScriptParser::Options ScriptParser::ParseOptions(const Token& statement)
 {
     Options options{language_};
     for (;;) {
-        const Token* t = Peek();
-        if (t == nullptr)
+        if (Peek() == nullptr)
             Fail(statement, "expected BEGIN after " + Quote(statement));
-        if (IsMemoryFlag(*t)) {
-            Take(*t);
-        } else if (t->IsKeyword("LANGUAGE")) {
-            options.language = ParseLanguageValue(Take(*t));
-        } else if (t->IsKeyword("CHARACTERISTICS") || t->IsKeyword("VERSION")) {
-            const Token& keyword = Take(*t);
-            ParseExpression(keyword);
-        } else {
+        if (!TakeOption(options))
             return options;
-        }
     }
+}
+
+bool ScriptParser::TakeOption(Options& options)
+{
+    const Token* t = Peek();
+    if (t == nullptr)
+        return false;
+    if (IsMemoryFlag(*t)) {
+        Take(*t);
+    } else if (t->IsKeyword("LANGUAGE")) {
+        options.language = ParseLanguageValue(Take(*t));
+    } else if (t->IsKeyword("CHARACTERISTICS") || t->IsKeyword("VERSION")) {
+        const Token& keyword = Take(*t);
+        ParseExpression(keyword);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 uint16_t ScriptParser::ParseLanguageValue(const Token& keyword)
@@ -390,11 +387,16 @@ int64_t ScriptParser::ParseExpression(const Token& after)
 
 uint16_t ScriptParser::ParseWord(const Token& after, const std::string& what)
 {
+    return static_cast<uint16_t>(ParseInRange(after, what, 0, 0xFFFF));
+}
+
+int64_t ScriptParser::ParseInRange(const Token& after, const std::string& what, int64_t min, int64_t max)
+{
     const Token& at = Peek() ? *Peek() : after;
     const int64_t value = ParseExpression(after);
-    if (value < 0 || value > 0xFFFF)
+    if (value < min || value > max)
         Fail(at, what + " " + std::to_string(value) + " is out of range");
-    return static_cast<uint16_t>(value);
+    return value;
 }
 
 ResourceName ScriptParser::ParseResourceName()

@@ -1,12 +1,16 @@
 // Parses the statements of a preprocessed resource script into a ResourceScript.
 //
 // Top-level statements start with a keyword (LANGUAGE, STRINGTABLE) or with a resource name followed
-// by its type keyword (VERSIONINFO); each kind has its own parse function in a dispatch table, so a new
-// statement or resource type is one more entry. A name followed by any other type (a name, a number
-// or a quoted name, e.g. `124 PNG "images/a.png"`) and a quoted file name is a resource holding that
-// file's bytes, the file read relative to the script's folder. Anything else is an error at its line.
+// by its type keyword (VERSIONINFO, DIALOG, DIALOGEX); each kind has its own parse function in a
+// dispatch table, so a new statement or resource type is one more entry. A name followed by any other
+// type (a name, a number or a quoted name, e.g. `124 PNG "images/a.png"`) and a quoted file name is a
+// resource holding that file's bytes, the file read relative to the script's folder. Anything else is
+// an error at its line.
+//
+// ScriptParser.cpp holds the statements and the shared pieces, ScriptParserDialog.cpp the dialogs.
 #pragma once
 
+#include "platform/rc/DialogTemplate.h"
 #include "platform/rc/Preprocessor.h"
 #include "platform/rc/ResourceScript.h"
 #include "platform/rc/Token.h"
@@ -46,12 +50,28 @@ private:
     void ParseStringTable(const Token& keyword);
     void ParseVersionInfo(const ResourceName& name, const Token& type);
     void ParseFileResource(const ResourceName& name, const Token& type);
+    void ParseDialog(const ResourceName& name, const Token& type);
 
     // The BLOCKs and VALUEs of a VERSIONINFO up to the END that closes `opener`'s BEGIN.
     std::vector<VersionNode> ParseVersionChildren(const Token& opener, const std::string& what);
     void ParseVersionValue(const Token& keyword, VersionNode& node);
     uint32_t ParseDword(const Token& after, const std::string& what);
-    std::wstring ExpectQuoted(const Token& after, const std::string& what);
+    std::wstring ExpectQuoted(const Token& after, const std::string& what, const char* noun = "a name");
+
+    // Dialogs: the statements before BEGIN, then one control per statement up to END.
+    struct ControlKind;
+    static const ControlKind* FindControlKind(const Token& keyword);
+    DialogFont ParseDialogFont(const Token& keyword, bool extended);
+    DialogItem ParseControl(const Token& keyword, const ControlKind& kind, bool extended);
+    // A style: operands joined by '|', each set on top of `implicit`, or cleared when NOT precedes it.
+    // The first operand with bits of `typeMask` replaces the type bits of `implicit`.
+    uint32_t ParseStyle(const Token& after, uint32_t implicit, uint32_t typeMask);
+    TextOrOrdinal ParseTextOrOrdinal(const Token& after, const std::string& what);
+    TextOrOrdinal ParseControlClass(const Token& after);
+    // "x, y, cx, cy", each a 16-bit signed value.
+    void ParseRect(const Token& after, const std::string& what, int16_t& x, int16_t& y, int16_t& cx, int16_t& cy);
+    bool TakeComma();
+    void ExpectComma(const Token& after, const std::string& what);
 
     // Shared pieces for the statements.
     struct Options
@@ -59,11 +79,15 @@ private:
         uint16_t language;
     };
     Options ParseOptions(const Token& statement);
+    // Takes one memory flag, LANGUAGE, CHARACTERISTICS or VERSION; false when the next token is none.
+    bool TakeOption(Options& options);
     uint16_t ParseLanguageValue(const Token& keyword);
     void ExpectBegin(const Token& statement);
     bool TakeEnd();
     int64_t ParseExpression(const Token& after);
     uint16_t ParseWord(const Token& after, const std::string& what);
+    // An expression from min to max; otherwise an error "<what> <value> is out of range".
+    int64_t ParseInRange(const Token& after, const std::string& what, int64_t min, int64_t max);
     ResourceName ParseResourceName();
 
     const Token* Peek() const;

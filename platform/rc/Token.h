@@ -41,4 +41,18 @@ struct Token
     }
 };
 
+// Keywords and class names compare in upper case.
+inline std::string UpperCase(std::string s)
+{
+    for (auto& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A token as error messages show it.
+inline std::string Quote(const Token& t)
+{
+    return "'" + t.spelling + "'";
+}
+
 } // namespace rc

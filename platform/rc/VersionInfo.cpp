@@ -1,55 +1,16 @@
 #include "platform/rc/VersionInfo.h"
 
+#include "platform/rc/ByteWriter.h"
+
 #include <stdexcept>
 
 namespace rc {
 namespace {
 
-void PutWord(std::vector<uint8_t>& out, uint16_t value)
-{
-    out.push_back(static_cast<uint8_t>(value & 0xFF));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void PutDword(std::vector<uint8_t>& out, uint32_t value)
-{
-    PutWord(out, static_cast<uint16_t>(value & 0xFFFF));
-    PutWord(out, static_cast<uint16_t>(value >> 16));
-}
-
-void SetWord(std::vector<uint8_t>& out, size_t at, uint16_t value)
-{
-    out[at] = static_cast<uint8_t>(value & 0xFF);
-    out[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Pad(std::vector<uint8_t>& out)
-{
-    while (out.size() % 4 != 0)
-        out.push_back(0);
-}
-
-// UTF-16LE units of a text (one code point per element), characters above U+FFFF as surrogate pairs.
-std::vector<uint16_t> Utf16(const std::wstring& text)
-{
-    std::vector<uint16_t> units;
-    for (wchar_t c : text) {
-        const auto cp = static_cast<uint32_t>(c);
-        if (cp > 0xFFFF) {
-            units.push_back(static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            units.push_back(static_cast<uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        } else {
-            units.push_back(static_cast<uint16_t>(cp));
-        }
-    }
-    return units;
-}
-
 std::vector<uint8_t> Bytes(const std::vector<uint16_t>& units)
 {
     std::vector<uint8_t> out;
-    for (uint16_t unit : units)
-        PutWord(out, unit);
+    PutUnits(out, units);
     return out;
 }
 
@@ -63,9 +24,7 @@ void VersionInfo::EncodeNode(std::vector<uint8_t>& out, const std::wstring& key,
     PutWord(out, 0);  // wLength, set below
     PutWord(out, valueLength);
     PutWord(out, type);
-    for (uint16_t unit : Utf16(key))
-        PutWord(out, unit);
-    PutWord(out, 0);
+    PutText(out, key);
     Pad(out);
     out.insert(out.end(), value.begin(), value.end());
     for (const VersionNode& child : children) {

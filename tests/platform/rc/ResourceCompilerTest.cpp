@@ -2,6 +2,7 @@
 #include "platform/rc/RcError.h"
 #include "platform/rc/ResourceScript.h"
 #include "platform/rc/ScriptParser.h"
+#include "tests/platform/rc/VirtualFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,29 +15,8 @@
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
-// Scripts and headers in memory; "main.rc" is the script.
-class VirtualFiles
-{
-public:
-    explicit VirtualFiles(Files files) : files_(std::move(files)) {}
-
-    rc::FileReader Reader() const
-    {
-        return [this](const std::filesystem::path& path) -> std::optional<std::string> {
-            auto found = files_.find(path.lexically_normal().string());
-            if (found == files_.end())
-                return std::nullopt;
-            return found->second;
-        };
-    }
-
-    rc::ResourceScript Parse() const { return rc::ParseResourceScript("main.rc", Reader(), {"inc"}); }
-
-private:
-    std::map<std::string, std::string> files_;
-};
+using rc_test::Files;
+using rc_test::VirtualFiles;
 
 struct StringCase
 {
@@ -377,6 +357,46 @@ const ErrorCase kErrorCases[] = {
      "65536 is out of range for a WORD"},
     {"VERSIONINFO: comma without value", {{"main.rc", "1 VERSIONINFO\nBEGIN\n VALUE \"A\", 1,\n"}}, "main.rc:3",
      "VALUE \"A\" ends after a comma"},
+    // Dialogs.
+    {"control at the top level", {{"main.rc", "\nLTEXT \"a\", 1, 0, 0, 8, 8\n"}}, "main.rc:2",
+     "control 'LTEXT' outside a dialog's BEGIN and END"},
+    {"control after the dialog's END",
+     {{"main.rc", "1 DIALOGEX 0, 0, 9, 9\nBEGIN\n LTEXT \"a\", 1, 0, 0, 8, 8\nEND\n PUSHBUTTON \"b\", 2, 0, 0, 8, 8\n"}},
+     "main.rc:5", "control 'PUSHBUTTON' outside a dialog's BEGIN and END"},
+    {"control before BEGIN", {{"main.rc", "1 DIALOGEX 0, 0, 9, 9\n EDITTEXT 1, 0, 0, 8, 8\nBEGIN END\n"}}, "main.rc:2",
+     "control 'EDITTEXT' before the BEGIN of DIALOGEX"},
+    {"unknown control statement", {{"main.rc", "1 DIALOG 0, 0, 9, 9\nBEGIN\n\n FANCYBUTTON 1, 0, 0, 8, 8\nEND\n"}},
+     "main.rc:4", "unknown control statement 'FANCYBUTTON' in DIALOG"},
+    {"unknown dialog statement", {{"main.rc", "1 DIALOGEX 0, 0, 9, 9\n MENU 5\nBEGIN END\n"}}, "main.rc:2",
+     "unknown DIALOGEX statement 'MENU'"},
+    {"dialog without BEGIN", {{"main.rc", "1 DIALOGEX 0, 0, 9, 9\nCAPTION \"x\"\n"}}, "main.rc:1",
+     "DIALOGEX without BEGIN"},
+    {"dialog without END", {{"main.rc", "1 DIALOGEX 0, 0, 9, 9\nBEGIN\n LTEXT \"a\", 1, 0, 0, 8, 8\n"}}, "main.rc:3",
+     "DIALOGEX without END"},
+    {"missing comma names the field", {{"main.rc", "1 DIALOGEX 0, 0, 9, 9\nBEGIN\n LTEXT \"a\" 1, 0, 0, 8, 8\nEND\n"}},
+     "main.rc:3", "expected ',' after the LTEXT text, found '1'"},
+    {"control ends early", {{"main.rc", "1 DIALOGEX 0, 0, 9, 9\nBEGIN\n PUSHBUTTON \"a\", 1, 0, 0, 8\nEND\n"}},
+     "main.rc:4", "expected ',' after the PUSHBUTTON width, found 'END'"},
+    {"help id in a DIALOG", {{"main.rc", "1 DIALOG 0, 0, 9, 9\nBEGIN\n LTEXT \"a\", 1, 0, 0, 8, 8, 0, 0, 5\nEND\n"}},
+     "main.rc:3", "LTEXT has more values than it takes"},
+    {"CONTROL without style", {{"main.rc", "1 DIALOGEX 0, 0, 9, 9\nBEGIN\n CONTROL \"a\", 1, \"Button\", 0, 0, 8, 8\nEND\n"}},
+     "main.rc:4", "expected ',' after the CONTROL width, found 'END'"},
+    {"coordinate out of range", {{"main.rc", "1 DIALOGEX 0, 0, 9, 9\nBEGIN\n COMBOBOX 1, 40000, 0, 8, 8\nEND\n"}},
+     "main.rc:3", "COMBOBOX x 40000 is out of range"},
+    {"DIALOG id beyond 16 bits", {{"main.rc", "1 DIALOG 0, 0, 9, 9\nBEGIN\n SCROLLBAR 70000, 0, 0, 8, 8\nEND\n"}},
+     "main.rc:3", "SCROLLBAR id 70000 is out of range"},
+    {"FONT weight in a DIALOG", {{"main.rc", "1 DIALOG 0, 0, 9, 9\nFONT 8, \"A\", 700\nBEGIN END\n"}}, "main.rc:2",
+     "FONT of a DIALOG takes a size and a face only"},
+    {"FONT without face", {{"main.rc", "1 DIALOGEX 0, 0, 9, 9\nFONT 8, Tahoma\nBEGIN END\n"}}, "main.rc:2",
+     "FONT needs a face name in quotes"},
+    {"DS_SETFONT without FONT", {{"main.rc", "\n1 DIALOGEX 0, 0, 9, 9\nSTYLE DS_SHELLFONT | WS_POPUP\nBEGIN END\n"}},
+     "main.rc:2", "DIALOGEX has DS_SETFONT in its style but no FONT statement"},
+    {"unknown style name", {{"main.rc", "1 DIALOGEX 0, 0, 9, 9\nBEGIN\n AUTOCHECKBOX \"a\", 1, 0, 0, 8, 8, WS_FANCY\nEND\n"}},
+     "main.rc:3", "'WS_FANCY' is not defined"},
+    {"NOT without a style", {{"main.rc", "1 DIALOGEX 0, 0, 9, 9\nSTYLE WS_POPUP | NOT\n"}}, "main.rc:2",
+     "expected a style after NOT"},
+    {"dialog twice", {{"main.rc", "1 DIALOGEX 0, 0, 9, 9 BEGIN END\n\n1 DIALOG 0, 0, 9, 9 BEGIN END\n"}}, "main.rc:3",
+     "resource 1 of type 5 is defined twice"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ResourceCompilerErrors, testing::ValuesIn(kErrorCases));
