@@ -165,14 +165,21 @@ void RunAnalyse(const AnalyseOptions& options, std::ostream& out)
         HostDocument& documents = session.Host();
         ICustomDocument2* ecg = documents.CreateDocument(kEcgDocumentClass);
         documents.SendReady();
+        session.Pump();
         if (options.channel)
             session.SelectChannel(*options.channel);
         documents.RunMenuCommand(ecg, kAnalyzeChannel);
+        session.Pump();
         comments = WriteDocumentOutputs(documents, ecg, paths);
-        if (options.save)
+        session.Pump();
+        if (options.save) {
             documents.Save(*options.save, std::filesystem::absolute(*options.recording));
-        for (const CalcChannelRequest& request : options.calcChannels)
+            session.Pump();
+        }
+        for (const CalcChannelRequest& request : options.calcChannels) {
             AddCalcChannel(documents.Data(), request);
+            session.Pump();
+        }
     } catch (const std::exception& error) {
         ReportFailure(error.what());
         throw ReportedError(dynamic_cast<const UsageError*>(&error) != nullptr ? 2 : 1);

@@ -91,8 +91,10 @@ void RunOpen(const OpenOptions& options, std::ostream& out)
         session.OpenRecording(recording);
         HostDocument& documents = session.Host();
         documents.Restore(contents, fileName);
+        session.Pump();
         const auto at = static_cast<size_t>(ecgStream - contents.documents.begin());
         comments = WriteDocumentOutputs(documents, documents.Documents()[at], paths);
+        session.Pump();
     } catch (const std::exception& error) {
         ReportFailure(error.what());
         throw ReportedError(1);

@@ -93,7 +93,9 @@ void RunSample(const SampleOptions& options, std::ostream& out)
         hostrec::SamplingSession player(data, recording, sampling);
         if (!player.Run())
             throw CliError("sampling did not start: " + platform::WideToUtf8(player.Refusal()));
+        session.Pump();
         comments = WriteDocumentOutputs(session.Host(), session.EcgDocument(), paths);
+        session.Pump();
     } catch (const std::exception& error) {
         ReportFailure(error.what());
         throw ReportedError(dynamic_cast<const UsageError*>(&error) != nullptr ? 2 : 1);
