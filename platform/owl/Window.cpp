@@ -4,6 +4,7 @@
 #include "platform/win32/Errors.h"
 #include "platform/win32/Focus.h"
 #include "platform/win32/MessageBox.h"
+#include "platform/win32/Paint.h"
 #include "platform/win32/System.h"
 #include "platform/win32/WindowInternal.h"
 
@@ -412,6 +413,25 @@ void TWindow::GetClientRect(TRect& rect) const
 
 void TWindow::ClientToScreen(TPoint& point) const { ::ClientToScreen(Handle, &point); }
 
+void TWindow::Invalidate(bool erase) { ::InvalidateRect(Handle, nullptr, erase ? TRUE : FALSE); }
+
+void TWindow::InvalidateRect(const TRect& rect, bool erase) { ::InvalidateRect(Handle, &rect, erase ? TRUE : FALSE); }
+
+void TWindow::UpdateWindow() { ::UpdateWindow(Handle); }
+
+int TWindow::ScrollWindowEx(int dx, int dy, const TRect* scroll, const TRect* clip, HRGN update, TRect* updateRect,
+                            UINT flags)
+{
+    return ::ScrollWindowEx(Handle, dx, dy, scroll, clip, update, updateRect, flags);
+}
+
+UINT_PTR TWindow::SetTimer(UINT_PTR timerId, UINT timeout, TIMERPROC proc)
+{
+    return ::SetTimer(Handle, timerId, timeout, proc);
+}
+
+bool TWindow::KillTimer(UINT_PTR timerId) { return ::KillTimer(Handle, timerId) != FALSE; }
+
 HWND TWindow::SetFocus() { return ::SetFocus(Handle); }
 
 HWND TWindow::SetCapture() { return ::SetCapture(Handle); }
@@ -507,7 +527,17 @@ void TWindow::Paint(TDC&, bool, TRect&) {}
 
 void TWindow::EvSize(UINT, const TSize&) { DefaultProcessing(); }
 void TWindow::EvMove(const TPoint&) { DefaultProcessing(); }
-void TWindow::EvPaint() { DefaultProcessing(); }
+void TWindow::EvPaint()
+{
+    PAINTSTRUCT paint{};
+    const HDC dc = BeginPaint(Handle, &paint);
+    if (dc == nullptr)
+        return;
+    TDC paintDc(dc);
+    TRect rect(paint.rcPaint);
+    Paint(paintDc, paint.fErase != FALSE, rect);
+    EndPaint(Handle, &paint);
+}
 bool TWindow::EvEraseBkgnd(HDC) { return DefaultProcessing() != 0; }
 void TWindow::EvMouseMove(UINT, const TPoint&) { DefaultProcessing(); }
 void TWindow::EvLButtonDown(UINT, const TPoint&) { DefaultProcessing(); }

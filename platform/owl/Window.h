@@ -13,6 +13,7 @@
 #include "platform/owl/Geometry.h"
 #include "platform/owl/ResponseTable.h"
 #include "platform/win32/Cursor.h"
+#include "platform/win32/Timer.h"
 #include "platform/win32/Window.h"
 
 #include <cstddef>
@@ -113,6 +114,16 @@ public:
     TRect GetClientRect() const;
     void GetClientRect(TRect& rect) const;
     void ClientToScreen(TPoint& point) const;
+    // Painting state: the whole client area or rect joins the update region.
+    void Invalidate(bool erase = true);
+    void InvalidateRect(const TRect& rect, bool erase = true);
+    void UpdateWindow();
+    // Moves the client area's pixels by (dx, dy) (see ScrollWindowEx); answers the uncovered band's kind.
+    int ScrollWindowEx(int dx, int dy, const TRect* scroll = nullptr, const TRect* clip = nullptr,
+                       HRGN update = nullptr, TRect* updateRect = nullptr, UINT flags = 0);
+    // Timers of this window (WM_TIMER to EvTimer unless proc is given).
+    UINT_PTR SetTimer(UINT_PTR timerId, UINT timeout, TIMERPROC proc = nullptr);
+    bool KillTimer(UINT_PTR timerId);
     HWND SetFocus();
     HWND SetCapture();
     void ReleaseCapture();
