@@ -39,8 +39,7 @@ public:
     constexpr TRect(const RECT& r) : RECT(r) {}
     constexpr TRect(const TPoint& origin, const TSize& extent)
         : RECT{origin.x, origin.y, origin.x + extent.cx, origin.y + extent.cy}
-    {
-    }
+    {}
 
     constexpr int Width() const { return right - left; }
     constexpr int Height() const { return bottom - top; }

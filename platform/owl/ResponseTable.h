@@ -74,6 +74,7 @@ protected:
 
 } // namespace owl
 
+// clang-format off
 #define DECLARE_RESPONSE_TABLE(cls) \
 public:                             \
     bool Find(::owl::TEventInfo& eventInfo) override; \
@@ -203,3 +204,4 @@ private:                            \
               return 0;)
 // void EvClose()
 #define EV_WM_CLOSE OWL_ENTRY(Message, WM_CLOSE, 0, self.EvClose(); return 0;)
+// clang-format on

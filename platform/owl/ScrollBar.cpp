@@ -4,10 +4,12 @@
 
 namespace owl {
 
+// clang-format off
 DEFINE_RESPONSE_TABLE1(TScrollBar, TWindow)
     EV_WM_HSCROLL,
     EV_WM_VSCROLL,
 END_RESPONSE_TABLE;
+// clang-format on
 
 TScrollBar::TScrollBar(TWindow* parent, int id, int x, int y, int w, int h, bool isHScrollBar, TModule* module)
     : TWindow(parent, nullptr, module)

@@ -93,12 +93,14 @@ bool TEventHandler::SearchEntries(const TResponseTableEntry* entries, TEventInfo
     return false;
 }
 
+// clang-format off
 DEFINE_RESPONSE_TABLE1(TWindow, TEventHandler)
     EV_WM_PAINT,
     EV_WM_SETCURSOR,
     EV_WM_HSCROLL,
     EV_WM_VSCROLL,
 END_RESPONSE_TABLE;
+// clang-format on
 
 TWindow::TWindow(TWindow* parent, LPCWSTR title, TModule* module) : title_(title != nullptr ? title : L"")
 {
@@ -167,9 +169,9 @@ bool TWindow::Create()
     auto make = [&] {
         WindowRegistry& registry = Registry();
         TWindow* const outer = std::exchange(registry.creating, this);
-        const HWND made = CreateWindowExW(Attr.ExStyle, GetClassName(), title_.c_str(), Attr.Style, Attr.X, Attr.Y,
-                                          Attr.W, Attr.H, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Attr.Id)),
-                                          instance, Attr.Param);
+        const HWND made =
+            CreateWindowExW(Attr.ExStyle, GetClassName(), title_.c_str(), Attr.Style, Attr.X, Attr.Y, Attr.W, Attr.H,
+                            parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Attr.Id)), instance, Attr.Param);
         registry.creating = outer;
         return made;
     };

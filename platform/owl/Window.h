@@ -57,8 +57,7 @@ public:
     // A top-level window.
     TWindow(std::nullptr_t, LPCWSTR title = nullptr, TModule* module = nullptr)
         : TWindow(static_cast<TWindow*>(nullptr), title, module)
-    {
-    }
+    {}
     // An alias of an existing window: its procedure is subclassed, its text, style and position read.
     explicit TWindow(HWND window, TModule* module = nullptr);
     ~TWindow() override;

@@ -1,8 +1,8 @@
 // Start-up and shutdown of the host: what is registered, in balance, and the framework's entry points.
 #include "HostFixture.h"
 #include "host/app/HostApplication.h"
-#include "platform/win32/WindowPos.h"
 #include "platform/hostsdk/HostSdk.h"
+#include "platform/win32/WindowPos.h"
 
 #include <stdexcept>
 

@@ -27,7 +27,10 @@ public:
         Attr.W = 100;
         Attr.H = 80;
     }
-    void Paint(owl::TDC& dc, bool erase, owl::TRect& rect) override { paints.push_back({rect, erase, dc.GetHDC() != nullptr}); }
+    void Paint(owl::TDC& dc, bool erase, owl::TRect& rect) override
+    {
+        paints.push_back({rect, erase, dc.GetHDC() != nullptr});
+    }
     bool EvEraseBkgnd(HDC) { return erases_; }
     void EvTimer(UINT timerId) { ticks.push_back({timerId, GetTickCount()}); }
 
@@ -38,10 +41,12 @@ private:
     bool erases_;
     DECLARE_RESPONSE_TABLE(PaintingWindow);
 };
+// clang-format off
 DEFINE_RESPONSE_TABLE1(PaintingWindow, owl::TWindow)
     EV_WM_ERASEBKGND,
     EV_WM_TIMER,
 END_RESPONSE_TABLE;
+// clang-format on
 
 TEST_F(OwlPaintTimerTest, PaintGetsTheUpdateRectangleAndWhetherErasingIsStillDue)
 {

@@ -82,9 +82,12 @@ TEST_F(OwlScrollBarTest, DefaultNoticesMoveByTheMagnitudesWithinTheRange)
         int expected;
     };
     const Case cases[] = {
-        {"line down", 50, SB_LINEDOWN, 57},  {"line up", 50, SB_LINEUP, 43},
-        {"line up at 0", 3, SB_LINEUP, 0},   {"page down", 50, SB_PAGEDOWN, 150},
-        {"page up", 150, SB_PAGEUP, 50},     {"top", 500, SB_TOP, 0},
+        {"line down", 50, SB_LINEDOWN, 57},
+        {"line up", 50, SB_LINEUP, 43},
+        {"line up at 0", 3, SB_LINEUP, 0},
+        {"page down", 50, SB_PAGEDOWN, 150},
+        {"page up", 150, SB_PAGEUP, 50},
+        {"top", 500, SB_TOP, 0},
         {"bottom: the last full page", 500, SB_BOTTOM, 901},
         {"end of scroll leaves it", 500, SB_ENDSCROLL, 500},
     };

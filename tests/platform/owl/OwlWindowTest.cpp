@@ -35,11 +35,13 @@ public:
     }
     DECLARE_RESPONSE_TABLE(BaseWindow);
 };
+// clang-format off
 DEFINE_RESPONSE_TABLE1(BaseWindow, owl::TWindow)
     EV_COMMAND(100, CmShared),
     EV_COMMAND(101, CmBaseOnly),
     EV_WM_SIZE,
 END_RESPONSE_TABLE;
+// clang-format on
 
 class DerivedWindow : public BaseWindow {
 public:
@@ -52,10 +54,12 @@ public:
     }
     DECLARE_RESPONSE_TABLE(DerivedWindow);
 };
+// clang-format off
 DEFINE_RESPONSE_TABLE1(DerivedWindow, BaseWindow)
     EV_COMMAND(100, CmShared),
     EV_MESSAGE(WM_USER + 1, EvUser),
 END_RESPONSE_TABLE;
+// clang-format on
 
 TEST_F(OwlWindowTest, DerivedTableAnswersFirstAndFallsBackToItsBase)
 {
@@ -96,9 +100,11 @@ public:
     void OnEdited() { Trace().push_back("child edited"); }
     DECLARE_RESPONSE_TABLE(NotifyingChild);
 };
+// clang-format off
 DEFINE_RESPONSE_TABLE1(NotifyingChild, owl::TWindow)
     EV_NOTIFY_AT_CHILD(0x300, OnEdited),
 END_RESPONSE_TABLE;
+// clang-format on
 
 class NotifiedParent : public owl::TWindow {
 public:
@@ -106,9 +112,11 @@ public:
     void CmSeven() { Trace().push_back("parent command 7"); }
     DECLARE_RESPONSE_TABLE(NotifiedParent);
 };
+// clang-format off
 DEFINE_RESPONSE_TABLE1(NotifiedParent, owl::TWindow)
     EV_COMMAND(7, CmSeven),
 END_RESPONSE_TABLE;
+// clang-format on
 
 TEST_F(OwlWindowTest, ControlNotificationsReachTheControlAndClicksTheParentsCommand)
 {
@@ -216,9 +224,11 @@ public:
     void EvLButtonDown(UINT, const owl::TPoint&) { delete this; }
     DECLARE_RESPONSE_TABLE(SelfDeletingWindow);
 };
+// clang-format off
 DEFINE_RESPONSE_TABLE1(SelfDeletingWindow, owl::TWindow)
     EV_WM_LBUTTONDOWN,
 END_RESPONSE_TABLE;
+// clang-format on
 
 TEST_F(OwlWindowTest, WindowDeletedByItsOwnHandlerIsGoneCleanly)
 {
@@ -242,9 +252,11 @@ public:
     }
     DECLARE_RESPONSE_TABLE(AliasWindow);
 };
+// clang-format off
 DEFINE_RESPONSE_TABLE1(AliasWindow, owl::TWindow)
     EV_MESSAGE(WM_USER, EvUser),
 END_RESPONSE_TABLE;
+// clang-format on
 
 TEST_F(OwlWindowTest, AliasStandsForAnExistingWindowAndLetsItGo)
 {
@@ -302,9 +314,11 @@ public:
     int asked = 0;
     DECLARE_RESPONSE_TABLE(EnablingView);
 };
+// clang-format off
 DEFINE_RESPONSE_TABLE1(EnablingView, owl::TWindow)
     EV_COMMAND_ENABLE(1000, CeCommand),
 END_RESPONSE_TABLE;
+// clang-format on
 
 TEST_F(OwlWindowTest, IdlePassReachesAChildsEnablerThroughWindowsOfOtherKinds)
 {
