@@ -297,10 +297,14 @@ public:
         SendMessageW(GetHandle(), owl::WM_COMMAND_ENABLE, 0, reinterpret_cast<LPARAM>(&enabler));
         handled = enabler.GetHandled();
         enabled = enabler.GetEnabled();
+        owl::TCommandEnabler unknown(1001, GetHandle());
+        SendMessageW(GetHandle(), owl::WM_COMMAND_ENABLE, 0, reinterpret_cast<LPARAM>(&unknown));
+        unknownHandled = unknown.GetHandled();
         return TWindow::IdleAction(idleCount);
     }
     bool handled = false;
     bool enabled = true;
+    bool unknownHandled = true;
 };
 
 class EnablingView : public owl::TWindow {
@@ -334,6 +338,7 @@ TEST_F(OwlWindowTest, IdlePassReachesAChildsEnablerThroughWindowsOfOtherKinds)
     EXPECT_EQ(view->asked, 1);
     EXPECT_TRUE(bar->handled);
     EXPECT_FALSE(bar->enabled);
+    EXPECT_FALSE(bar->unknownHandled) << "an id no window answers goes up to the host's windows unanswered";
 
     EXPECT_TRUE(platform::PumpMessages());
     EXPECT_EQ(view->asked, 2) << "one idle pass per pump";
@@ -357,6 +362,26 @@ TEST_F(OwlWindowTest, QueuedMessagesArePreProcessedByTheWindowAndItsParents)
     EXPECT_TRUE(platform::PumpMessages());
     EXPECT_EQ(log.Messages(plainChild, {WM_USER + 5, WM_USER + 6}), std::vector<UINT>{WM_USER + 6})
         << "the parent object consumed the first";
+}
+
+TEST_F(OwlWindowTest, MessageBoxIsOwnedByTheWindowAndTitledWithTheApplicationsName)
+{
+    owl::TApplication application(L"Wavemill");
+    owl::TWindow window(nullptr, L"View");
+    window.GetWindowAttr().Style = WS_POPUP;
+    ASSERT_TRUE(window.Create());
+    std::vector<platform::MessageBoxRequest> requests;
+    platform::ScopedMessageBoxResponder responder([&](const platform::MessageBoxRequest& request) {
+        requests.push_back(request);
+        return IDCANCEL;
+    });
+    EXPECT_EQ(window.MessageBox(L"Text", nullptr, MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(window.MessageBox(L"Text", L"Caption"), IDCANCEL);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].owner, window.GetHandle());
+    EXPECT_EQ(requests[0].caption, L"Wavemill");
+    EXPECT_EQ(requests[0].flags, MB_OKCANCEL);
+    EXPECT_EQ(requests[1].caption, L"Caption");
 }
 
 TEST_F(OwlWindowTest, DefaultWindowClassTakesDoubleClicks)
