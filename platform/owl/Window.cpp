@@ -9,6 +9,10 @@
 #include "platform/win32/WindowInternal.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
@@ -523,7 +527,18 @@ void TWindow::GetWindowClass(WNDCLASSW& windowClass)
     windowClass.lpszClassName = GetClassName();
 }
 
-LPCWSTR TWindow::GetClassName() { return L"OwlWindow"; }
+LPCWSTR TWindow::GetClassName()
+{
+    // One class per window type by default, so that a type whose GetWindowClass differs (class styles,
+    // background) never shares the class another type registered first.
+    static std::map<std::type_index, std::wstring> names;
+    const auto [it, added] = names.try_emplace(std::type_index(typeid(*this)));
+    if (added) {
+        const std::string type = typeid(*this).name();
+        it->second = L"OwlWindow:" + std::wstring(type.begin(), type.end());
+    }
+    return it->second.c_str();
+}
 
 void TWindow::Paint(TDC&, bool, TRect&) {}
 

@@ -140,6 +140,8 @@ public:
     // Overridables.
     virtual void SetupWindow();
     virtual void CleanupWindow();
+    // The class Create registers when none of GetClassName exists: CS_DBLCLKS, the arrow cursor and the
+    // window colour. The default class name is one per window type.
     virtual void GetWindowClass(WNDCLASSW& windowClass);
     virtual LPCWSTR GetClassName();
     virtual void Paint(TDC& dc, bool erase, TRect& rect);

@@ -3,6 +3,7 @@
 // pre-processing and idle pass.
 #include "platform/owl/Application.h"
 #include "platform/owl/Window.h"
+#include "platform/win32/Paint.h"
 #include "tests/common/MessageLog.h"
 
 #include <gtest/gtest.h>
@@ -382,6 +383,45 @@ TEST_F(OwlWindowTest, MessageBoxIsOwnedByTheWindowAndTitledWithTheApplicationsNa
     EXPECT_EQ(requests[0].caption, L"Wavemill");
     EXPECT_EQ(requests[0].flags, MB_OKCANCEL);
     EXPECT_EQ(requests[1].caption, L"Caption");
+}
+
+// A window type that redraws all of itself when its width changes.
+class RedrawingWindow : public owl::TWindow {
+public:
+    RedrawingWindow() : TWindow(nullptr) { Attr.Style = WS_POPUP | WS_VISIBLE; }
+    void GetWindowClass(WNDCLASSW& windowClass) override
+    {
+        TWindow::GetWindowClass(windowClass);
+        windowClass.style |= CS_HREDRAW | CS_VREDRAW;
+    }
+};
+
+TEST_F(OwlWindowTest, WindowTypesWithTheirOwnClassStylesKeepThem)
+{
+    owl::TWindow plain(nullptr);
+    plain.GetWindowAttr().Style = WS_POPUP | WS_VISIBLE;
+    RedrawingWindow redrawing;
+    for (owl::TWindow* window : {&plain, static_cast<owl::TWindow*>(&redrawing)}) {
+        window->GetWindowAttr().X = window->GetWindowAttr().Y = 0;
+        window->GetWindowAttr().W = window->GetWindowAttr().H = 100;
+        ASSERT_TRUE(window->Create());
+    }
+    platform::PumpMessages();
+    struct Case {
+        const char* what;
+        owl::TWindow* window;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {"the default class: the uncovered band", &plain, {100, 0, 120, 100}},
+        {"CS_HREDRAW: all of it", &redrawing, {0, 0, 120, 100}},
+    };
+    for (const Case& c : cases) {
+        c.window->MoveWindow(0, 0, 120, 100, true);
+        RECT update{};
+        GetUpdateRect(c.window->GetHandle(), &update, FALSE);
+        EXPECT_EQ(update, c.expected) << c.what;
+    }
 }
 
 TEST_F(OwlWindowTest, DefaultWindowClassTakesDoubleClicks)
