@@ -1,6 +1,7 @@
 #include "host/app/HostStartup.h"
 
 #include "host/app/HostApplication.h"
+#include "host/app/HostMainWindow.h"
 #include "host/app/UnitTestRegistry.h"
 #include "host/calc/HostCalcClass.h"
 #include "core/COMPtr.h"
@@ -9,6 +10,7 @@
 #include "platform/hostsdk/Guids.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/Library.h"
+#include "platform/win32/Window.h"
 
 #include <utility>
 #include <vector>
@@ -23,6 +25,7 @@ struct HostState {
     HMODULE framework = nullptr;
     std::vector<DWORD> cookies; // in registration order
     HostApplication* application = nullptr;
+    HWND mainWindow = nullptr;
     UnitTestRegistry* unitTests = nullptr;
 };
 
@@ -53,6 +56,11 @@ void TearDown()
     state.cookies.clear();
     if (state.unitTests != nullptr)
         std::exchange(state.unitTests, nullptr)->Release();
+    if (state.mainWindow != nullptr) {
+        if (state.application != nullptr)
+            state.application->SetMainWindow(nullptr);
+        DestroyWindow(std::exchange(state.mainWindow, nullptr));
+    }
     if (state.application != nullptr)
         std::exchange(state.application, nullptr)->Release();
     if (state.framework != nullptr)
@@ -135,6 +143,13 @@ HRESULT StartHost(const std::wstring& frameworkPath)
         state.application = new HostApplication;
         state.application->AddRef();
         hr = Register(CLSID_HostApplication, static_cast<IHostApplication*>(state.application));
+    }
+    if (SUCCEEDED(hr)) {
+        state.mainWindow = CreateHostMainWindow();
+        if (state.mainWindow == nullptr)
+            hr = HRESULT_FROM_WIN32(GetLastError());
+        else
+            state.application->SetMainWindow(state.mainWindow);
     }
     if (SUCCEEDED(hr)) {
         state.unitTests = new UnitTestRegistry;

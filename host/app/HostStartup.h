@@ -2,7 +2,8 @@
 //
 // StartHost initialises OLE, loads the framework library (Hfw.dll beside the executable unless a path is
 // given), registers its CLSID_HFWFrameWork class object for the process, then makes and registers the
-// application object (CLSID_HostApplication) and the unit-test registry (CLSID_UnitTestRegistry).
+// application object (CLSID_HostApplication), makes the main window that the application object reports,
+// and makes and registers the unit-test registry (CLSID_UnitTestRegistry).
 // StopHost undoes all of it in reverse order. Stop the host while the modules are still loaded: it
 // releases the class objects and self-tests they registered.
 #pragma once

@@ -107,20 +107,25 @@ void Analyse(const AnalyseOptions& options, const RecordingSource& source, const
         HostDocument& documents = session.Host();
         ICustomDocument2* ecg = documents.CreateDocument(kEcgDocumentClass);
         documents.SendReady();
+        session.Pump();
         if (options.channel)
             session.SelectChannel(*options.channel);
         documents.RunMenuCommand(ecg, kAnalyzeChannel);
+        session.Pump();
         {
             HeldInterrupts held;
             comments = WriteDocumentOutputs(documents, ecg, paths, files);
+            session.Pump();
             if (options.save) {
                 const fs::path recording = fs::absolute(*options.recording);
                 files.WriteWhole(*options.save,
                                  EncodeHostDocument(documents.Collect(
                                      recording, MakeRecordingCheck(recording, *source.recording))));
             }
-            for (const CalcChannelRequest& request : options.calcChannels)
+            for (const CalcChannelRequest& request : options.calcChannels) {
                 AddCalcChannel(documents.Data(), request, files);
+                session.Pump();
+            }
             files.Commit();
         }
         if (options.save)

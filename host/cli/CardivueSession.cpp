@@ -7,6 +7,7 @@
 #include "platform/com/ClassObjects.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Library.h"
+#include "platform/win32/Message.h"
 #include "platform/win32/MessageBox.h"
 
 #include <cstdio>
@@ -52,11 +53,19 @@ CardivueSession::CardivueSession()
 
 CardivueSession::~CardivueSession()
 {
+    platform::PumpMessages();
     // The host document detaches and releases its documents.
     host_.reset();
+    platform::PumpMessages();
     // The host releases what the module registered while the module is still loaded.
     StopHost();
     platform::SetMessageBoxResponder(std::move(previousResponder_));
+}
+
+void CardivueSession::Pump()
+{
+    if (!platform::PumpMessages())
+        throw CliError("the module's messages do not stop: " + platform::WideToUtf8(platform::PumpDiagnostic()));
 }
 
 void CardivueSession::LoadModule(const std::filesystem::path& modulePath)
@@ -72,12 +81,14 @@ void CardivueSession::LoadModule(const std::filesystem::path& modulePath)
     const HRESULT hr = registerClassObjects();
     if (FAILED(hr))
         throw CliError("the module " + modulePath.string() + " refused to register (" + Hex(hr) + ")");
+    Pump();
 }
 
 hostrec::DataDocument& CardivueSession::OpenRecording(std::shared_ptr<hostrec::Recording> recording)
 {
     KVT::COMPtr<hostrec::DataDocument> data = hostrec::DataDocument::Create(std::move(recording));
     host_ = std::make_unique<HostDocument>(*data);
+    Pump();
     return *data;
 }
 
@@ -87,6 +98,7 @@ void CardivueSession::OpenEcgDocument()
         throw CliError("no recording is open");
     document_ = host_->CreateDocument(kEcgDocumentClass);
     host_->SendReady();
+    Pump();
 }
 
 void CardivueSession::SelectChannel(int channel)
@@ -109,6 +121,7 @@ void CardivueSession::RunMenuCommand(const std::wstring& path)
     if (document_ == nullptr)
         throw CliError("no ECG document to run " + platform::WideToUtf8(path) + " on");
     host_->RunMenuCommand(document_, path);
+    Pump();
 }
 
 void CardivueSession::RunCommand(HostId commandId, const std::string& label)
@@ -116,6 +129,7 @@ void CardivueSession::RunCommand(HostId commandId, const std::string& label)
     if (document_ == nullptr)
         throw CliError("no ECG document to run '" + label + "' on");
     host_->RunCommand(document_, commandId, label);
+    Pump();
 }
 
 HostDocument& CardivueSession::Host() const

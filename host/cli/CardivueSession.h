@@ -19,11 +19,18 @@ class CardivueSession {
 public:
     // Starts the host and installs the message-box responder (text to stderr, default button).
     CardivueSession();
-    // Detaches and releases the document, then stops the host. The module stays loaded until the process
-    // ends, as in the real host.
+    // Runs the messages left, detaches and releases the document, runs the messages that caused, then stops
+    // the host. The module stays loaded until the process ends, as in the real host.
     ~CardivueSession();
     CardivueSession(const CardivueSession&) = delete;
     CardivueSession& operator=(const CardivueSession&) = delete;
+
+    // Each step below runs the thread's messages when it is done (Pump), as the host's message loop would
+    // between two user actions.
+
+    // Runs the queued messages, the paints and the idle pass; CliError when the module's windows keep
+    // posting without end.
+    void Pump();
 
     // Loads the module (its DllMain runs) and calls its DllRegisterClassObjects.
     void LoadModule(const std::filesystem::path& modulePath);

@@ -114,9 +114,11 @@ void RunOpen(const OpenOptions& options, std::ostream& out)
         HostDocument& documents = session.Host();
         for (const std::string& dropped : documents.Restore(contents, fileName))
             ReportWarning(fileName + ": " + dropped + "; left out");
+        session.Pump();
         const auto at = static_cast<size_t>(ecgStream - contents.documents.begin());
         HeldInterrupts held;
         comments = WriteDocumentOutputs(documents, documents.Documents()[at], paths, files);
+        session.Pump();
         files.Commit();
     } catch (const std::exception& error) {
         ReportFailure(error.what());

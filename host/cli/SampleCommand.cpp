@@ -96,8 +96,10 @@ void RunSample(const SampleOptions& options, std::ostream& out)
         hostrec::SamplingSession player(data, recording, sampling);
         if (!player.Run())
             throw CliError("sampling did not start: " + platform::WideToUtf8(player.Refusal()));
+        session.Pump();
         HeldInterrupts held;
         comments = WriteDocumentOutputs(session.Host(), session.EcgDocument(), paths, files);
+        session.Pump();
         files.Commit();
     } catch (const std::exception& error) {
         ReportFailure(error.what());

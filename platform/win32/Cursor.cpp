@@ -1,6 +1,7 @@
 #include "platform/win32/Cursor.h"
 
 #include "platform/win32/Errors.h"
+#include "platform/win32/WindowInternal.h"
 
 #include <algorithm>
 #include <array>
@@ -90,6 +91,17 @@ BOOL WINAPI SetCursorPos(int x, int y)
     ++state.setPosCount;
     return TRUE;
 }
+
+namespace platform::detail {
+
+void SetPointer(POINT screen)
+{
+    CursorState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.position = screen;
+}
+
+} // namespace platform::detail
 
 namespace platform {
 

@@ -181,6 +181,10 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU: return AskParent(*w, message, wParam, lParam);
     case WM_RBUTTONUP: return RightButtonUp(*w, lParam);
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        return NonClientButtonDown(window, static_cast<LRESULT>(wParam),
+                                   POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_CANCELMODE:
         if (GetCapture() == window)
             ReleaseCapture();

@@ -2,18 +2,23 @@
 
 #include "platform/win32/Errors.h"
 #include "platform/win32/HandleTable.h"
+#include "platform/win32/WindowInternal.h"
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
+
+constexpr UINT kStateFlags = MF_CHECKED | MF_GRAYED | MF_DISABLED;
 
 struct MenuItem {
     UINT kind = MF_STRING; // MF_STRING, MF_SEPARATOR or MF_POPUP
     UINT_PTR id = 0;       // command id; the sub-menu of a pop-up
     std::wstring text;
+    UINT state = 0; // MF_CHECKED, MF_GRAYED, MF_DISABLED
 };
 
 struct MenuData : platform::detail::HandleObject {
@@ -129,20 +134,23 @@ BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text)
     if (data == nullptr)
         return Fail(ERROR_INVALID_MENU_HANDLE);
     MenuItem item;
-    switch (flags) {
+    const UINT state = flags & kStateFlags;
+    switch (flags & ~kStateFlags) {
     case MF_STRING:
         if (text == nullptr)
             return Fail(ERROR_INVALID_PARAMETER);
-        item = {MF_STRING, id, text};
+        item = {MF_STRING, id, text, state};
         break;
     case MF_SEPARATOR:
-        item = {MF_SEPARATOR, 0, {}};
+        if (state != 0)
+            return Fail(ERROR_INVALID_PARAMETER);
+        item = {MF_SEPARATOR, 0, {}, 0};
         break;
     case MF_POPUP: {
         const HMENU subMenu = reinterpret_cast<HMENU>(id);
         if (Find(subMenu) == nullptr || Contains(subMenu, menu))
             return Fail(ERROR_INVALID_PARAMETER);
-        item = {MF_POPUP, id, text != nullptr ? text : L""};
+        item = {MF_POPUP, id, text != nullptr ? text : L"", state};
         break;
     }
     default:
@@ -201,11 +209,140 @@ int WINAPI GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int maxCount, UI
     return static_cast<int>(n);
 }
 
+namespace {
+
+struct PopupState {
+    platform::PopupMenuResponder responder;
+    std::vector<platform::PopupMenuCall> calls;
+};
+
+PopupState& Popups()
+{
+    static PopupState state;
+    return state;
+}
+
+std::vector<platform::PopupMenuItem> ItemTree(HMENU menu)
+{
+    std::vector<platform::PopupMenuItem> tree;
+    const MenuData* data = Find(menu);
+    if (data == nullptr)
+        return tree;
+    for (const MenuItem& item : data->items) {
+        platform::PopupMenuItem out;
+        out.kind = item.kind;
+        out.id = item.kind == MF_STRING ? static_cast<UINT>(item.id) : 0;
+        out.text = item.text;
+        out.checked = (item.state & MF_CHECKED) != 0;
+        out.grayed = (item.state & (MF_GRAYED | MF_DISABLED)) != 0;
+        if (item.kind == MF_POPUP)
+            out.items = ItemTree(reinterpret_cast<HMENU>(item.id));
+        tree.push_back(std::move(out));
+    }
+    return tree;
+}
+
+// The first string item (depth first) that matches.
+template <class Match>
+const platform::PopupMenuItem* FindItem(const std::vector<platform::PopupMenuItem>& items, const Match& match)
+{
+    for (const platform::PopupMenuItem& item : items) {
+        if (item.kind == MF_STRING && match(item))
+            return &item;
+        if (const platform::PopupMenuItem* inner = FindItem(item.items, match))
+            return inner;
+    }
+    return nullptr;
+}
+
+// A menu text as it shows: "&" marks the next character and "&&" stands for "&".
+std::wstring Shown(const std::wstring& text)
+{
+    std::wstring shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'&' && i + 1 < text.size())
+            ++i;
+        else if (text[i] == L'&')
+            continue;
+        shown += text[i];
+    }
+    return shown;
+}
+
+BOOL Track(HMENU menu, UINT flags, int x, int y, HWND owner)
+{
+    constexpr UINT required = TPM_RETURNCMD | TPM_NONOTIFY;
+    if ((flags & ~TPM_RIGHTBUTTON) != required)
+        return Fail(ERROR_INVALID_FLAGS);
+    platform::PopupMenuRequest request{owner, POINT{x, y}, flags, {}};
+    {
+        std::lock_guard lock(MenuMutex());
+        if (Find(menu) == nullptr)
+            return Fail(ERROR_INVALID_MENU_HANDLE);
+        request.items = ItemTree(menu);
+    }
+    if (platform::detail::WindowOrFail(owner) == nullptr)
+        return FALSE;
+    platform::detail::CancelMode();
+    const platform::PopupMenuResponder responder = Popups().responder;
+    platform::PopupMenuCall call{owner, request.point, flags, 0, 0, false};
+    call.answer = responder ? responder(request) : 0;
+    if (call.answer != 0) {
+        const UINT answer = call.answer;
+        const platform::PopupMenuItem* item =
+            FindItem(request.items, [answer](const platform::PopupMenuItem& i) { return i.id == answer; });
+        call.grayedChosen = item != nullptr && item->grayed;
+        call.result = item != nullptr && !item->grayed ? answer : 0;
+    }
+    Popups().calls.push_back(call);
+    return static_cast<BOOL>(call.result);
+}
+
+} // namespace
+
+BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*)
+{
+    return Track(menu, flags, x, y, owner);
+}
+
+BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS)
+{
+    return Track(menu, flags, x, y, owner);
+}
+
 namespace platform {
 
 std::size_t LiveMenuCount()
 {
     return MenuHandles::LiveCount();
 }
+
+PopupMenuResponder SetPopupMenuResponder(PopupMenuResponder responder)
+{
+    return std::exchange(Popups().responder, std::move(responder));
+}
+
+ScopedPopupMenuResponder::ScopedPopupMenuResponder(PopupMenuResponder responder)
+    : previous_(SetPopupMenuResponder(std::move(responder)))
+{
+}
+
+ScopedPopupMenuResponder::~ScopedPopupMenuResponder() { SetPopupMenuResponder(std::move(previous_)); }
+
+UINT FindMenuItemByText(const PopupMenuRequest& request, std::wstring_view text)
+{
+    const PopupMenuItem* item =
+        FindItem(request.items, [text](const PopupMenuItem& i) { return Shown(i.text) == text; });
+    return item != nullptr ? item->id : 0;
+}
+
+PopupMenuResponder ChooseMenuItem(std::wstring text)
+{
+    return [text = std::move(text)](const PopupMenuRequest& request) { return FindMenuItemByText(request, text); };
+}
+
+std::vector<PopupMenuCall> PopupMenuCalls() { return Popups().calls; }
+
+void ClearPopupMenuCalls() { Popups().calls.clear(); }
 
 } // namespace platform

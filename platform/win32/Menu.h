@@ -8,7 +8,10 @@
 
 #include "platform/win32/WinTypes.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 constexpr DWORD ERROR_INVALID_MENU_HANDLE = 1401;
 constexpr DWORD ERROR_MENU_ITEM_NOT_FOUND = 1456;
@@ -17,6 +20,13 @@ constexpr DWORD ERROR_MENU_ITEM_NOT_FOUND = 1456;
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_SEPARATOR = 0x0800;
+
+// Item states, added to a string or pop-up item's kind: a grayed or disabled item cannot be chosen.
+constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_CHECKED = 0x0008;
 
 // How an item is named (DeleteMenu, RemoveMenu, GetMenuStringW): by its command id (searched in
 // sub-menus too) or by its position in the menu.
@@ -29,8 +39,9 @@ HMENU WINAPI CreatePopupMenu();
 BOOL WINAPI DestroyMenu(HMENU menu);
 
 // Appends an item: MF_STRING with text and command id, MF_SEPARATOR (id and text ignored), or MF_POPUP
-// with the sub-menu's HMENU as id, which the menu then owns. ERROR_INVALID_PARAMETER for other flags, a
-// null text of a string item, or a pop-up that is not a live menu or is the menu itself.
+// with the sub-menu's HMENU as id, which the menu then owns; string and pop-up items may add MF_CHECKED,
+// MF_GRAYED and MF_DISABLED. ERROR_INVALID_PARAMETER for other flags, a null text of a string item, or a
+// pop-up that is not a live menu or is the menu itself.
 BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text);
 #define AppendMenu AppendMenuW
 
@@ -50,9 +61,88 @@ UINT WINAPI GetMenuItemID(HMENU menu, int position);
 int WINAPI GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int maxCount, UINT flags);
 #define GetMenuString GetMenuStringW
 
+// Pop-up menus are tracked headless: nothing shows and no loop runs; the process's popup-menu responder
+// (platform::SetPopupMenuResponder) chooses an item at once. The only flag sets are TPM_RETURNCMD |
+// TPM_NONOTIFY, with TPM_RIGHTBUTTON or not (and the zero alignment flags): the owner sees no menu
+// messages and no WM_COMMAND, the chosen command id is the answer, 0 when nothing was chosen (no
+// responder, an answer of 0, or an id that is no enabled item of the menu). The capture window gets
+// WM_CANCELMODE and the capture ends before the menu opens. FALSE with ERROR_INVALID_FLAGS for other
+// flags, ERROR_INVALID_MENU_HANDLE or ERROR_INVALID_WINDOW_HANDLE for a bad menu or owner.
+constexpr UINT TPM_LEFTBUTTON = 0x0000;
+constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+constexpr UINT TPM_LEFTALIGN = 0x0000;
+constexpr UINT TPM_TOPALIGN = 0x0000;
+constexpr UINT TPM_NONOTIFY = 0x0080;
+constexpr UINT TPM_RETURNCMD = 0x0100;
+
+struct TPMPARAMS {
+    UINT cbSize;
+    RECT rcExclude;
+};
+using LPTPMPARAMS = TPMPARAMS*;
+
+// x, y: the screen point; reserved and the rectangles are ignored.
+BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS params);
+
 namespace platform {
 
 // The menus alive now (created and not destroyed), for tests that check for leaks.
 std::size_t LiveMenuCount();
+
+// One item of a tracked menu as the responder sees it.
+struct PopupMenuItem {
+    UINT kind = MF_STRING; // MF_STRING, MF_SEPARATOR or MF_POPUP
+    UINT id = 0;           // command id (0 for separators and pop-ups)
+    std::wstring text;
+    bool checked = false;
+    bool grayed = false; // MF_GRAYED or MF_DISABLED
+    std::vector<PopupMenuItem> items; // of a pop-up
+};
+
+// One tracked menu.
+struct PopupMenuRequest {
+    HWND owner = nullptr;
+    POINT point{};
+    UINT flags = 0;
+    std::vector<PopupMenuItem> items;
+};
+
+// Answers a tracked menu with the command id of the item to choose, 0 for none.
+using PopupMenuResponder = std::function<UINT(const PopupMenuRequest&)>;
+
+// Installs the process-wide responder (an empty function removes it) and returns the previous one.
+PopupMenuResponder SetPopupMenuResponder(PopupMenuResponder responder);
+
+// Installs a responder for the lifetime of the object and restores the previous one afterwards.
+class ScopedPopupMenuResponder {
+public:
+    explicit ScopedPopupMenuResponder(PopupMenuResponder responder);
+    ~ScopedPopupMenuResponder();
+    ScopedPopupMenuResponder(const ScopedPopupMenuResponder&) = delete;
+    ScopedPopupMenuResponder& operator=(const ScopedPopupMenuResponder&) = delete;
+
+private:
+    PopupMenuResponder previous_;
+};
+
+// The id of the first string item (depth first) whose text without its "&" marks is text; 0 when none.
+UINT FindMenuItemByText(const PopupMenuRequest& request, std::wstring_view text);
+// A responder that chooses the item of that text (FindMenuItemByText).
+PopupMenuResponder ChooseMenuItem(std::wstring text);
+
+// One tracked menu as it ended: the responder's answer, the result, and whether the answer named a
+// grayed item (the result is 0 then).
+struct PopupMenuCall {
+    HWND owner = nullptr;
+    POINT point{};
+    UINT flags = 0;
+    UINT answer = 0;
+    UINT result = 0;
+    bool grayedChosen = false;
+};
+// The calls since the last clear.
+std::vector<PopupMenuCall> PopupMenuCalls();
+void ClearPopupMenuCalls();
 
 } // namespace platform

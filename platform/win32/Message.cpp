@@ -64,8 +64,10 @@ MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return msg;
 }
 
-// The character of a key on the US layout, 0 for none.
-wchar_t CharacterOf(UINT vk, bool shift, bool capsLock, bool control)
+} // namespace
+
+// Also read by injected typing (win32/Input).
+wchar_t platform::detail::CharacterOf(UINT vk, bool shift, bool capsLock, bool control)
 {
     if (vk >= 'A' && vk <= 'Z') {
         if (control)
@@ -97,6 +99,8 @@ wchar_t CharacterOf(UINT vk, bool shift, bool capsLock, bool control)
             return shift ? key.shifted : key.plain;
     return 0;
 }
+
+namespace {
 
 std::wstring Hex(std::uintptr_t value)
 {

@@ -74,6 +74,10 @@ constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 constexpr UINT WM_NCLBUTTONUP = 0x00A2;
 constexpr UINT WM_NCLBUTTONDBLCLK = 0x00A3;
+constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
+constexpr UINT WM_NCRBUTTONUP = 0x00A5;
+constexpr UINT WM_NCMBUTTONDOWN = 0x00A7;
+constexpr UINT WM_NCMBUTTONUP = 0x00A8;
 constexpr UINT WM_KEYFIRST = 0x0100;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
@@ -222,6 +226,7 @@ LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM w
 // WM_NCHITTEST, WM_NCPAINT), WM_WINDOWPOSCHANGED (raises WM_MOVE and WM_SIZE), WM_CLOSE (destroys),
 // WM_ACTIVATE (takes the focus), WM_SETCURSOR and WM_MOUSEACTIVATE (asks the parent first),
 // WM_MOUSEWHEEL and WM_CONTEXTMENU (passed to the parent), WM_RBUTTONUP (raises WM_CONTEXTMENU),
+// WM_NCLBUTTONDOWN on a window scroll bar (drags it: see ScrollBar.h),
 // WM_CANCELMODE (releases the capture), WM_ERASEBKGND and WM_PAINT (painting state).
 LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 #define DefWindowProc DefWindowProcW

@@ -76,6 +76,8 @@ using HPEN = struct HPEN__*;
 using HFONT = struct HFONT__*;
 using HBITMAP = struct HBITMAP__*;
 using HRGN = struct HRGN__*;
+using HMETAFILE = struct HMETAFILE__*;
+using HENHMETAFILE = struct HENHMETAFILE__*;
 
 // Rectangles are half-open: right and bottom lie just outside.
 struct RECT {

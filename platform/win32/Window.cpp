@@ -291,6 +291,7 @@ BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance)
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                             int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
+    RegisterSystemClasses();
     const std::shared_ptr<WindowClass> cls = FindClass(className, instance);
     if (cls == nullptr) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);

@@ -11,6 +11,8 @@
 //   (dead == true) until the outermost scope ends. Code that holds a Window* across a message checks
 //   dead afterwards.
 // - Control classes keep their per-window state as a ControlState (CreateState, StateOf, DestroyState).
+// - Input (win32/Input), scroll bars (win32/ScrollBar) and popup menus meet here: the window bars'
+//   values live in the Window, a window-bar drag takes the mouse like a modal loop would.
 #pragma once
 
 #include "platform/gdi/Region.h"
@@ -49,6 +51,17 @@ struct ControlState {
     virtual ~ControlState() = default;
 };
 
+// The values of one scroll bar. A window's own bars (WS_HSCROLL, WS_VSCROLL) start at 0..100, a
+// SCROLLBAR control at 0..0. trackPos follows the thumb while it is dragged, else it equals pos.
+struct ScrollValues {
+    int min = 0;
+    int max = 100;
+    UINT page = 0;
+    int pos = 0;
+    int trackPos = 0;
+    bool tracking = false;
+};
+
 struct Window : HandleObject {
     HWND self = nullptr;
     std::shared_ptr<WindowClass> windowClass;
@@ -77,6 +90,7 @@ struct Window : HandleObject {
     bool frame = false;                         // WM_NCPAINT due
     std::optional<platform::Region> shape;      // SetWindowRgn, window coordinates
     std::unique_ptr<platform::Surface> surface; // top-level windows only, sized to rect
+    std::array<ScrollValues, 2> bars{}; // SB_HORZ, SB_VERT
 };
 
 using WindowHandles = HandleTable<Window, HandleKind::Window>;
@@ -181,6 +195,22 @@ void DropMessagesOf(HWND window);
 
 // Timers: a destroyed window's timers go with it.
 void KillTimersOf(HWND window);
+// The classes the system provides ("ScrollBar"), registered once before the first window is created.
+void RegisterSystemClasses();
+
+// Input.
+// The character a key gives on the US layout under these modifiers; 0 for none.
+wchar_t CharacterOf(UINT vk, bool shift, bool capsLock, bool control);
+// A popup menu or a modal loop starts: WM_CANCELMODE to the capture window, then the capture ends.
+void CancelMode();
+// The pointer moved (injected input or SetCursorPos).
+void SetPointer(POINT screen);
+
+// Window scroll bars: the default of WM_NCLBUTTONDOWN on HTHSCROLL or HTVSCROLL starts a drag of the bar;
+// while it lasts the bar takes the mouse (moves and the release) instead of the windows.
+LRESULT NonClientButtonDown(HWND window, LRESULT hit, POINT screen);
+// Feeds a mouse event to the window-bar drag; false when none runs (the event goes to the windows).
+bool WindowBarTakesMouse(UINT message, POINT screen);
 
 // Hooks.
 bool HasHooks(int kind);

@@ -4,6 +4,7 @@
 #include "host/app/UnitTestRegistry.h"
 #include "platform/hostsdk/HostApplication.h"
 #include "platform/hostsdk/UnitTest.h"
+#include "platform/win32/Window.h"
 
 #include <deque>
 
@@ -46,16 +47,21 @@ TEST_F(HostApplicationTest, AnswersWhatTheHostSets)
     EXPECT_EQ(notice, VARIANT_TRUE);
 }
 
-TEST_F(HostApplicationTest, MainWindowIsNoneUntilTheHostHasOne)
+TEST_F(HostApplicationTest, MainWindowIsWhatTheHostSetsAndNoneWithout)
 {
-    HWND window = reinterpret_cast<HWND>(1);
-    EXPECT_EQ(app->GetMainWindow(&window), S_FALSE);
-    EXPECT_EQ(window, nullptr);
+    HWND window = nullptr;
+    EXPECT_EQ(app->GetMainWindow(&window), S_OK) << "the host's own main window";
+    EXPECT_TRUE(IsWindow(window));
 
     HWND main = reinterpret_cast<HWND>(0x1234);
     CurrentHostApplication()->SetMainWindow(main);
     EXPECT_EQ(app->GetMainWindow(&window), S_OK);
     EXPECT_EQ(window, main);
+
+    CurrentHostApplication()->SetMainWindow(nullptr);
+    window = reinterpret_cast<HWND>(1);
+    EXPECT_EQ(app->GetMainWindow(&window), S_FALSE);
+    EXPECT_EQ(window, nullptr);
 }
 
 TEST_F(HostApplicationTest, HelpRequestsAreKeptInOrder)

@@ -1,6 +1,8 @@
 // Start-up and shutdown of the host: what is registered, in balance, and the framework's entry points.
 #include "HostFixture.h"
+#include "host/app/HostApplication.h"
 #include "platform/hostsdk/HostSdk.h"
+#include "platform/win32/WindowPos.h"
 
 #include <stdexcept>
 
@@ -57,6 +59,22 @@ TEST(HostStartup, RegistersEverythingAndTakesItAllBack)
     for (const Registration& r : kRegistrations)
         EXPECT_EQ(Fetch(r), REGDB_E_CLASSNOTREG) << r.name;
     EXPECT_EQ(references(), 0u);
+}
+
+TEST(HostStartup, MakesAVisibleTopLevelMainWindowAndDestroysItOnStop)
+{
+    const std::size_t windows = platform::LiveWindowCount();
+    ASSERT_EQ(StartHost(), S_OK);
+    HWND main = nullptr;
+    ASSERT_EQ(CurrentHostApplication()->GetMainWindow(&main), S_OK);
+    EXPECT_TRUE(IsWindowVisible(main));
+    EXPECT_EQ(GetParent(main), nullptr);
+    EXPECT_EQ(GetWindowLongPtrW(main, GWL_STYLE) & WS_CHILD, 0);
+    EXPECT_EQ(platform::LiveWindowCount(), windows + 1);
+
+    StopHost();
+    EXPECT_FALSE(IsWindow(main));
+    EXPECT_EQ(platform::LiveWindowCount(), windows);
 }
 
 TEST(HostStartup, SecondStartDoesNothingMore)

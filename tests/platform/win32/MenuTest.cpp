@@ -119,7 +119,8 @@ TEST_F(MenuTest, BadHandlesAndArgumentsFail)
     };
     const Case cases[] = {
         {"string item without text", MF_STRING, 1, nullptr},
-        {"unknown flags", 0x0008, 1, L"x"},
+        {"unknown flags", 0x0004, 1, L"x"},
+        {"a separator with a state", MF_SEPARATOR | MF_CHECKED, 0, nullptr},
         {"pop-up of a destroyed menu", MF_POPUP, reinterpret_cast<UINT_PTR>(gone), L"x"},
         {"pop-up of the menu itself", MF_POPUP, reinterpret_cast<UINT_PTR>(menu), L"x"},
         {"pop-up of a menu holding it", MF_POPUP, reinterpret_cast<UINT_PTR>(menu), L"x", true},

@@ -1,0 +1,8 @@
+// The host's main window: the top-level window that owns the module's message boxes and dialogs and
+// holds the frames the views are shown in. The application object reports it (GetMainWindow).
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+
+// Makes the main window (shown, default size); null with the last error when it cannot be made.
+HWND CreateHostMainWindow();
