@@ -17,14 +17,19 @@
 #include "platform/win32/Menu.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/MessageBox.h"
+#include "platform/win32/Paint.h"
 #include "platform/win32/Resources.h"
 #include "platform/win32/ScrollBar.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/System.h"
+#include "platform/win32/Timer.h"
 #include "platform/win32/Version.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowPos.h"
+
+#include "platform/gdi/Object.h"
+#include "platform/gdi/Region.h"
 
 #include "platform/comdlg/FileNameDialog.h"
 

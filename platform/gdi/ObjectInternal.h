@@ -2,6 +2,7 @@
 // what they need to these records.
 #pragma once
 
+#include "platform/gdi/Region.h"
 #include "platform/win32/HandleTable.h"
 #include "platform/win32/WinTypes.h"
 
@@ -13,5 +14,19 @@ struct BrushObject : HandleObject {
     bool stock = false;
 };
 using BrushHandles = HandleTable<BrushObject, HandleKind::Brush>;
+
+struct RegionObject : HandleObject {
+    platform::Region region;
+};
+using RegionHandles = HandleTable<RegionObject, HandleKind::Region>;
+
+// A device context. A window's DC paints into its top-level window's surface: origin is where the
+// window's client (0, 0) lies on that surface, clip the surface pixels it may touch.
+struct DcObject : HandleObject {
+    HWND window = nullptr;
+    POINT origin{0, 0};
+    platform::Region clip;
+};
+using DcHandles = HandleTable<DcObject, HandleKind::Dc>;
 
 } // namespace platform::detail

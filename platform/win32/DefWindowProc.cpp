@@ -1,5 +1,7 @@
+#include "platform/gdi/ObjectInternal.h"
 #include "platform/win32/Cursor.h"
 #include "platform/win32/Message.h"
+#include "platform/win32/Paint.h"
 #include "platform/win32/System.h"
 #include "platform/win32/WindowInternal.h"
 
@@ -41,7 +43,7 @@ RECT ClientFromStyle(const Window& w, RECT r)
 LRESULT HitTestFrame(const Window& w, POINT p)
 {
     const RECT window = ScreenRect(w);
-    if (!Contains(window, p))
+    if (!Contains(window, p) || (w.shape && !w.shape->Contains(p.x - window.left, p.y - window.top)))
         return HTNOWHERE;
     const RECT client = ClientScreenRect(w);
     if (Contains(client, p))
@@ -115,6 +117,29 @@ LRESULT RightButtonUp(Window& w, LPARAM lParam)
     return 0;
 }
 
+// Fills the DC's area with the class background: a brush, or a COLOR_ index + 1. FALSE without one.
+LRESULT EraseBackground(const Window& w, HDC dc)
+{
+    const HBRUSH brush = w.windowClass->background;
+    const DcObject* target = DcHandles::Find(dc);
+    if (brush == nullptr || target == nullptr)
+        return FALSE;
+    const auto value = reinterpret_cast<ULONG_PTR>(brush);
+    COLORREF colour = 0;
+    if (value > 0 && value <= 31)
+        colour = GetSysColor(static_cast<int>(value - 1));
+    else if (const BrushObject* b = BrushHandles::Find(brush))
+        colour = b->colour;
+    else
+        return FALSE;
+    if (platform::Surface* surface = SurfaceOf(target->window)) {
+        const RECT client{target->origin.x, target->origin.y, target->origin.x + Width(w.client),
+                          target->origin.y + Height(w.client)};
+        surface->Fill(target->clip.Intersect(platform::Region(client)), platform::PixelOf(colour));
+    }
+    return TRUE;
+}
+
 } // namespace
 
 LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -164,7 +189,13 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
         if (GetCapture() == window)
             ReleaseCapture();
         return 0;
-    case WM_ERASEBKGND: return w->windowClass->background != nullptr ? TRUE : FALSE;
+    case WM_ERASEBKGND: return EraseBackground(*w, reinterpret_cast<HDC>(wParam));
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        return 0;
+    }
     default: return 0;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/win32/Cursor.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/Timer.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/win32/WindowInternal.h"
 
@@ -137,11 +138,22 @@ bool RunQueue(std::size_t& budget)
         if (!TakeMessage(msg, nullptr, 0, 0, true))
             continue;
         --budget;
-        const platform::MessagePreprocessor& preprocessor = Pump().preprocessor;
+        const platform::MessagePreprocessor preprocessor = Pump().preprocessor;
         if (preprocessor && preprocessor(msg))
             continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+    }
+}
+
+// Messages, then paints, until neither is left; false when the budget ran out first.
+bool RunQueueAndPaint(std::size_t& budget)
+{
+    for (;;) {
+        if (!RunQueue(budget) || !PaintPass(budget))
+            return false;
+        if (platform::QueuedMessageCount() == 0 && !AnyWindowNeedsPaint())
+            return true;
     }
 }
 
@@ -267,6 +279,11 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        DispatchScope scope;
+        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+        return 0;
+    }
     if (msg->hwnd == nullptr)
         return 0;
     Window* w = WindowOrFail(msg->hwnd);
@@ -290,11 +307,11 @@ bool PumpMessages()
     PumpState& pump = Pump();
     std::size_t budget = pump.limit;
     DispatchScope scope;
-    bool ok = RunQueue(budget);
+    bool ok = RunQueueAndPaint(budget);
     if (ok && pump.idle) {
         const IdleHandler idle = pump.idle;
         idle();
-        ok = RunQueue(budget);
+        ok = RunQueueAndPaint(budget);
     }
     if (!ok)
         Diagnose(pump.limit);

@@ -20,13 +20,16 @@ UiState& Ui()
 DispatchScope::~DispatchScope()
 {
     UiState& ui = Ui();
-    if (--ui.dispatchDepth == 0 && !ui.released.empty()) {
-        // Keep a scope open while the objects go, in case a control's state releases more.
-        ++ui.dispatchDepth;
+    if (--ui.dispatchDepth != 0)
+        return;
+    // A scope stays open while the objects go, in case a control's state destroys more windows.
+    ++ui.dispatchDepth;
+    while (!ui.released.empty()) {
         std::vector<std::unique_ptr<Window>> released = std::move(ui.released);
+        ui.released.clear();
         released.clear();
-        --ui.dispatchDepth;
     }
+    --ui.dispatchDepth;
 }
 
 Window* WindowOrFail(HWND window)
@@ -171,6 +174,7 @@ void Release(Window& w)
     std::vector<HWND>& siblings = SiblingsOf(w);
     siblings.erase(std::remove(siblings.begin(), siblings.end(), w.self), siblings.end());
     DropMessagesOf(w.self);
+    KillTimersOf(w.self);
     UiState& ui = Ui();
     if (ui.focus == w.self)
         ui.focus = nullptr;

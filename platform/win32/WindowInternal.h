@@ -15,6 +15,8 @@
 //   values live in the Window, a window-bar drag takes the mouse like a modal loop would.
 #pragma once
 
+#include "platform/gdi/Region.h"
+#include "platform/gdi/Surface.h"
 #include "platform/win32/Focus.h"
 #include "platform/win32/HandleTable.h"
 #include "platform/win32/Hook.h"
@@ -26,6 +28,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +85,12 @@ struct Window : HandleObject {
     bool dead = false;              // out of the handle table; released when the outermost dispatch ends
     std::unique_ptr<ControlState> control;
     std::array<ScrollValues, 2> bars{}; // SB_HORZ, SB_VERT
+    // Painting (Paint.cpp).
+    platform::Region update;                    // client coordinates
+    bool erase = false;                         // WM_ERASEBKGND due with the next BeginPaint
+    bool frame = false;                         // WM_NCPAINT due
+    std::optional<platform::Region> shape;      // SetWindowRgn, window coordinates
+    std::unique_ptr<platform::Surface> surface; // top-level windows only, sized to rect
 };
 
 using WindowHandles = HandleTable<Window, HandleKind::Window>;
@@ -131,6 +140,11 @@ RECT ClientScreenRect(const Window& window);
 bool ShowsOnScreen(const Window& window);
 inline LONG Width(const RECT& r) { return r.right - r.left; }
 inline LONG Height(const RECT& r) { return r.bottom - r.top; }
+// The client area in client coordinates.
+inline RECT ClientArea(const Window& window)
+{
+    return RECT{0, 0, window.client.right - window.client.left, window.client.bottom - window.client.top};
+}
 inline bool Contains(const RECT& r, POINT p)
 {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
@@ -139,6 +153,29 @@ inline bool Contains(const RECT& r, POINT p)
 // The deepest visible, enabled window under a screen point, with its WM_NCHITTEST answer; windows
 // answering HTTRANSPARENT let the windows below answer. Null when there is none.
 HWND HitTest(POINT screen, LRESULT* hitCode);
+
+// Painting. Surface coordinates have their origin at the top-left of the top-level window.
+// The surface a window paints into (its top-level window's), sized to that window now.
+platform::Surface* SurfaceOf(HWND window);
+// Where the window's client (0, 0) lies on its surface.
+POINT ClientSurfaceOrigin(const Window& window);
+// The surface pixels of the window's client area that show: inside its ancestors' client areas and
+// shapes, without higher siblings (WS_CLIPSIBLINGS) and its children (WS_CLIPCHILDREN).
+platform::Region VisibleClient(const Window& window);
+// A window DC over the window's client area, clipped to clip (surface coordinates).
+HDC CreateWindowDc(HWND window, const platform::Region& clip);
+// Adds area (client coordinates) to the update region, and to the children it covers unless the window
+// has WS_CLIPCHILDREN.
+void Invalidate(Window& window, const platform::Region& area, bool erase);
+// All of the window and its descendants needs painting, frames too (the window was shown).
+void InvalidateWhole(Window& window);
+// What a change of position, size or visibility needs repainted (the parent's uncovered area, the
+// window's new or all of its client area), unless the change came with SWP_NOREDRAW.
+void InvalidateAfterMove(Window& window, const RECT& oldRect, const RECT& oldClient, bool wasVisible);
+// Sends WM_PAINT (or only WM_NCPAINT for a frame) to the showing windows that need it, parents first,
+// each at most once; false when budget ran out first. Each message takes one from budget.
+bool PaintPass(std::size_t& budget);
+bool AnyWindowNeedsPaint();
 
 // Focus and activation.
 void Activate(HWND topLevel);
@@ -172,6 +209,9 @@ void SetPointer(POINT screen);
 LRESULT NonClientButtonDown(HWND window, LRESULT hit, POINT screen);
 // Feeds a mouse event to the window-bar drag; false when none runs (the event goes to the windows).
 bool WindowBarTakesMouse(UINT message, POINT screen);
+
+// Timers: a destroyed window's timers go with it.
+void KillTimersOf(HWND window);
 
 // Hooks.
 bool HasHooks(int kind);

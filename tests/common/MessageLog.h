@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/Windows.h"
+#include "tests/common/RectCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,6 @@
 #include <initializer_list>
 #include <map>
 #include <vector>
-
-#include <ostream>
-
-// Rectangles compare and print in test expectations.
-inline bool operator==(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-inline std::ostream& operator<<(std::ostream& out, const RECT& r)
-{
-    return out << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
-}
 
 namespace testing_support {
 
@@ -122,13 +111,14 @@ private:
 };
 
 // A fixture with a MessageLog: creates logging windows, destroys what is left and drains the queue on
-// TearDown, then checks that no window and no hook leaked.
+// TearDown, then checks that no window, hook or timer leaked.
 class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         liveWindows_ = platform::LiveWindowCount();
         liveHooks_ = platform::LiveHookCount();
+        liveTimers_ = platform::LiveTimerCount();
     }
     void TearDown() override
     {
@@ -139,6 +129,7 @@ protected:
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {}
         EXPECT_EQ(platform::LiveWindowCount(), liveWindows_) << "a window leaked";
         EXPECT_EQ(platform::LiveHookCount(), liveHooks_) << "a hook leaked";
+        EXPECT_EQ(platform::LiveTimerCount(), liveTimers_) << "a timer leaked";
     }
 
     // A logging window; rect in the parent's client coordinates (screen for a top-level window).
@@ -160,6 +151,7 @@ private:
     std::vector<HWND> created_;
     std::size_t liveWindows_ = 0;
     std::size_t liveHooks_ = 0;
+    std::size_t liveTimers_ = 0;
 };
 
 } // namespace testing_support

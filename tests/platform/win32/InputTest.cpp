@@ -1,6 +1,5 @@
 // Injected mouse and keyboard input: which window a mouse event reaches, the messages around it, double
 // clicks, mouse-leave tracking, the wheel, and the key state.
-#include "platform/win32/WindowInternal.h"
 #include "tests/common/MessageLog.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +17,8 @@ constexpr const wchar_t* kDoubleClickClass = L"TestLogDblClkWindow";
 
 using Sequence = std::vector<std::pair<HWND, UINT>>;
 
-// The virtual clock moves on by ms (the time between two injected events).
-void Wait(unsigned ms) { platform::detail::Ui().clock += ms; }
+// The time between two injected events.
+void Wait(unsigned ms) { platform::AdvanceClock(ms); }
 
 POINT ClientPointOf(const LoggedMessage& m) { return POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)}; }
 
@@ -64,6 +63,12 @@ TEST_F(InputTest, MouseEventsReachTheWindowThatHitTestingAndCaptureChoose)
         {"a hidden popup over the point is skipped",
          [&] {
              Create(WS_POPUP, {140, 140, 300, 300});
+             return child;
+         }},
+        {"a point outside a window's region is not the window's",
+         [&] {
+             const HWND shaped = Create(WS_POPUP | WS_VISIBLE, {140, 140, 300, 300});
+             SetWindowRgn(shaped, CreateRectRgn(20, 20, 100, 100), FALSE); // screen (160, 160)-(240, 240)
              return child;
          }},
         {"a window answering HTTRANSPARENT lets its parent answer",

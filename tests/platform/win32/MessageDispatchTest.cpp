@@ -15,6 +15,7 @@ protected:
     {
         WindowFixture::SetUp();
         window = Popup({0, 0, 100, 100});
+        platform::PumpMessages(); // the first paint
         log.Clear();
     }
     void TearDown() override
