@@ -337,6 +337,44 @@ TEST_F(InputTest, TypedTextArrivesAsCharactersAtTheFocus)
     EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "Shift is let go again";
 }
 
+TEST_F(InputTest, AWindowDestroyedByItsOwnPressLeavesTheRestToOthers)
+{
+    const HWND dbl = Create(WS_CHILD | WS_VISIBLE, {150, 10, 250, 110}, top, 0, kDoubleClickClass);
+    TRACKMOUSEEVENT t{sizeof(TRACKMOUSEEVENT), TME_LEAVE, dbl, HOVER_DEFAULT};
+    platform::MouseMoveTo({300, 150});
+    ASSERT_TRUE(TrackMouseEvent(&t));
+    log.On(WM_LBUTTONDOWN, [&](HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        if (w == dbl)
+            DestroyWindow(w);
+        return DefWindowProcW(w, m, wp, lp);
+    });
+    platform::Click({300, 150});
+    EXPECT_FALSE(IsWindow(dbl));
+    EXPECT_EQ(log.Messages(top, {WM_LBUTTONUP}), std::vector<UINT>{WM_LBUTTONUP}) << "the release finds the parent";
+    log.Clear();
+    platform::Click({300, 150});
+    platform::MouseMoveTo({700, 700});
+    EXPECT_EQ(log.Messages(top, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}), std::vector<UINT>{WM_LBUTTONDOWN});
+    EXPECT_TRUE(log.Of(WM_MOUSELEAVE).empty()) << "a destroyed window is not tracked";
+}
+
+TEST_F(InputTest, AModalMessageBoxCancelsTheMouseGesture)
+{
+    platform::MouseDown(platform::MouseButton::Left, {150, 150});
+    SetCapture(child);
+    log.Clear();
+    HWND captureSeen = child;
+    platform::ScopedMessageBoxResponder scoped([&](const platform::MessageBoxRequest&) {
+        captureSeen = GetCapture();
+        return IDOK;
+    });
+    MessageBoxW(top, L"text", L"caption", MB_OK);
+    EXPECT_EQ(log.Sequence({WM_CANCELMODE, WM_CAPTURECHANGED}),
+              (Sequence{{child, WM_CANCELMODE}, {child, WM_CAPTURECHANGED}}));
+    EXPECT_EQ(captureSeen, nullptr);
+    platform::MouseUp(platform::MouseButton::Left, {150, 150});
+}
+
 TEST_F(InputTest, ApplicationSwitchTellsEveryTopLevelWindow)
 {
     const HWND other = Popup({500, 100, 600, 200});
