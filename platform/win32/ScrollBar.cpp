@@ -253,37 +253,29 @@ POINT ScreenPoint(HWND window, LPARAM lParam)
     return p;
 }
 
-LRESULT KeyDown(HWND window, WPARAM key)
+// The notice a key sends while it is down; false for a key the bar does not take.
+bool CodeOfKey(WPARAM key, WORD& code)
 {
-    WORD code = 0;
     switch (key) {
-    case VK_HOME: code = SB_TOP; break;
-    case VK_END: code = SB_BOTTOM; break;
-    case VK_PRIOR: code = SB_PAGEUP; break;
-    case VK_NEXT: code = SB_PAGEDOWN; break;
+    case VK_HOME: code = SB_TOP; return true;
+    case VK_END: code = SB_BOTTOM; return true;
+    case VK_PRIOR: code = SB_PAGEUP; return true;
+    case VK_NEXT: code = SB_PAGEDOWN; return true;
     case VK_LEFT:
-    case VK_UP: code = SB_LINEUP; break;
+    case VK_UP: code = SB_LINEUP; return true;
     case VK_RIGHT:
-    case VK_DOWN: code = SB_LINEDOWN; break;
-    default: return 0;
+    case VK_DOWN: code = SB_LINEDOWN; return true;
+    default: return false;
     }
-    Notify(window, SB_CTL, code, 0);
-    return 0;
 }
 
-LRESULT KeyUp(HWND window, WPARAM key)
+// A key the bar takes sends its notice going down and SB_ENDSCROLL coming up.
+LRESULT Key(HWND window, WPARAM key, bool down)
 {
-    switch (key) {
-    case VK_HOME:
-    case VK_END:
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN: Notify(window, SB_CTL, SB_ENDSCROLL, 0); return 0;
-    default: return 0;
-    }
+    WORD code = 0;
+    if (CodeOfKey(key, code))
+        Notify(window, SB_CTL, down ? code : SB_ENDSCROLL, 0);
+    return 0;
 }
 
 LRESULT Create(HWND window, const CREATESTRUCTW& create)
@@ -344,8 +336,8 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (DraggingControl(hwnd))
             EndDrag(true);
         return 0;
-    case WM_KEYDOWN: return KeyDown(hwnd, wp);
-    case WM_KEYUP: return KeyUp(hwnd, wp);
+    case WM_KEYDOWN: return Key(hwnd, wp, true);
+    case WM_KEYUP: return Key(hwnd, wp, false);
     case SBM_SETSCROLLINFO: return SetInfo(s->values, *reinterpret_cast<const SCROLLINFO*>(lp));
     case SBM_GETSCROLLINFO: return GetInfo(s->values, *reinterpret_cast<SCROLLINFO*>(lp));
     case SBM_SETPOS: return SetPos(s->values, static_cast<int>(wp));
