@@ -311,6 +311,29 @@ LRESULT GetRange(const ScrollValues& v, int* min, int* max)
     return 0;
 }
 
+LRESULT Destroy(HWND window)
+{
+    if (DraggingControl(window))
+        Drag().reset();
+    DestroyState<ScrollBarState>(window);
+    return 0;
+}
+
+LRESULT MouseMove(HWND window, POINT screen)
+{
+    if (DraggingControl(window))
+        DragTo(screen);
+    return 0;
+}
+
+// The release ends the control's drag; so does losing the capture, as a cancel.
+LRESULT ButtonUp(HWND window, bool captureLost)
+{
+    if (DraggingControl(window))
+        EndDrag(captureLost);
+    return 0;
+}
+
 LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     ScrollBarState* s = StateOf<ScrollBarState>(hwnd);
@@ -318,24 +341,11 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return DefWindowProcW(hwnd, msg, wp, lp);
     switch (msg) {
     case WM_NCCREATE: return Create(hwnd, *reinterpret_cast<const CREATESTRUCTW*>(lp));
-    case WM_NCDESTROY:
-        if (DraggingControl(hwnd))
-            Drag().reset();
-        DestroyState<ScrollBarState>(hwnd);
-        return 0;
+    case WM_NCDESTROY: return Destroy(hwnd);
     case WM_LBUTTONDOWN: BeginDrag(hwnd, SB_CTL, ScreenPoint(hwnd, lp)); return 0;
-    case WM_MOUSEMOVE:
-        if (DraggingControl(hwnd))
-            DragTo(ScreenPoint(hwnd, lp));
-        return 0;
-    case WM_LBUTTONUP:
-        if (DraggingControl(hwnd))
-            EndDrag(false);
-        return 0;
-    case WM_CAPTURECHANGED:
-        if (DraggingControl(hwnd))
-            EndDrag(true);
-        return 0;
+    case WM_MOUSEMOVE: return MouseMove(hwnd, ScreenPoint(hwnd, lp));
+    case WM_LBUTTONUP: return ButtonUp(hwnd, false);
+    case WM_CAPTURECHANGED: return ButtonUp(hwnd, true);
     case WM_KEYDOWN: return Key(hwnd, wp, true);
     case WM_KEYUP: return Key(hwnd, wp, false);
     case SBM_SETSCROLLINFO: return SetInfo(s->values, *reinterpret_cast<const SCROLLINFO*>(lp));
