@@ -468,6 +468,13 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value)
     return previous;
 }
 
+LONG WINAPI GetWindowLongW(HWND window, int index) { return static_cast<LONG>(GetWindowLongPtrW(window, index)); }
+
+LONG WINAPI SetWindowLongW(HWND window, int index, LONG value)
+{
+    return static_cast<LONG>(SetWindowLongPtrW(window, index, value));
+}
+
 int WINAPI GetClassNameW(HWND window, LPWSTR buffer, int maxCount)
 {
     const Window* w = WindowOrFail(window);
