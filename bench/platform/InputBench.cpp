@@ -30,8 +30,8 @@ HWND InputBenchWindows()
         wc.lpszClassName = L"InputBenchWindow";
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         RegisterClassW(&wc);
-        const HWND window = CreateWindowExW(0, L"InputBenchWindow", L"", WS_POPUP | WS_VISIBLE, 0, 0,
-                                            kColumns * kCell, kRows * kCell, nullptr, nullptr, nullptr, nullptr);
+        const HWND window = CreateWindowExW(0, L"InputBenchWindow", L"", WS_POPUP | WS_VISIBLE, 0, 0, kColumns * kCell,
+                                            kRows * kCell, nullptr, nullptr, nullptr, nullptr);
         for (int row = 0; row < kRows; ++row)
             for (int column = 0; column < kColumns; ++column)
                 CreateWindowExW(0, L"InputBenchWindow", L"", WS_CHILD | WS_VISIBLE, column * kCell, row * kCell, kCell,

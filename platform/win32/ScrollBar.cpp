@@ -36,8 +36,8 @@ BarLayout LayoutBar(const ScrollValues& v, int length, int thickness)
     const int at = std::clamp(v.tracking ? v.trackPos : v.pos, v.min, last);
     const std::int64_t span = shaft - thumb;
     layout.thumbLength = static_cast<int>(thumb);
-    layout.thumbStart =
-        layout.arrow + static_cast<int>(span * (static_cast<std::int64_t>(at) - v.min) / (static_cast<std::int64_t>(last) - v.min));
+    layout.thumbStart = layout.arrow + static_cast<int>(span * (static_cast<std::int64_t>(at) - v.min) /
+                                                        (static_cast<std::int64_t>(last) - v.min));
     return layout;
 }
 

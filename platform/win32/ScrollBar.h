@@ -66,13 +66,13 @@ using LPSCROLLINFO = SCROLLINFO*;
 using LPCSCROLLINFO = const SCROLLINFO*;
 
 // Control messages (SetScrollInfo and the others send them for SB_CTL).
-constexpr UINT SBM_SETPOS = 0x00E0;          // wParam position, lParam redraw; answers the previous one
+constexpr UINT SBM_SETPOS = 0x00E0; // wParam position, lParam redraw; answers the previous one
 constexpr UINT SBM_GETPOS = 0x00E1;
-constexpr UINT SBM_SETRANGE = 0x00E2;        // wParam min, lParam max; answers the previous position
+constexpr UINT SBM_SETRANGE = 0x00E2; // wParam min, lParam max; answers the previous position
 constexpr UINT SBM_SETRANGEREDRAW = 0x00E6;
-constexpr UINT SBM_GETRANGE = 0x00E3;        // wParam int* min, lParam int* max
-constexpr UINT SBM_SETSCROLLINFO = 0x00E9;   // wParam redraw, lParam SCROLLINFO*; answers the position
-constexpr UINT SBM_GETSCROLLINFO = 0x00EA;   // lParam SCROLLINFO*
+constexpr UINT SBM_GETRANGE = 0x00E3;      // wParam int* min, lParam int* max
+constexpr UINT SBM_SETSCROLLINFO = 0x00E9; // wParam redraw, lParam SCROLLINFO*; answers the position
+constexpr UINT SBM_GETSCROLLINFO = 0x00EA; // lParam SCROLLINFO*
 
 // Sets what fMask names and answers the new position. The page is kept within 0..max - min + 1 and the
 // position within min..max - (page - 1) (max without a page). SIF_DISABLENOSCROLL and redraw change
