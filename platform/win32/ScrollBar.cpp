@@ -380,14 +380,20 @@ LRESULT NonClientButtonDown(HWND window, LRESULT hit, POINT screen)
     return 0;
 }
 
-bool WindowBarTakesMouse(UINT message, POINT screen)
+bool SettleWindowBarDrag()
 {
     if (!Drag() || Drag()->bar == SB_CTL)
         return false;
-    if (LookupWindow(Drag()->window) == nullptr || GetCapture() != Drag()->window) {
-        EndDrag(true);
+    if (LookupWindow(Drag()->window) != nullptr && GetCapture() == Drag()->window)
+        return true;
+    EndDrag(true);
+    return false;
+}
+
+bool WindowBarTakesMouse(UINT message, POINT screen)
+{
+    if (!SettleWindowBarDrag())
         return false;
-    }
     if (message == WM_MOUSEMOVE)
         DragTo(screen);
     else if (message == WM_LBUTTONUP)

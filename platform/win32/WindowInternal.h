@@ -209,6 +209,9 @@ void SetPointer(POINT screen);
 LRESULT NonClientButtonDown(HWND window, LRESULT hit, POINT screen);
 // Feeds a mouse event to the window-bar drag; false when none runs (the event goes to the windows).
 bool WindowBarTakesMouse(UINT message, POINT screen);
+// Ends a window-bar drag whose window lost the capture (the default of WM_CAPTURECHANGED; the next
+// mouse event checks again); true while a drag goes on.
+bool SettleWindowBarDrag();
 
 // Timers: a destroyed window's timers go with it.
 void KillTimersOf(HWND window);

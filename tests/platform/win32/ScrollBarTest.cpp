@@ -169,12 +169,15 @@ TEST_F(ScrollBarTest, PressesOnAWindowsOwnBarSendTheirNotices)
     EXPECT_EQ(info.nTrackPos, 91);
     EXPECT_EQ(info.nPos, 50);
     SendMessageW(window, WM_CANCELMODE, 0, 0);
-    platform::MouseMoveTo({590, 100});
     EXPECT_EQ(Codes(), (std::vector<WORD>{SB_THUMBTRACK, SB_THUMBTRACK, SB_ENDSCROLL}))
         << "losing the capture ends the drag without a thumb position";
     ASSERT_TRUE(GetScrollInfo(window, SB_VERT, &info));
     EXPECT_EQ(info.nTrackPos, 50);
+    log.Clear();
+    platform::MouseMoveTo({590, 100});
     platform::MouseUp(platform::MouseButton::Left, {590, 100});
+    EXPECT_EQ(Codes().size(), 3u) << "the mouse goes to the windows again";
+    EXPECT_EQ(log.Of(WM_NCLBUTTONUP).size(), 1u);
 }
 
 TEST_F(ScrollBarTest, AFocusedBarTakesTheKeys)
