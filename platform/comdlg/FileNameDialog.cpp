@@ -1,5 +1,7 @@
 #include "platform/comdlg/FileNameDialog.h"
 
+#include "platform/win32/WindowInternal.h"
+
 #include <cwchar>
 #include <mutex>
 
@@ -61,6 +63,7 @@ BOOL RunFileDialog(LPOPENFILENAMEW ofn, bool save)
                                                 : ofn->nMaxFile - 1);
     request.flags = ofn->Flags;
 
+    platform::detail::CancelMode(); // a modal dialog starts
     platform::FileDialogResponder responder;
     {
         ResponderSlot& slot = Slot();

@@ -62,7 +62,7 @@ struct OPENFILENAMEW {
 };
 using LPOPENFILENAMEW = OPENFILENAMEW*;
 
-// Ask the responder for a file name. On TRUE lpstrFile holds the path (with the default extension
+// Ask the responder for a file name (the capture window gets WM_CANCELMODE first). On TRUE lpstrFile holds the path (with the default extension
 // when the answer had none), nFileOffset, nFileExtension and nFilterIndex are set and lpstrFileTitle,
 // when given, receives the name part. FALSE when cancelled (CommDlgExtendedError 0) or on an error:
 // CDERR_STRUCTSIZE for a null block or a wrong lStructSize, CDERR_INITIALIZATION for a null or

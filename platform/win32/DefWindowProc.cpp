@@ -185,6 +185,7 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_NCLBUTTONDBLCLK:
         return NonClientButtonDown(window, static_cast<LRESULT>(wParam),
                                    POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_CAPTURECHANGED: SettleWindowBarDrag(); return 0;
     case WM_CANCELMODE:
         if (GetCapture() == window)
             ReleaseCapture();

@@ -67,7 +67,8 @@ bool IsDown(UINT vk) { return (Ui().keys[vk] & kDown) != 0; }
 WPARAM MouseKeyFlags()
 {
     WPARAM flags = 0;
-    for (platform::MouseButton b : {platform::MouseButton::Left, platform::MouseButton::Right, platform::MouseButton::Middle})
+    for (platform::MouseButton b :
+         {platform::MouseButton::Left, platform::MouseButton::Right, platform::MouseButton::Middle})
         if (IsDown(MessagesOf(b).vk))
             flags |= MessagesOf(b).flag;
     if (IsDown(VK_SHIFT))

@@ -1,5 +1,6 @@
 // Mouse and keyboard, headless: the host or a test injects input at screen points through the platform::
-// calls below; each one runs the thread's messages (platform::PumpMessages) before it returns.
+// calls below. Messages queued before are run first (posted messages come before input), and each call
+// runs the thread's messages (platform::PumpMessages) again before it returns.
 //
 // Mouse input goes to the capture window when there is one, else to the deepest visible, enabled
 // window under the point (WindowFromPoint). Without capture the window first gets WM_SETCURSOR

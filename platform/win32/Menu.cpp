@@ -324,8 +324,7 @@ PopupMenuResponder SetPopupMenuResponder(PopupMenuResponder responder)
 
 ScopedPopupMenuResponder::ScopedPopupMenuResponder(PopupMenuResponder responder)
     : previous_(SetPopupMenuResponder(std::move(responder)))
-{
-}
+{}
 
 ScopedPopupMenuResponder::~ScopedPopupMenuResponder() { SetPopupMenuResponder(std::move(previous_)); }
 

@@ -96,7 +96,7 @@ struct PopupMenuItem {
     UINT id = 0;           // command id (0 for separators and pop-ups)
     std::wstring text;
     bool checked = false;
-    bool grayed = false; // MF_GRAYED or MF_DISABLED
+    bool grayed = false;              // MF_GRAYED or MF_DISABLED
     std::vector<PopupMenuItem> items; // of a pop-up
 };
 

@@ -226,7 +226,7 @@ LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM w
 // WM_NCHITTEST, WM_NCPAINT), WM_WINDOWPOSCHANGED (raises WM_MOVE and WM_SIZE), WM_CLOSE (destroys),
 // WM_ACTIVATE (takes the focus), WM_SETCURSOR and WM_MOUSEACTIVATE (asks the parent first),
 // WM_MOUSEWHEEL and WM_CONTEXTMENU (passed to the parent), WM_RBUTTONUP (raises WM_CONTEXTMENU),
-// WM_NCLBUTTONDOWN on a window scroll bar (drags it: see ScrollBar.h),
+// WM_NCLBUTTONDOWN on a window scroll bar (drags it: see ScrollBar.h; WM_CAPTURECHANGED ends the drag),
 // WM_CANCELMODE (releases the capture), WM_ERASEBKGND and WM_PAINT (painting state).
 LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 #define DefWindowProc DefWindowProcW

@@ -2,6 +2,7 @@
 
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/WindowInternal.h"
 
 #include <cstdio>
 #include <iterator>
@@ -69,6 +70,8 @@ int WINAPI MessageBoxExW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, W
     request.flags = type;
     request.languageId = languageId;
 
+    // A modal box starts: a mouse gesture in progress ends first.
+    platform::detail::CancelMode();
     // Called outside the lock, so that a responder may itself show or replace message boxes.
     const platform::MessageBoxResponder answer = CurrentResponder();
     return answer ? answer(request) : AnswerOnStandardError(request);

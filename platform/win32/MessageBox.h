@@ -48,7 +48,8 @@ constexpr UINT MB_TOPMOST = 0x40000;
 constexpr UINT MB_RIGHT = 0x80000;
 constexpr UINT MB_RTLREADING = 0x100000;
 
-// Shows a message box and returns the button that closed it (IDOK ... IDCONTINUE). A null caption is "Error",
+// Shows a message box and returns the button that closed it (IDOK ... IDCONTINUE). The capture window
+// gets WM_CANCELMODE and the capture ends first. A null caption is "Error",
 // a null text empty. Returns 0 with ERROR_INVALID_MSGBOX_STYLE for a button set above MB_CANCELTRYCONTINUE.
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 // MessageBoxW in a language for the buttons (0: the user's language).

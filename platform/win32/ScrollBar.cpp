@@ -36,8 +36,8 @@ BarLayout LayoutBar(const ScrollValues& v, int length, int thickness)
     const int at = std::clamp(v.tracking ? v.trackPos : v.pos, v.min, last);
     const std::int64_t span = shaft - thumb;
     layout.thumbLength = static_cast<int>(thumb);
-    layout.thumbStart =
-        layout.arrow + static_cast<int>(span * (static_cast<std::int64_t>(at) - v.min) / (static_cast<std::int64_t>(last) - v.min));
+    layout.thumbStart = layout.arrow + static_cast<int>(span * (static_cast<std::int64_t>(at) - v.min) /
+                                                        (static_cast<std::int64_t>(last) - v.min));
     return layout;
 }
 
@@ -253,37 +253,29 @@ POINT ScreenPoint(HWND window, LPARAM lParam)
     return p;
 }
 
-LRESULT KeyDown(HWND window, WPARAM key)
+// The notice a key sends while it is down; false for a key the bar does not take.
+bool CodeOfKey(WPARAM key, WORD& code)
 {
-    WORD code = 0;
     switch (key) {
-    case VK_HOME: code = SB_TOP; break;
-    case VK_END: code = SB_BOTTOM; break;
-    case VK_PRIOR: code = SB_PAGEUP; break;
-    case VK_NEXT: code = SB_PAGEDOWN; break;
+    case VK_HOME: code = SB_TOP; return true;
+    case VK_END: code = SB_BOTTOM; return true;
+    case VK_PRIOR: code = SB_PAGEUP; return true;
+    case VK_NEXT: code = SB_PAGEDOWN; return true;
     case VK_LEFT:
-    case VK_UP: code = SB_LINEUP; break;
+    case VK_UP: code = SB_LINEUP; return true;
     case VK_RIGHT:
-    case VK_DOWN: code = SB_LINEDOWN; break;
-    default: return 0;
+    case VK_DOWN: code = SB_LINEDOWN; return true;
+    default: return false;
     }
-    Notify(window, SB_CTL, code, 0);
-    return 0;
 }
 
-LRESULT KeyUp(HWND window, WPARAM key)
+// A key the bar takes sends its notice going down and SB_ENDSCROLL coming up.
+LRESULT Key(HWND window, WPARAM key, bool down)
 {
-    switch (key) {
-    case VK_HOME:
-    case VK_END:
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN: Notify(window, SB_CTL, SB_ENDSCROLL, 0); return 0;
-    default: return 0;
-    }
+    WORD code = 0;
+    if (CodeOfKey(key, code))
+        Notify(window, SB_CTL, down ? code : SB_ENDSCROLL, 0);
+    return 0;
 }
 
 LRESULT Create(HWND window, const CREATESTRUCTW& create)
@@ -319,6 +311,29 @@ LRESULT GetRange(const ScrollValues& v, int* min, int* max)
     return 0;
 }
 
+LRESULT Destroy(HWND window)
+{
+    if (DraggingControl(window))
+        Drag().reset();
+    DestroyState<ScrollBarState>(window);
+    return 0;
+}
+
+LRESULT MouseMove(HWND window, POINT screen)
+{
+    if (DraggingControl(window))
+        DragTo(screen);
+    return 0;
+}
+
+// The release ends the control's drag; so does losing the capture, as a cancel.
+LRESULT ButtonUp(HWND window, bool captureLost)
+{
+    if (DraggingControl(window))
+        EndDrag(captureLost);
+    return 0;
+}
+
 LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     ScrollBarState* s = StateOf<ScrollBarState>(hwnd);
@@ -326,26 +341,13 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return DefWindowProcW(hwnd, msg, wp, lp);
     switch (msg) {
     case WM_NCCREATE: return Create(hwnd, *reinterpret_cast<const CREATESTRUCTW*>(lp));
-    case WM_NCDESTROY:
-        if (DraggingControl(hwnd))
-            Drag().reset();
-        DestroyState<ScrollBarState>(hwnd);
-        return 0;
+    case WM_NCDESTROY: return Destroy(hwnd);
     case WM_LBUTTONDOWN: BeginDrag(hwnd, SB_CTL, ScreenPoint(hwnd, lp)); return 0;
-    case WM_MOUSEMOVE:
-        if (DraggingControl(hwnd))
-            DragTo(ScreenPoint(hwnd, lp));
-        return 0;
-    case WM_LBUTTONUP:
-        if (DraggingControl(hwnd))
-            EndDrag(false);
-        return 0;
-    case WM_CAPTURECHANGED:
-        if (DraggingControl(hwnd))
-            EndDrag(true);
-        return 0;
-    case WM_KEYDOWN: return KeyDown(hwnd, wp);
-    case WM_KEYUP: return KeyUp(hwnd, wp);
+    case WM_MOUSEMOVE: return MouseMove(hwnd, ScreenPoint(hwnd, lp));
+    case WM_LBUTTONUP: return ButtonUp(hwnd, false);
+    case WM_CAPTURECHANGED: return ButtonUp(hwnd, true);
+    case WM_KEYDOWN: return Key(hwnd, wp, true);
+    case WM_KEYUP: return Key(hwnd, wp, false);
     case SBM_SETSCROLLINFO: return SetInfo(s->values, *reinterpret_cast<const SCROLLINFO*>(lp));
     case SBM_GETSCROLLINFO: return GetInfo(s->values, *reinterpret_cast<SCROLLINFO*>(lp));
     case SBM_SETPOS: return SetPos(s->values, static_cast<int>(wp));
@@ -378,14 +380,20 @@ LRESULT NonClientButtonDown(HWND window, LRESULT hit, POINT screen)
     return 0;
 }
 
-bool WindowBarTakesMouse(UINT message, POINT screen)
+bool SettleWindowBarDrag()
 {
     if (!Drag() || Drag()->bar == SB_CTL)
         return false;
-    if (LookupWindow(Drag()->window) == nullptr || GetCapture() != Drag()->window) {
-        EndDrag(true);
+    if (LookupWindow(Drag()->window) != nullptr && GetCapture() == Drag()->window)
+        return true;
+    EndDrag(true);
+    return false;
+}
+
+bool WindowBarTakesMouse(UINT message, POINT screen)
+{
+    if (!SettleWindowBarDrag())
         return false;
-    }
     if (message == WM_MOUSEMOVE)
         DragTo(screen);
     else if (message == WM_LBUTTONUP)

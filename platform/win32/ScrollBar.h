@@ -11,7 +11,8 @@
 // low word of wParam and the position in the high word (16 bits only: a wider position is read with
 // GetScrollInfo and SIF_TRACKPOS); a window's own bars notify the window (lParam 0), a control its
 // parent (lParam the control). The bars never change their position themselves: the window does, in
-// answer to the notices.
+// answer to the notices. The parts' geometry (arrows, shaft, thumb) is in ScrollBarInternal.h.
+// Nothing is drawn here, and setting values neither shows nor hides a window's bars.
 //
 // Calls on a window that does not exist fail with ERROR_INVALID_WINDOW_HANDLE.
 #pragma once
@@ -65,17 +66,17 @@ using LPSCROLLINFO = SCROLLINFO*;
 using LPCSCROLLINFO = const SCROLLINFO*;
 
 // Control messages (SetScrollInfo and the others send them for SB_CTL).
-constexpr UINT SBM_SETPOS = 0x00E0;          // wParam position, lParam redraw; answers the previous one
+constexpr UINT SBM_SETPOS = 0x00E0; // wParam position, lParam redraw; answers the previous one
 constexpr UINT SBM_GETPOS = 0x00E1;
-constexpr UINT SBM_SETRANGE = 0x00E2;        // wParam min, lParam max; answers the previous position
+constexpr UINT SBM_SETRANGE = 0x00E2; // wParam min, lParam max; answers the previous position
 constexpr UINT SBM_SETRANGEREDRAW = 0x00E6;
-constexpr UINT SBM_GETRANGE = 0x00E3;        // wParam int* min, lParam int* max
-constexpr UINT SBM_SETSCROLLINFO = 0x00E9;   // wParam redraw, lParam SCROLLINFO*; answers the position
-constexpr UINT SBM_GETSCROLLINFO = 0x00EA;   // lParam SCROLLINFO*
+constexpr UINT SBM_GETRANGE = 0x00E3;      // wParam int* min, lParam int* max
+constexpr UINT SBM_SETSCROLLINFO = 0x00E9; // wParam redraw, lParam SCROLLINFO*; answers the position
+constexpr UINT SBM_GETSCROLLINFO = 0x00EA; // lParam SCROLLINFO*
 
 // Sets what fMask names and answers the new position. The page is kept within 0..max - min + 1 and the
-// position within min..max - (page - 1) (max without a page). The bars are not drawn, so redraw only
-// matters to a window that draws its own. 0 with ERROR_INVALID_PARAMETER for a wrong cbSize or bar.
+// position within min..max - (page - 1) (max without a page). SIF_DISABLENOSCROLL and redraw change
+// nothing while bars are not drawn. 0 with ERROR_INVALID_PARAMETER for a wrong cbSize or bar.
 int WINAPI SetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw);
 // Reads what fMask names; SIF_TRACKPOS gives the full 32-bit thumb position during a drag (the
 // position otherwise). FALSE with ERROR_INVALID_PARAMETER for a wrong cbSize or bar, or nothing named.

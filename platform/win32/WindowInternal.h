@@ -84,13 +84,13 @@ struct Window : HandleObject {
     bool destroying = false;        // DestroyWindow has begun
     bool dead = false;              // out of the handle table; released when the outermost dispatch ends
     std::unique_ptr<ControlState> control;
+    std::array<ScrollValues, 2> bars{}; // SB_HORZ, SB_VERT
     // Painting (Paint.cpp).
     platform::Region update;                    // client coordinates
     bool erase = false;                         // WM_ERASEBKGND due with the next BeginPaint
     bool frame = false;                         // WM_NCPAINT due
     std::optional<platform::Region> shape;      // SetWindowRgn, window coordinates
     std::unique_ptr<platform::Surface> surface; // top-level windows only, sized to rect
-    std::array<ScrollValues, 2> bars{}; // SB_HORZ, SB_VERT
 };
 
 using WindowHandles = HandleTable<Window, HandleKind::Window>;
@@ -193,8 +193,6 @@ void PostToQueue(const MSG& msg);
 bool TakeMessage(MSG& msg, HWND window, UINT first, UINT last, bool remove);
 void DropMessagesOf(HWND window);
 
-// Timers: a destroyed window's timers go with it.
-void KillTimersOf(HWND window);
 // The classes the system provides ("ScrollBar"), registered once before the first window is created.
 void RegisterSystemClasses();
 
@@ -211,6 +209,12 @@ void SetPointer(POINT screen);
 LRESULT NonClientButtonDown(HWND window, LRESULT hit, POINT screen);
 // Feeds a mouse event to the window-bar drag; false when none runs (the event goes to the windows).
 bool WindowBarTakesMouse(UINT message, POINT screen);
+// Ends a window-bar drag whose window lost the capture (the default of WM_CAPTURECHANGED; the next
+// mouse event checks again); true while a drag goes on.
+bool SettleWindowBarDrag();
+
+// Timers: a destroyed window's timers go with it.
+void KillTimersOf(HWND window);
 
 // Hooks.
 bool HasHooks(int kind);

@@ -1,6 +1,5 @@
 // Injected mouse and keyboard input: which window a mouse event reaches, the messages around it, double
 // clicks, mouse-leave tracking, the wheel, and the key state.
-#include "platform/win32/WindowInternal.h"
 #include "tests/common/MessageLog.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +17,8 @@ constexpr const wchar_t* kDoubleClickClass = L"TestLogDblClkWindow";
 
 using Sequence = std::vector<std::pair<HWND, UINT>>;
 
-// The virtual clock moves on by ms (the time between two injected events).
-void Wait(unsigned ms) { platform::detail::Ui().clock += ms; }
+// The time between two injected events.
+void Wait(unsigned ms) { platform::AdvanceClock(ms); }
 
 POINT ClientPointOf(const LoggedMessage& m) { return POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)}; }
 
@@ -64,6 +63,12 @@ TEST_F(InputTest, MouseEventsReachTheWindowThatHitTestingAndCaptureChoose)
         {"a hidden popup over the point is skipped",
          [&] {
              Create(WS_POPUP, {140, 140, 300, 300});
+             return child;
+         }},
+        {"a point outside a window's region is not the window's",
+         [&] {
+             const HWND shaped = Create(WS_POPUP | WS_VISIBLE, {140, 140, 300, 300});
+             SetWindowRgn(shaped, CreateRectRgn(20, 20, 100, 100), FALSE); // screen (160, 160)-(240, 240)
              return child;
          }},
         {"a window answering HTTRANSPARENT lets its parent answer",
@@ -330,6 +335,44 @@ TEST_F(InputTest, TypedTextArrivesAsCharactersAtTheFocus)
     EXPECT_EQ(typed, L"aB1!\u00e9");
     EXPECT_EQ(log.Of(WM_KEYDOWN).size(), 6u) << "a, Shift, B, 1, Shift, 1; the accented letter has no key";
     EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "Shift is let go again";
+}
+
+TEST_F(InputTest, AWindowDestroyedByItsOwnPressLeavesTheRestToOthers)
+{
+    const HWND dbl = Create(WS_CHILD | WS_VISIBLE, {150, 10, 250, 110}, top, 0, kDoubleClickClass);
+    TRACKMOUSEEVENT t{sizeof(TRACKMOUSEEVENT), TME_LEAVE, dbl, HOVER_DEFAULT};
+    platform::MouseMoveTo({300, 150});
+    ASSERT_TRUE(TrackMouseEvent(&t));
+    log.On(WM_LBUTTONDOWN, [&](HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        if (w == dbl)
+            DestroyWindow(w);
+        return DefWindowProcW(w, m, wp, lp);
+    });
+    platform::Click({300, 150});
+    EXPECT_FALSE(IsWindow(dbl));
+    EXPECT_EQ(log.Messages(top, {WM_LBUTTONUP}), std::vector<UINT>{WM_LBUTTONUP}) << "the release finds the parent";
+    log.Clear();
+    platform::Click({300, 150});
+    platform::MouseMoveTo({700, 700});
+    EXPECT_EQ(log.Messages(top, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}), std::vector<UINT>{WM_LBUTTONDOWN});
+    EXPECT_TRUE(log.Of(WM_MOUSELEAVE).empty()) << "a destroyed window is not tracked";
+}
+
+TEST_F(InputTest, AModalMessageBoxCancelsTheMouseGesture)
+{
+    platform::MouseDown(platform::MouseButton::Left, {150, 150});
+    SetCapture(child);
+    log.Clear();
+    HWND captureSeen = child;
+    platform::ScopedMessageBoxResponder scoped([&](const platform::MessageBoxRequest&) {
+        captureSeen = GetCapture();
+        return IDOK;
+    });
+    MessageBoxW(top, L"text", L"caption", MB_OK);
+    EXPECT_EQ(log.Sequence({WM_CANCELMODE, WM_CAPTURECHANGED}),
+              (Sequence{{child, WM_CANCELMODE}, {child, WM_CAPTURECHANGED}}));
+    EXPECT_EQ(captureSeen, nullptr);
+    platform::MouseUp(platform::MouseButton::Left, {150, 150});
 }
 
 TEST_F(InputTest, ApplicationSwitchTellsEveryTopLevelWindow)

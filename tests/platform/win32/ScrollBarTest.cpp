@@ -110,7 +110,8 @@ TEST_F(ScrollBarTest, DraggingTheThumbReportsTheFull32BitTrackPosition)
     platform::MouseMoveTo({1010, 108});    // no change: no notice
     platform::MouseUp(platform::MouseButton::Left, {1010, 108});
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(Codes(), (std::vector<WORD>{SB_THUMBTRACK, SB_THUMBTRACK, SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}));
+    EXPECT_EQ(Codes(),
+              (std::vector<WORD>{SB_THUMBTRACK, SB_THUMBTRACK, SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}));
     ASSERT_EQ(notices.size(), 5u);
     EXPECT_EQ(notices[1].trackPos, 99951) << "79 / 158 of 199901, rounded";
     EXPECT_EQ(notices[2].trackPos, 199901) << "the last full page";
@@ -162,18 +163,21 @@ TEST_F(ScrollBarTest, PressesOnAWindowsOwnBarSendTheirNotices)
 
     notices.clear();
     platform::MouseDown(platform::MouseButton::Left, {590, 95}); // 4 pixels into the thumb
-    platform::MouseMoveTo({590, 95 + 135});                     // to the end of the shaft
+    platform::MouseMoveTo({590, 95 + 135});                      // to the end of the shaft
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
     ASSERT_TRUE(GetScrollInfo(window, SB_VERT, &info));
     EXPECT_EQ(info.nTrackPos, 91);
     EXPECT_EQ(info.nPos, 50);
     SendMessageW(window, WM_CANCELMODE, 0, 0);
-    platform::MouseMoveTo({590, 100});
     EXPECT_EQ(Codes(), (std::vector<WORD>{SB_THUMBTRACK, SB_THUMBTRACK, SB_ENDSCROLL}))
         << "losing the capture ends the drag without a thumb position";
     ASSERT_TRUE(GetScrollInfo(window, SB_VERT, &info));
     EXPECT_EQ(info.nTrackPos, 50);
+    log.Clear();
+    platform::MouseMoveTo({590, 100});
     platform::MouseUp(platform::MouseButton::Left, {590, 100});
+    EXPECT_EQ(Codes().size(), 3u) << "the mouse goes to the windows again";
+    EXPECT_EQ(log.Of(WM_NCLBUTTONUP).size(), 1u);
 }
 
 TEST_F(ScrollBarTest, AFocusedBarTakesTheKeys)
@@ -184,8 +188,8 @@ TEST_F(ScrollBarTest, AFocusedBarTakesTheKeys)
         UINT key;
         WORD code;
     };
-    const Case cases[] = {{VK_HOME, SB_TOP},        {VK_END, SB_BOTTOM},     {VK_PRIOR, SB_PAGEUP},
-                          {VK_NEXT, SB_PAGEDOWN},   {VK_LEFT, SB_LINEUP},    {VK_DOWN, SB_LINEDOWN}};
+    const Case cases[] = {{VK_HOME, SB_TOP},      {VK_END, SB_BOTTOM},  {VK_PRIOR, SB_PAGEUP},
+                          {VK_NEXT, SB_PAGEDOWN}, {VK_LEFT, SB_LINEUP}, {VK_DOWN, SB_LINEDOWN}};
     for (const Case& c : cases) {
         notices.clear();
         platform::PressKey(c.key);
