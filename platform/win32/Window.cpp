@@ -470,6 +470,8 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value)
 
 LONG WINAPI GetWindowLongW(HWND window, int index) { return static_cast<LONG>(GetWindowLongPtrW(window, index)); }
 
+int WINAPI GetDlgCtrlID(HWND window) { return static_cast<int>(GetWindowLongPtrW(window, GWLP_ID)); }
+
 LONG WINAPI SetWindowLongW(HWND window, int index, LONG value)
 {
     return static_cast<LONG>(SetWindowLongPtrW(window, index, value));

@@ -160,6 +160,8 @@ LONG WINAPI GetWindowLongW(HWND window, int index);
 LONG WINAPI SetWindowLongW(HWND window, int index, LONG value);
 #define GetWindowLong GetWindowLongW
 #define SetWindowLong SetWindowLongW
+// The window's id (GWLP_ID); 0 with ERROR_INVALID_WINDOW_HANDLE for a dead handle.
+int WINAPI GetDlgCtrlID(HWND window);
 
 // Copies the class name (at most maxCount - 1 characters and a terminating zero); the characters copied.
 int WINAPI GetClassNameW(HWND window, LPWSTR buffer, int maxCount);
