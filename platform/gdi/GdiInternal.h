@@ -1,0 +1,126 @@
+// State shared by the files of platform/gdi: the objects behind GDI handles and the DC state.
+#pragma once
+
+#include "platform/gdi/Device.h"
+#include "platform/gdi/GdiTypes.h"
+#include "platform/gdi/Raster.h"
+#include "platform/gdi/ObjectInternal.h"
+#include "platform/win32/HandleTable.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform::gdi {
+
+using detail::BitmapObject;
+using detail::BitmapTable;
+using detail::BrushObject;
+using detail::FontObject;
+using detail::FontTable;
+using detail::PenObject;
+using detail::PenTable;
+using BrushTable = detail::BrushHandles;
+
+// Everything SaveDC keeps.
+struct DcState {
+    HGDIOBJ pen = nullptr;
+    LOGPEN logPen{PS_SOLID, {0, 0}, 0};
+    HGDIOBJ brush = nullptr;
+    BrushValue brushValue{BS_SOLID, 0xFFFFFF};
+    HGDIOBJ font = nullptr;
+    LOGFONTW logFont{};
+    HGDIOBJ bitmap = nullptr;
+    COLORREF textColour = 0;
+    COLORREF bkColour = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    int stretchMode = BLACKONWHITE;
+    int polyFillMode = ALTERNATE;
+    UINT textAlign = TA_LEFT | TA_TOP;
+    int mapMode = MM_TEXT;
+    POINT windowOrg{0, 0};
+    SIZE windowExt{1, 1};
+    POINT viewportOrg{0, 0};
+    SIZE viewportExt{1, 1};
+    POINT position{0, 0};
+    // The DC's own clip in DC device coordinates; none: the whole device.
+    std::optional<std::vector<RECT>> clip;
+};
+
+enum class DcKind { Memory, Screen, Window };
+
+struct DcObject final : detail::HandleObject {
+    DcKind kind = DcKind::Memory;
+    DcState state;
+    std::vector<DcState> saved;
+    std::unique_ptr<Device> device;
+    // Window DCs: where the DC's device coordinates lie on the surface, and what of the surface the
+    // DC may reach (surface coordinates).
+    POINT origin{0, 0};
+    std::optional<std::vector<RECT>> systemClip;
+    HWND window = nullptr;
+    // Scratch for the clip handed to the device.
+    std::vector<RECT> clipRects;
+};
+using DcTable = detail::HandleTable<DcObject, detail::HandleKind::Dc>;
+
+// The DC behind hdc; null with ERROR_INVALID_HANDLE.
+DcObject* FindDc(HDC hdc);
+
+// Logical to device coordinates (window DCs: surface coordinates) and back.
+POINT ToDevice(const DcObject& dc, POINT logical);
+RECT ToDevice(const DcObject& dc, const RECT& logical); // normalised
+POINT ToLogical(const DcObject& dc, POINT device);
+// A logical length along x or y in device pixels (absolute).
+int DeviceLengthX(const DcObject& dc, int logical);
+int DeviceLengthY(const DcObject& dc, int logical);
+
+// The clip a device gets for the next call on dc: device bounds, the window's reach and the DC's clip.
+Clip DeviceClip(DcObject& dc);
+
+// Values of the selected objects, scaled to device pixels.
+PenValue PenOf(const DcObject& dc);
+BrushValue BrushOf(const BrushObject& brush);
+// The colour a brush argument stands for: a brush handle, or a system colour index + 1.
+std::optional<BrushValue> BrushArgument(HBRUSH brush);
+
+inline PixelView ViewOf(BitmapObject& b)
+{
+    return PixelView{b.pixels.data(), b.width, b.height, b.width};
+}
+DrawMode ModeOf(const DcObject& dc);
+FontValue FontOf(const DcObject& dc);
+
+// Disjoint rectangles of a ∩ b.
+std::vector<RECT> IntersectRects(std::span<const RECT> a, std::span<const RECT> b);
+
+// Brackets a drawing call on a DC whose bitmap is a DIB section: the caller's bits come in first and
+// go back out at the end.
+class DrawScope {
+public:
+    explicit DrawScope(DcObject& dc, bool writes = true);
+    ~DrawScope();
+    DrawScope(const DrawScope&) = delete;
+    DrawScope& operator=(const DrawScope&) = delete;
+
+private:
+    BitmapObject* bitmap_ = nullptr;
+    bool writes_;
+};
+
+// Devices.
+std::unique_ptr<Device> MakeSurfaceDevice(PixelView view);
+std::unique_ptr<Device> MakeScreenDevice();
+// The screen's capabilities (the test hook may change them).
+DeviceCaps ScreenCaps();
+
+// The stock object of a kind (creating the stock set on first use).
+HGDIOBJ Stock(int object);
+bool IsStock(HGDIOBJ object);
+// The bitmap every memory DC starts with (1 x 1, monochrome).
+HBITMAP StockBitmap();
+
+} // namespace platform::gdi
