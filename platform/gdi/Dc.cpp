@@ -343,7 +343,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object)
         s.font = object;
         s.logFont = font->logFont;
     } else if (BitmapObject* bitmap = BitmapTable::Find(object)) {
-        if (dc->kind != DcKind::Memory || !bitmap->mask.empty() ||
+        if (dc->kind != DcKind::Memory || bitmap->maskColour || bitmap->isImageList ||
             (bitmap->selectedInto != nullptr && bitmap->selectedInto != dc)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;

@@ -122,5 +122,11 @@ HGDIOBJ Stock(int object);
 bool IsStock(HGDIOBJ object);
 // The bitmap every memory DC starts with (1 x 1, monochrome).
 HBITMAP StockBitmap();
+// The system's exclamation icon (32 x 32), a stock object too.
+HGDIOBJ StockIcon();
+// A new exclamation icon of side x side.
+std::unique_ptr<BitmapObject> MakeExclamationIcon(int side);
+// The colour that stands for "transparent" in icons and masked image lists.
+constexpr COLORREF kImageKey = RGB(255, 0, 255);
 
 } // namespace platform::gdi

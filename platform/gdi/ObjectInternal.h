@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::gdi {
@@ -38,7 +39,8 @@ using FontTable = HandleTable<FontObject, HandleKind::Font>;
 
 // A bitmap: 32-bit working pixels whatever its format. A DIB section also has the caller-visible bits
 // in its own format; the DC copies them in before GDI reads the bitmap and out after GDI wrote it.
-// Icons are bitmaps with a mask (true: the screen shows through).
+// Icons and image lists are bitmaps whose pixels of one colour are transparent; an image list keeps
+// its images side by side, cellWidth apart.
 struct BitmapObject final : HandleObject {
     int width = 0;
     int height = 0;
@@ -52,8 +54,11 @@ struct BitmapObject final : HandleObject {
     std::size_t dibStride = 0;
     // Called before GDI reads the pixels (a renderer that keeps its own buffer flushes it here).
     std::function<void()> beforeRead;
-    // Icons
-    std::vector<std::uint8_t> mask;
+    // Icons and image lists
+    std::optional<COLORREF> maskColour;
+    bool isImageList = false;
+    int cellWidth = 0;
+    int cellHeight = 0;
 
     bool IsDibSection() const { return dibBits != nullptr; }
     void PullDibBits();

@@ -17,6 +17,7 @@ namespace {
 struct StockSet {
     std::array<HGDIOBJ, DEFAULT_GUI_FONT + 1> objects{};
     HBITMAP bitmap = nullptr;
+    HGDIOBJ icon = nullptr;
 };
 
 HGDIOBJ AddPen(const LOGPEN& lp)
@@ -74,6 +75,7 @@ const StockSet& TheStock()
         auto mono = NewBitmap(1, 1, 1);
         mono->pixels[0] = 0xFF000000u;
         s.bitmap = BitmapTable::Add<HBITMAP>(std::move(mono));
+        s.icon = BitmapTable::Add<HICON>(MakeExclamationIcon(32));
         return s;
     }();
     return set;
@@ -105,7 +107,12 @@ bool IsStock(HGDIOBJ object)
     for (HGDIOBJ o : s.objects)
         if (o == object)
             return true;
-    return object == s.bitmap;
+    return object == s.bitmap || object == s.icon;
+}
+
+HGDIOBJ StockIcon()
+{
+    return TheStock().icon;
 }
 
 HBITMAP StockBitmap()
@@ -197,7 +204,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ object)
     if (PenTable::Remove(object) || BrushTable::Remove(object) || FontTable::Remove(object))
         return TRUE;
     if (BitmapObject* bitmap = BitmapTable::Find(object)) {
-        if (bitmap->selectedInto != nullptr)
+        // Icons and image lists have calls of their own; a bitmap in a DC stays.
+        if (bitmap->selectedInto != nullptr || bitmap->maskColour || bitmap->isImageList)
             return FALSE;
         BitmapTable::Remove(object);
         return TRUE;
