@@ -34,33 +34,22 @@ protected:
         }
         GdiFixture::TearDown();
     }
-    // The rows [first, last] in which some pixel of the bitmap is not white; (-1, -1) when none.
-    Span InkRows(int x0 = 0, int x1 = kSize)
+    // The rows (or columns) [first, last] in which some pixel is not white; (-1, -1) when none.
+    Span Ink(bool rows)
     {
-        int first = -1, last = -1;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = x0; x < x1; ++x)
-                if (GetPixel(dc, x, y) != kWhite) {
-                    if (first < 0)
-                        first = y;
-                    last = y;
+        Span span{-1, -1};
+        for (int a = 0; a < kSize; ++a)
+            for (int b = 0; b < kSize; ++b)
+                if (GetPixel(dc, rows ? b : a, rows ? a : b) != kWhite) {
+                    if (span.first < 0)
+                        span.first = a;
+                    span.last = a;
                     break;
                 }
-        return {first, last};
+        return span;
     }
-    Span InkColumns()
-    {
-        int first = -1, last = -1;
-        for (int x = 0; x < kSize; ++x)
-            for (int y = 0; y < kSize; ++y)
-                if (GetPixel(dc, x, y) != kWhite) {
-                    if (first < 0)
-                        first = x;
-                    last = x;
-                    break;
-                }
-        return {first, last};
-    }
+    Span InkRows() { return Ink(true); }
+    Span InkColumns() { return Ink(false); }
 
 private:
     HFONT font_ = nullptr;
