@@ -1,12 +1,15 @@
 #include "platform/gdi/Dc.h"
 
 #include "platform/gdi/GdiInternal.h"
+#include "platform/gdi/Surface.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/WindowInternal.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace platform::gdi {
 
@@ -110,40 +113,19 @@ int DeviceLengthY(const DcObject& dc, int logical)
     return static_cast<int>(std::lround(std::abs(static_cast<double>(logical) * s.viewportExt.cy / s.windowExt.cy)));
 }
 
-std::vector<RECT> IntersectRects(std::span<const RECT> a, std::span<const RECT> b)
-{
-    std::vector<RECT> out;
-    for (const RECT& x : a)
-        for (const RECT& y : b) {
-            const RECT r = Intersect(x, y);
-            if (!IsEmpty(r))
-                out.push_back(r);
-        }
-    return out;
-}
-
 Clip DeviceClip(DcObject& dc)
 {
     const std::optional<ImageView> pixels = dc.device->Pixels();
     const DeviceCaps caps = dc.device->Caps();
-    const RECT whole = pixels ? RECT{0, 0, pixels->width, pixels->height} : RECT{0, 0, caps.horzRes, caps.vertRes};
-    dc.clipRects.assign(1, whole);
-    if (dc.systemClip)
-        dc.clipRects = IntersectRects(dc.clipRects, *dc.systemClip);
-    if (dc.state.clip) {
-        std::vector<RECT> own = *dc.state.clip;
-        for (RECT& r : own)
-            r = RECT{r.left + dc.origin.x, r.top + dc.origin.y, r.right + dc.origin.x, r.bottom + dc.origin.y};
-        dc.clipRects = IntersectRects(dc.clipRects, own);
-    }
+    Region reach(pixels ? RECT{0, 0, pixels->width, pixels->height} : RECT{0, 0, caps.horzRes, caps.vertRes});
+    if (dc.kind == DcKind::Window)
+        reach = reach.Intersect(dc.clip);
+    if (dc.state.clip)
+        reach = reach.Intersect(dc.state.clip->Offset(dc.origin.x, dc.origin.y));
+    dc.clipRects = reach.Rects();
     Clip clip;
     clip.rects = dc.clipRects;
-    if (!dc.clipRects.empty()) {
-        clip.bounds = dc.clipRects.front();
-        for (const RECT& r : dc.clipRects)
-            clip.bounds = RECT{std::min(clip.bounds.left, r.left), std::min(clip.bounds.top, r.top),
-                               std::max(clip.bounds.right, r.right), std::max(clip.bounds.bottom, r.bottom)};
-    }
+    clip.bounds = reach.Bounds();
     return clip;
 }
 
@@ -239,9 +221,66 @@ HDC NewDc(DcKind kind, std::unique_ptr<Device> device)
     return DcTable::Add<HDC>(std::move(dc));
 }
 
+namespace {
+
+// The live DCs of each window, so that they end with it.
+std::unordered_map<HWND, std::vector<HDC>>& WindowDcs()
+{
+    static std::unordered_map<HWND, std::vector<HDC>> dcs;
+    return dcs;
+}
+
+} // namespace
+
+HDC NewWindowDc(HWND window, POINT origin, const Region& clip)
+{
+    auto dc = std::make_unique<DcObject>();
+    dc->kind = DcKind::Window;
+    dc->window = window;
+    dc->origin = origin;
+    dc->clip = clip;
+    InitialState(dc->state);
+    // The surface is looked up at every call: it follows the window's size and is gone with it.
+    dc->device = MakeSurfaceDevice([window]() -> PixelView {
+        platform::Surface* surface = platform::detail::SurfaceOf(window);
+        if (surface == nullptr)
+            return PixelView{};
+        return PixelView{reinterpret_cast<std::uint32_t*>(surface->Data()), surface->Width(), surface->Height(),
+                         surface->Width()};
+    });
+    const HDC handle = DcTable::Add<HDC>(std::move(dc));
+    WindowDcs()[window].push_back(handle);
+    return handle;
+}
+
+bool DeleteWindowDc(HDC hdc)
+{
+    std::unique_ptr<DcObject> dc = DcTable::Remove(hdc);
+    if (dc == nullptr)
+        return false;
+    auto it = WindowDcs().find(dc->window);
+    if (it != WindowDcs().end()) {
+        std::erase(it->second, hdc);
+        if (it->second.empty())
+            WindowDcs().erase(it);
+    }
+    return true;
+}
+
+void ReleaseWindowDcs(HWND window)
+{
+    auto it = WindowDcs().find(window);
+    if (it == WindowDcs().end())
+        return;
+    for (HDC hdc : it->second)
+        DcTable::Remove(hdc);
+    WindowDcs().erase(it);
+}
+
 } // namespace platform::gdi
 
 using namespace platform::gdi;
+using platform::Region;
 
 HDC WINAPI CreateCompatibleDC(HDC hdc)
 {
@@ -269,11 +308,14 @@ BOOL WINAPI DeleteDC(HDC hdc)
 
 HDC WINAPI GetDC(HWND window)
 {
-    if (window != nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (window == nullptr)
+        return NewDc(DcKind::Screen, MakeScreenDevice());
+    platform::detail::Window* w = platform::detail::LookupWindow(window);
+    if (w == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    return NewDc(DcKind::Screen, MakeScreenDevice());
+    return NewWindowDc(window, platform::detail::ClientSurfaceOrigin(*w), platform::detail::VisibleClient(*w));
 }
 
 int WINAPI ReleaseDC(HWND, HDC hdc)
@@ -281,6 +323,8 @@ int WINAPI ReleaseDC(HWND, HDC hdc)
     DcObject* dc = DcTable::Find(hdc);
     if (dc == nullptr || dc->kind == DcKind::Memory)
         return 0;
+    if (dc->kind == DcKind::Window)
+        return DeleteWindowDc(hdc) ? 1 : 0;
     DcTable::Remove(hdc);
     return 1;
 }
@@ -629,10 +673,6 @@ int WINAPI MulDiv(int number, int numerator, int denominator)
 
 namespace {
 
-int RegionKind(std::span<const RECT> rects)
-{
-    return rects.empty() ? NULLREGION : rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
 
 } // namespace
 
@@ -641,14 +681,28 @@ int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
     DcObject* dc = FindDc(hdc);
     if (dc == nullptr)
         return ERROR;
-    RECT r = ToDevice(*dc, RECT{left, top, right, bottom});
-    r = RECT{r.left - dc->origin.x, r.top - dc->origin.y, r.right - dc->origin.x, r.bottom - dc->origin.y};
-    const RECT one[] = {r};
-    if (!dc->state.clip)
-        dc->state.clip = IsEmpty(r) ? std::vector<RECT>{} : std::vector<RECT>{r};
-    else
-        dc->state.clip = IntersectRects(*dc->state.clip, one);
-    return RegionKind(*dc->state.clip);
+    const RECT r = ToDevice(*dc, RECT{left, top, right, bottom});
+    const Region area(RECT{r.left - dc->origin.x, r.top - dc->origin.y, r.right - dc->origin.x, r.bottom - dc->origin.y});
+    dc->state.clip = dc->state.clip ? dc->state.clip->Intersect(area) : area;
+    return dc->state.clip->Kind();
+}
+
+int WINAPI SelectClipRgn(HDC hdc, HRGN region)
+{
+    DcObject* dc = FindDc(hdc);
+    if (dc == nullptr)
+        return ERROR;
+    if (region == nullptr) {
+        dc->state.clip.reset();
+        return SIMPLEREGION;
+    }
+    const platform::detail::RegionObject* object = platform::detail::RegionHandles::Find(region);
+    if (object == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return ERROR;
+    }
+    dc->state.clip = object->region; // a copy: the region stays the caller's
+    return dc->state.clip->Kind();
 }
 
 int WINAPI GetClipBox(HDC hdc, LPRECT rect)
@@ -664,7 +718,7 @@ int WINAPI GetClipBox(HDC hdc, LPRECT rect)
     const POINT a = ToLogical(*dc, POINT{clip.bounds.left, clip.bounds.top});
     const POINT b = ToLogical(*dc, POINT{clip.bounds.right, clip.bounds.bottom});
     *rect = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    return RegionKind(clip.rects);
+    return clip.rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 namespace platform {

@@ -14,8 +14,10 @@
 HDC WINAPI CreateCompatibleDC(HDC hdc);
 // Deletes a DC made by CreateCompatibleDC; its bitmap is deselected, the objects stay alive.
 BOOL WINAPI DeleteDC(HDC hdc);
-// GetDC(null) is the screen DC: it measures text and answers the screen's capabilities; drawing on it
-// succeeds and changes nothing. ReleaseDC answers 1 for a DC it released, 0 otherwise.
+// GetDC(window): a DC over the window's client area on its top-level surface, clipped to what shows
+// of it. A window's DCs end with it: later calls on them fail as on any dead handle. GetDC(null) is the
+// screen DC: it measures text and answers the screen's capabilities; drawing on it succeeds and changes
+// nothing. ReleaseDC answers 1 for a DC it released, 0 otherwise.
 HDC WINAPI GetDC(HWND window);
 int WINAPI ReleaseDC(HWND window, HDC hdc);
 
@@ -74,6 +76,8 @@ int WINAPI MulDiv(int number, int numerator, int denominator);
 // Clip: IntersectClipRect narrows the DC's clip to a logical rectangle; GetClipBox answers the logical
 // bounds of what can be drawn. Both answer NULLREGION, SIMPLEREGION or COMPLEXREGION (ERROR on failure).
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+// Makes a copy of region (DC device coordinates) the DC's clip; null removes the clip.
+int WINAPI SelectClipRgn(HDC hdc, HRGN region);
 int WINAPI GetClipBox(HDC hdc, LPRECT rect);
 
 namespace platform {

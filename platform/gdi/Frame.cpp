@@ -6,6 +6,7 @@
 #include "platform/gdi/Objects.h"
 #include "platform/gdi/Text.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/System.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -14,14 +15,14 @@ using namespace platform::gdi;
 
 namespace {
 
-// The classic scheme's colours these helpers draw with.
-constexpr COLORREF kFace = RGB(212, 208, 200);
-constexpr COLORREF kShadow = RGB(128, 128, 128);
-constexpr COLORREF kDarkShadow = RGB(64, 64, 64);
-constexpr COLORREF kLight = RGB(212, 208, 200);
-constexpr COLORREF kHighlight = RGB(255, 255, 255);
-constexpr COLORREF kWindow = RGB(255, 255, 255);
-constexpr COLORREF kText = RGB(0, 0, 0);
+// The system colours these helpers draw with.
+COLORREF Face() { return GetSysColor(COLOR_3DFACE); }
+COLORREF Shadow() { return GetSysColor(COLOR_3DSHADOW); }
+COLORREF DarkShadow() { return GetSysColor(COLOR_3DDKSHADOW); }
+COLORREF Light() { return GetSysColor(COLOR_3DLIGHT); }
+COLORREF Highlight() { return GetSysColor(COLOR_3DHILIGHT); }
+COLORREF WindowColour() { return GetSysColor(COLOR_WINDOW); }
+COLORREF Text() { return GetSysColor(COLOR_WINDOWTEXT); }
 
 void Fill(DcObject& dc, const RECT& logical, COLORREF colour)
 {
@@ -97,31 +98,31 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags)
     if (edge & BDR_OUTER) {
         COLORREF tl, br;
         if (mono)
-            tl = br = kText;
+            tl = br = Text();
         else if (flat)
-            tl = br = kShadow;
+            tl = br = Shadow();
         else if (edge & BDR_RAISEDOUTER)
-            tl = kLight, br = kDarkShadow;
+            tl = Light(), br = DarkShadow();
         else
-            tl = kShadow, br = kHighlight;
+            tl = Shadow(), br = Highlight();
         Ring(*dc, r, tl, br, flags);
         r = Inset(r, flags);
     }
     if (edge & BDR_INNER) {
         COLORREF tl, br;
         if (mono)
-            tl = br = kWindow;
+            tl = br = WindowColour();
         else if (flat)
-            tl = br = kFace;
+            tl = br = Face();
         else if (edge & BDR_RAISEDINNER)
-            tl = kHighlight, br = kShadow;
+            tl = Highlight(), br = Shadow();
         else
-            tl = kDarkShadow, br = kLight;
+            tl = DarkShadow(), br = Light();
         Ring(*dc, r, tl, br, flags);
         r = Inset(r, flags);
     }
     if ((flags & BF_MIDDLE) && !IsEmpty(r))
-        Fill(*dc, r, mono ? kWindow : kFace);
+        Fill(*dc, r, mono ? WindowColour() : Face());
     if (flags & BF_ADJUST)
         *rect = r;
     return TRUE;
@@ -138,7 +139,7 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state)
     case DFC_SCROLL: {
         if ((state & 0xFF) != DFCS_SCROLLSIZEGRIP)
             break;
-        Fill(*dc, r, kFace);
+        Fill(*dc, r, Face());
         // Three pairs of diagonals, highlight above shadow, towards the bottom-right corner.
         const int side = std::min(w, h);
         for (int k = 0; k < 3; ++k) {
@@ -148,7 +149,7 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state)
             for (int j = 0; j < 2; ++j) {
                 const int d = off - 1 - j;
                 Line(*dc, POINT{r.right - 1 - d, r.bottom - 1}, POINT{r.right, r.bottom - 2 - d},
-                     j == 0 ? kHighlight : kShadow);
+                     j == 0 ? Highlight() : Shadow());
             }
         }
         return TRUE;
@@ -160,7 +161,7 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state)
         const RECT box{r.left + (w - side) / 2, r.top + (h - side) / 2, r.left + (w - side) / 2 + side,
                        r.top + (h - side) / 2 + side};
         const bool flat = (state & (DFCS_FLAT | DFCS_MONO)) != 0;
-        const COLORREF inside = (state & (DFCS_PUSHED | DFCS_INACTIVE)) ? kFace : kWindow;
+        const COLORREF inside = (state & (DFCS_PUSHED | DFCS_INACTIVE)) ? Face() : WindowColour();
         Fill(*dc, box, inside);
         RECT edge = box;
         if (flat)
@@ -169,7 +170,7 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state)
             DrawEdge(hdc, &edge, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
         if (state & DFCS_CHECKED) {
             // A tick of three pixel rows' thickness across the middle of the box.
-            const COLORREF ink = (state & DFCS_INACTIVE) ? kShadow : kText;
+            const COLORREF ink = (state & DFCS_INACTIVE) ? Shadow() : Text();
             const int x = box.left + side / 4, y = box.top + side / 2 - 1;
             for (int t = 0; t < 3; ++t) {
                 Line(*dc, POINT{x, y + t}, POINT{x + 2, y + 2 + t}, ink);
@@ -181,7 +182,7 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state)
     case DFC_CAPTION: {
         if ((state & 0xFF) != DFCS_CAPTIONCLOSE)
             break;
-        Fill(*dc, r, kFace);
+        Fill(*dc, r, Face());
         if (!(state & DFCS_FLAT)) {
             RECT edge = r;
             DrawEdge(hdc, &edge, (state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
@@ -191,7 +192,7 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state)
         const int inset = std::max(2, side / 4);
         const int x0 = r.left + (w - side) / 2 + inset, y0 = r.top + (h - side) / 2 + inset;
         const int n = side - 2 * inset;
-        const COLORREF ink = (state & DFCS_INACTIVE) ? kShadow : kText;
+        const COLORREF ink = (state & DFCS_INACTIVE) ? Shadow() : Text();
         for (int t = 0; t < 2 && n > 0; ++t) {
             Line(*dc, POINT{x0 + t, y0}, POINT{x0 + n + t, y0 + n}, ink);
             Line(*dc, POINT{x0 + n - 1 + t, y0}, POINT{x0 - 1 + t, y0 + n}, ink);
@@ -220,9 +221,9 @@ BOOL WINAPI DrawStateW(HDC hdc, HBRUSH, DRAWSTATEPROC, LPARAM data, WPARAM lengt
     const COLORREF colour = GetTextColor(hdc);
     const UINT align = SetTextAlign(hdc, TA_LEFT | TA_TOP);
     if (flags & DSS_DISABLED) {
-        SetTextColor(hdc, kHighlight);
+        SetTextColor(hdc, Highlight());
         TextOutW(hdc, x + 1, y + 1, text, count);
-        SetTextColor(hdc, kShadow);
+        SetTextColor(hdc, Shadow());
     }
     TextOutW(hdc, x, y, text, count);
     SetTextColor(hdc, colour);

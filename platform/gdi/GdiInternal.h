@@ -24,48 +24,11 @@ using detail::PenObject;
 using detail::PenTable;
 using BrushTable = detail::BrushHandles;
 
-// Everything SaveDC keeps.
-struct DcState {
-    HGDIOBJ pen = nullptr;
-    LOGPEN logPen{PS_SOLID, {0, 0}, 0};
-    HGDIOBJ brush = nullptr;
-    BrushValue brushValue{BS_SOLID, 0xFFFFFF};
-    HGDIOBJ font = nullptr;
-    LOGFONTW logFont{};
-    HGDIOBJ bitmap = nullptr;
-    COLORREF textColour = 0;
-    COLORREF bkColour = 0xFFFFFF;
-    int bkMode = OPAQUE;
-    int rop2 = R2_COPYPEN;
-    int stretchMode = BLACKONWHITE;
-    int polyFillMode = ALTERNATE;
-    UINT textAlign = TA_LEFT | TA_TOP;
-    int mapMode = MM_TEXT;
-    POINT windowOrg{0, 0};
-    SIZE windowExt{1, 1};
-    POINT viewportOrg{0, 0};
-    SIZE viewportExt{1, 1};
-    POINT position{0, 0};
-    // The DC's own clip in DC device coordinates; none: the whole device.
-    std::optional<std::vector<RECT>> clip;
-};
+using detail::DcKind;
+using detail::DcObject;
+using detail::DcState;
+using DcTable = detail::DcHandles;
 
-enum class DcKind { Memory, Screen, Window };
-
-struct DcObject final : detail::HandleObject {
-    DcKind kind = DcKind::Memory;
-    DcState state;
-    std::vector<DcState> saved;
-    std::unique_ptr<Device> device;
-    // Window DCs: where the DC's device coordinates lie on the surface, and what of the surface the
-    // DC may reach (surface coordinates).
-    POINT origin{0, 0};
-    std::optional<std::vector<RECT>> systemClip;
-    HWND window = nullptr;
-    // Scratch for the clip handed to the device.
-    std::vector<RECT> clipRects;
-};
-using DcTable = detail::HandleTable<DcObject, detail::HandleKind::Dc>;
 
 // The DC behind hdc; null with ERROR_INVALID_HANDLE.
 DcObject* FindDc(HDC hdc);
@@ -94,8 +57,6 @@ inline PixelView ViewOf(BitmapObject& b)
 DrawMode ModeOf(const DcObject& dc);
 FontValue FontOf(const DcObject& dc);
 
-// Disjoint rectangles of a ∩ b.
-std::vector<RECT> IntersectRects(std::span<const RECT> a, std::span<const RECT> b);
 
 // Brackets a drawing call on a DC whose bitmap is a DIB section: the caller's bits come in first and
 // go back out at the end.
@@ -113,6 +74,9 @@ private:
 
 // Devices.
 std::unique_ptr<Device> MakeSurfaceDevice(PixelView view);
+// A device over pixels that may move or go (a window's surface): source answers them before each call.
+std::unique_ptr<Device> MakeSurfaceDevice(std::function<PixelView()> source);
+
 std::unique_ptr<Device> MakeScreenDevice();
 // The screen's capabilities (the test hook may change them).
 DeviceCaps ScreenCaps();

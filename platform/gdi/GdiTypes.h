@@ -2,15 +2,18 @@
 // headers, and the flag values the drawing calls take.
 #pragma once
 
+#include "platform/gdi/Region.h"
 #include "platform/win32/WinTypes.h"
 
 // Colours: 0x00BBGGRR.
+#ifndef RGB
 #define RGB(r, g, b) \
     (static_cast<COLORREF>(static_cast<BYTE>(r) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) | \
                            (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
 #define GetRValue(c) (static_cast<BYTE>(c))
 #define GetGValue(c) (static_cast<BYTE>(static_cast<WORD>(c) >> 8))
 #define GetBValue(c) (static_cast<BYTE>((c) >> 16))
+#endif
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 constexpr int LF_FACESIZE = 32;
@@ -289,12 +292,5 @@ constexpr int DT_PLOTTER = 0;
 constexpr int DT_RASDISPLAY = 1;
 constexpr int DT_RASPRINTER = 2;
 constexpr int DT_METAFILE = 5;
-
-// Clipping answers (GetClipBox, SelectClipRgn, IntersectClipRect).
-constexpr int ERROR = 0;
-constexpr int NULLREGION = 1;
-constexpr int SIMPLEREGION = 2;
-constexpr int COMPLEXREGION = 3;
-constexpr int RGN_ERROR = ERROR;
 
 constexpr DWORD ERROR_INVALID_PIXEL_FORMAT = 2000;

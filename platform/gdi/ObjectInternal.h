@@ -2,7 +2,9 @@
 // what they need to these records.
 #pragma once
 
+#include "platform/gdi/Device.h"
 #include "platform/gdi/GdiTypes.h"
+#include "platform/gdi/Region.h"
 #include "platform/win32/HandleTable.h"
 #include "platform/win32/WinTypes.h"
 
@@ -13,11 +15,9 @@
 #include <optional>
 #include <vector>
 
-namespace platform::gdi {
-struct DcObject;
-} // namespace platform::gdi
-
 namespace platform::detail {
+
+struct DcObject;
 
 // A solid brush, or no brush (BS_NULL). Stock brushes (the system-colour brushes) are never deleted.
 struct BrushObject : HandleObject {
@@ -26,6 +26,11 @@ struct BrushObject : HandleObject {
     UINT style = BS_SOLID;
 };
 using BrushHandles = HandleTable<BrushObject, HandleKind::Brush>;
+
+struct RegionObject : HandleObject {
+    platform::Region region;
+};
+using RegionHandles = HandleTable<RegionObject, HandleKind::Region>;
 
 struct PenObject final : HandleObject {
     LOGPEN logPen{};
@@ -47,7 +52,7 @@ struct BitmapObject final : HandleObject {
     int bitsPixel = 32;
     std::vector<std::uint32_t> pixels;
     SIZE dimension{0, 0};
-    gdi::DcObject* selectedInto = nullptr;
+    DcObject* selectedInto = nullptr;
     // DIB section
     std::unique_ptr<std::uint8_t[]> dibBits;
     BITMAPINFOHEADER dibHeader{};
@@ -66,4 +71,57 @@ struct BitmapObject final : HandleObject {
 };
 using BitmapTable = HandleTable<BitmapObject, HandleKind::Bitmap>;
 
+// Everything SaveDC keeps.
+struct DcState {
+    HGDIOBJ pen = nullptr;
+    LOGPEN logPen{PS_SOLID, {0, 0}, 0};
+    HGDIOBJ brush = nullptr;
+    gdi::BrushValue brushValue{BS_SOLID, 0xFFFFFF};
+    HGDIOBJ font = nullptr;
+    LOGFONTW logFont{};
+    HGDIOBJ bitmap = nullptr;
+    COLORREF textColour = 0;
+    COLORREF bkColour = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    int stretchMode = BLACKONWHITE;
+    int polyFillMode = ALTERNATE;
+    UINT textAlign = TA_LEFT | TA_TOP;
+    int mapMode = MM_TEXT;
+    POINT windowOrg{0, 0};
+    SIZE windowExt{1, 1};
+    POINT viewportOrg{0, 0};
+    SIZE viewportExt{1, 1};
+    POINT position{0, 0};
+    // The DC's own clip (SelectClipRgn, IntersectClipRect) in DC device coordinates; none: the whole device.
+    std::optional<platform::Region> clip;
+};
+
+enum class DcKind { Memory, Screen, Window };
+
+// A device context. A window's DC paints into its top-level window's surface: origin is where the
+// window's client (0, 0) lies on that surface, clip the surface pixels it may touch. Memory DCs draw on
+// their bitmap, the screen DC nowhere.
+struct DcObject : HandleObject {
+    HWND window = nullptr;
+    POINT origin{0, 0};
+    platform::Region clip;
+    DcKind kind = DcKind::Window;
+    DcState state;
+    std::vector<DcState> saved;
+    std::unique_ptr<gdi::Device> device;
+    // Scratch for the clip handed to the device.
+    std::vector<RECT> clipRects;
+};
+using DcHandles = HandleTable<DcObject, HandleKind::Dc>;
 } // namespace platform::detail
+
+namespace platform::gdi {
+
+// Window DCs: a new DC of window over its top-level surface (origin: the client's (0, 0) there; clip:
+// the surface pixels it may touch), its deletion, and the end of all DCs of a window that goes.
+HDC NewWindowDc(HWND window, POINT origin, const platform::Region& clip);
+bool DeleteWindowDc(HDC hdc);
+void ReleaseWindowDcs(HWND window);
+
+} // namespace platform::gdi

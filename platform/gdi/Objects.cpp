@@ -4,6 +4,7 @@
 #include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/Png.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/System.h"
 
 #include <array>
 #include <cstring>
@@ -162,6 +163,9 @@ namespace platform::gdi {
 
 std::optional<BrushValue> BrushArgument(HBRUSH brush)
 {
+    const auto value = reinterpret_cast<ULONG_PTR>(brush);
+    if (value > 0 && value <= 31)
+        return BrushValue{BS_SOLID, GetSysColor(static_cast<int>(value - 1))};
     if (const BrushObject* object = BrushTable::Find(brush))
         return BrushOf(*object);
     return std::nullopt;
@@ -210,9 +214,9 @@ BOOL WINAPI DeleteObject(HGDIOBJ object)
         BitmapTable::Remove(object);
         return TRUE;
     }
-    platform::detail::HandleKind kind;
-    if (platform::detail::Handles::KindOf(object, kind) && kind == platform::detail::HandleKind::Region)
-        return platform::detail::Handles::Remove(object, kind) != nullptr;
+    if (platform::detail::RegionHandles::Remove(object))
+        return TRUE;
+    SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
 }
 

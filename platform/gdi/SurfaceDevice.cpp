@@ -6,20 +6,23 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace platform::gdi {
 
 namespace {
 
+// Draws on 32-bit pixels that source answers before every call: a window's surface may be resized or
+// gone (then the view is empty and nothing is drawn).
 class SurfaceDevice final : public Device {
 public:
-    explicit SurfaceDevice(PixelView view) : view_(view)
+    explicit SurfaceDevice(std::function<PixelView()> source) : source_(std::move(source)) {}
+    ~SurfaceDevice() override
     {
-        surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(view.pixels),
-                                                       CAIRO_FORMAT_ARGB32, view.width, view.height, view.stride * 4);
+        if (surface_ != nullptr)
+            cairo_surface_destroy(surface_);
     }
-    ~SurfaceDevice() override { cairo_surface_destroy(surface_); }
 
     DeviceCaps Caps() const override { return ScreenCaps(); }
 
@@ -32,7 +35,7 @@ public:
     void PolyPolyline(std::span<const POINT> points, std::span<const DWORD> counts, const PenValue& pen,
                       const DrawMode& mode, const Clip& clip) override
     {
-        if (pen.IsNull() || clip.Empty())
+        if (pen.IsNull() || clip.Empty() || !Refresh())
             return;
         if (pen.width <= 1) {
             std::size_t at = 0;
@@ -63,7 +66,7 @@ public:
     void Polygon(std::span<const POINT> points, const PenValue& pen, const BrushValue& brush, int fillMode,
                  const DrawMode& mode, const Clip& clip) override
     {
-        if (points.size() < 2 || clip.Empty())
+        if (points.size() < 2 || clip.Empty() || !Refresh())
             return;
         if (!brush.IsNull()) {
             cairo_t* cr = Begin(clip, mode.rop2, brush.colour);
@@ -82,7 +85,7 @@ public:
     void Rectangle(const RECT& r, const PenValue& pen, const BrushValue& brush, const DrawMode& mode,
                    const Clip& clip) override
     {
-        if (clip.Empty() || r.right - r.left < 1 || r.bottom - r.top < 1)
+        if (clip.Empty() || r.right - r.left < 1 || r.bottom - r.top < 1 || !Refresh())
             return;
         if (!brush.IsNull()) {
             // Without a pen the fill stops one pixel short on the right and at the bottom.
@@ -112,24 +115,26 @@ public:
 
     void FillRects(std::span<const RECT> rects, COLORREF colour, const Clip& clip) override
     {
-        gdi::FillRects(view_, rects, PixelOf(colour), clip);
+        if (Refresh())
+            gdi::FillRects(view_, rects, PixelOf(colour), clip);
     }
 
     void PatBlt(const RECT& rect, const BrushValue& brush, DWORD rop, const Clip& clip) override
     {
-        if (brush.IsNull() && (rop == PATCOPY || rop == PATINVERT))
+        if ((brush.IsNull() && (rop == PATCOPY || rop == PATINVERT)) || !Refresh())
             return;
         gdi::PatBlt(view_, rect, PixelOf(brush.colour), rop, clip);
     }
 
     void SetPixel(POINT p, COLORREF colour, const Clip& clip) override
     {
-        if (p.x >= 0 && p.y >= 0 && p.x < view_.width && p.y < view_.height && clip.Contains(p.x, p.y))
+        if (Refresh() && p.x >= 0 && p.y >= 0 && p.x < view_.width && p.y < view_.height && clip.Contains(p.x, p.y))
             view_.At(p.x, p.y) = PixelOf(colour);
     }
 
     std::optional<COLORREF> GetPixel(POINT p) const override
     {
+        const PixelView view_ = source_();
         if (p.x < 0 || p.y < 0 || p.x >= view_.width || p.y >= view_.height)
             return std::nullopt;
         return ColourOf(view_.At(p.x, p.y));
@@ -137,7 +142,7 @@ public:
 
     void Text(const TextRun& run, const Clip& clip) override
     {
-        if (clip.Empty())
+        if (clip.Empty() || !Refresh())
             return;
         if (run.opaque)
             gdi::FillRects(view_, std::span<const RECT>(&*run.opaque, 1), PixelOf(run.opaqueColour), clip);
@@ -156,6 +161,8 @@ public:
 
     void Blit(const BlitValue& blit, const Clip& clip) override
     {
+        if (!Refresh())
+            return;
         if (blit.source.pixels == view_.pixels) {
             // Source and destination share these pixels: copy the source first.
             std::vector<std::uint32_t> copy(blit.source.pixels,
@@ -170,10 +177,28 @@ public:
 
     std::optional<ImageView> Pixels() const override
     {
+        const PixelView view_ = source_();
         return ImageView{view_.pixels, view_.width, view_.height, view_.stride};
     }
 
 private:
+    // Takes the pixels as they are now and keeps a Cairo surface over them; false when there are none.
+    bool Refresh()
+    {
+        const PixelView now = source_();
+        if (now.pixels != view_.pixels || now.width != view_.width || now.height != view_.height) {
+            if (surface_ != nullptr)
+                cairo_surface_destroy(surface_);
+            surface_ = nullptr;
+            view_ = now;
+            if (now.pixels != nullptr && now.width > 0 && now.height > 0)
+                surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(now.pixels),
+                                                               CAIRO_FORMAT_ARGB32, now.width, now.height,
+                                                               now.stride * 4);
+        }
+        return surface_ != nullptr;
+    }
+
     static LinePen LinePenOf(const PenValue& pen, const DrawMode& mode)
     {
         LinePen line;
@@ -218,6 +243,7 @@ private:
         cairo_surface_flush(surface_);
     }
 
+    std::function<PixelView()> source_;
     PixelView view_;
     cairo_surface_t* surface_ = nullptr;
 };
@@ -246,7 +272,12 @@ public:
 
 std::unique_ptr<Device> MakeSurfaceDevice(PixelView view)
 {
-    return std::make_unique<SurfaceDevice>(view);
+    return std::make_unique<SurfaceDevice>([view] { return view; });
+}
+
+std::unique_ptr<Device> MakeSurfaceDevice(std::function<PixelView()> source)
+{
+    return std::make_unique<SurfaceDevice>(std::move(source));
 }
 
 std::unique_ptr<Device> MakeScreenDevice()
