@@ -134,6 +134,26 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
     return TRUE;
 }
 
+BOOL WINAPI FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height)
+{
+    DcObject* dc = FindDc(hdc);
+    if (dc == nullptr)
+        return FALSE;
+    const platform::detail::RegionObject* object = platform::detail::RegionHandles::Find(region);
+    const std::optional<BrushValue> value = BrushArgument(brush);
+    if (object == nullptr || !value || width < 0 || height < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const platform::Region frame = object->region.Subtract(object->region.Shrink(width, height));
+    std::vector<RECT> rects = frame.Rects();
+    for (RECT& r : rects)
+        r = ToDevice(*dc, r);
+    DrawScope scope(*dc);
+    dc->device->FillRects(rects, value->colour, DeviceClip(*dc));
+    return TRUE;
+}
+
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop)
 {
     DcObject* dc = FindDc(hdc);

@@ -18,6 +18,9 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count);
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
 // Fills rect with brush (a handle, or a system colour index + 1 where the window system supplies them).
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
+// Paints the border of region (logical coordinates) with brush: the pixels that lack a region
+// neighbour within width across or height down. FALSE for a dead DC, region or brush.
+BOOL WINAPI FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height);
 // PATCOPY, PATINVERT (the selected brush), DSTINVERT, BLACKNESS, WHITENESS.
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
 // The colour set; CLR_INVALID outside the clip or the device.

@@ -7,7 +7,8 @@
 
 namespace platform::gdi {
 
-// Writes image as an 8-bit RGB PNG; false when the file cannot be written.
-bool WritePng(const std::string& path, const ImageView& image);
+// Writes image as an 8-bit RGB PNG, or RGBA with the pixels' alpha when withAlpha; false when the file
+// cannot be written.
+bool WritePng(const std::string& path, const ImageView& image, bool withAlpha = false);
 
 } // namespace platform::gdi

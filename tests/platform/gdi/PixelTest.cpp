@@ -113,6 +113,30 @@ TEST_F(PixelTest, DrawingCallsSetExactlyTheirPixels)
              DeleteObject(red);
          },
          {{10, 10, kRed}, {19, 19, kRed}, {20, 10, kWhite}, {10, 20, kWhite}, {9, 10, kWhite}}},
+        {"a round-rect clip keeps the corners out",
+         [](HDC dc) {
+             HRGN round = CreateRoundRectRgn(0, 0, 20, 20, 10, 10);
+             SelectClipRgn(dc, round);
+             DeleteObject(round); // the DC keeps its own copy
+             HBRUSH red = CreateSolidBrush(kRed);
+             const RECT r{0, 0, 64, 64};
+             FillRect(dc, &r, red);
+             DeleteObject(red);
+         },
+         // Corner radius 5: the top row starts where 5 (1 - sqrt(1 - 0.9^2)) = 2.8 lies left of the centre
+         // of pixel 3; column 0 starts at row 3.
+         {{0, 0, kWhite}, {2, 0, kWhite}, {3, 0, kRed}, {0, 2, kWhite}, {0, 3, kRed}, {10, 10, kRed},
+          {19, 19, kWhite}, {16, 19, kRed}, {19, 10, kRed}, {20, 10, kWhite}}},
+        {"FrameRgn paints the region's border",
+         [](HDC dc) {
+             const POINT triangle[] = {{30, 30}, {50, 30}, {30, 50}};
+             HRGN region = CreatePolygonRgn(triangle, 3, ALTERNATE);
+             HBRUSH blue = CreateSolidBrush(kBlue);
+             FrameRgn(dc, region, blue, 1, 1);
+             DeleteObject(blue);
+             DeleteObject(region);
+         },
+         {{30, 30, kBlue}, {40, 30, kBlue}, {30, 40, kBlue}, {32, 32, kWhite}, {29, 30, kWhite}, {45, 45, kWhite}}},
         {"IntersectClipRect keeps drawing inside",
          [](HDC dc) {
              IntersectClipRect(dc, 0, 0, 5, 5);
