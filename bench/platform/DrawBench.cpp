@@ -1,6 +1,8 @@
 // Drawing loads of the graph views: a frame of one-pixel trace segments batched into PolyPolyline calls
 // and copied to the target, and lines of short text.
 #include "platform/gdi/Gdi.h"
+#include "platform/win32/Message.h"
+#include "platform/win32/Window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,10 +26,39 @@ struct Canvas {
     }
 };
 
-// 10,000 segments of a trace across the width: two points a segment, 64 segments (128 points) a call.
+LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// An 800 x 600 top-level window to copy frames into.
+struct TargetWindow {
+    HWND window = nullptr;
+    HDC dc = nullptr;
+    TargetWindow()
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = PlainProc;
+        wc.lpszClassName = L"DrawBenchWindow";
+        RegisterClassW(&wc);
+        window = CreateWindowExW(0, L"DrawBenchWindow", L"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                                 nullptr, nullptr, nullptr);
+        platform::PumpMessages();
+        dc = GetDC(window);
+    }
+    ~TargetWindow()
+    {
+        ReleaseDC(window, dc);
+        DestroyWindow(window);
+    }
+};
+
+// A frame of the trace view: white fill, 10,000 one-pixel segments (two points a segment, 64 segments
+// = 128 points a PolyPolyline call) into the back buffer, then one BitBlt into the window.
 void BM_TraceFrame(benchmark::State& state)
 {
-    Canvas target, back;
+    TargetWindow target;
+    Canvas back;
     constexpr int kSegments = 10000, kBatch = 64;
     std::vector<POINT> points;
     for (int i = 0; i < kSegments; ++i) {
