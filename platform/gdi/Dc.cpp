@@ -406,6 +406,9 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object)
         if (!IsStock(object))
             bitmap->selectedInto = dc;
         AttachBitmap(*dc, bitmap);
+    } else if (platform::detail::RegionHandles::Find(object) != nullptr) {
+        // Selecting a region sets the clip; the answer is the clip's kind.
+        return reinterpret_cast<HGDIOBJ>(static_cast<INT_PTR>(SelectClipRgn(hdc, static_cast<HRGN>(object))));
     } else {
         SetLastError(ERROR_INVALID_HANDLE);
     }
