@@ -2,16 +2,28 @@
 // what they need to these records.
 #pragma once
 
+#include "platform/gdi/Device.h"
+#include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/Region.h"
 #include "platform/win32/HandleTable.h"
 #include "platform/win32/WinTypes.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
 namespace platform::detail {
 
-// A solid brush. Stock brushes (the system-colour brushes) are never deleted.
+struct DcObject;
+
+// A solid brush, or no brush (BS_NULL). Stock brushes (the system-colour brushes) are never deleted.
 struct BrushObject : HandleObject {
     COLORREF colour = 0;
     bool stock = false;
+    UINT style = BS_SOLID;
 };
 using BrushHandles = HandleTable<BrushObject, HandleKind::Brush>;
 
@@ -20,13 +32,98 @@ struct RegionObject : HandleObject {
 };
 using RegionHandles = HandleTable<RegionObject, HandleKind::Region>;
 
+struct PenObject final : HandleObject {
+    LOGPEN logPen{};
+};
+using PenHandles = HandleTable<PenObject, HandleKind::Pen>;
+
+struct FontObject final : HandleObject {
+    LOGFONTW logFont{};
+};
+using FontHandles = HandleTable<FontObject, HandleKind::Font>;
+
+// A bitmap: 32-bit working pixels whatever its format. A DIB section also has the caller-visible bits
+// in its own format; the DC copies them in before GDI reads the bitmap and out after GDI wrote it.
+// Icons and image lists are bitmaps whose pixels of one colour are transparent; an image list keeps
+// its images side by side, cellWidth apart.
+struct BitmapObject final : HandleObject {
+    int width = 0;
+    int height = 0;
+    int bitsPixel = 32;
+    std::vector<std::uint32_t> pixels;
+    SIZE dimension{0, 0};
+    DcObject* selectedInto = nullptr;
+    // DIB section
+    std::unique_ptr<std::uint8_t[]> dibBits;
+    BITMAPINFOHEADER dibHeader{};
+    std::size_t dibStride = 0;
+    // Called before GDI reads the pixels (a renderer that keeps its own buffer flushes it here).
+    std::function<void()> beforeRead;
+    // Icons and image lists
+    std::optional<COLORREF> maskColour;
+    bool isImageList = false;
+    int cellWidth = 0;
+    int cellHeight = 0;
+
+    bool IsDibSection() const { return dibBits != nullptr; }
+    void PullDibBits();
+    void PushDibBits();
+};
+using BitmapHandles = HandleTable<BitmapObject, HandleKind::Bitmap>;
+
+// Everything SaveDC keeps.
+struct DcState {
+    HGDIOBJ pen = nullptr;
+    LOGPEN logPen{PS_SOLID, {0, 0}, 0};
+    HGDIOBJ brush = nullptr;
+    gdi::BrushValue brushValue{BS_SOLID, 0xFFFFFF};
+    HGDIOBJ font = nullptr;
+    LOGFONTW logFont{};
+    HGDIOBJ bitmap = nullptr;
+    COLORREF textColour = 0;
+    COLORREF bkColour = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    int stretchMode = BLACKONWHITE;
+    int polyFillMode = ALTERNATE;
+    UINT textAlign = TA_LEFT | TA_TOP;
+    int mapMode = MM_TEXT;
+    POINT windowOrg{0, 0};
+    SIZE windowExt{1, 1};
+    POINT viewportOrg{0, 0};
+    SIZE viewportExt{1, 1};
+    POINT position{0, 0};
+    // The DC's own clip (SelectClipRgn, IntersectClipRect) in DC device coordinates; none: the whole device.
+    std::optional<platform::Region> clip;
+};
+
+// Memory DCs (CreateCompatibleDC), the screen's (GetDC(null)) and windows' (GetDC, BeginPaint).
+enum class DcKind { Memory, Screen, Window };
+
 // A device context. A window's DC paints into its top-level window's surface: origin is where the
-// window's client (0, 0) lies on that surface, clip the surface pixels it may touch.
+// window's client (0, 0) lies on that surface, clip the surface pixels it may touch. Memory DCs draw on
+// their bitmap, the screen DC nowhere.
 struct DcObject : HandleObject {
     HWND window = nullptr;
     POINT origin{0, 0};
     platform::Region clip;
+    DcKind kind = DcKind::Window;
+    DcState state;
+    std::vector<DcState> saved;
+    std::unique_ptr<gdi::Device> device;
+    // Scratch for the clip handed to the device.
+    std::vector<RECT> clipRects;
 };
 using DcHandles = HandleTable<DcObject, HandleKind::Dc>;
 
 } // namespace platform::detail
+
+namespace platform::gdi {
+
+// Window DCs: a new DC of window over its top-level surface (origin: the client's (0, 0) there; clip:
+// the surface pixels it may touch), its deletion, and the end of all DCs of a window that goes.
+HDC NewWindowDc(HWND window, POINT origin, const platform::Region& clip);
+bool DeleteWindowDc(HDC hdc);
+void ReleaseWindowDcs(HWND window);
+
+} // namespace platform::gdi

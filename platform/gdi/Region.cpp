@@ -1,9 +1,12 @@
 #include "platform/gdi/Region.h"
 
+#include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/ObjectInternal.h"
 #include "platform/win32/Errors.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace platform {
@@ -253,4 +256,114 @@ BOOL WINAPI EqualRgn(HRGN a, HRGN b)
     if (ra == nullptr || rb == nullptr)
         return ERROR;
     return ra->region == rb->region ? TRUE : FALSE;
+}
+
+namespace platform {
+
+Region Region::Shrink(LONG dx, LONG dy) const
+{
+    Region inside = *this;
+    for (LONG i = 1; i <= dx; ++i)
+        inside = inside.Intersect(Offset(i, 0)).Intersect(Offset(-i, 0));
+    for (LONG j = 1; j <= dy; ++j)
+        inside = inside.Intersect(Offset(0, j)).Intersect(Offset(0, -j));
+    return inside;
+}
+
+Region Region::FromRows(LONG top, const std::vector<Span>& rows)
+{
+    Region out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Span& s = rows[i];
+        if (s.right <= s.left)
+            continue;
+        const LONG y = top + static_cast<LONG>(i);
+        Band band{y, y + 1, {s}};
+        if (!out.bands_.empty() && out.bands_.back().bottom == y && out.bands_.back().spans == band.spans)
+            out.bands_.back().bottom = y + 1;
+        else
+            out.bands_.push_back(std::move(band));
+    }
+    return out;
+}
+
+} // namespace platform
+
+using platform::Region;
+
+HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height)
+{
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    const double rx = std::min(std::abs(width), right - left) / 2.0;
+    const double ry = std::min(std::abs(height), bottom - top) / 2.0;
+    std::vector<Region::Span> rows;
+    for (int y = top; y < bottom; ++y) {
+        const double cy = y + 0.5;
+        double dy = 0;
+        if (cy < top + ry)
+            dy = top + ry - cy;
+        else if (cy > bottom - ry)
+            dy = cy - (bottom - ry);
+        double inset = 0;
+        if (dy > 0 && ry > 0) {
+            const double t = std::min(1.0, dy / ry);
+            inset = rx * (1 - std::sqrt(1 - t * t));
+        }
+        // Pixel centres at x + 0.5 inside [left + inset, right - inset].
+        const LONG l = static_cast<LONG>(std::ceil(left + inset - 0.5));
+        const LONG r = static_cast<LONG>(std::floor(right - inset - 0.5)) + 1;
+        rows.push_back(Region::Span{l, r});
+    }
+    auto object = std::make_unique<RegionObject>();
+    object->region = Region::FromRows(top, rows);
+    return RegionHandles::Add<HRGN>(std::move(object));
+}
+
+HRGN WINAPI CreatePolygonRgn(const POINT* points, int count, int mode)
+{
+    if (points == nullptr || count < 3 || (mode != ALTERNATE && mode != WINDING)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    LONG top = points[0].y, bottom = points[0].y;
+    for (int i = 1; i < count; ++i) {
+        top = std::min(top, points[i].y);
+        bottom = std::max(bottom, points[i].y);
+    }
+    Region result;
+    struct Crossing {
+        double x;
+        int direction;
+    };
+    std::vector<Crossing> crossings;
+    for (LONG y = top; y < bottom; ++y) {
+        const double cy = y + 0.5;
+        crossings.clear();
+        for (int i = 0; i < count; ++i) {
+            const POINT& a = points[i];
+            const POINT& b = points[(i + 1) % count];
+            if ((a.y <= cy) == (b.y <= cy))
+                continue;
+            const double x = a.x + (cy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y);
+            crossings.push_back({x, b.y > a.y ? 1 : -1});
+        }
+        std::sort(crossings.begin(), crossings.end(), [](const Crossing& p, const Crossing& q) { return p.x < q.x; });
+        int winding = 0;
+        for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
+            winding += crossings[k].direction;
+            const bool inside = mode == ALTERNATE ? (k % 2 == 0) : winding != 0;
+            if (!inside)
+                continue;
+            const LONG l = static_cast<LONG>(std::ceil(crossings[k].x - 0.5));
+            const LONG r = static_cast<LONG>(std::ceil(crossings[k + 1].x - 0.5));
+            if (r > l)
+                result = result.Union(Region(RECT{l, y, r, y + 1}));
+        }
+    }
+    auto object = std::make_unique<RegionObject>();
+    object->region = std::move(result);
+    return RegionHandles::Add<HRGN>(std::move(object));
 }

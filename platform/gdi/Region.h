@@ -34,6 +34,12 @@ int WINAPI GetRgnBox(HRGN region, LPRECT rect);
 int WINAPI OffsetRgn(HRGN region, int dx, int dy);
 BOOL WINAPI PtInRegion(HRGN region, int x, int y);
 BOOL WINAPI EqualRgn(HRGN a, HRGN b);
+// A rectangle with rounded corners: quarter ellipses of width x height. A pixel belongs when its centre
+// lies inside.
+HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
+// The pixels whose centres lie inside the polygon, by ALTERNATE (even-odd) or WINDING (non-zero). Null
+// with ERROR_INVALID_PARAMETER for fewer than 3 points or another mode.
+HRGN WINAPI CreatePolygonRgn(const POINT* points, int count, int mode);
 
 namespace platform {
 
@@ -70,6 +76,10 @@ public:
     Region Subtract(const Region& other) const;
     Region Xor(const Region& other) const;
     Region Offset(LONG dx, LONG dy) const;
+    // What stays when every pixel needs its neighbours up to dx across and dy down to belong too.
+    Region Shrink(LONG dx, LONG dy) const;
+    // A region made of one span per row, given as (left, right) for the rows top, top + 1, ...
+    static Region FromRows(LONG top, const std::vector<Span>& rows);
 
     bool operator==(const Region&) const = default;
 

@@ -109,11 +109,7 @@ HDC CreateWindowDc(HWND window, const Region& clip)
     Window* w = LookupWindow(window);
     if (w == nullptr)
         return nullptr;
-    auto dc = std::make_unique<DcObject>();
-    dc->window = window;
-    dc->origin = ClientSurfaceOrigin(*w);
-    dc->clip = clip;
-    return DcHandles::Add<HDC>(std::move(dc));
+    return platform::gdi::NewWindowDc(window, ClientSurfaceOrigin(*w), clip);
 }
 
 void Invalidate(Window& window, const Region& area, bool erase)
@@ -349,7 +345,7 @@ HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint)
 
 BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* paint)
 {
-    if (paint == nullptr || DcHandles::Remove(paint->hdc) == nullptr)
+    if (paint == nullptr || !platform::gdi::DeleteWindowDc(paint->hdc))
         return Fail(ERROR_INVALID_PARAMETER);
     return TRUE;
 }

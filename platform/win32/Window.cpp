@@ -1,5 +1,6 @@
 #include "platform/win32/Window.h"
 
+#include "platform/gdi/ObjectInternal.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/System.h"
 #include "platform/win32/WindowInternal.h"
@@ -175,6 +176,7 @@ void Release(Window& w)
     siblings.erase(std::remove(siblings.begin(), siblings.end(), w.self), siblings.end());
     DropMessagesOf(w.self);
     KillTimersOf(w.self);
+    platform::gdi::ReleaseWindowDcs(w.self);
     UiState& ui = Ui();
     if (ui.focus == w.self)
         ui.focus = nullptr;

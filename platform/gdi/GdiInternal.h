@@ -1,0 +1,94 @@
+// What the files of platform/gdi share: handle lookups, coordinate mapping, the values devices get,
+// and the stock objects. The object records themselves are in ObjectInternal.h.
+#pragma once
+
+#include "platform/gdi/Device.h"
+#include "platform/gdi/GdiTypes.h"
+#include "platform/gdi/ObjectInternal.h"
+#include "platform/gdi/Raster.h"
+#include "platform/win32/HandleTable.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform::gdi {
+
+using detail::BitmapObject;
+using detail::BrushObject;
+using detail::FontObject;
+using detail::PenObject;
+using BitmapTable = detail::BitmapHandles;
+using BrushTable = detail::BrushHandles;
+using FontTable = detail::FontHandles;
+using PenTable = detail::PenHandles;
+
+using detail::DcKind;
+using detail::DcObject;
+using detail::DcState;
+using DcTable = detail::DcHandles;
+
+// The DC behind hdc; null with ERROR_INVALID_HANDLE.
+DcObject* FindDc(HDC hdc);
+
+// Logical to device coordinates (window DCs: surface coordinates) and back.
+POINT ToDevice(const DcObject& dc, POINT logical);
+RECT ToDevice(const DcObject& dc, const RECT& logical); // normalised
+POINT ToLogical(const DcObject& dc, POINT device);
+// A logical length along x or y in device pixels (absolute).
+int DeviceLengthX(const DcObject& dc, int logical);
+int DeviceLengthY(const DcObject& dc, int logical);
+
+// The clip a device gets for the next call on dc: device bounds, the window's reach and the DC's clip.
+Clip DeviceClip(DcObject& dc);
+
+// Values of the selected objects, scaled to device pixels.
+PenValue PenOf(const DcObject& dc);
+BrushValue BrushOf(const BrushObject& brush);
+// The colour a brush argument stands for: a brush handle, or a system colour index + 1.
+std::optional<BrushValue> BrushArgument(HBRUSH brush);
+DrawMode ModeOf(const DcObject& dc);
+FontValue FontOf(const DcObject& dc);
+
+inline PixelView ViewOf(BitmapObject& b)
+{
+    return PixelView{b.pixels.data(), b.width, b.height, b.width};
+}
+
+// Brackets a drawing call on a DC whose bitmap is a DIB section: the caller's bits come in first and
+// go back out at the end.
+class DrawScope {
+public:
+    explicit DrawScope(DcObject& dc, bool writes = true);
+    ~DrawScope();
+    DrawScope(const DrawScope&) = delete;
+    DrawScope& operator=(const DrawScope&) = delete;
+
+private:
+    BitmapObject* bitmap_ = nullptr;
+    bool writes_;
+};
+
+// Devices.
+std::unique_ptr<Device> MakeSurfaceDevice(PixelView view);
+// A device over pixels that may move or go (a window's surface): source answers them before each call.
+std::unique_ptr<Device> MakeSurfaceDevice(std::function<PixelView()> source);
+std::unique_ptr<Device> MakeScreenDevice();
+// The screen's capabilities (the test hook may change them).
+DeviceCaps ScreenCaps();
+
+// The stock object of a kind (creating the stock set on first use).
+HGDIOBJ Stock(int object);
+bool IsStock(HGDIOBJ object);
+// The bitmap every memory DC starts with (1 x 1, monochrome).
+HBITMAP StockBitmap();
+// The system's exclamation icon (32 x 32), a stock object too.
+HGDIOBJ StockIcon();
+// A new exclamation icon of side x side.
+std::unique_ptr<BitmapObject> MakeExclamationIcon(int side);
+// The colour that stands for "transparent" in icons and masked image lists.
+constexpr COLORREF kImageKey = RGB(255, 0, 255);
+
+} // namespace platform::gdi

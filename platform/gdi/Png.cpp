@@ -1,0 +1,51 @@
+#include "platform/gdi/Png.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace platform::gdi {
+
+bool WritePng(const std::string& path, const ImageView& image, bool withAlpha)
+{
+    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0)
+        return false;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    const std::size_t channels = withAlpha ? 4 : 3;
+    std::vector<png_byte> row(static_cast<std::size_t>(image.width) * channels);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint32_t* src = image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride;
+        for (int x = 0; x < image.width; ++x) {
+            png_byte* out = &row[static_cast<std::size_t>(x) * channels];
+            out[0] = static_cast<png_byte>(src[x] >> 16);
+            out[1] = static_cast<png_byte>(src[x] >> 8);
+            out[2] = static_cast<png_byte>(src[x]);
+            if (withAlpha)
+                out[3] = static_cast<png_byte>(src[x] >> 24);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fflush(file.get()) == 0;
+}
+
+} // namespace platform::gdi

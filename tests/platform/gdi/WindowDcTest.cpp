@@ -1,0 +1,150 @@
+// Window DCs over the top-level surfaces: painting through BeginPaint, GetDC, the end of a window's
+// DCs with it, and snapshots.
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Snapshot.h"
+#include "platform/win32/Errors.h"
+#include "platform/win32/Paint.h"
+#include "tests/common/MessageLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using testing_support::WindowFixture;
+
+constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0);
+
+class WindowDcTest : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        dcs_ = platform::LiveDCCount();
+        window = Popup({0, 0, 100, 80});
+        platform::PumpMessages();
+        // Paints fill all they are given with the paint colour.
+        log.On(WM_PAINT, [this](HWND h, UINT, WPARAM, LPARAM) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            HBRUSH brush = CreateSolidBrush(paintColour);
+            const RECT all{0, 0, 1000, 1000};
+            FillRect(dc, &all, brush);
+            DeleteObject(brush);
+            EndPaint(h, &ps);
+            ++paints;
+            return LRESULT{0};
+        });
+    }
+    void TearDown() override
+    {
+        WindowFixture::TearDown();
+        EXPECT_EQ(platform::LiveDCCount(), dcs_) << "a DC leaked";
+    }
+    // Fills the whole client area through a window DC.
+    void FillAll(HWND h, COLORREF colour)
+    {
+        HDC dc = GetDC(h);
+        HBRUSH brush = CreateSolidBrush(colour);
+        const RECT all{0, 0, 1000, 1000};
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        ReleaseDC(h, dc);
+    }
+
+    HWND window = nullptr;
+    COLORREF paintColour = kRed;
+    int paints = 0;
+
+private:
+    std::size_t dcs_ = 0;
+};
+
+TEST_F(WindowDcTest, PaintingReachesOnlyTheUpdateRegion)
+{
+    FillAll(window, kBlue);
+    const RECT r{10, 10, 20, 20};
+    InvalidateRect(window, &r, FALSE);
+    platform::PumpMessages();
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(platform::PixelAt(window, 10, 10), kRed);
+    EXPECT_EQ(platform::PixelAt(window, 19, 19), kRed);
+    EXPECT_EQ(platform::PixelAt(window, 20, 15), kBlue);
+    EXPECT_EQ(platform::PixelAt(window, 5, 5), kBlue);
+    EXPECT_EQ(platform::PixelAt(window, 100, 5), CLR_INVALID) << "off the surface";
+}
+
+TEST_F(WindowDcTest, ChildDCsDrawAtTheChildsPlaceAndStayInside)
+{
+    HWND child = Child(window, {20, 10, 50, 30});
+    platform::PumpMessages();
+    FillAll(window, kBlue);
+    HDC dc = GetDC(child);
+    ASSERT_NE(dc, nullptr);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 30);
+    EXPECT_EQ(box.bottom, 20);
+    HPEN pen = CreatePen(PS_SOLID, 1, kGreen);
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, -10, 5, nullptr);
+    LineTo(dc, 100, 5);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    EXPECT_EQ(ReleaseDC(child, dc), 1);
+    EXPECT_EQ(platform::PixelAt(child, 0, 5), kGreen);
+    EXPECT_EQ(platform::PixelAt(window, 20, 15), kGreen);
+    EXPECT_EQ(platform::PixelAt(window, 49, 15), kGreen);
+    EXPECT_EQ(platform::PixelAt(window, 19, 15), kBlue) << "the child's DC stays in the child";
+    EXPECT_EQ(platform::PixelAt(window, 50, 15), kBlue);
+}
+
+TEST_F(WindowDcTest, AWindowsDCsEndWithIt)
+{
+    HWND child = Child(window, {0, 0, 30, 30});
+    const std::size_t before = platform::LiveDCCount();
+    HDC kept = GetDC(child); // taken and never released, as a view does for printing
+    HDC second = GetDC(child);
+    EXPECT_EQ(platform::LiveDCCount(), before + 2);
+    DestroyWindow(child);
+    EXPECT_EQ(platform::LiveDCCount(), before);
+    SetLastError(0);
+    EXPECT_FALSE(LineTo(kept, 10, 10));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(SetPixel(second, 1, 1, kRed), CLR_INVALID);
+    EXPECT_EQ(ReleaseDC(child, kept), 0);
+    EXPECT_EQ(GetDC(child), nullptr) << "no DC for a dead window";
+}
+
+TEST_F(WindowDcTest, SaveWindowPngPaintsFirstAndHonoursTheShape)
+{
+    FillAll(window, kBlue);
+    paintColour = kGreen;
+    InvalidateRect(window, nullptr, FALSE);
+    const std::string path = ::testing::TempDir() + "gdi-window-" + std::to_string(getpid()) + ".png";
+    ASSERT_TRUE(platform::SaveWindowPng(window, path));
+    EXPECT_EQ(paints, 1) << "what was invalid was painted";
+    EXPECT_EQ(platform::PixelAt(window, 50, 40), kGreen);
+    auto header = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<unsigned char> h(26);
+        in.read(reinterpret_cast<char*>(h.data()), 26);
+        return h;
+    };
+    std::vector<unsigned char> plain = header();
+    EXPECT_EQ(plain[19], 100) << "width";
+    EXPECT_EQ(plain[23], 80) << "height";
+    EXPECT_EQ(plain[25], 2) << "RGB without a shape";
+    SetWindowRgn(window, CreateRoundRectRgn(0, 0, 100, 80, 20, 20), TRUE);
+    ASSERT_TRUE(platform::SaveWindowPng(window, path));
+    EXPECT_EQ(header()[25], 6) << "RGBA: transparent outside the shape";
+    std::remove(path.c_str());
+    EXPECT_FALSE(platform::SaveWindowPng(reinterpret_cast<HWND>(0x12345), path));
+}
+
+} // namespace
