@@ -97,7 +97,7 @@ struct DcState {
     std::optional<platform::Region> clip;
 };
 
-enum class DcKind { Memory, Screen, Window };
+enum class DcKind { Memory, Screen, Window, Metafile, Printer };
 
 // A device context. A window's DC paints into its top-level window's surface: origin is where the
 // window's client (0, 0) lies on that surface, clip the surface pixels it may touch. Memory DCs draw on
