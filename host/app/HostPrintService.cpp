@@ -104,7 +104,11 @@ STDMETHODIMP HostPrintService::PrintRequested()
     return S_OK;
 }
 
-STDMETHODIMP HostPrintService::Print(IHFWPrintout* printout, LONG /*flags*/)
+namespace {
+
+// One job of printout on the default printer: its title taken, body run, its outcome recorded.
+template <class Body>
+HRESULT RunJob(std::vector<HostPrintService::Job>& jobs, IHFWPrintout* printout, bool preview, Body body)
 {
     if (printout == nullptr)
         return E_POINTER;
@@ -112,48 +116,49 @@ STDMETHODIMP HostPrintService::Print(IHFWPrintout* printout, LONG /*flags*/)
     if (!printer)
         return E_FAIL;
     printout->AddRef();
-    Job& job = jobs_.emplace_back();
+    HostPrintService::Job job;
     job.title = TitleOf(printout);
-    HDC dc = CreateDCW(printer->driver.c_str(), printer->device.c_str(), nullptr, nullptr);
-    DOCINFOW info{sizeof(DOCINFOW), job.title.c_str(), nullptr, nullptr, 0};
-    HRESULT hr = dc != nullptr && StartDocW(dc, &info) > 0 ? S_OK : E_FAIL;
-    if (SUCCEEDED(hr)) {
-        const RECT record = kPageRect;
-        hr = Guarded([&] { return printout->SetDevice(&record, dc, nullptr); });
-        if (SUCCEEDED(hr))
-            hr = DrawPages(
-                printout, job.pages, [dc] { StartPage(dc); },
-                [dc] { return EndPage(dc) > 0 ? S_OK : E_FAIL; });
-        if (SUCCEEDED(hr) && EndDoc(dc) <= 0)
-            hr = E_FAIL;
-        if (FAILED(hr))
-            AbortDoc(dc);
-    }
-    if (dc != nullptr)
-        DeleteDC(dc);
-    job.result = hr;
+    job.preview = preview;
+    job.result = body(*printer, job);
+    jobs.push_back(job);
     printout->Release();
-    return hr;
+    return job.result;
+}
+
+} // namespace
+
+STDMETHODIMP HostPrintService::Print(IHFWPrintout* printout, LONG /*flags*/)
+{
+    return RunJob(jobs_, printout, false, [printout](const Printer& printer, Job& job) {
+        HDC dc = CreateDCW(printer.driver.c_str(), printer.device.c_str(), nullptr, nullptr);
+        DOCINFOW info{sizeof(DOCINFOW), job.title.c_str(), nullptr, nullptr, 0};
+        HRESULT hr = dc != nullptr && StartDocW(dc, &info) > 0 ? S_OK : E_FAIL;
+        if (SUCCEEDED(hr)) {
+            const RECT record = kPageRect;
+            hr = Guarded([&] { return printout->SetDevice(&record, dc, nullptr); });
+            if (SUCCEEDED(hr))
+                hr = DrawPages(
+                    printout, job.pages, [dc] { StartPage(dc); }, [dc] { return EndPage(dc) > 0 ? S_OK : E_FAIL; });
+            if (SUCCEEDED(hr) && EndDoc(dc) <= 0)
+                hr = E_FAIL;
+            if (FAILED(hr))
+                AbortDoc(dc);
+        }
+        if (dc != nullptr)
+            DeleteDC(dc);
+        return hr;
+    });
 }
 
 STDMETHODIMP HostPrintService::PrintPreview(IHFWPrintout* printout)
 {
-    if (printout == nullptr)
-        return E_POINTER;
-    const std::optional<Printer> printer = DefaultPrinter();
-    if (!printer)
-        return E_FAIL;
-    printout->AddRef();
-    Job& job = jobs_.emplace_back();
-    job.title = TitleOf(printout);
-    job.preview = true;
-    HDC info = CreateICW(printer->driver.c_str(), printer->device.c_str(), nullptr, nullptr);
-    HRESULT hr = info != nullptr ? Preview(printout, info, job) : E_FAIL;
-    if (info != nullptr)
-        DeleteDC(info);
-    job.result = hr;
-    printout->Release();
-    return hr;
+    return RunJob(jobs_, printout, true, [this, printout](const Printer& printer, Job& job) {
+        HDC info = CreateICW(printer.driver.c_str(), printer.device.c_str(), nullptr, nullptr);
+        const HRESULT hr = info != nullptr ? Preview(printout, info, job) : E_FAIL;
+        if (info != nullptr)
+            DeleteDC(info);
+        return hr;
+    });
 }
 
 HRESULT HostPrintService::Preview(IHFWPrintout* printout, HDC info, Job& job)

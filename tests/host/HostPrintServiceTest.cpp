@@ -6,6 +6,8 @@
 #include "platform/win32/Profile.h"
 #include "tests/host/FakeComObject.h"
 
+#include "tests/common/CommandOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,18 +17,6 @@
 #include <string>
 
 namespace {
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
 
 // A printout of `pages` pages, each a black page rectangle with "<title> page <n>" in it; page
 // `throwsOn` (from 1) throws as a failing module would.
@@ -106,10 +96,10 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    std::string Info() const { return Output("pdfinfo " + pdf_ + " 2>&1"); }
+    std::string Info() const { return CommandOutput("pdfinfo " + pdf_ + " 2>&1"); }
     std::string Text(int page) const
     {
-        return Output("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + pdf_ + " - 2>&1");
+        return CommandOutput("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + pdf_ + " - 2>&1");
     }
 
     HostPrintService* service_ = new HostPrintService;
@@ -177,7 +167,7 @@ TEST_F(HostPrintServiceTest, AFailingPageAbortsItsJobAndKeepsTheEarlierJobs)
 
     EXPECT_NE(Info().find("Pages:           1"), std::string::npos) << Info();
     EXPECT_NE(Text(1).find("First page 1"), std::string::npos);
-    EXPECT_EQ(Output("pdftotext " + pdf_ + " -").find("Failing"), std::string::npos)
+    EXPECT_EQ(CommandOutput("pdftotext " + pdf_ + " -").find("Failing"), std::string::npos)
         << "the page drawn before the failure left with its job";
 }
 

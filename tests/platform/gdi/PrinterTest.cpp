@@ -4,6 +4,8 @@
 #include "platform/win32/Errors.h"
 #include "platform/win32/Profile.h"
 
+#include "tests/common/CommandOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,18 +13,6 @@
 #include <string>
 
 namespace {
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
 
 // The value after "key:" in pdfinfo's output.
 std::string InfoField(const std::string& info, const std::string& key)
@@ -74,7 +64,7 @@ protected:
 
     std::string PageText(int page) const
     {
-        return Output("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + pdf_ + " - 2>&1");
+        return CommandOutput("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + pdf_ + " - 2>&1");
     }
 
     std::filesystem::path dir_;
@@ -119,7 +109,7 @@ TEST_F(PrinterTest, AThreePageJobMakesThreeA4PagesWithTheirText)
     DeleteDC(printer);
     EXPECT_EQ(platform::FinishPrintOutput(), 3);
 
-    const std::string info = Output("pdfinfo " + pdf_ + " 2>&1");
+    const std::string info = CommandOutput("pdfinfo " + pdf_ + " 2>&1");
     EXPECT_EQ(InfoField(info, "Pages"), "3") << info;
     EXPECT_EQ(InfoField(info, "Title"), "Trend");
     double width = 0, height = 0;
@@ -142,13 +132,13 @@ TEST_F(PrinterTest, JobsOfARunJoinOneFileInOrderAndAnAbortedJobLeavesNoPage)
     DeleteDC(second);
     EXPECT_EQ(platform::FinishPrintOutput(), 3);
 
-    const std::string info = Output("pdfinfo " + pdf_ + " 2>&1");
+    const std::string info = CommandOutput("pdfinfo " + pdf_ + " 2>&1");
     EXPECT_EQ(InfoField(info, "Pages"), "3") << info;
     EXPECT_EQ(InfoField(info, "Title"), "First") << "the first job names the file";
     EXPECT_NE(PageText(1).find("First page 1"), std::string::npos);
     EXPECT_NE(PageText(2).find("Third page 1"), std::string::npos);
     EXPECT_NE(PageText(3).find("Third page 2"), std::string::npos);
-    EXPECT_EQ(Output("pdftotext " + pdf_ + " -").find("Dropped"), std::string::npos);
+    EXPECT_EQ(CommandOutput("pdftotext " + pdf_ + " -").find("Dropped"), std::string::npos);
 }
 
 TEST_F(PrinterTest, CallsOutOfOrderFail)
