@@ -2,13 +2,11 @@
 // an enhanced metafile as its call list and as a PNG of it played at its frame's size on the screen.
 #pragma once
 
-#include "platform/win32/WinTypes.h"
+#include "platform/gdi/Metafile.h"
 
 #include <optional>
 #include <string>
 #include <vector>
-
-using HENHMETAFILE = struct HENHMETAFILE__*;
 
 // The clipboard's contents as the writer takes them (the clipboard keeps owning the metafile).
 struct ClipboardContents {
