@@ -9,5 +9,5 @@ cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
-# The loaders and readers under libFuzzer, for a bounded time each (five targets: under four minutes).
+# The loaders and readers under libFuzzer, for a bounded time each (six targets: about three minutes).
 FUZZ_SECONDS=${FUZZ_SECONDS:-30} scripts/fuzz.sh
