@@ -28,6 +28,7 @@ enum class HandleKind : std::uint8_t {
     Bitmap,  // gdi
     Metafile,
     EnhMetafile,
+    GlContext, // gl/Wgl.cpp
     Count
 };
 
