@@ -24,6 +24,7 @@
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowPos.h"
 
+#include "platform/gdi/Gdi.h"
 #include "platform/gdi/Object.h"
 #include "platform/gdi/Region.h"
 

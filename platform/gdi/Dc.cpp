@@ -200,6 +200,8 @@ DeviceCaps ScreenCaps()
     return caps;
 }
 
+namespace {
+
 // A new DC's state: the stock black pen, white brush and system font.
 void InitialState(DcState& s)
 {
@@ -220,6 +222,8 @@ HDC NewDc(DcKind kind, std::unique_ptr<Device> device)
     dc->device = std::move(device);
     return DcTable::Add<HDC>(std::move(dc));
 }
+
+} // namespace
 
 namespace {
 
@@ -255,9 +259,10 @@ HDC NewWindowDc(HWND window, POINT origin, const Region& clip)
 
 bool DeleteWindowDc(HDC hdc)
 {
-    std::unique_ptr<DcObject> dc = DcTable::Remove(hdc);
-    if (dc == nullptr)
+    const DcObject* live = DcTable::Find(hdc);
+    if (live == nullptr || live->kind != DcKind::Window)
         return false;
+    std::unique_ptr<DcObject> dc = DcTable::Remove(hdc);
     auto it = WindowDcs().find(dc->window);
     if (it != WindowDcs().end()) {
         std::erase(it->second, hdc);
@@ -300,6 +305,8 @@ BOOL WINAPI DeleteDC(HDC hdc)
     DcObject* dc = FindDc(hdc);
     if (dc == nullptr)
         return FALSE;
+    if (dc->kind == DcKind::Window)
+        return DeleteWindowDc(hdc) ? TRUE : FALSE;
     if (BitmapObject* bitmap = BitmapTable::Find(dc->state.bitmap); bitmap != nullptr && bitmap->selectedInto == dc)
         bitmap->selectedInto = nullptr;
     DcTable::Remove(hdc);
@@ -399,6 +406,9 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object)
         if (!IsStock(object))
             bitmap->selectedInto = dc;
         AttachBitmap(*dc, bitmap);
+    } else if (platform::detail::RegionHandles::Find(object) != nullptr) {
+        // Selecting a region sets the clip; the answer is the clip's kind.
+        return reinterpret_cast<HGDIOBJ>(static_cast<INT_PTR>(SelectClipRgn(hdc, static_cast<HRGN>(object))));
     } else {
         SetLastError(ERROR_INVALID_HANDLE);
     }

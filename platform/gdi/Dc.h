@@ -28,7 +28,8 @@ int WINAPI SaveDC(HDC hdc);
 BOOL WINAPI RestoreDC(HDC hdc, int level);
 
 // Selects a pen, brush, font or bitmap (memory DCs only; a bitmap can be in one DC at a time) and
-// answers the previous object of that kind. Null for an object that is not live, with
+// answers the previous object of that kind; a region becomes the clip (SelectClipRgn) and the answer is
+// its kind. Null for an object that is not live, with
 // ERROR_INVALID_HANDLE, or a bitmap already in another DC.
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object);
 // OBJ_PEN, OBJ_BRUSH, OBJ_FONT, OBJ_BITMAP

@@ -7,6 +7,11 @@
 //
 // Devices: SurfaceDevice (windows and bitmaps: 32-bit pixels), ScreenDevice (measures only, draws
 // nowhere); a recording device for metafiles and a page device for printers take the same calls.
+//
+// The spans, views and texts a call gets are valid during the call only: a device that keeps them
+// (a recording) copies them. Text is measured by the GDI layer (Font.h) before it reaches a device, so
+// every device places the same glyphs at the same advances; a device draws glyphs with Font::Draw on
+// its own Cairo context. The clip's bounds never exceed what Caps() or Pixels() say the device is.
 #pragma once
 
 #include "platform/gdi/GdiTypes.h"

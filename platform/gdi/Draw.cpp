@@ -60,7 +60,11 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y)
     return TRUE;
 }
 
-BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count)
+namespace {
+
+// A call on count points (at least two): draw gets the DC and the points in device coordinates.
+template <class Draw>
+BOOL OnPoints(HDC hdc, const POINT* points, int count, Draw draw)
 {
     DcObject* dc = FindDc(hdc);
     if (dc == nullptr)
@@ -68,9 +72,17 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count)
     if (points == nullptr || count < 2)
         return InvalidParameter();
     DrawScope scope(*dc);
-    dc->device->Polyline(Mapped(*dc, points, static_cast<std::size_t>(count)), PenOf(*dc), ModeOf(*dc),
-                         DeviceClip(*dc));
+    draw(*dc, Mapped(*dc, points, static_cast<std::size_t>(count)));
     return TRUE;
+}
+
+} // namespace
+
+BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count)
+{
+    return OnPoints(hdc, points, count, [](DcObject& dc, std::span<const POINT> mapped) {
+        dc.device->Polyline(mapped, PenOf(dc), ModeOf(dc), DeviceClip(dc));
+    });
 }
 
 BOOL WINAPI PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD n)
@@ -94,15 +106,9 @@ BOOL WINAPI PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWOR
 
 BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count)
 {
-    DcObject* dc = FindDc(hdc);
-    if (dc == nullptr)
-        return FALSE;
-    if (points == nullptr || count < 2)
-        return InvalidParameter();
-    DrawScope scope(*dc);
-    dc->device->Polygon(Mapped(*dc, points, static_cast<std::size_t>(count)), PenOf(*dc), dc->state.brushValue,
-                        dc->state.polyFillMode, ModeOf(*dc), DeviceClip(*dc));
-    return TRUE;
+    return OnPoints(hdc, points, count, [](DcObject& dc, std::span<const POINT> mapped) {
+        dc.device->Polygon(mapped, PenOf(dc), dc.state.brushValue, dc.state.polyFillMode, ModeOf(dc), DeviceClip(dc));
+    });
 }
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)

@@ -1,10 +1,11 @@
-// State shared by the files of platform/gdi: the objects behind GDI handles and the DC state.
+// What the files of platform/gdi share: handle lookups, coordinate mapping, the values devices get,
+// and the stock objects. The object records themselves are in ObjectInternal.h.
 #pragma once
 
 #include "platform/gdi/Device.h"
 #include "platform/gdi/GdiTypes.h"
-#include "platform/gdi/Raster.h"
 #include "platform/gdi/ObjectInternal.h"
+#include "platform/gdi/Raster.h"
 #include "platform/win32/HandleTable.h"
 
 #include <cstdint>
@@ -16,19 +17,18 @@
 namespace platform::gdi {
 
 using detail::BitmapObject;
-using detail::BitmapTable;
 using detail::BrushObject;
 using detail::FontObject;
-using detail::FontTable;
 using detail::PenObject;
-using detail::PenTable;
+using BitmapTable = detail::BitmapHandles;
 using BrushTable = detail::BrushHandles;
+using FontTable = detail::FontHandles;
+using PenTable = detail::PenHandles;
 
 using detail::DcKind;
 using detail::DcObject;
 using detail::DcState;
 using DcTable = detail::DcHandles;
-
 
 // The DC behind hdc; null with ERROR_INVALID_HANDLE.
 DcObject* FindDc(HDC hdc);
@@ -49,14 +49,13 @@ PenValue PenOf(const DcObject& dc);
 BrushValue BrushOf(const BrushObject& brush);
 // The colour a brush argument stands for: a brush handle, or a system colour index + 1.
 std::optional<BrushValue> BrushArgument(HBRUSH brush);
+DrawMode ModeOf(const DcObject& dc);
+FontValue FontOf(const DcObject& dc);
 
 inline PixelView ViewOf(BitmapObject& b)
 {
     return PixelView{b.pixels.data(), b.width, b.height, b.width};
 }
-DrawMode ModeOf(const DcObject& dc);
-FontValue FontOf(const DcObject& dc);
-
 
 // Brackets a drawing call on a DC whose bitmap is a DIB section: the caller's bits come in first and
 // go back out at the end.
@@ -80,7 +79,6 @@ void BeforeReadingBits(const void* bits);
 std::unique_ptr<Device> MakeSurfaceDevice(PixelView view);
 // A device over pixels that may move or go (a window's surface): source answers them before each call.
 std::unique_ptr<Device> MakeSurfaceDevice(std::function<PixelView()> source);
-
 std::unique_ptr<Device> MakeScreenDevice();
 // The screen's capabilities (the test hook may change them).
 DeviceCaps ScreenCaps();

@@ -3,17 +3,10 @@
 #pragma once
 
 #include "platform/gdi/Region.h"
+#include "platform/win32/System.h"
 #include "platform/win32/WinTypes.h"
 
-// Colours: 0x00BBGGRR.
-#ifndef RGB
-#define RGB(r, g, b) \
-    (static_cast<COLORREF>(static_cast<BYTE>(r) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) | \
-                           (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
-#define GetRValue(c) (static_cast<BYTE>(c))
-#define GetGValue(c) (static_cast<BYTE>(static_cast<WORD>(c) >> 8))
-#define GetBValue(c) (static_cast<BYTE>((c) >> 16))
-#endif
+// Colours (0x00BBGGRR) and their RGB, GetRValue, GetGValue and GetBValue are in System.h.
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 constexpr int LF_FACESIZE = 32;

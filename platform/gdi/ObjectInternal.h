@@ -35,12 +35,12 @@ using RegionHandles = HandleTable<RegionObject, HandleKind::Region>;
 struct PenObject final : HandleObject {
     LOGPEN logPen{};
 };
-using PenTable = HandleTable<PenObject, HandleKind::Pen>;
+using PenHandles = HandleTable<PenObject, HandleKind::Pen>;
 
 struct FontObject final : HandleObject {
     LOGFONTW logFont{};
 };
-using FontTable = HandleTable<FontObject, HandleKind::Font>;
+using FontHandles = HandleTable<FontObject, HandleKind::Font>;
 
 // A bitmap: 32-bit working pixels whatever its format. A DIB section also has the caller-visible bits
 // in its own format; the DC copies them in before GDI reads the bitmap and out after GDI wrote it.
@@ -69,7 +69,7 @@ struct BitmapObject final : HandleObject {
     void PullDibBits();
     void PushDibBits();
 };
-using BitmapTable = HandleTable<BitmapObject, HandleKind::Bitmap>;
+using BitmapHandles = HandleTable<BitmapObject, HandleKind::Bitmap>;
 
 // Everything SaveDC keeps.
 struct DcState {
@@ -97,6 +97,7 @@ struct DcState {
     std::optional<platform::Region> clip;
 };
 
+// Memory DCs (CreateCompatibleDC), the screen's (GetDC(null)) and windows' (GetDC, BeginPaint).
 enum class DcKind { Memory, Screen, Window };
 
 // A device context. A window's DC paints into its top-level window's surface: origin is where the
@@ -114,6 +115,7 @@ struct DcObject : HandleObject {
     std::vector<RECT> clipRects;
 };
 using DcHandles = HandleTable<DcObject, HandleKind::Dc>;
+
 } // namespace platform::detail
 
 namespace platform::gdi {

@@ -20,9 +20,9 @@ enum class HandleKind : std::uint8_t {
     Menu,    // win32/Menu.cpp
     Hook,    // win32/Hook.cpp
     Monitor, // win32/System.cpp
-    Dc,      // gdi
-    Region,  // gdi/Region
-    Brush,   // gdi
+    Dc,      // gdi/ObjectInternal.h
+    Region,  // gdi/ObjectInternal.h
+    Brush,   // gdi/ObjectInternal.h
     Pen,     // gdi
     Font,    // gdi
     Bitmap,  // gdi

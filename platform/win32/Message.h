@@ -182,7 +182,7 @@ LRESULT WINAPI SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 #define HWND_BROADCAST (reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0xFFFF)))
 
 // Appends a message to the thread queue (a null window posts a thread message). FALSE with
-// ERROR_INVALID_WINDOW_HANDLE for a window that does not exist. Any thread may post.
+// ERROR_INVALID_WINDOW_HANDLE for a window that does not exist.
 BOOL WINAPI PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 #define PostMessage PostMessageW
 // Posts WM_QUIT with exitCode as wParam.

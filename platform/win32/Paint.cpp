@@ -31,8 +31,6 @@ RECT SurfaceRect(const Window& window)
     return Offset(screen, -topScreen.left, -topScreen.top);
 }
 
-RECT ClientArea(const Window& window) { return RECT{0, 0, Width(window.client), Height(window.client)}; }
-
 // The window's shape on the surface, or its rectangle.
 Region ShapeOnSurface(const Window& window)
 {
@@ -214,7 +212,7 @@ BOOL Fail(DWORD error)
 bool AreaOf(const Window& w, HRGN region, Region& area)
 {
     if (region == nullptr) {
-        area = Region(RECT{0, 0, Width(w.client), Height(w.client)});
+        area = Region(ClientArea(w));
         return true;
     }
     const RegionObject* r = RegionHandles::Find(region);
@@ -224,9 +222,13 @@ bool AreaOf(const Window& w, HRGN region, Region& area)
     return true;
 }
 
-Region AreaOf(const Window& w, const RECT* rect)
+Region AreaOf(const Window& w, const RECT* rect) { return Region(rect != nullptr ? *rect : ClientArea(w)); }
+
+void Validate(Window& w, const Region& area)
 {
-    return Region(rect != nullptr ? *rect : RECT{0, 0, Width(w.client), Height(w.client)});
+    w.update = w.update.Subtract(area);
+    if (w.update.Empty())
+        w.erase = false;
 }
 
 } // namespace
@@ -263,9 +265,7 @@ BOOL WINAPI ValidateRect(HWND window, const RECT* rect)
     Window* w = WindowOrFail(window);
     if (w == nullptr)
         return FALSE;
-    w->update = w->update.Subtract(AreaOf(*w, rect));
-    if (w->update.Empty())
-        w->erase = false;
+    Validate(*w, AreaOf(*w, rect));
     return TRUE;
 }
 
@@ -277,9 +277,7 @@ BOOL WINAPI ValidateRgn(HWND window, HRGN region)
     Region area;
     if (!AreaOf(*w, region, area))
         return Fail(ERROR_INVALID_HANDLE);
-    w->update = w->update.Subtract(area);
-    if (w->update.Empty())
-        w->erase = false;
+    Validate(*w, area);
     return TRUE;
 }
 
@@ -358,8 +356,7 @@ int WINAPI ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const
     Window* w = WindowOrFail(window);
     if (w == nullptr)
         return ERROR;
-    const RECT client{0, 0, Width(w->client), Height(w->client)};
-    const Region clientArea(client);
+    const Region clientArea(ClientArea(*w));
     const Region area = (scroll != nullptr ? Region(*scroll) : clientArea).Intersect(clientArea);
     const Region clipArea = (clip != nullptr ? Region(*clip) : clientArea).Intersect(clientArea);
     const RECT areaBox = area.Bounds();

@@ -21,13 +21,16 @@ UiState& Ui()
 DispatchScope::~DispatchScope()
 {
     UiState& ui = Ui();
-    if (--ui.dispatchDepth == 0 && !ui.released.empty()) {
-        // Keep a scope open while the objects go, in case a control's state releases more.
-        ++ui.dispatchDepth;
+    if (--ui.dispatchDepth != 0)
+        return;
+    // A scope stays open while the objects go, in case a control's state destroys more windows.
+    ++ui.dispatchDepth;
+    while (!ui.released.empty()) {
         std::vector<std::unique_ptr<Window>> released = std::move(ui.released);
+        ui.released.clear();
         released.clear();
-        --ui.dispatchDepth;
     }
+    --ui.dispatchDepth;
 }
 
 Window* WindowOrFail(HWND window)
@@ -464,6 +467,13 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value)
     default: return FailIndex();
     }
     return previous;
+}
+
+LONG WINAPI GetWindowLongW(HWND window, int index) { return static_cast<LONG>(GetWindowLongPtrW(window, index)); }
+
+LONG WINAPI SetWindowLongW(HWND window, int index, LONG value)
+{
+    return static_cast<LONG>(SetWindowLongPtrW(window, index, value));
 }
 
 int WINAPI GetClassNameW(HWND window, LPWSTR buffer, int maxCount)

@@ -155,11 +155,11 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index);
 LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 #define GetWindowLongPtr GetWindowLongPtrW
 #define SetWindowLongPtr SetWindowLongPtrW
-#define GetWindowLongW(w, i) static_cast<LONG>(GetWindowLongPtrW(w, i))
-#define SetWindowLongW(w, i, v) static_cast<LONG>(SetWindowLongPtrW(w, i, v))
+// The same values as 32-bit numbers.
+LONG WINAPI GetWindowLongW(HWND window, int index);
+LONG WINAPI SetWindowLongW(HWND window, int index, LONG value);
 #define GetWindowLong GetWindowLongW
 #define SetWindowLong SetWindowLongW
-#define GetDlgCtrlID(w) static_cast<int>(GetWindowLongPtrW(w, GWLP_ID))
 
 // Copies the class name (at most maxCount - 1 characters and a terminating zero); the characters copied.
 int WINAPI GetClassNameW(HWND window, LPWSTR buffer, int maxCount);

@@ -126,6 +126,11 @@ RECT ClientScreenRect(const Window& window);
 bool ShowsOnScreen(const Window& window);
 inline LONG Width(const RECT& r) { return r.right - r.left; }
 inline LONG Height(const RECT& r) { return r.bottom - r.top; }
+// The client area in client coordinates.
+inline RECT ClientArea(const Window& window)
+{
+    return RECT{0, 0, window.client.right - window.client.left, window.client.bottom - window.client.top};
+}
 inline bool Contains(const RECT& r, POINT p)
 {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;

@@ -231,29 +231,19 @@ BOOL WINAPI IsZoomed(HWND window)
     return w != nullptr && w->zoomed ? TRUE : FALSE;
 }
 
-BOOL WINAPI GetWindowRect(HWND window, LPRECT rect)
-{
-    const Window* w = WindowOrFail(window);
-    if (w == nullptr)
-        return FALSE;
-    if (rect == nullptr)
-        return Fail(ERROR_INVALID_PARAMETER);
-    *rect = ScreenRect(*w);
-    return TRUE;
-}
-
-BOOL WINAPI GetClientRect(HWND window, LPRECT rect)
-{
-    const Window* w = WindowOrFail(window);
-    if (w == nullptr)
-        return FALSE;
-    if (rect == nullptr)
-        return Fail(ERROR_INVALID_PARAMETER);
-    *rect = RECT{0, 0, Width(w->client), Height(w->client)};
-    return TRUE;
-}
-
 namespace {
+
+// Copies one of the window's rectangles into rect.
+BOOL CopyWindowRect(HWND window, LPRECT rect, RECT (*which)(const Window&))
+{
+    const Window* w = WindowOrFail(window);
+    if (w == nullptr)
+        return FALSE;
+    if (rect == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    *rect = which(*w);
+    return TRUE;
+}
 
 // The screen position of a window's client origin; (0, 0) for the screen (null).
 bool ClientOrigin(HWND window, POINT& origin)
@@ -269,7 +259,24 @@ bool ClientOrigin(HWND window, POINT& origin)
     return true;
 }
 
+// Adds (direction 1) or subtracts (-1) the window's client origin on screen.
+BOOL ShiftByClientOrigin(HWND window, LPPOINT point, LONG direction)
+{
+    if (window == nullptr || point == nullptr)
+        return Fail(window == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+    POINT origin{};
+    if (!ClientOrigin(window, origin))
+        return FALSE;
+    point->x += direction * origin.x;
+    point->y += direction * origin.y;
+    return TRUE;
+}
+
 } // namespace
+
+BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) { return CopyWindowRect(window, rect, &ScreenRect); }
+
+BOOL WINAPI GetClientRect(HWND window, LPRECT rect) { return CopyWindowRect(window, rect, &ClientArea); }
 
 int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
 {
@@ -287,29 +294,9 @@ int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
     return MAKELONG(dx, dy);
 }
 
-BOOL WINAPI ClientToScreen(HWND window, LPPOINT point)
-{
-    if (window == nullptr || point == nullptr)
-        return Fail(window == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
-    POINT origin{};
-    if (!ClientOrigin(window, origin))
-        return FALSE;
-    point->x += origin.x;
-    point->y += origin.y;
-    return TRUE;
-}
+BOOL WINAPI ClientToScreen(HWND window, LPPOINT point) { return ShiftByClientOrigin(window, point, 1); }
 
-BOOL WINAPI ScreenToClient(HWND window, LPPOINT point)
-{
-    if (window == nullptr || point == nullptr)
-        return Fail(window == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
-    POINT origin{};
-    if (!ClientOrigin(window, origin))
-        return FALSE;
-    point->x -= origin.x;
-    point->y -= origin.y;
-    return TRUE;
-}
+BOOL WINAPI ScreenToClient(HWND window, LPPOINT point) { return ShiftByClientOrigin(window, point, -1); }
 
 namespace platform::detail {
 

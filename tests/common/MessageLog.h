@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/Windows.h"
+#include "tests/common/RectCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,6 @@
 #include <initializer_list>
 #include <map>
 #include <vector>
-
-#include <ostream>
-
-// Rectangles compare and print in test expectations.
-inline bool operator==(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-inline std::ostream& operator<<(std::ostream& out, const RECT& r)
-{
-    return out << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
-}
 
 namespace testing_support {
 

@@ -83,6 +83,22 @@ TEST_F(PixelTest, DrawingCallsSetExactlyTheirPixels)
          },
          {{2, 2, kBlack}, {7, 2, kBlack}, {7, 5, kBlack}, {2, 5, kBlack}, {3, 3, kRed}, {6, 4, kRed},
           {8, 3, kWhite}, {4, 6, kWhite}}},
+        {"PolyPolyline draws each polyline apart",
+         [](HDC dc) {
+             const POINT points[] = {{0, 50}, {10, 50}, {0, 52}, {3, 55}, {3, 58}};
+             const DWORD counts[] = {2, 3};
+             PolyPolyline(dc, points, counts, 2);
+         },
+         {{0, 50, kBlack}, {9, 50, kBlack}, {10, 50, kWhite}, {0, 52, kBlack}, {1, 53, kBlack}, {3, 55, kBlack},
+          {3, 57, kBlack}, {3, 58, kWhite}, {5, 51, kWhite}}},
+        {"Polygon fills pixel centres inside and outlines with the pen",
+         [](HDC dc) {
+             SelectObject(dc, GetStockObject(BLACK_BRUSH));
+             SelectObject(dc, GetStockObject(NULL_PEN));
+             const POINT square[] = {{40, 40}, {50, 40}, {50, 50}, {40, 50}};
+             Polygon(dc, square, 4);
+         },
+         {{40, 40, kBlack}, {49, 49, kBlack}, {50, 45, kWhite}, {45, 50, kWhite}, {39, 45, kWhite}}},
         {"SetPixel sets one pixel",
          [](HDC dc) { SetPixel(dc, 33, 33, kBlue); },
          {{33, 33, kBlue}, {34, 33, kWhite}, {33, 34, kWhite}}},

@@ -1,18 +1,8 @@
 // Regions as exact pixel sets: combinations worked out by hand, and the handle calls over them.
 #include "platform/Windows.h"
+#include "tests/common/RectCompare.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-inline bool operator==(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-inline std::ostream& operator<<(std::ostream& out, const RECT& r)
-{
-    return out << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
-}
 
 namespace {
 

@@ -250,10 +250,14 @@ TEST_F(TextTest, SansMetricsIgnoreUserFontSettingsAndOtherFonts)
              << "<match target=\"font\"><edit name=\"hintstyle\" mode=\"assign\"><const>hintfull</const></edit>"
              << "<edit name=\"antialias\" mode=\"assign\"><bool>false</bool></edit></match></fontconfig>";
     }
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "";
     setenv("FONTCONFIG_FILE", (home / "fonts.conf").c_str(), 1);
     setenv("HOME", home.c_str(), 1);
     ExpectSansMetrics(dc);
     unsetenv("FONTCONFIG_FILE");
+    if (oldHome != nullptr)
+        setenv("HOME", savedHome.c_str(), 1);
     std::filesystem::remove_all(home);
 }
 

@@ -10,16 +10,11 @@ using testing_support::MessageLog;
 using testing_support::WindowFixture;
 using WindowLifetimeTest = WindowFixture;
 
-constexpr UINT kLifeMessages[] = {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE,  WM_SIZE,
-                                  WM_MOVE,     WM_SHOWWINDOW, WM_DESTROY, WM_NCDESTROY};
-
+// The messages of a window's life cycle that it saw, in order.
 std::vector<UINT> Life(const MessageLog& log, HWND window)
 {
-    std::vector<UINT> seen;
-    for (UINT m : log.Messages(window))
-        if (std::find(std::begin(kLifeMessages), std::end(kLifeMessages), m) != std::end(kLifeMessages))
-            seen.push_back(m);
-    return seen;
+    return log.Messages(
+        window, {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_DESTROY, WM_NCDESTROY});
 }
 
 TEST_F(WindowLifetimeTest, CreationSendsItsStepsInOrderAndTheCreateParameters)

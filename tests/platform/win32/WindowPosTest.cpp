@@ -151,10 +151,10 @@ TEST_F(WindowPosTest, WindowFromPointSkipsHiddenDisabledAndTransparentWindows)
 {
     const HWND main = Popup({0, 0, 200, 200});
     const HWND child = Child(main, {50, 50, 100, 100});
-    const HWND disabledChild = Child(main, {0, 150, 40, 190}, WS_VISIBLE | WS_DISABLED);
+    Child(main, {0, 150, 40, 190}, WS_VISIBLE | WS_DISABLED);
     const HWND transparent = Child(main, {120, 0, 140, 20});
-    const HWND disabledPopup = Popup({150, 150, 250, 250}, WS_VISIBLE | WS_DISABLED);
-    const HWND hidden = Popup({0, 0, 50, 50}, 0);
+    Popup({150, 150, 250, 250}, WS_VISIBLE | WS_DISABLED);
+    Popup({0, 0, 50, 50}, 0); // hidden
     log.On(WM_NCHITTEST, [transparent](HWND h, UINT m, WPARAM w, LPARAM l) {
         return h == transparent ? HTTRANSPARENT : DefWindowProcW(h, m, w, l);
     });
@@ -174,9 +174,6 @@ TEST_F(WindowPosTest, WindowFromPointSkipsHiddenDisabledAndTransparentWindows)
     };
     for (const Case& c : cases)
         EXPECT_EQ(WindowFromPoint(c.point), c.expected) << c.what;
-    (void)disabledChild;
-    (void)disabledPopup;
-    (void)hidden;
 }
 
 } // namespace
