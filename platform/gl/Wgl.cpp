@@ -87,7 +87,7 @@ const RendererEntries& LookUpRenderer()
 namespace {
 
 using detail::BitmapObject;
-using detail::BitmapTable;
+using detail::BitmapHandles;
 using detail::DcHandles;
 using detail::DcKind;
 using detail::DcObject;
@@ -143,7 +143,7 @@ void ForgetDeadTargets()
     auto& targets = Targets();
     for (auto it = targets.begin(); it != targets.end();) {
         const bool live = IsWindow(static_cast<HWND>(const_cast<void*>(it->first))) ||
-                          BitmapTable::Find(it->first) != nullptr;
+                          BitmapHandles::Find(it->first) != nullptr;
         it = live ? std::next(it) : targets.erase(it);
     }
 }
@@ -158,7 +158,7 @@ std::optional<Target> TargetOf(HDC hdc)
     }
     if (dc->kind == DcKind::Window && dc->window != nullptr)
         return Target{dc->window, nullptr};
-    if (dc->kind == DcKind::Memory && BitmapTable::Find(dc->state.bitmap) != nullptr)
+    if (dc->kind == DcKind::Memory && BitmapHandles::Find(dc->state.bitmap) != nullptr)
         return Target{nullptr, static_cast<HBITMAP>(dc->state.bitmap)};
     SetLastError(ERROR_INVALID_PIXEL_FORMAT);
     return std::nullopt;
@@ -201,7 +201,7 @@ ContextObject* FindContext(HGLRC context)
 // Copies a context's picture into its bitmap: the DIB section's bits, or the pixels of another bitmap.
 void CopyToBitmap(const ContextObject& c)
 {
-    BitmapObject* bitmap = BitmapTable::Find(c.target.bitmap);
+    BitmapObject* bitmap = BitmapHandles::Find(c.target.bitmap);
     if (bitmap == nullptr || bitmap->width != c.width || bitmap->height != c.height)
         return;
     const auto w = static_cast<std::size_t>(c.width);
@@ -240,7 +240,7 @@ void FlushCurrent()
 
 void SetReadHook(HBITMAP handle, std::function<void()> hook)
 {
-    if (BitmapObject* bitmap = BitmapTable::Find(handle))
+    if (BitmapObject* bitmap = BitmapHandles::Find(handle))
         bitmap->beforeRead = std::move(hook);
 }
 
@@ -264,7 +264,7 @@ std::optional<SIZE> SizeOf(const Target& target)
             return std::nullopt;
         return SIZE{std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1)};
     }
-    const BitmapObject* bitmap = BitmapTable::Find(target.bitmap);
+    const BitmapObject* bitmap = BitmapHandles::Find(target.bitmap);
     if (bitmap == nullptr)
         return std::nullopt;
     return SIZE{bitmap->width, bitmap->height};
