@@ -29,6 +29,7 @@ enum class HandleKind : std::uint8_t {
     Metafile,
     EnhMetafile,
     GlContext, // gl/Wgl.cpp
+    Theme,     // uxtheme/dll (the theme library)
     Count
 };
 
