@@ -50,6 +50,26 @@ enum Unit { UnitWorld = 0, UnitDisplay = 1, UnitPixel = 2, UnitPoint = 3, UnitIn
 
 enum CombineMode { CombineModeReplace = 0, CombineModeIntersect = 1 };
 
+// The status of an object's last failed call, read once: reading resets it to Ok.
+class LastStatus {
+public:
+    Status Take() const
+    {
+        const Status s = value_;
+        value_ = Ok;
+        return s;
+    }
+    Status Note(Status status) const
+    {
+        if (status != Ok)
+            value_ = status;
+        return status;
+    }
+
+private:
+    mutable Status value_ = Ok;
+};
+
 struct GdiplusStartupInput {
     std::uint32_t GdiplusVersion = 1;
     void* DebugEventCallback = nullptr;

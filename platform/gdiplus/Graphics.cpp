@@ -106,20 +106,6 @@ Graphics::Graphics(Image* image) : image_(image)
         SetStatus(InvalidParameter);
 }
 
-Status Graphics::GetLastStatus() const
-{
-    const Status s = lastStatus_;
-    lastStatus_ = Ok;
-    return s;
-}
-
-Status Graphics::SetStatus(Status status) const
-{
-    if (status != Ok)
-        lastStatus_ = status;
-    return status;
-}
-
 Status Graphics::SetClip(const Rect& rect, CombineMode mode)
 {
     if (mode != CombineModeReplace && mode != CombineModeIntersect)

@@ -85,18 +85,18 @@ public:
     // Drawing stays inside rect (replace) or inside what was left of the clip and rect (intersect).
     Status SetClip(const Rect& rect, CombineMode mode = CombineModeReplace);
     Status ResetClip();
-    Status GetLastStatus() const;
+    Status GetLastStatus() const { return status_.Take(); }
 
 private:
     // Runs paint over the pixels of area (clipped) as ARGB rows, for the DC through a copy.
     template <class Paint>
     Status Compose(const RECT& area, Paint paint);
-    Status SetStatus(Status status) const;
+    Status SetStatus(Status status) const { return status_.Note(status); }
 
     HDC hdc_ = nullptr;
     Image* image_ = nullptr;
     std::optional<RECT> clip_;
-    mutable Status lastStatus_ = Ok;
+    LastStatus status_;
 };
 
 } // namespace Gdiplus

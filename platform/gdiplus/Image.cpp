@@ -99,20 +99,6 @@ void GdiplusShutdown(ULONG_PTR)
 {
 }
 
-Status Image::GetLastStatus() const
-{
-    const Status s = lastStatus_;
-    lastStatus_ = Ok;
-    return s;
-}
-
-Status Image::SetStatus(Status status) const
-{
-    if (status != Ok)
-        lastStatus_ = status;
-    return status;
-}
-
 void Image::Assign(int width, int height, PixelFormat format, std::vector<std::uint32_t> pixels)
 {
     width_ = width;

@@ -27,11 +27,11 @@ public:
     UINT GetHeight() const { return static_cast<UINT>(height_); }
     PixelFormat GetPixelFormat() const { return format_; }
     // The status of the last call that failed since the last GetLastStatus (Ok when none); resets it.
-    Status GetLastStatus() const;
+    Status GetLastStatus() const { return status_.Take(); }
 
 protected:
     Image() = default;
-    Status SetStatus(Status status) const;
+    Status SetStatus(Status status) const { return status_.Note(status); }
     void Assign(int width, int height, PixelFormat format, std::vector<std::uint32_t> pixels);
 
 private:
@@ -41,7 +41,7 @@ private:
     int height_ = 0;
     PixelFormat format_ = PixelFormat32bppARGB;
     std::vector<std::uint32_t> pixels_; // 0xAARRGGBB, rows top-down
-    mutable Status lastStatus_ = Ok;
+    LastStatus status_;
 };
 
 class Bitmap : public Image {

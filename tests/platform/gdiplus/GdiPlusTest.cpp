@@ -40,6 +40,24 @@ ARGB PixelOf(const Bitmap& bitmap, int x, int y)
     return c.GetValue();
 }
 
+// A memory DC over a white 32-bit bitmap.
+struct WhiteDc {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    WhiteDc(int width, int height) : bitmap(CreateBitmap(width, height, 1, 32, nullptr)), old(SelectObject(dc, bitmap))
+    {
+        const RECT all{0, 0, width, height};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~WhiteDc()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
 constexpr ARGB kLightGrey = 0xFFC0C0C0, kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
 
 class GdiPlusTest : public ::testing::Test {
@@ -197,11 +215,8 @@ TEST_F(GdiPlusTest, BitmapResourcesDecodeWithBoundsChecks)
 
 TEST_F(GdiPlusTest, FillsBlendOntoDcsInsideTheClip)
 {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP target = CreateBitmap(20, 20, 1, 32, nullptr);
-    HGDIOBJ old = SelectObject(dc, target);
-    const RECT all{0, 0, 20, 20};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const WhiteDc canvas(20, 20);
+    const HDC dc = canvas.dc;
     {
         Graphics g(dc);
         g.SetClip(Rect(2, 2, 10, 10));
@@ -214,9 +229,6 @@ TEST_F(GdiPlusTest, FillsBlendOntoDcsInsideTheClip)
     EXPECT_EQ(GetPixel(dc, 2, 2), RGB(235, 245, 251));
     EXPECT_EQ(GetPixel(dc, 8, 5), RGB(255, 255, 255)) << "outside the intersected clip";
     EXPECT_EQ(GetPixel(dc, 1, 5), RGB(255, 255, 255)) << "outside the first clip";
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
 }
 
 TEST_F(GdiPlusTest, RemapClearsLightGreyOfImagesWithoutAlpha)
@@ -277,11 +289,8 @@ TEST_F(GdiPlusTest, DisabledMatrixTurnsColoursToBluishGrey)
 TEST_F(GdiPlusTest, DrawImageScalesOntoDcs)
 {
     const auto image = FromBytes(ReadFixture("grey-red-rgba.png"));
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP target = CreateBitmap(16, 8, 1, 32, nullptr);
-    HGDIOBJ old = SelectObject(dc, target);
-    const RECT all{0, 0, 16, 8};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const WhiteDc canvas(16, 8);
+    const HDC dc = canvas.dc;
     {
         Graphics g(dc);
         // Twice the size at (4, 2): columns 4-7 grey, 8-11 red, 12-15 half-transparent red.
@@ -296,9 +305,6 @@ TEST_F(GdiPlusTest, DrawImageScalesOntoDcs)
     // At a point, own size: column 15 has alpha 128 over white.
     EXPECT_EQ(GetPixel(dc, 14, 6), RGB(255, 0, 0));
     EXPECT_EQ(GetPixel(dc, 15, 7), RGB(255, 127, 127));
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
 }
 
 } // namespace
