@@ -281,6 +281,7 @@ int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, i
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    BeforeReadingBits(bits);
     // The caller's buffer is as long as its header says; that is all that is read.
     const std::optional<std::vector<std::uint32_t>> pixels = DecodeDib(*info, *layout, bits, layout->imageSize);
     if (!pixels) {

@@ -73,6 +73,10 @@ private:
     bool writes_;
 };
 
+// Bits handed to GDI that belong to a DIB section (StretchDIBits of its own bits): its beforeRead runs
+// first, so a renderer with a buffer of its own has put its picture there.
+void BeforeReadingBits(const void* bits);
+
 // Devices.
 std::unique_ptr<Device> MakeSurfaceDevice(PixelView view);
 // A device over pixels that may move or go (a window's surface): source answers them before each call.

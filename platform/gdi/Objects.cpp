@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <unordered_map>
 
 namespace platform::gdi {
 
@@ -55,6 +56,13 @@ std::unique_ptr<BitmapObject> NewBitmap(int width, int height, int bitsPixel)
     bitmap->bitsPixel = bitsPixel;
     bitmap->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFF000000u);
     return bitmap;
+}
+
+// Live DIB sections by the address of their bits.
+std::unordered_map<const void*, HBITMAP>& SectionsByBits()
+{
+    static std::unordered_map<const void*, HBITMAP> sections;
+    return sections;
 }
 
 const StockSet& TheStock()
@@ -114,6 +122,16 @@ bool IsStock(HGDIOBJ object)
 HGDIOBJ StockIcon()
 {
     return TheStock().icon;
+}
+
+void BeforeReadingBits(const void* bits)
+{
+    const auto found = SectionsByBits().find(bits);
+    if (found == SectionsByBits().end())
+        return;
+    BitmapObject* bitmap = BitmapTable::Find(found->second);
+    if (bitmap != nullptr && bitmap->beforeRead)
+        bitmap->beforeRead();
 }
 
 HBITMAP StockBitmap()
@@ -211,6 +229,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ object)
         // Icons and image lists have calls of their own; a bitmap in a DC stays.
         if (bitmap->selectedInto != nullptr || bitmap->maskColour || bitmap->isImageList)
             return FALSE;
+        if (bitmap->IsDibSection())
+            SectionsByBits().erase(bitmap->dibBits.get());
         BitmapTable::Remove(object);
         return TRUE;
     }
@@ -349,7 +369,10 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, voi
         std::memset(bitmap->dibBits.get(), 0, layout->imageSize);
         if (bits != nullptr)
             *bits = bitmap->dibBits.get();
-        return BitmapTable::Add<HBITMAP>(std::move(bitmap));
+        const void* address = bitmap->dibBits.get();
+        const HBITMAP handle = BitmapTable::Add<HBITMAP>(std::move(bitmap));
+        SectionsByBits()[address] = handle;
+        return handle;
     } catch (const std::bad_alloc&) {
         return Refuse(ERROR_NOT_ENOUGH_MEMORY);
     }

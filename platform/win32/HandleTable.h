@@ -29,6 +29,8 @@ enum class HandleKind : std::uint8_t {
     Metafile,
     EnhMetafile,
     Global, // win32/GlobalMemory.cpp
+    GlContext, // gl/Wgl.cpp
+    Theme,     // uxtheme/dll (the theme library)
     Count
 };
 

@@ -203,7 +203,14 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    const std::string path = PathForLoader(fileName);
+    std::string path = PathForLoader(fileName);
+    // A bare name is looked for in the executable's folder first, as the system loader does.
+    if (path.find('/') == std::string::npos) {
+        std::error_code error;
+        const auto beside = std::filesystem::path(ExecutablePath()).parent_path() / path;
+        if (std::filesystem::is_regular_file(beside, error))
+            path = beside.string();
+    }
 
     std::lock_guard lock(LoaderLock());
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -33,7 +33,8 @@ constexpr DWORD LOAD_LIBRARY_SEARCH_DEFAULT_DIRS = 0x1000;
 // A library's entry point, looked up as the exported C symbol "DllMain".
 using DllMainProc = BOOL(WINAPI*)(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
-// Loads a library (path as for dlopen). On the first load, an exported DllMain is called with
+// Loads a library (path as for dlopen; a bare name is looked for in the executable's folder first).
+// On the first load, an exported DllMain is called with
 // DLL_PROCESS_ATTACH; a FALSE answer calls it with DLL_PROCESS_DETACH, unloads the library and fails
 // with ERROR_DLL_INIT_FAILED. A library that cannot be opened fails with ERROR_MOD_NOT_FOUND.
 // Libraries still loaded at process exit get DLL_PROCESS_DETACH (reserved non-null) before their
