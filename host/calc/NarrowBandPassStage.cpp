@@ -2,186 +2,153 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <numbers>
+#include <numeric>
 
 namespace hostcalc {
 
 namespace {
 
-// -3 dB width of the band times P dt.
-constexpr double BandWidthFactor = 0.77;
+// The design's lengths in periods: difference half span and the two short means (of the upper frequency),
+// and the window of the local mean (of the lower one).
+constexpr double DifferencePeriods = 0.1;
+constexpr double BaselinePeriods = 3.0;
+constexpr std::array<double, 2> MeanPeriods{0.2, 0.3};
 
-std::size_t Half(const std::array<std::size_t, 3>& boxes) { return (boxes[0] + boxes[1] + boxes[2] - 3) / 2; }
-
-// The transform of the centred window at t (radians per sample): real, as the window is symmetric. The
-// window's transform is the product of the boxes' geometric sums.
-double WindowTransform(const std::array<std::size_t, 3>& boxes, double t)
+// round(periods T), made odd by adding 1 (so the mean is centred on a sample); at least 1.
+double OddLength(double periods, double period)
 {
-    std::complex<double> product = 1.0;
-    for (std::size_t length : boxes) {
-        std::complex<double> sum = 0.0;
-        for (std::size_t k = 0; k < length; ++k)
-            sum += std::polar(1.0, -t * double(k));
-        product *= sum;
-    }
-    return (std::polar(1.0, t * double(Half(boxes))) * product).real();
+    const double n = std::round(periods * period);
+    return std::fmod(n, 2.0) == 0.0 ? n + 1.0 : n;
 }
 
-// The sum of a ring of past values: a running sum recomputed from its window.
-template <class C>
-C Sum(const std::vector<C>& ring)
+// The response of a centred mean over n samples at w radians per sample.
+double MeanResponse(std::size_t n, double w)
 {
-    C sum{};
-    for (const C& v : ring)
-        sum += v;
-    return sum;
+    const double half = std::sin(0.5 * w);
+    return half == 0.0 ? 1.0 : std::sin(0.5 * double(n) * w) / (double(n) * half);
 }
 
 } // namespace
 
-std::size_t NarrowBandPassStage::ResyncWraps(std::size_t length)
-{
-    return std::max<std::size_t>(1, ResyncInterval / length);
-}
-
 NarrowBandPassStage::Design NarrowBandPassStage::MakeDesign(double f1, double f2, double dt)
 {
-    const double f0 = 0.5 * (f1 + f2);
-    const double period = std::max(2.0, std::round(1.0 / (f0 * dt)));
-    const double forBand = f2 > f1 ? std::max(2.0, std::round(BandWidthFactor / ((f2 - f1) * dt))) : period;
-    const double length = std::min(period, forBand);
-    if (!(period <= double(MaxWindow)))
-        return {{MaxWindow + 1, 0, 0}, 0, f0};
-    return {Boxes(static_cast<std::size_t>(length)), static_cast<std::size_t>(period), f0};
+    const double lower = 1.0 / (f1 * dt), upper = 1.0 / (f2 * dt);
+    const double baseline = OddLength(BaselinePeriods, lower);
+    if (!(baseline <= double(MaxWindow)))
+        return {1, MaxWindow + 1, {1, 1}, 0.0};
+    Design design{std::size_t(std::max(1.0, std::round(DifferencePeriods * upper))), std::size_t(baseline),
+                  {std::size_t(OddLength(MeanPeriods[0], upper)), std::size_t(OddLength(MeanPeriods[1], upper))},
+                  1.0};
+    const double w0 = std::numbers::pi * (f1 + f2) * dt;
+    const double response = 2.0 * std::sin(w0 * double(design.difference)) *
+                            (1.0 - MeanResponse(design.baseline, w0)) * MeanResponse(design.means[0], w0) *
+                            MeanResponse(design.means[1], w0);
+    design.gain = 1.0 / std::fabs(response);
+    return design;
 }
 
-std::array<std::size_t, 3> NarrowBandPassStage::Boxes(std::size_t length)
+std::size_t NarrowBandPassStage::CausalDelay(const Design& design)
 {
-    const std::size_t third = std::max<std::size_t>(1, (length + 1) / 3);
-    std::array<std::size_t, 3> boxes{length, third, third};
-    if ((boxes[0] + boxes[1] + boxes[2] - 3) % 2 != 0)
-        ++boxes[2]; // an even total less 3 puts the centre on a sample
-    return boxes;
+    return design.difference + (design.baseline - 1) / 2 + (design.means[0] - 1) / 2 + (design.means[1] - 1) / 2;
 }
 
-NarrowBandPassStage::NarrowBandPassStage(std::unique_ptr<SignalStage> input, const Design& design, double dt)
-    : CentredStage(std::move(input), Half(design.boxes)), boxes_(design.boxes)
+void NarrowBandPassStage::Ring::Reset()
 {
-    const std::size_t period = design.period;
-    const double wm = 2.0 * std::numbers::pi / double(period);
-    const double w0 = 2.0 * std::numbers::pi * design.centre * dt;
-    const std::size_t c = Half(boxes_);
-    // The unscaled kernel's gain at f0: the window's transform shifted to +-fm, halved.
-    const double g = 2.0 / (WindowTransform(boxes_, w0 - wm) + WindowTransform(boxes_, w0 + wm));
-    turn_.resize(period);
-    back_.resize(period);
-    for (std::size_t k = 0; k < period; ++k) {
-        const double angle = wm * double(k);
-        turn_[k] = Complex{std::cos(angle), -std::sin(angle)};
-        // e^(j wm (k - c)) with k - c taken modulo the period, so the angle stays exact.
-        const double backAngle = wm * double((k + period - c % period) % period);
-        back_[k] = Complex{g * std::cos(backAngle), -g * std::sin(backAngle)};
-    }
-    z_.resize(boxes_[0]);
-    h1_.resize(boxes_[1]);
-    h2_.resize(boxes_[2]);
+    std::fill(values.begin(), values.end(), 0.0);
+    sum = 0.0;
+    at = 0;
+    resyncWraps = std::max<std::size_t>(1, ResyncInterval / values.size());
+    wrapsLeft = resyncWraps;
+}
+
+NarrowBandPassStage::NarrowBandPassStage(std::unique_ptr<SignalStage> input, const Design& design)
+    : CentredStage(std::move(input), CausalDelay(design)), inputs_(2 * design.difference),
+      baselineScale_(1.0 / double(design.baseline)),
+      outputScale_(design.gain / double(design.means[0] * design.means[1]))
+{
+    baseline_.values.resize(design.baseline);
+    mean1_.values.resize(design.means[0]);
+    mean2_.values.resize(design.means[1]);
     ResetKernel();
 }
 
 void NarrowBandPassStage::ResetKernel()
 {
-    for (auto* ring : {&z_, &h1_, &h2_})
-        std::fill(ring->begin(), ring->end(), Complex{});
-    s1_ = s2_ = s3_ = Complex{};
-    phase_ = at1_ = at2_ = at3_ = 0;
-    for (std::size_t j = 0; j < 3; ++j)
-        wraps_[j] = ResyncWraps(boxes_[j]);
+    std::fill(inputs_.begin(), inputs_.end(), 0.0f);
+    inputAt_ = 0;
+    for (Ring* ring : {&baseline_, &mean1_, &mean2_})
+        ring->Reset();
+    // After d[n] is stored at `at`, d[n - (L-1)/2] is (L-1)/2 places back, that is (L+1)/2 places on.
+    centreAt_ = (baseline_.values.size() + 1) / 2 % baseline_.values.size();
 }
 
 void NarrowBandPassStage::Process(float* samples, std::size_t n)
 {
-    // In the narrow band the first box is one period, so its ring index is the phase as well.
-    if (turn_.size() == z_.size())
-        Run<true>(samples, n);
-    else
-        Run<false>(samples, n);
-}
-
-template <bool PhaseIsFirstRing>
-void NarrowBandPassStage::Run(float* samples, std::size_t n)
-{
     // Rings walked by pointer: fewer instructions per sample than indices.
-    const Complex* const turnBegin = turn_.data();
-    const Complex* const turnEnd = turnBegin + turn_.size();
-    const Complex* const backBegin = back_.data();
-    Complex* const z0 = z_.data();
-    Complex* const z1 = z0 + z_.size();
-    Complex* const h10 = h1_.data();
-    Complex* const h11 = h10 + h1_.size();
-    Complex* const h20 = h2_.data();
-    Complex* const h21 = h20 + h2_.size();
-    const std::size_t resync1 = ResyncWraps(z_.size()), resync2 = ResyncWraps(h1_.size()),
-                      resync3 = ResyncWraps(h2_.size());
-    const Complex* turn = turnBegin + phase_;
-    const Complex* back = backBegin + phase_;
-    Complex* z = z0 + at1_;
-    Complex* h1 = h10 + at2_;
-    Complex* h2 = h20 + at3_;
-    Complex s1 = s1_, s2 = s2_, s3 = s3_;
-    std::array<std::size_t, 3> wraps = wraps_;
+    float* const x0 = inputs_.data();
+    float* const x1 = x0 + inputs_.size();
+    double* const b0 = baseline_.values.data();
+    double* const b1 = b0 + baseline_.values.size();
+    double* const p0 = mean1_.values.data();
+    double* const p1 = p0 + mean1_.values.size();
+    double* const q0 = mean2_.values.data();
+    double* const q1 = q0 + mean2_.values.size();
+    float* x = x0 + inputAt_;
+    double* b = b0 + baseline_.at;
+    double* centre = b0 + centreAt_;
+    double* p = p0 + mean1_.at;
+    double* q = q0 + mean2_.at;
+    double sumB = baseline_.sum, sumP = mean1_.sum, sumQ = mean2_.sum;
+    std::size_t wrapsB = baseline_.wrapsLeft, wrapsP = mean1_.wrapsLeft, wrapsQ = mean2_.wrapsLeft;
+    const double baselineScale = baselineScale_, outputScale = outputScale_;
+    // A ring's sum after it wrapped: recomputed from the ring at every resyncWraps-th wrap.
+    auto wrapped = [](const Ring& ring, double sum, std::size_t& wrapsLeft) {
+        if (--wrapsLeft != 0)
+            return sum;
+        wrapsLeft = ring.resyncWraps;
+        return std::accumulate(ring.values.begin(), ring.values.end(), 0.0);
+    };
     for (std::size_t i = 0; i < n; ++i) {
-        const Complex zn = double(samples[i]) * *turn;
-        s1 += zn - *z;
-        *z = zn;
-        s2 += s1 - *h1;
-        *h1 = s1;
-        s3 += s2 - *h2;
-        *h2 = s2;
-        const Complex product = *back * s3;
-        samples[i] = static_cast<float>(product[0] + product[1]);
-        ++turn;
-        ++back;
-        if (++z == z1) {
-            z = z0;
-            if constexpr (PhaseIsFirstRing) {
-                turn = turnBegin;
-                back = backBegin;
-            }
-            if (--wraps[0] == 0) {
-                s1 = Sum(z_);
-                wraps[0] = resync1;
-            }
+        const float value = samples[i];
+        const double d = double(value) - double(*x);
+        *x = value;
+        if (++x == x1)
+            x = x0;
+        sumB += d - *b;
+        *b = d;
+        if (++b == b1) {
+            b = b0;
+            sumB = wrapped(baseline_, sumB, wrapsB);
         }
-        if constexpr (!PhaseIsFirstRing) {
-            if (turn == turnEnd) {
-                turn = turnBegin;
-                back = backBegin;
-            }
+        const double u = *centre - sumB * baselineScale;
+        if (++centre == b1)
+            centre = b0;
+        sumP += u - *p;
+        *p = u;
+        if (++p == p1) {
+            p = p0;
+            sumP = wrapped(mean1_, sumP, wrapsP);
         }
-        if (++h1 == h11) {
-            h1 = h10;
-            if (--wraps[1] == 0) {
-                s2 = Sum(h1_);
-                wraps[1] = resync2;
-            }
+        sumQ += sumP - *q;
+        *q = sumP;
+        if (++q == q1) {
+            q = q0;
+            sumQ = wrapped(mean2_, sumQ, wrapsQ);
         }
-        if (++h2 == h21) {
-            h2 = h20;
-            if (--wraps[2] == 0) {
-                s3 = Sum(h2_);
-                wraps[2] = resync3;
-            }
-        }
+        samples[i] = static_cast<float>(sumQ * outputScale);
     }
-    s1_ = s1;
-    s2_ = s2;
-    s3_ = s3;
-    wraps_ = wraps;
-    phase_ = std::size_t(turn - turnBegin);
-    at1_ = std::size_t(z - z0);
-    at2_ = std::size_t(h1 - h10);
-    at3_ = std::size_t(h2 - h20);
+    inputAt_ = std::size_t(x - x0);
+    baseline_.at = std::size_t(b - b0);
+    centreAt_ = std::size_t(centre - b0);
+    mean1_.at = std::size_t(p - p0);
+    mean2_.at = std::size_t(q - q0);
+    baseline_.sum = sumB;
+    mean1_.sum = sumP;
+    mean2_.sum = sumQ;
+    baseline_.wrapsLeft = wrapsB;
+    mean1_.wrapsLeft = wrapsP;
+    mean2_.wrapsLeft = wrapsQ;
 }
 
 } // namespace hostcalc

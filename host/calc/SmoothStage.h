@@ -1,6 +1,11 @@
 // Centred moving average over n samples (n odd): output i is the mean of inputs i - (n-1)/2 .. i + (n-1)/2,
 // with the edges of the block extended by its first and last samples (see CentredStage).
 //
+// A plain, unweighted mean: after the detector's slope band-pass a beat's rectified output is about as long
+// as the beat, and a mean over about one QRS width gathers it whole, so the smoothed peak measures the
+// beat's height more than its width (a weighted window would favour narrow beats again). For an input
+// shorter than the band-pass's kernel (an impulse) the mean has a flat top centred on it.
+//
 // A running sum in double: each sample adds the new value and subtracts the one leaving the window. About
 // every ResyncInterval samples (at a wrap of the window) the sum is recomputed from the window itself, so
 // rounding cannot accumulate over a long block and a huge sample leaves no trace once it is out of the
