@@ -1,9 +1,9 @@
 #include "host/calc/NarrowBandPassStage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
-#include <numeric>
 
 namespace hostcalc {
 
@@ -53,102 +53,83 @@ std::size_t NarrowBandPassStage::CausalDelay(const Design& design)
     return design.difference + (design.baseline - 1) / 2 + (design.means[0] - 1) / 2 + (design.means[1] - 1) / 2;
 }
 
-void NarrowBandPassStage::Ring::Reset()
+void NarrowBandPassStage::Ring::Resize(std::size_t windowLength)
 {
-    std::fill(values.begin(), values.end(), 0.0);
-    sum = 0.0;
-    at = 0;
-    resyncWraps = std::max<std::size_t>(1, ResyncInterval / values.size());
-    wrapsLeft = resyncWraps;
+    length = windowLength;
+    values.assign(std::bit_ceil(windowLength), 0.0);
+    mask = values.size() - 1;
+    resync = (windowLength + ResyncInterval - 1) / ResyncInterval * ResyncInterval;
+}
+
+double NarrowBandPassStage::Ring::Sum(std::size_t count) const
+{
+    double sum = 0.0;
+    for (std::size_t k = count - length; k != count; ++k)
+        sum += values[k & mask];
+    return sum;
 }
 
 NarrowBandPassStage::NarrowBandPassStage(std::unique_ptr<SignalStage> input, const Design& design)
-    : CentredStage(std::move(input), CausalDelay(design)), inputs_(2 * design.difference),
-      baselineScale_(1.0 / double(design.baseline)),
+    : CentredStage(std::move(input), CausalDelay(design)), difference_(2 * design.difference),
+      centre_((design.baseline - 1) / 2), baselineScale_(1.0 / double(design.baseline)),
       outputScale_(design.gain / double(design.means[0] * design.means[1]))
 {
-    baseline_.values.resize(design.baseline);
-    mean1_.values.resize(design.means[0]);
-    mean2_.values.resize(design.means[1]);
-    ResetKernel();
+    inputs_.Resize(difference_);
+    baseline_.Resize(design.baseline);
+    mean1_.Resize(design.means[0]);
+    mean2_.Resize(design.means[1]);
 }
 
 void NarrowBandPassStage::ResetKernel()
 {
-    std::fill(inputs_.begin(), inputs_.end(), 0.0f);
-    inputAt_ = 0;
-    for (Ring* ring : {&baseline_, &mean1_, &mean2_})
-        ring->Reset();
-    // After d[n] is stored at `at`, d[n - (L-1)/2] is (L-1)/2 places back, that is (L+1)/2 places on.
-    centreAt_ = (baseline_.values.size() + 1) / 2 % baseline_.values.size();
+    for (Ring* ring : {&inputs_, &baseline_, &mean1_, &mean2_})
+        std::fill(ring->values.begin(), ring->values.end(), 0.0);
+    sumB_ = sumP_ = sumQ_ = 0.0;
+    count_ = 0;
 }
 
 void NarrowBandPassStage::Process(float* samples, std::size_t n)
 {
-    // Rings walked by pointer: fewer instructions per sample than indices.
-    float* const x0 = inputs_.data();
-    float* const x1 = x0 + inputs_.size();
-    double* const b0 = baseline_.values.data();
-    double* const b1 = b0 + baseline_.values.size();
-    double* const p0 = mean1_.values.data();
-    double* const p1 = p0 + mean1_.values.size();
-    double* const q0 = mean2_.values.data();
-    double* const q1 = q0 + mean2_.values.size();
-    float* x = x0 + inputAt_;
-    double* b = b0 + baseline_.at;
-    double* centre = b0 + centreAt_;
-    double* p = p0 + mean1_.at;
-    double* q = q0 + mean2_.at;
-    double sumB = baseline_.sum, sumP = mean1_.sum, sumQ = mean2_.sum;
-    std::size_t wrapsB = baseline_.wrapsLeft, wrapsP = mean1_.wrapsLeft, wrapsQ = mean2_.wrapsLeft;
+    double* const x = inputs_.values.data();
+    double* const b = baseline_.values.data();
+    double* const p = mean1_.values.data();
+    double* const q = mean2_.values.data();
+    const std::size_t mx = inputs_.mask, mb = baseline_.mask, mp = mean1_.mask, mq = mean2_.mask;
+    const std::size_t span = difference_, lb = baseline_.length, lp = mean1_.length, lq = mean2_.length;
+    const std::size_t centre = centre_;
     const double baselineScale = baselineScale_, outputScale = outputScale_;
-    // A ring's sum after it wrapped: recomputed from the ring at every resyncWraps-th wrap.
-    auto wrapped = [](const Ring& ring, double sum, std::size_t& wrapsLeft) {
-        if (--wrapsLeft != 0)
-            return sum;
-        wrapsLeft = ring.resyncWraps;
-        return std::accumulate(ring.values.begin(), ring.values.end(), 0.0);
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        const float value = samples[i];
-        const double d = double(value) - double(*x);
-        *x = value;
-        if (++x == x1)
-            x = x0;
-        sumB += d - *b;
-        *b = d;
-        if (++b == b1) {
-            b = b0;
-            sumB = wrapped(baseline_, sumB, wrapsB);
+    double sumB = sumB_, sumP = sumP_, sumQ = sumQ_;
+    std::size_t count = count_;
+    for (std::size_t i = 0; i < n;) {
+        if (count % ResyncInterval == 0 && count > 0) {
+            if (count % baseline_.resync == 0)
+                sumB = baseline_.Sum(count);
+            if (count % mean1_.resync == 0)
+                sumP = mean1_.Sum(count);
+            if (count % mean2_.resync == 0)
+                sumQ = mean2_.Sum(count);
         }
-        const double u = *centre - sumB * baselineScale;
-        if (++centre == b1)
-            centre = b0;
-        sumP += u - *p;
-        *p = u;
-        if (++p == p1) {
-            p = p0;
-            sumP = wrapped(mean1_, sumP, wrapsP);
+        const std::size_t end = i + std::min(n - i, ResyncInterval - count % ResyncInterval);
+        for (; i < end; ++i, ++count) {
+            // Each ring's leaving value is read before the new one takes a place (the same place when the
+            // ring is exactly as long as its window).
+            const double value = samples[i];
+            const double d = value - x[(count - span) & mx];
+            x[count & mx] = value;
+            sumB += d - b[(count - lb) & mb];
+            b[count & mb] = d;
+            const double u = b[(count - centre) & mb] - sumB * baselineScale;
+            sumP += u - p[(count - lp) & mp];
+            p[count & mp] = u;
+            sumQ += sumP - q[(count - lq) & mq];
+            q[count & mq] = sumP;
+            samples[i] = static_cast<float>(sumQ * outputScale);
         }
-        sumQ += sumP - *q;
-        *q = sumP;
-        if (++q == q1) {
-            q = q0;
-            sumQ = wrapped(mean2_, sumQ, wrapsQ);
-        }
-        samples[i] = static_cast<float>(sumQ * outputScale);
     }
-    inputAt_ = std::size_t(x - x0);
-    baseline_.at = std::size_t(b - b0);
-    centreAt_ = std::size_t(centre - b0);
-    mean1_.at = std::size_t(p - p0);
-    mean2_.at = std::size_t(q - q0);
-    baseline_.sum = sumB;
-    mean1_.sum = sumP;
-    mean2_.sum = sumQ;
-    baseline_.wrapsLeft = wrapsB;
-    mean1_.wrapsLeft = wrapsP;
-    mean2_.wrapsLeft = wrapsQ;
+    sumB_ = sumB;
+    sumP_ = sumP;
+    sumQ_ = sumQ;
+    count_ = count;
 }
 
 } // namespace hostcalc

@@ -40,9 +40,11 @@
 //   d[n] = x[n] - x[n - 2a]
 //   u[n] = d[n - (L-1)/2] - (1/L) sum d[n-L+1 .. n]
 //   y[n] = g / (s1 s2) sum over s2 of (sum over s1 of u)
-// O(1) a sample. Each running sum is recomputed from its window about every ResyncInterval samples (at a wrap
-// of its ring of past values), so rounding cannot accumulate and even a huge sample leaves no trace a few
-// seconds after it has left the window.
+// O(1) a sample, without a branch: each ring of past values has a power-of-two size and is indexed by the
+// sample count under a mask. At every ResyncInterval-th sample (counted from the block start) each running
+// sum whose window has been filled anew since its last recomputation is recomputed from its window, so
+// rounding cannot accumulate and even a huge sample leaves no trace a few seconds after it has left the
+// window; as the points depend only on the sample count, the output does not depend on the chunks.
 #pragma once
 
 #include "host/calc/CentredStage.h"
@@ -77,23 +79,25 @@ protected:
     void ResetKernel() override;
 
 private:
-    // A ring of the last `length` values of a signal with their running sum, recomputed from the ring at
-    // every `resyncWraps`-th wrap.
+    // The last values of one signal in a ring of a power-of-two size, indexed by the sample count under mask;
+    // `length` of them form the window of a running sum, recomputed every `resync` samples.
     struct Ring {
         std::vector<double> values;
-        double sum = 0.0;
-        std::size_t at = 0;
-        std::size_t resyncWraps = 1;
-        std::size_t wrapsLeft = 1;
-        void Reset();
+        std::size_t mask = 0;
+        std::size_t length = 0;
+        std::size_t resync = 0; // a multiple of ResyncInterval
+        void Resize(std::size_t windowLength);
+        // The sum of the `length` values before sample `count`.
+        double Sum(std::size_t count) const;
     };
 
-    std::vector<float> inputs_; // the last 2a inputs
-    std::size_t inputAt_ = 0;
-    Ring baseline_, mean1_, mean2_;
-    std::size_t centreAt_ = 0; // index in baseline_ of d[n - (L-1)/2]
-    double baselineScale_;     // 1 / L
-    double outputScale_;       // g / (s1 s2)
+    std::size_t difference_;
+    std::size_t centre_; // (L - 1) / 2
+    Ring inputs_, baseline_, mean1_, mean2_;
+    double sumB_ = 0.0, sumP_ = 0.0, sumQ_ = 0.0;
+    std::size_t count_ = 0; // samples processed since the reset
+    double baselineScale_;  // 1 / L
+    double outputScale_;    // g / (s1 s2)
 };
 
 } // namespace hostcalc
