@@ -70,11 +70,11 @@ double NarrowBandPassStage::Ring::Sum(std::size_t count) const
 }
 
 NarrowBandPassStage::NarrowBandPassStage(std::unique_ptr<SignalStage> input, const Design& design)
-    : CentredStage(std::move(input), CausalDelay(design)), difference_(2 * design.difference),
+    : CentredStage(std::move(input), CausalDelay(design)), span_(2 * design.difference),
       centre_((design.baseline - 1) / 2), baselineScale_(1.0 / double(design.baseline)),
       outputScale_(design.gain / double(design.means[0] * design.means[1]))
 {
-    inputs_.Resize(difference_);
+    inputs_.Resize(span_);
     baseline_.Resize(design.baseline);
     mean1_.Resize(design.means[0]);
     mean2_.Resize(design.means[1]);
@@ -95,7 +95,7 @@ void NarrowBandPassStage::Process(float* samples, std::size_t n)
     double* const p = mean1_.values.data();
     double* const q = mean2_.values.data();
     const std::size_t mx = inputs_.mask, mb = baseline_.mask, mp = mean1_.mask, mq = mean2_.mask;
-    const std::size_t span = difference_, lb = baseline_.length, lp = mean1_.length, lq = mean2_.length;
+    const std::size_t span = span_, lb = baseline_.length, lp = mean1_.length, lq = mean2_.length;
     const std::size_t centre = centre_;
     const double baselineScale = baselineScale_, outputScale = outputScale_;
     double sumB = sumB_, sumP = sumP_, sumQ = sumQ_;

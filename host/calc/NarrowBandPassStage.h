@@ -91,7 +91,7 @@ private:
         double Sum(std::size_t count) const;
     };
 
-    std::size_t difference_;
+    std::size_t span_;   // 2a, the lag of the difference
     std::size_t centre_; // (L - 1) / 2
     Ring inputs_, baseline_, mean1_, mean2_;
     double sumB_ = 0.0, sumP_ = 0.0, sumQ_ = 0.0;

@@ -347,7 +347,8 @@ TEST_F(ChannelFilterStream, GivesTheSameOutputWhileTheBlockGrows)
     SampleSource* inputs[] = {&source};
     ChannelFilter filter(ExpressionParser::Parse(expression), dt, inputs);
     const std::size_t lag = filter.LookAhead();
-    EXPECT_EQ(lag, 40u + 18u); // band-pass: difference 2, local mean 67 (half 33), means 5 and 7 (2, 3); smoothing 37 (half 18)
+    // Band-pass: difference over +-2, local mean of 67 (half 33), means of 5 and 7 (2, 3); smoothing 37 (18).
+    EXPECT_EQ(lag, 40u + 18u);
 
     std::mt19937 random(3);
     std::uniform_int_distribution<std::size_t> growth(0, 90), reads(1, 64);
