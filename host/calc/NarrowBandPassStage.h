@@ -16,7 +16,7 @@
 // Why this shape:
 // - A first-order slope detector, not a resonator. A QRS complex is found by its steep slopes. A premature
 //   ventricular or aberrated beat is wider and slower; a resonator tuned to the narrow normal QRS passes
-//   little of it (a 160 ms triangle comes out at 0.39 of an 80 ms one of the same height after the
+//   little of it (a 160 ms triangle comes out at about 0.4 of an 80 ms one of the same height after the
 //   detector's smoothing), so such beats fall under the detector's threshold. The response of a difference
 //   rises with frequency like a slope: a beat twice as wide has half the slope over twice the time, and
 //   once rectified and averaged over about one QRS width its energy keeps about 0.6 of a narrow beat's.
@@ -26,10 +26,10 @@
 //   waves, which would otherwise feed the detector's noise level and lift its threshold in bigeminy, pass
 //   at 0.02 at f0 / 10 and about 0.23 at f0 / 4.
 // - Two short means (0.2 and 0.3 periods) above it, so the band ends at about 2 f0 (-3 dB; about 32 Hz
-//   for human settings) where the QRS has little energy left and muscle noise and mains dominate: about
-//   0.06 at 3 f0 (mains at 50 and 60 Hz for human settings), 0.014 at 10 f0 (at 360 Hz). Short means keep
-//   the sharp slopes of narrow normal beats, which must stay above the threshold next to large ectopic
-//   beats; longer ones let the T wave through relative to the QRS.
+//   for human settings) where the QRS has little energy left and muscle noise and mains dominate: at
+//   most 0.06 around 3 f0 (mains at 50 and 60 Hz for human settings), 0.014 at 10 f0 (at 360 Hz). Short
+//   means keep the sharp slopes of narrow normal beats, which must stay above the threshold next to large
+//   ectopic beats; longer ones let the T wave through relative to the QRS.
 // - The pass band is 0.46 f0 to 2 f0 (-3 dB), its top 1.13 at 1.16 f0. All lengths are in periods of the
 //   centre frequency, so the species presets, whose QRS widths move f0 from about 16 Hz to 130 Hz, get the
 //   same response, and every sample rate the same one up to the rounding of the lengths.
