@@ -41,17 +41,6 @@ std::vector<std::int64_t> ReadBeatMarkers(const std::string& path)
     return positions;
 }
 
-// The reader's beat codes include 16 (artefact) and 37 (non-conducted P wave), which mark no QRS complex
-// and which the WFDB tools do not count as beats; they are dropped here so that the figures compare with
-// theirs. Neither code bounds an excluded stretch, so dropping them changes nothing else.
-void DropNonQrsCodes(std::vector<hostrec::WfdbAnnotation>& annotations)
-{
-    constexpr int NonConductedP = 37;
-    std::erase_if(annotations, [](const hostrec::WfdbAnnotation& a) {
-        return a.code == hostrec::wfdbcode::Artifact || a.code == NonConductedP;
-    });
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -63,8 +52,7 @@ int main(int argc, char** argv)
     try {
         const std::string record = argv[1];
         const hostrec::WfdbHeader header = hostrec::ReadWfdbHeader(record + ".hea");
-        auto annotations = hostrec::ReadWfdbAnnotations(record + ".atr");
-        DropNonQrsCodes(annotations);
+        const auto annotations = hostrec::ReadWfdbAnnotations(record + ".atr");
         const std::vector<std::int64_t> detections = ReadBeatMarkers(argv[2]);
         std::int64_t length = header.sampleCount;
         if (length <= 0) {

@@ -92,8 +92,9 @@ std::optional<uint64_t> BinIStream::BytesLeft()
 bool BinIStream::ReadPayload(std::string& out, size_t n)
 {
     out.clear();
+    // A payload longer than the data cannot be read whole: the stream fails without reading it.
     if (const auto left = BytesLeft(); left && n > *left)
-        ThrowBadRecord();
+        SetStatus(StatusFailed);
     if (!Good())
         return false;
     // A length that the data cannot hold fails at the end of the data, having grown the buffer only with

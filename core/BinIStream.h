@@ -48,7 +48,8 @@ public:
     }
     // A stored string record (see BinaryStringRecord); with the status already bad the string is emptied.
     // Throws XKVT KVT_E_BADSTRINGRECORD when the record is damaged: a length below 0, a length check word
-    // that does not match, a length beyond the bytes left in the stream, or above 64000 in the old form.
+    // that does not match, or above 64000 in the old form. A record cut off by the end of the data turns
+    // the status to StatusFailed and empties the string.
     void ReadString(String& out);
     // Bytes between the read position and the end of the data, when the buffer can tell.
     virtual std::optional<uint64_t> BytesLeft();
@@ -81,7 +82,8 @@ protected:
 
 private:
     // Reads n payload bytes into out, checked against the bytes left or, when those are unknown, in bounded
-    // chunks so that a damaged length never allocates much before the data runs out.
+    // chunks so that a damaged length never allocates much before the data runs out. False, with the
+    // status failed, when the data holds fewer than n bytes.
     bool ReadPayload(std::string& out, size_t n);
 
     int32_t m_version;

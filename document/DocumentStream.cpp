@@ -153,7 +153,6 @@ DocumentRecordResult Damaged(DocumentRecordResult result, const std::wstring& pr
         result.problem += L" (version " + std::to_wstring(result.version) + L")";
     result.problem += L": " + problem;
     result.useStoredRange = false;
-    result.rangeClamped = false;
     return result;
 }
 
@@ -245,7 +244,7 @@ HRESULT WriteDocumentRecord(IStream* stream, DocumentStreamState& state, const D
 }
 
 DocumentRecordResult ReadDocumentRecord(IStream* stream, const DocumentStreamState& current,
-                                        const DocumentLayoutReader& layout, const DocumentRecordingLimits& limits)
+                                        const DocumentLayoutReader& layout)
 {
     DocumentRecordResult result;
     result.state = current;
@@ -271,7 +270,7 @@ DocumentRecordResult ReadDocumentRecord(IStream* stream, const DocumentStreamSta
     DetectionPreset& p = s.preset;
     ClassifierLimits& l = s.limits;
     TableViewOptions& t = s.tableOptions;
-    DocumentStreamRange range = next.analysedRange;
+    DocumentStreamRange& range = next.analysedRange;
     std::string layoutBytes;
 
     reader.Read(s.channel, L"channel");
@@ -364,8 +363,6 @@ DocumentRecordResult ReadDocumentRecord(IStream* stream, const DocumentStreamSta
     if (std::wstring problem; !CheckEdits(next.edits, problem))
         return Damaged(std::move(result), problem);
 
-    result.rangeClamped = ClampDocumentRange(range, limits);
-    next.analysedRange = range;
     result.useStoredRange = version >= DS::FirstVersionWithRange && next.beatCount != 0;
 
     if (layout && !layoutBytes.empty()) {

@@ -111,19 +111,19 @@ struct DocumentRecordResult {
     int32_t version = 0;       // the record's version word, 0 when it could not be read
     DocumentStreamState state; // the loaded state, or a copy of the current one when not Loaded
     bool useStoredRange = false; // the record carries a range with beats: re-run the analysis over it
-    bool rangeClamped = false;   // the stored range did not fit the recording and was clamped
     HRESULT layoutResult = S_OK; // the layout reader's answer (S_OK when there is no reader)
     std::wstring problem;        // for Damaged: the field and what is wrong with it
 };
 
 // Reads a record from the storage frame on `stream` into a copy of `current`. Fields that the record's
 // version lacks keep their current values; a record before version 9 takes the ST offset of the built-in
-// preset of its name. The stored range is clamped to `limits`. The layout block is consumed by its own
-// format and handed to `layout` (when set) only once the whole record has been read and accepted.
+// preset of its name. The stored range is taken as stored: the run that uses it fits it to the recording
+// (ClampDocumentRange). The layout block is consumed by its own format and handed to `layout` (when set)
+// only once the whole record has been read and accepted.
 // Throws XKVT for a damaged String record (KVT_E_BADSTRINGRECORD) or a layout block of an unknown
 // version (KVT_E_UNKNOWNVERSION); every other fault gives Damaged.
 DocumentRecordResult ReadDocumentRecord(IStream* stream, const DocumentStreamState& current,
-                                        const DocumentLayoutReader& layout, const DocumentRecordingLimits& limits);
+                                        const DocumentLayoutReader& layout);
 
 // The range clamped to the recording: blocks within the recording, positions within their block's samples,
 // the last point not before the first. An empty recording gives the empty range. True when it changed.

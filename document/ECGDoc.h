@@ -187,6 +187,12 @@ public:
     int32_t AnalysisChannel() const noexcept { return analysedChannel >= 0 ? analysedChannel : settings.channel; }
     // The host's samples of the channel in a block's record; 0 when unknown.
     int32_t BlockSampleCount(int32_t channel, int32_t block);
+    // Fits a stored range to the recording as it is now, on the analysed channel. False, leaving the range
+    // as it is, when the recording has no blocks to fit it to.
+    bool FitToRecording(AnalysedRange& range);
+    // A loaded analysis that no run has reproduced yet: storedBeatCount, analysedRange and manualEdits hold
+    // it as loaded, and a save writes them instead of the (empty) live analysis.
+    bool StoredAnalysisPending() const noexcept { return storedBeatCount != 0 && beatList_->IsEmpty(); }
 
     // --- Beat markers ---
     static HostId GetBeatMarkerKind();

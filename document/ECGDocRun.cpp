@@ -3,6 +3,7 @@
 
 #include "analysis/DerivedCounts.h"
 #include "analysis/PlexaBuffer.h"
+#include "document/DocumentStream.h"
 #include "document/WaitCursor.h"
 #include "core/String.h"
 #include "hostframework/HostServices.h"
@@ -84,6 +85,21 @@ int32_t ECGDoc::BlockSampleCount(int32_t channel, int32_t block)
     return count;
 }
 
+bool ECGDoc::FitToRecording(AnalysedRange& range)
+{
+    IPlexaDataDocument* data = DataDocument();
+    LONG blocks = 0;
+    if (data == nullptr || FAILED(data->GetBlockCount(&blocks)) || blocks <= 0)
+        return false;
+    DocumentRecordingLimits limits;
+    for (LONG b = 0; b < blocks; ++b)
+        limits.blockSamples.push_back(BlockSampleCount(AnalysisChannel(), b));
+    DocumentStreamRange fitted{range.firstPosition, range.firstBlock, range.lastPosition, range.lastBlock};
+    ClampDocumentRange(fitted, limits);
+    range = {fitted.firstPosition, fitted.firstBlock, fitted.lastPosition, fitted.lastBlock};
+    return true;
+}
+
 bool ECGDoc::GetAnalysisRange(bool wholeChannel, AnalysedRange& range)
 {
     range = AnalysedRange{};
@@ -145,6 +161,8 @@ void ECGDoc::RunAnalysis(bool notify)
     if (useStoredRange) {
         range = analysedRange;
         useStoredRange = false;
+        if (!FitToRecording(range))
+            return;
     } else if (!GetAnalysisRange(settings.wholeChannel, range)) {
         return;
     }
@@ -443,7 +461,17 @@ void ECGDoc::OnDocumentReady(LONG first, LONG second)
     if (first != second)
         return;
     Register();
-    if (storedBeatCount != 0)
+    if (storedBeatCount != 0) {
+        // A re-run that finds no beats (the recording has no data for the range yet, say) keeps the loaded
+        // analysis as it was, so that saving the document does not lose it.
+        const int32_t count = storedBeatCount;
+        const AnalysedRange range = analysedRange;
         RunAnalysis(false);
+        if (beatList_->IsEmpty()) {
+            storedBeatCount = count;
+            analysedRange = range;
+            return;
+        }
+    }
     ReapplyManualEdits();
 }

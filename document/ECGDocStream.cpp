@@ -16,13 +16,18 @@ HRESULT ECGDoc::SaveState(IStream* stream, bool clearDirty)
     state.settings = settings;
     state.onlineAnalysis = onlineAnalysis;
     state.showBeatMarkers = showBeatMarkers;
-    state.beatCount = static_cast<int32_t>(beatList_->Count());
     state.analysedRange = {analysedRange.firstPosition, analysedRange.firstBlock, analysedRange.lastPosition,
                            analysedRange.lastBlock};
-    for (const auto& [index, flags] : analyser_->EditMap()) {
-        const auto at = static_cast<size_t>(index);
-        if (index >= 0 && at < analyser_->AverageCount())
-            state.edits.push_back(ManualEditRecord::FromAverage(index, analyser_->GetAverage(at)));
+    if (StoredAnalysisPending()) {
+        state.beatCount = storedBeatCount;
+        state.edits = manualEdits;
+    } else {
+        state.beatCount = static_cast<int32_t>(beatList_->Count());
+        for (const auto& [index, flags] : analyser_->EditMap()) {
+            const auto at = static_cast<size_t>(index);
+            if (index >= 0 && at < analyser_->AverageCount())
+                state.edits.push_back(ManualEditRecord::FromAverage(index, analyser_->GetAverage(at)));
+        }
     }
     // The layout block is always written: an empty one while the document has no table view manager.
     KVT::COMPtr<ITableViewManager> manager;
@@ -40,22 +45,22 @@ HRESULT ECGDoc::SaveState(IStream* stream, bool clearDirty)
 
 HRESULT ECGDoc::LoadState(IStream* stream)
 {
+    // A field that the record's version lacks keeps the document's value.
     DocumentStreamState current;
     current.settings = settings;
     current.onlineAnalysis = onlineAnalysis;
     current.showBeatMarkers = showBeatMarkers;
-    DocumentRecordingLimits limits;
-    LONG blocks = 0;
-    if (IPlexaDataDocument* data = DataDocument(); data != nullptr && SUCCEEDED(data->GetBlockCount(&blocks)))
-        for (LONG b = 0; b < blocks; ++b)
-            limits.blockSamples.push_back(BlockSampleCount(settings.channel, b));
+    current.beatCount = storedBeatCount;
+    current.analysedRange = {analysedRange.firstPosition, analysedRange.firstBlock, analysedRange.lastPosition,
+                             analysedRange.lastBlock};
+    current.edits = manualEdits;
     // The manager reads its layout only from a record that was read whole and accepted.
     DocumentLayoutReader layout = [this](IBinInStream& in) {
         KVT::COMPtr<ITableViewManager> manager;
         GetTableViewManager(manager.ReleaseAndGetAddressOf());
         return manager ? manager->LoadLayout(0, &in) : S_OK;
     };
-    const DocumentRecordResult result = ReadDocumentRecord(stream, current, layout, limits);
+    const DocumentRecordResult result = ReadDocumentRecord(stream, current, layout);
     if (result.outcome == DocumentRecordOutcome::NewerVersion) {
         static const KVT::String text(platform::ThisModuleHandle(), 195, false);
         static const KVT::String caption(platform::ThisModuleHandle(), 119, false);
@@ -73,6 +78,8 @@ HRESULT ECGDoc::LoadState(IStream* stream)
     analysedRange = {state.analysedRange.firstPosition, state.analysedRange.firstBlock,
                      state.analysedRange.lastPosition, state.analysedRange.lastBlock};
     manualEdits = state.edits;
-    useStoredRange = result.useStoredRange;
+    // A record without a stored range leaves the document's re-run as it was.
+    if (result.version >= DocumentStream::FirstVersionWithRange)
+        useStoredRange = result.useStoredRange;
     return S_OK;
 }

@@ -89,10 +89,13 @@ STDMETHODIMP ECGEventEnum::ParseParameters(LPCOLESTR text, ULONG* flags)
     if (text != nullptr) {
         std::wistringstream stream{std::wstring(text)};
         stream.imbue(std::locale::classic());
-        // A failed extraction writes 0: read into a temporary so that an unreadable text keeps kind 1.
-        unsigned long value = 0;
+        // The kind is a 32-bit unsigned number: a value that does not fit fails the extraction like any
+        // other unreadable text. A failed extraction writes to its target, so read into a temporary and
+        // keep kind 1.
+        static_assert(sizeof(unsigned int) == sizeof(uint32_t));
+        unsigned int value = 0;
         if (stream >> value)
-            kind_ = static_cast<uint32_t>(value);
+            kind_ = value;
     }
     ChooseGetter();
     if (flags != nullptr)

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the document's stream record reader. A record must be refused (damaged, newer,
 // or one of the two stored-record exceptions) with the current state untouched, or give a sound state that
 // saves and loads back unchanged.
+#include "fuzz/FuzzCheck.h"
 #include "core/BinStreamInterfaces.h"
 #include "core/HResultMessage.h"
 #include "core/XKVT.h"
@@ -9,19 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-const DocumentRecordingLimits kLimits{{1000, 5000}};
 
 DocumentStreamState Current()
 {
@@ -62,7 +55,7 @@ DocumentRecordResult ReadFrom(std::vector<BYTE> bytes, LayoutCopy& layout)
     auto* stream = new platform::MemoryStream(STGM_READ, std::move(bytes));
     DocumentRecordResult result;
     try {
-        result = ReadDocumentRecord(stream, Current(), layout.Reader(), kLimits);
+        result = ReadDocumentRecord(stream, Current(), layout.Reader());
     } catch (const XKVT& error) {
         stream->Release();
         Require(error.Code() == KVT_E_BADSTRINGRECORD || error.Code() == KVT_E_UNKNOWNVERSION);
@@ -110,8 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     DocumentStreamState state = result.state;
     Require(state.settings.Validate() == SettingsFault::None);
-    DocumentStreamRange clamped = state.analysedRange;
-    Require(!ClampDocumentRange(clamped, kLimits));
     for (size_t i = 1; i < state.edits.size(); ++i)
         Require(state.edits[i - 1].index < state.edits[i].index);
 

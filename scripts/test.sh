@@ -9,5 +9,5 @@ cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
-# The stream and layout loaders under libFuzzer, for a bounded time each.
-FUZZ_SECONDS=${FUZZ_SECONDS:-60} scripts/fuzz.sh
+# The loaders and readers under libFuzzer, for a bounded time each (five targets: under four minutes).
+FUZZ_SECONDS=${FUZZ_SECONDS:-45} scripts/fuzz.sh

@@ -275,7 +275,9 @@ TEST_F(EventEnumTest, ParseAndFormatParameters)
         const wchar_t* text;
         uint32_t kind;
     };
-    const Case cases[] = {{L"4", 4}, {L" 15", 15}, {L"20", 20}, {L"abc", 1}, {L"", 1}, {L"-", 1}, {L"4294967295", 4294967295u}};
+    // A number that does not fit 32 bits is as unreadable as any other text.
+    const Case cases[] = {{L"4", 4}, {L" 15", 15}, {L"20", 20}, {L"abc", 1}, {L"", 1}, {L"-", 1},
+                          {L"4294967295", 4294967295u}, {L"4294967296", 1}, {L"99999999999999999999", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::WideToUtf8(c.text));
         ULONG flags = 0;

@@ -215,16 +215,12 @@ const StringCase kStringCases[] = {
     {"CheckWordMismatch", 20, Marked(kWide, 3, -2, {'a', 0, 'b', 0, 0, 0}), nullptr},
     {"CheckWordOverflow", 20, Marked(kWide, INT32_MIN, INT32_MIN, {}), nullptr},
     {"NegativeLength", 20, Marked(kWide, -1, 1, {0, 0}), nullptr},
-    {"HugeWideLength", 20, Marked(kWide, INT32_MAX, -INT32_MAX, {'a', 0}), nullptr},
-    {"WideLongerThanData", 20, Marked(kWide, 4, -4, {'a', 0, 'b', 0, 'c', 0, 0}), nullptr},
-    {"HugeAnsiLength", 20, Marked(0, 0x40000000, -0x40000000, {'a'}), nullptr},
     {"OldFormWithoutNul", 1, Concat({Le32(5), {'h', 'e', 'l', 'l', 'o'}}), L"hello", 6},
     {"OldFormWithNul", 1, Concat({Le32(6), {'h', 'e', 'l', 'l', 'o', 0}}), L"hello", 6},
     {"OldFormEmpty", 1, Le32(0), L"", 1},
     {"OldFormAtVersion9", 9, Concat({Le32(2), {0xE9, 'x'}}), L"\u00e9x", 3},
     {"OldFormNegative", 1, Concat({Le32(-1), {'a'}}), nullptr},
     {"OldFormAboveLimit", 1, Concat({Le32(64001), Ansi(64001, 'q')}), nullptr},
-    {"OldFormLongerThanData", 1, Concat({Le32(100), Ansi(10, 'q')}), nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, BinStreamStringReader, ::testing::ValuesIn(kStringCases),
@@ -241,14 +237,44 @@ TEST(BinStream, OldFormAcceptsTheLimitLength)
     EXPECT_EQ(text[63999], L'q');
 }
 
-TEST(BinStream, DamagedLengthIsRejectedBeforeThePayloadIsRead)
+// A sound head whose payload runs past the end of the data: the stream fails, the string is emptied,
+// nothing is thrown, and the payload is not read (the check is against the bytes left).
+struct CutCase {
+    const char* name;
+    int32_t version;
+    Bytes record;
+    size_t headBytes;
+};
+
+const CutCase kCutCases[] = {
+    {"WideOneUnitShort", 20, Marked(kWide, 4, -4, {'a', 0, 'b', 0, 'c', 0, 0}), 12},
+    {"WideOneByteShort", 20, Marked(kWide, 2, -2, {'o', 0, 'k'}), 12},
+    {"WideNoPayload", 20, Marked(kWide, 1, -1, {}), 12},
+    {"HugeWideLength", 20, Marked(kWide, INT32_MAX, -INT32_MAX, {'a', 0}), 12},
+    {"DamagedWideLength", 20, Marked(kWide, 0x7FFFFFF0, -0x7FFFFFF0, Ansi(64, 'z')), 12},
+    {"HugeAnsiLength", 20, Marked(0, 0x40000000, -0x40000000, {'a'}), 12},
+    {"OldFormOneByteShort", 1, Concat({Le32(5), {'h', 'e', 'l', 'l'}}), 4},
+    {"OldFormLongerThanData", 1, Concat({Le32(100), Ansi(10, 'q')}), 4},
+};
+
+class BinStreamCutString : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(BinStreamCutString, FailsTheStreamAndEmptiesTheString)
 {
-    std::stringbuf buffer(ToString(Marked(kWide, 0x7FFFFFF0, -0x7FFFFFF0, Ansi(64, 'z'))));
-    KVT::BinIStream in(&buffer);
-    KVT::String text;
-    EXPECT_THROW(in >> text, XKVT);
-    EXPECT_EQ(in.Position(), 12); // only the head was consumed
+    const CutCase& c = GetParam();
+    std::stringbuf buffer(ToString(c.record));
+    KVT::BinIStream in(&buffer, false, c.version);
+    KVT::String text(L"previous");
+    EXPECT_NO_THROW(in >> text);
+    EXPECT_EQ(in.Status(), KVT::BinStream::StatusFailed);
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_EQ(buffer.pubseekoff(0, std::ios_base::cur, std::ios_base::in), std::streampos(c.headBytes));
+    LONG later = 7;
+    EXPECT_EQ(in.ReadLong(&later), E_FAIL);
 }
+
+INSTANTIATE_TEST_SUITE_P(Records, BinStreamCutString, ::testing::ValuesIn(kCutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Without a size to check against, a damaged length runs into the end of the data in bounded pieces.
 TEST(BinStream, UnknownSizeReadsInBoundedPieces)

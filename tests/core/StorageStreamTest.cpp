@@ -1,8 +1,6 @@
 // StorageBinOStreamLite and StorageBinIStreamLite over a memory IStream: the frame header, buffering across
 // the 1024-byte boundary, positioning, restart and the failures of the IStream.
-#include "core/HResultMessage.h"
 #include "core/StorageBinStream.h"
-#include "core/XKVT.h"
 #include "platform/com/MemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -279,17 +277,14 @@ TEST_F(StorageStreamTest, SyncGivesTheStreamTheLogicalReadPosition)
     EXPECT_EQ(in.Position(), 8);
 }
 
-TEST_F(StorageStreamTest, StringLongerThanTheStreamThrowsBeforeReading)
+TEST_F(StorageStreamTest, StringLongerThanTheStreamFailsBeforeReading)
 {
     Bytes bytes{0xAA, 0xAA, 0x14, 0x55, 0x01, 0, 0, 0x80, 0xF0, 0xFF, 0xFF, 0x7F, 0x10, 0, 0, 0x80, 'a', 0};
     KVT::StorageBinIStreamLite in(&Make(STGM_READ, bytes));
-    KVT::String text;
-    try {
-        in >> text;
-        FAIL() << "the record was accepted";
-    } catch (const XKVT& e) {
-        EXPECT_EQ(e.Code(), KVT_E_BADSTRINGRECORD);
-    }
+    KVT::String text(L"previous");
+    EXPECT_NO_THROW(in >> text);
+    EXPECT_EQ(in.Status(), KVT::BinStream::StatusFailed);
+    EXPECT_TRUE(text.IsEmpty());
 }
 
 TEST_F(StorageStreamTest, StatFailingLaterStillReadsStringsInPieces)

@@ -35,14 +35,6 @@ private:
     platform::MemoryStream* stream_;
 };
 
-std::vector<BYTE> Framed(const ByteWriter& record)
-{
-    ByteWriter w;
-    w.Header();
-    w.bytes.insert(w.bytes.end(), record.bytes.begin(), record.bytes.end());
-    return w.bytes;
-}
-
 DocumentStreamState CurrentState()
 {
     DocumentStreamState state;
@@ -97,8 +89,6 @@ DocumentStreamState StateFrom(const RecordValues& v)
     return state;
 }
 
-const DocumentRecordingLimits kLimits{{1000, 5000}};
-
 // A layout writer that stores the given values, and a reader that takes every value of the block it is
 // handed, counting its calls.
 DocumentLayoutWriter LayoutWriter(std::vector<int32_t> values)
@@ -130,7 +120,7 @@ DocumentRecordResult Read(const std::vector<BYTE>& bytes, const DocumentStreamSt
                           const DocumentLayoutReader& layout = {})
 {
     Stream stream(bytes, STGM_READ);
-    return ReadDocumentRecord(stream, current, layout, kLimits);
+    return ReadDocumentRecord(stream, current, layout);
 }
 
 void ExpectPointsEqual(const FiducialPoint& a, const FiducialPoint& b)
@@ -253,7 +243,6 @@ TEST(DocumentStreamRead, ReadsBackWhatWasWritten)
     EXPECT_EQ(result.state.beatCount, 42);
     EXPECT_EQ(result.state.analysedRange, (DocumentStreamRange{10, 0, 200, 1}));
     EXPECT_TRUE(result.useStoredRange);
-    EXPECT_FALSE(result.rangeClamped);
     EXPECT_EQ(spy.calls, 1);
     EXPECT_EQ(spy.values, values.layout);
     ASSERT_EQ(result.state.edits.size(), 2u);
@@ -356,6 +345,142 @@ TEST(DocumentStreamRead, Version14HandsTheLayoutToTheReaderAndKeepsTheRangesSwit
     EXPECT_EQ(result.state.edits.size(), 2u);
 }
 
+// Every version from 1 to 15, read over a current state that differs from the record in every field:
+// each field comes from the record exactly from the version that stores it, and keeps its current value
+// before. The table states what each version adds to the one before it.
+namespace versions {
+
+enum Fields : uint32_t {
+    Base = 1u << 0,            // channel, detection values, rodent switch, classifier limits, beats per average
+    PresetName = 1u << 1,      // and the whole-channel switch
+    AlignmentField = 1u << 2,
+    Flags4 = 1u << 3,          // column flags 0-7, 9, 11, 12
+    Switches = 1u << 4,        // analyse while sampling, beat markers
+    Range = 1u << 5,           // beat count and analysed range
+    Edits = 1u << 6,           // the manual edits, seven points each
+    Flags8 = 1u << 7,          // column flags 13-17
+    NinePoints = 1u << 8,      // ST point and P end in the edits
+    StOffset = 1u << 9,        // and averaging time and mode
+    Flags10 = 1u << 10,        // column flags 8 and 10
+    NumberFormat = 1u << 11,   // interval units and significant figures
+    QTcAndSummary = 1u << 12,
+    Flag18 = 1u << 13,
+    Layout = 1u << 14,
+    AveragingRanges = 1u << 15, // ranges-kept switch and the four Averaging View limits
+};
+
+struct VersionCase {
+    int32_t version;
+    uint32_t adds;
+};
+
+const VersionCase kVersions[] = {
+    {1, Base},
+    {2, PresetName},
+    {3, AlignmentField},
+    {4, Flags4},
+    {5, Switches},
+    {6, Range},
+    {7, Edits},
+    {8, Flags8 | NinePoints},
+    {9, StOffset},
+    {10, Flags10},
+    {11, NumberFormat},
+    {12, QTcAndSummary},
+    {13, Flag18},
+    {14, Layout},
+    {15, AveragingRanges},
+};
+
+// The group of each column flag byte, by index.
+const Fields kFlagFields[19] = {Flags4, Flags4, Flags4, Flags4, Flags4, Flags4, Flags4, Flags4,  Flags10, Flags4,
+                                Flags10, Flags4, Flags4, Flags8, Flags8, Flags8, Flags8, Flags8, Flag18};
+
+} // namespace versions
+
+TEST(DocumentStreamRead, EachVersionSuppliesExactlyItsFields)
+{
+    using namespace versions;
+    const RecordValues values;
+    DocumentStreamState loaded = StateFrom(values);
+    loaded.settings.keepAveragingRanges = true;
+
+    DocumentStreamState current = CurrentState();
+    AnalysisSettings& c = current.settings;
+    c.preset.name = L"Mouse";
+    c.preset.stHeightOffset = 0.5;
+    for (size_t i = 0; i < values.flags.size(); ++i)
+        c.tableOptions.columnVisible[i] = !values.flags[i];
+    current.edits.push_back(ManualEditRecord{});
+    current.edits.back().index = 9;
+
+    uint32_t supplied = 0;
+    for (const VersionCase& row : kVersions) {
+        supplied |= row.adds;
+        SCOPED_TRACE(row.version);
+        const auto has = [&](uint32_t fields) { return (supplied & fields) != 0; };
+        LayoutSpy spy;
+        const DocumentRecordResult result = Read(Framed(BuildRecord(row.version, values)), current, spy.Reader());
+        ASSERT_EQ(result.outcome, DocumentRecordOutcome::Loaded)
+            << std::string(result.problem.begin(), result.problem.end());
+        EXPECT_EQ(result.version, row.version);
+        const DocumentStreamState& got = result.state;
+
+#define EXPECT_FIELD(fields, member) EXPECT_EQ(got.member, has(fields) ? loaded.member : current.member) << #member
+        EXPECT_FIELD(Base, settings.channel);
+        EXPECT_FIELD(Base, settings.preset.qrsWidth);
+        EXPECT_FIELD(Base, settings.preset.minRRInterval);
+        EXPECT_FIELD(Base, settings.preset.maxPRPlusPreP);
+        EXPECT_FIELD(Base, settings.preset.maxRT);
+        EXPECT_FIELD(Base, settings.preset.prePBaseline);
+        EXPECT_FIELD(Base, settings.preset.rodentTWave);
+        EXPECT_FIELD(Base, settings.averagingBeats);
+        EXPECT_FIELD(PresetName, settings.wholeChannel);
+        EXPECT_FIELD(AlignmentField, settings.preset.alignment);
+        EXPECT_FIELD(Switches, onlineAnalysis);
+        EXPECT_FIELD(Switches, showBeatMarkers);
+        EXPECT_FIELD(Range, beatCount);
+        EXPECT_FIELD(Range, analysedRange);
+        EXPECT_FIELD(StOffset, settings.averagingTime);
+        EXPECT_FIELD(StOffset, settings.averagingMode);
+        EXPECT_FIELD(NumberFormat, settings.tableOptions.intervalUnits);
+        EXPECT_FIELD(NumberFormat, settings.tableOptions.significantFigures);
+        EXPECT_FIELD(QTcAndSummary, settings.qtcFormula);
+        EXPECT_FIELD(QTcAndSummary, settings.tableOptions.showSummary);
+        EXPECT_FIELD(AveragingRanges, settings.keepAveragingRanges);
+        EXPECT_FIELD(AveragingRanges, settings.averagingXMin);
+        EXPECT_FIELD(AveragingRanges, settings.averagingXMax);
+        EXPECT_FIELD(AveragingRanges, settings.averagingYMin);
+        EXPECT_FIELD(AveragingRanges, settings.averagingYMax);
+#undef EXPECT_FIELD
+        EXPECT_FALSE(ClassifierLimits::Differ(got.settings.limits, loaded.settings.limits));
+        EXPECT_EQ(std::wstring(got.settings.preset.name.c_str()), has(PresetName) ? L"Rat" : L"Mouse");
+        // Without a stored offset, the one of the built-in preset of the name in force: Rat 0.012, Mouse 0.01.
+        EXPECT_EQ(got.settings.preset.stHeightOffset, has(StOffset) ? 0.02 : has(PresetName) ? 0.012 : 0.01);
+        for (size_t i = 0; i < values.flags.size(); ++i)
+            EXPECT_EQ(got.settings.tableOptions.columnVisible[i],
+                      has(kFlagFields[i]) ? values.flags[i] : !values.flags[i])
+                << "column flag " << i;
+        EXPECT_EQ(result.useStoredRange, has(Range));
+        EXPECT_EQ(spy.calls, has(Layout) ? 1 : 0);
+        EXPECT_EQ(spy.values, has(Layout) ? values.layout : std::vector<int32_t>{});
+
+        if (!has(Edits)) {
+            ASSERT_EQ(got.edits.size(), 1u);
+            EXPECT_EQ(got.edits[0].index, 9);
+            continue;
+        }
+        ASSERT_EQ(got.edits.size(), values.edits.size());
+        const size_t points = has(NinePoints) ? 9 : 7;
+        for (size_t e = 0; e < got.edits.size(); ++e) {
+            EXPECT_EQ(got.edits[e].index, values.edits[e].index);
+            EXPECT_EQ(got.edits[e].hasSTAndPEnd, has(NinePoints));
+            for (size_t k = 0; k < points; ++k)
+                ExpectPointsEqual(got.edits[e].points[k], values.edits[e].points[k]);
+        }
+    }
+}
+
 TEST(DocumentStreamRead, DataWithoutTheFrameHeaderHasOldFormStrings)
 {
     RecordValues values;
@@ -386,15 +511,13 @@ TEST(DocumentStreamRead, ANewerVersionReadsNothing)
     }
 }
 
-TEST(DocumentStreamRead, ARecordCutAtAnyFieldIsRefusedAndChangesNothing)
+TEST(DocumentStreamRead, ARecordCutAnywhereIsRefusedAndChangesNothing)
 {
+    // Every length short of the whole: inside the frame header, at each field boundary, inside each value,
+    // and inside the preset name's head and text (record bytes 12-31 hold "Rat").
     const ByteWriter record = BuildRecord(15, RecordValues{});
     const std::vector<BYTE> whole = Framed(record);
-    std::vector<size_t> cuts{0, 2};
-    for (size_t boundary : record.boundaries)
-        cuts.push_back(4 + boundary);
-    cuts.pop_back(); // the whole record
-    for (const size_t cut : cuts) {
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
         SCOPED_TRACE(cut);
         LayoutSpy spy;
         const DocumentRecordResult result =
@@ -472,7 +595,9 @@ TEST(DocumentStreamRead, DamagedStringsAndUnknownLayoutsReachTheCaller)
     }
 }
 
-TEST(DocumentStreamRead, ClampsTheStoredRangeToTheRecording)
+// The range is fitted to the recording by the run that uses it, on the channel and recording of that
+// moment: the reader keeps it as stored, whatever it holds.
+TEST(DocumentStreamRead, KeepsTheStoredRangeAsStored)
 {
     RecordValues values;
     values.firstBlock = 1;
@@ -481,8 +606,8 @@ TEST(DocumentStreamRead, ClampsTheStoredRangeToTheRecording)
     values.lastPosition = 999999;
     const DocumentRecordResult result = Read(Framed(BuildRecord(15, values)));
     ASSERT_EQ(result.outcome, DocumentRecordOutcome::Loaded) << result.problem;
-    EXPECT_TRUE(result.rangeClamped);
-    EXPECT_EQ(result.state.analysedRange, (DocumentStreamRange{0, 1, 5000, 1}));
+    EXPECT_EQ(result.state.analysedRange, (DocumentStreamRange{-4, 1, 999999, 7}));
+    EXPECT_TRUE(result.useStoredRange);
 }
 
 TEST(DocumentStreamRange, ClampsBlocksPositionsAndOrder)

@@ -16,7 +16,6 @@ namespace docstream_test {
 class ByteWriter {
 public:
     std::vector<BYTE> bytes;
-    std::vector<size_t> boundaries; // the size after each complete field
 
     ByteWriter& I32(int32_t v) { return Put(&v, 4); }
     ByteWriter& F64(double v) { return Put(&v, 8); }
@@ -31,7 +30,6 @@ public:
         for (wchar_t c : text)
             Raw(static_cast<uint16_t>(c));
         Raw(uint16_t{0});
-        boundaries.push_back(bytes.size());
         return *this;
     }
     // A String record of a stream without the frame header: N, then N ANSI bytes without a NUL.
@@ -39,7 +37,6 @@ public:
     {
         Raw(static_cast<int32_t>(text.size()));
         bytes.insert(bytes.end(), text.begin(), text.end());
-        boundaries.push_back(bytes.size());
         return *this;
     }
     ByteWriter& Header()
@@ -60,7 +57,6 @@ private:
     {
         const auto* b = static_cast<const BYTE*>(p);
         bytes.insert(bytes.end(), b, b + n);
-        boundaries.push_back(bytes.size());
         return *this;
     }
 };
@@ -190,6 +186,15 @@ inline ByteWriter BuildRecord(int32_t version, const RecordValues& v)
         }
     }
     return w;
+}
+
+// The record's bytes as a stream holds them: the frame header, then the record.
+inline std::vector<BYTE> Framed(const ByteWriter& record)
+{
+    ByteWriter w;
+    w.Header();
+    w.bytes.insert(w.bytes.end(), record.bytes.begin(), record.bytes.end());
+    return w.bytes;
 }
 
 } // namespace docstream_test

@@ -374,7 +374,6 @@ public:
     TDD_FORWARD(GetHostObject52, (IUnknown * *o), (o))
     TDD_FORWARD(ResolvePosition, (LONG p, LONG b, ULONGLONG* a), (p, b, a))
     TDD_FORWARD(GetHostObject65, (LONG r, IUnknown** o), (r, o))
-    TDD_FORWARD(GetBlockCount, (LONG * c), (c))
     TDD_FORWARD(GetRecordCount, (LONG * c), (c))
     TDD_FORWARD(GetRecordOfBlock, (LONG b, LONG* r), (b, r))
     TDD_FORWARD(GetSampleCount, (LONG r, LONG c, LONG* n), (r, c, n))
@@ -404,12 +403,23 @@ public:
         return Host()->OpenReader(format, low, high, length, options, channel, reserved, reader);
     }
 
+    // The block count, or no blocks at all while noBlocks is set (a recording whose data is not there yet).
+    STDMETHODIMP GetBlockCount(LONG* count) override
+    {
+        if (noBlocks) {
+            *count = 0;
+            return S_OK;
+        }
+        return Host()->GetBlockCount(count);
+    }
+
     IPlexaDataDocument* Host() const { return host.Get(); }
 
     KVT::COMPtr<hostrec::DataDocument> host;
     FakeCommentContainer* comments = new FakeCommentContainer;
     FakeOnlineDataService* online = new FakeOnlineDataService;
     bool offerComments = true;
+    bool noBlocks = false;
     int badAllocAtRead = 0;
     int reads = 0;
 

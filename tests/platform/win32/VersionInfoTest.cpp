@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -160,7 +161,9 @@ VersionBuffer CompileVersion(const std::string& script)
         return {};
     const auto& data = resources[0].data;
     VersionBuffer buffer{std::vector<uint32_t>(data.size() + 16)};
-    std::memcpy(buffer.data(), data.data(), data.size());
+    // Copied element-wise: GCC 12 at -O3 cannot bound a memcpy of data.size() here and fails the
+    // build with -Werror=stringop-overflow.
+    std::copy(data.begin(), data.end(), reinterpret_cast<uint8_t*>(buffer.data()));
     return buffer;
 }
 
