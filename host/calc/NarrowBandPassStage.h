@@ -19,7 +19,8 @@
 //   little of it (a 160 ms triangle comes out at about 0.4 of an 80 ms one of the same height after the
 //   detector's smoothing), so such beats fall under the detector's threshold. The response of a difference
 //   rises with frequency like a slope: a beat twice as wide has half the slope over twice the time, and
-//   once rectified and averaged over about one QRS width its energy keeps about 0.6 of a narrow beat's.
+//   once rectified and averaged over about one QRS width (the triangular mean of SmoothStage) its energy
+//   keeps about 0.55 of a narrow beat's.
 // - The local mean over three periods (about 180 ms for human QRS widths, the length of a T wave) taken out
 //   before the slope, so the response below f0 / 4 falls with the third power of frequency: baseline
 //   wander and respiration are removed (below 0.001 at 0.3 Hz for human settings) and the slow P and T

@@ -210,8 +210,8 @@ TEST(NarrowBandPass, DerivesItsLengthsFromTheBand)
 }
 
 // A wide beat (a triangle of twice the QRS width, as a premature ventricular beat) among narrow ones of the
-// same height keeps more than half of their filtered energy, and every beat's energy peaks at the beat's
-// own index.
+// same height keeps more than half of their filtered energy, and every beat's energy is symmetric about the
+// beat's own index (no delay); a narrow beat's energy peaks there.
 TEST(ChannelFilter, KeepsHalfTheEnergyOfAWideBeatAtItsIndex)
 {
     for (const Rate& rate : rates) {
@@ -231,15 +231,20 @@ TEST(ChannelFilter, KeepsHalfTheEnergyOfAWideBeatAtItsIndex)
             const auto from = y.begin() + std::ptrdiff_t(apexes[b] - second / 3);
             const auto top = std::max_element(from, from + std::ptrdiff_t(2 * second / 3));
             peaks[b] = *top;
-            EXPECT_LE(std::abs(double(top - y.begin()) - double(apexes[b])), 1.0) << "dt " << rate.dt << ", beat " << b;
+            const double offset = double(top - y.begin()) - double(apexes[b]);
+            if (b != 1) {
+                EXPECT_LE(std::abs(offset), 1.0) << "dt " << rate.dt << ", beat " << b;
+            }
+            for (std::size_t k = 1; k < second / 3; ++k)
+                ASSERT_NEAR(y[apexes[b] - k], y[apexes[b] + k], 1e-5 * peaks[b])
+                    << "dt " << rate.dt << ", beat " << b << ", offset " << k;
         }
         EXPECT_NEAR(peaks[0], peaks[2], 1e-6 * peaks[0]);
         EXPECT_GE(peaks[1], 0.5 * peaks[0]) << "dt " << rate.dt;
     }
 }
 
-// A single impulse comes out symmetric about its index (no delay), with its index on the flat top: the
-// kernel is shorter than the smoothing, so the average holds all of its energy over a stretch around it.
+// A single impulse comes out symmetric about its index (no delay), with its index at the top.
 TEST(ChannelFilter, PutsTheEnergyOfAnImpulseAtItsIndex)
 {
     for (const Rate& rate : rates) {
@@ -259,7 +264,12 @@ TEST(ChannelFilter, PutsTheEnergyOfAnImpulseAtItsIndex)
 // gives 0, the average the constant) right up to the edges, and short blocks still give every sample.
 TEST(ChannelFilter, GivesOneOutputPerInputWithTheEdgesExtended)
 {
-    EXPECT_EQ(Filter(L"Smooth(Ch1, 3)", {1, 2, 3, 4}, 0.001), (std::vector<float>{4.f / 3, 2, 3, 11.f / 3}));
+    // Triangular weights 1 2 1 / 4 over the edges extended: 1 1 2 3 4 4.
+    EXPECT_EQ(Filter(L"Smooth(Ch1, 3)", {1, 2, 3, 4}, 0.001), (std::vector<float>{5.f / 4, 2, 3, 15.f / 4}));
+    // An impulse of 16 gives the weights of seven samples, 1 2 3 4 3 2 1 / 16, centred on it.
+    EXPECT_EQ(Filter(L"Smooth(Ch1, 7)", {0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0}, 0.001),
+              (std::vector<float>{0, 0, 1, 2, 3, 4, 3, 2, 1, 0, 0}));
+    EXPECT_EQ(Filter(L"Smooth(Ch1, 1)", {1, 5, -2}, 0.001), (std::vector<float>{1, 5, -2}));
     EXPECT_EQ(Filter(L"Smooth(Ch1, 5)", {2}, 0.001), (std::vector<float>{2}));
     EXPECT_EQ(Filter(L"Abs(Ch1)", {-1.5f, 0.0f, 2.5f}, 0.001), (std::vector<float>{1.5f, 0.0f, 2.5f}));
     EXPECT_TRUE(Filter(L"Smooth(Ch1, 5)", {}, 0.001).empty());
@@ -290,7 +300,7 @@ TEST(ChannelFilter, HoldsTheLastValidSampleOverInvalidOnes)
     }
     EXPECT_EQ(Filter(DetectorExpression(0.08, dt), marked, dt), Filter(DetectorExpression(0.08, dt), clean, dt));
     std::vector<float> leading{NAN, NAN, 1.0f, 2.0f};
-    EXPECT_EQ(Filter(L"Smooth(Ch1, 3)", leading, 0.001), (std::vector<float>{0, 1.f / 3, 1, 5.f / 3}));
+    EXPECT_EQ(Filter(L"Smooth(Ch1, 3)", leading, 0.001), (std::vector<float>{0, 1.f / 4, 1, 7.f / 4}));
 }
 
 // A huge but finite sample (an artefact) swamps the running sums while it is in their windows; once they
