@@ -9,9 +9,9 @@
 // beats and leaves the normal ones under its threshold for as long as the rhythm lasts. Weighting the
 // centre of the window counts a beat's energy by how closely it gathers around one index: a narrow beat
 // keeps its whole energy, a beat twice as wide keeps a little over half (the wide beats that must still be
-// found), and a tall wide one is kept within reach of the normal beats. The window still ends at n
-// samples, so beats more than half a window apart stay apart; the top is rounded, not flat, so every
-// beat's energy peaks once, symmetrically about its own index.
+// found), and a tall wide one is kept within reach of the normal beats. The window still spans n samples
+// and is symmetric, so a beat's energy stays symmetric about the beat's own index (a narrow beat's peaks
+// there; a beat wider than the window may show two equal tops, one over each of its slopes).
 //
 // Two running sums in double: each sample adds the new value to the first and the first's new value to
 // the second, each subtracting what leaves its window. About every ResyncInterval samples (at a wrap of
