@@ -1,5 +1,7 @@
 #include "platform/com/MemoryStream.h"
 
+#include "platform/win32/GlobalMemory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -260,6 +262,12 @@ void MemoryStream::ShortReads(ULONG maxPerCall) { shared_->shortRead = maxPerCal
 
 void MemoryStream::ShortWrites(ULONG maxPerCall) { shared_->shortWrite = maxPerCall; }
 
+MemoryStream::Shared::~Shared()
+{
+    if (ownedBlock != nullptr)
+        GlobalFree(ownedBlock);
+}
+
 void MemoryStream::ClearFaults()
 {
     shared_->fail.fill(S_OK);
@@ -271,16 +279,30 @@ void MemoryStream::ClearFaults()
 
 } // namespace platform
 
-HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL /*fDeleteOnRelease*/, IStream** ppstm)
+HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, IStream** ppstm)
 {
     if (ppstm == nullptr)
         return E_INVALIDARG;
     *ppstm = nullptr;
-    if (hGlobal != nullptr)
-        return E_INVALIDARG;
-    auto* stream = new (std::nothrow) platform::MemoryStream(STGM_READWRITE);
+    std::vector<BYTE> bytes;
+    if (hGlobal != nullptr) {
+        const SIZE_T size = GlobalSize(hGlobal);
+        const void* data = GlobalLock(hGlobal);
+        if (data == nullptr)
+            return E_INVALIDARG;
+        try {
+            bytes.assign(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+        } catch (const std::bad_alloc&) {
+            GlobalUnlock(hGlobal);
+            return E_OUTOFMEMORY;
+        }
+        GlobalUnlock(hGlobal);
+    }
+    auto* stream = new (std::nothrow) platform::MemoryStream(STGM_READWRITE, std::move(bytes));
     if (stream == nullptr)
         return E_OUTOFMEMORY;
+    if (fDeleteOnRelease)
+        stream->shared_->ownedBlock = hGlobal;
     *ppstm = stream;
     return S_OK;
 }

@@ -83,10 +83,13 @@ private:
         std::optional<Limit> writeLimit;
         std::optional<ULONG> shortRead;
         std::optional<ULONG> shortWrite;
+        HGLOBAL ownedBlock = nullptr; // freed with the last stream (CreateStreamOnHGlobal, delete on release)
+        ~Shared();
     };
 
     MemoryStream(std::shared_ptr<Shared> shared, DWORD mode, ULONGLONG position);
     ~MemoryStream() = default;
+    friend HRESULT(::CreateStreamOnHGlobal)(HGLOBAL, BOOL, IStream**);
 
     static constexpr std::size_t Index(StreamCall call) { return static_cast<std::size_t>(call); }
     // Counts the call and answers its forced failure, or S_OK.

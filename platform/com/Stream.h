@@ -57,6 +57,8 @@ struct IStream : public ISequentialStream {
 };
 using LPSTREAM = IStream*;
 
-// A new, empty, read-write memory stream with one reference. hGlobal must be null here (E_INVALIDARG
-// otherwise); the memory always goes with the stream, whatever fDeleteOnRelease says.
+// A read-write memory stream with one reference: empty for a null hGlobal, else holding a copy of the
+// global block's bytes (GlobalSize of them; E_INVALIDARG for a handle that is not a live block). Writes
+// stay in the stream's own memory and never reach the block. With fDeleteOnRelease the block is freed
+// when the last stream on it (clones included) is released; otherwise it stays the caller's.
 HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, IStream** ppstm);

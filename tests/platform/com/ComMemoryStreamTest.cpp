@@ -1,4 +1,5 @@
 #include "platform/com/MemoryStream.h"
+#include "platform/win32/GlobalMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -399,6 +400,30 @@ TEST(ComCreateStreamOnHGlobalTest, MakesAnEmptyReadWriteStream)
     EXPECT_EQ(CreateStreamOnHGlobal(&memory, TRUE, &other), E_INVALIDARG);
     EXPECT_EQ(other, nullptr);
     EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, nullptr), E_INVALIDARG);
+}
+
+TEST_F(ComMemoryStreamTest, StreamOnAGlobalBlockReadsItAndFreesItOnlyWhenAskedTo)
+{
+    for (const BOOL deleteOnRelease : {FALSE, TRUE}) {
+        const std::size_t before = platform::LiveGlobalCount();
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 3);
+        ASSERT_NE(block, nullptr);
+        auto* bytes = static_cast<BYTE*>(GlobalLock(block));
+        bytes[0] = 7, bytes[1] = 8, bytes[2] = 9;
+        GlobalUnlock(block);
+        IStream* s = nullptr;
+        ASSERT_EQ(CreateStreamOnHGlobal(block, deleteOnRelease, &s), S_OK);
+        IStream* clone = nullptr;
+        ASSERT_EQ(s->Clone(&clone), S_OK);
+        EXPECT_EQ(Read(s, 4), (Bytes{7, 8, 9})) << deleteOnRelease;
+        s->Release();
+        EXPECT_EQ(platform::LiveGlobalCount(), before + 1) << "a clone still holds the block";
+        clone->Release();
+        EXPECT_EQ(platform::LiveGlobalCount(), deleteOnRelease ? before : before + 1) << deleteOnRelease;
+        if (!deleteOnRelease) {
+            EXPECT_EQ(GlobalFree(block), nullptr);
+        }
+    }
 }
 
 } // namespace
