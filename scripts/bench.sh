@@ -14,3 +14,5 @@ for b in "$build"/bin/bench_*; do
 done
 echo "== analyse (whole runs)"
 python3 bench/analyse_bench.py --cardivue "$build/bin/cardivue"
+echo "== analyse against the recording's length"
+python3 bench/scale_bench.py --cardivue "$build/bin/cardivue"

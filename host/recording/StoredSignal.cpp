@@ -13,43 +13,62 @@
 
 namespace hostrec {
 
+namespace {
+
+// Calls take(i, raw) for the samples of the signal held in bytes (see DecodeWfdbSamples) and returns how
+// many there were before `available`. The format is chosen once, outside the loop.
+template <class Take>
+std::int64_t ForEachRaw(const unsigned char* bytes, std::int64_t base, std::int64_t first, std::int64_t count,
+                        std::int64_t available, const SignalLayout& layout, Take&& take)
+{
+    const std::int64_t stride = layout.stride;
+    const std::int64_t n = first >= available ? 0 : std::min(count, (available - first + stride - 1) / stride);
+    const std::int64_t start = first - base;
+    switch (layout.format) {
+    case 16:
+        for (std::int64_t i = 0, at = start; i < n; ++i, at += stride) {
+            const unsigned char* p = bytes + at * 2;
+            take(i, static_cast<int>(static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)))));
+        }
+        break;
+    case 212:
+        for (std::int64_t i = 0, at = start; i < n; ++i, at += stride) {
+            const unsigned char* p = bytes + (at >> 1) * 3;
+            const unsigned v = (at & 1) ? (p[2] | ((p[1] & 0xF0u) << 4)) : (p[0] | ((p[1] & 0x0Fu) << 8));
+            take(i, static_cast<int>(v) - ((v & 0x800u) ? 0x1000 : 0));
+        }
+        break;
+    default:
+        for (std::int64_t i = 0, at = start; i < n; ++i, at += stride)
+            take(i, static_cast<int>(bytes[at]) - 128);
+        break;
+    }
+    return n;
+}
+
+int InvalidValue(int format) { return format == 16 ? -32768 : format == 212 ? -2048 : -128; }
+
+// The lowest raw value of a format.
+int LowestRaw(int format) { return InvalidValue(format); }
+
+float Units(int raw, const SignalLayout& layout)
+{
+    if (raw == InvalidValue(layout.format))
+        return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<float>((raw - layout.baseline) / layout.gain);
+}
+
+} // namespace
+
 unsigned DecodeWfdbSamples(const unsigned char* bytes, std::int64_t base, std::int64_t first, std::int64_t count,
                            std::int64_t available, const SignalLayout& layout, float* dst)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const double baseline = layout.baseline;
-    const double gain = layout.gain;
-    const std::int64_t stride = layout.stride;
     unsigned sum = 0;
-    std::int64_t s = first;
-    std::int64_t i = 0;
-    // The format is chosen once; the loops differ only in how a raw value is taken.
-    auto run = [&](auto rawAt, int invalidValue) {
-        for (; i < count && s < available; ++i, s += stride) {
-            const int raw = rawAt(s - base);
-            sum += static_cast<unsigned>(raw);
-            dst[i] = raw == invalidValue ? nan : static_cast<float>((raw - baseline) / gain);
-        }
-    };
-    switch (layout.format) {
-    case 16:
-        run([bytes](std::int64_t at) {
-            const unsigned char* p = bytes + at * 2;
-            return static_cast<int>(static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8))));
-        }, -32768);
-        break;
-    case 212:
-        run([bytes](std::int64_t at) {
-            const unsigned char* p = bytes + (at >> 1) * 3;
-            const unsigned v = (at & 1) ? (p[2] | ((p[1] & 0xF0u) << 4)) : (p[0] | ((p[1] & 0x0Fu) << 8));
-            return static_cast<int>(v) - ((v & 0x800u) ? 0x1000 : 0);
-        }, -2048);
-        break;
-    default:
-        run([bytes](std::int64_t at) { return static_cast<int>(bytes[at]) - 128; }, -128);
-        break;
-    }
-    std::fill(dst + i, dst + count, nan);
+    const std::int64_t n = ForEachRaw(bytes, base, first, count, available, layout, [&](std::int64_t i, int raw) {
+        sum += static_cast<unsigned>(raw);
+        dst[i] = Units(raw, layout);
+    });
+    std::fill(dst + n, dst + count, std::numeric_limits<float>::quiet_NaN());
     return sum;
 }
 
@@ -128,33 +147,59 @@ StoredSignal::StoredSignal(std::shared_ptr<const SignalFile> file, const SignalL
 {
 }
 
-bool StoredSignal::Decode(std::int64_t first, std::int64_t count, float* dst, unsigned* sum) const
+bool StoredSignal::Fetch(std::int64_t first, std::int64_t count, std::vector<unsigned char>& bytes,
+                         std::int64_t& base) const
 {
     const std::int64_t stride = layout_.stride;
     const std::int64_t lo = (first + layout_.skew) * stride + layout_.index;
     const std::int64_t last = (first + count - 1 + layout_.skew) * stride + layout_.index;
     const std::int64_t hi = std::min(last, available_ - 1);
-    std::vector<unsigned char> bytes;
-    std::int64_t base = lo;
-    if (hi >= lo) {
-        std::int64_t from = 0;
-        std::int64_t to = 0;
-        switch (layout_.format) {
-        case 16: from = lo * 2; to = (hi + 1) * 2; break;
-        case 212:
-            base = lo & ~std::int64_t{1};
-            from = base / 2 * 3;
-            to = hi / 2 * 3 + ((hi & 1) ? 3 : 2);
-            break;
-        default: from = lo; to = hi + 1; break;
-        }
-        bytes.resize(static_cast<std::size_t>(to - from));
-        if (!file_->ReadAt(layout_.byteOffset + from, bytes.size(), bytes.data()))
-            return false;
+    base = lo;
+    bytes.clear();
+    if (hi < lo)
+        return true;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    switch (layout_.format) {
+    case 16: from = lo * 2; to = (hi + 1) * 2; break;
+    case 212:
+        base = lo & ~std::int64_t{1};
+        from = base / 2 * 3;
+        to = hi / 2 * 3 + ((hi & 1) ? 3 : 2);
+        break;
+    default: from = lo; to = hi + 1; break;
     }
-    const unsigned s = DecodeWfdbSamples(bytes.data(), base, lo, count, available_, layout_, dst);
-    if (sum != nullptr)
-        *sum += s;
+    bytes.resize(static_cast<std::size_t>(to - from));
+    return file_->ReadAt(layout_.byteOffset + from, bytes.size(), bytes.data());
+}
+
+std::int64_t StoredSignal::FirstInFile(std::int64_t first) const
+{
+    return (first + layout_.skew) * layout_.stride + layout_.index;
+}
+
+const std::vector<float>& StoredSignal::Table() const
+{
+    // Every raw value of the format in units, worked out once: decoding is then a lookup.
+    std::call_once(tableMade_, [this] {
+        const int lowest = LowestRaw(layout_.format);
+        table_.resize(static_cast<std::size_t>(-2 * lowest));
+        for (std::size_t i = 0; i < table_.size(); ++i)
+            table_[i] = Units(static_cast<int>(i) + lowest, layout_);
+    });
+    return table_;
+}
+
+bool StoredSignal::Decode(std::int64_t first, std::int64_t count, float* dst) const
+{
+    std::vector<unsigned char> bytes;
+    std::int64_t base = 0;
+    if (!Fetch(first, count, bytes, base))
+        return false;
+    const float* table = Table().data() - LowestRaw(layout_.format);
+    const std::int64_t n = ForEachRaw(bytes.data(), base, FirstInFile(first), count, available_, layout_,
+                                      [dst, table](std::int64_t i, int raw) { dst[i] = table[raw]; });
+    std::fill(dst + n, dst + count, std::numeric_limits<float>::quiet_NaN());
     return true;
 }
 
@@ -165,7 +210,7 @@ SampleCache::Chunk StoredSignal::ChunkAt(std::int64_t chunk) const
     const std::int64_t first = chunk * kChunkFrames;
     auto samples = std::make_shared<std::vector<float>>(
         static_cast<std::size_t>(std::min(kChunkFrames, length_ - first)));
-    if (!Decode(first, static_cast<std::int64_t>(samples->size()), samples->data(), nullptr))
+    if (!Decode(first, static_cast<std::int64_t>(samples->size()), samples->data()))
         return nullptr;
     cache_->Put(id_, chunk, samples);
     return samples;
@@ -193,12 +238,15 @@ bool StoredSignal::Read(std::int64_t first, std::size_t count, float* out) const
 
 std::optional<int> StoredSignal::Checksum() const
 {
-    std::vector<float> scratch(static_cast<std::size_t>(std::min(kChunkFrames, length_)));
+    std::vector<unsigned char> bytes;
     unsigned sum = 0;
     for (std::int64_t at = 0; at < length_; at += kChunkFrames) {
         const std::int64_t n = std::min(kChunkFrames, length_ - at);
-        if (!Decode(at, n, scratch.data(), &sum))
+        std::int64_t base = 0;
+        if (!Fetch(at, n, bytes, base))
             return std::nullopt;
+        ForEachRaw(bytes.data(), base, FirstInFile(at), n, available_, layout_,
+                   [&sum](std::int64_t, int raw) { sum += static_cast<unsigned>(raw); });
     }
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(sum & 0xFFFFu));
 }

@@ -107,8 +107,15 @@ public:
     std::optional<int> Checksum() const;
 
 private:
+    // Reads the bytes that hold samples first .. first + count; base is the interleaved sample they start
+    // at. False on a failed read.
+    bool Fetch(std::int64_t first, std::int64_t count, std::vector<unsigned char>& bytes, std::int64_t& base) const;
+    // The interleaved sample in the file of the signal's sample `first`.
+    std::int64_t FirstInFile(std::int64_t first) const;
+    // Every raw value in units, from the format's lowest.
+    const std::vector<float>& Table() const;
     // Decodes samples first .. first + count into dst; false on a failed read.
-    bool Decode(std::int64_t first, std::int64_t count, float* dst, unsigned* sum) const;
+    bool Decode(std::int64_t first, std::int64_t count, float* dst) const;
     SampleCache::Chunk ChunkAt(std::int64_t chunk) const;
 
     std::shared_ptr<const SignalFile> file_;
@@ -117,6 +124,8 @@ private:
     std::int64_t length_;
     std::shared_ptr<SampleCache> cache_;
     std::uint64_t id_; // the signal's key in the cache
+    mutable std::once_flag tableMade_;
+    mutable std::vector<float> table_;
 };
 
 } // namespace hostrec
