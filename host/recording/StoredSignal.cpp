@@ -31,13 +31,32 @@ std::int64_t ForEachRaw(const unsigned char* bytes, std::int64_t base, std::int6
             take(i, static_cast<int>(static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)))));
         }
         break;
-    case 212:
+    case 212: {
+        // Sign-extends a 12-bit value.
+        const auto signed12 = [](unsigned v) { return static_cast<int>(v << 20) >> 20; };
+        if (stride % 2 == 0) {
+            // Every sample sits at the same place of its byte triple: step over whole triples.
+            const unsigned char* triples = bytes + (start >> 1) * 3;
+            const std::int64_t step = stride / 2 * 3;
+            if (start & 1) {
+                for (std::int64_t i = 0; i < n; ++i) {
+                    const unsigned char* p = triples + i * step;
+                    take(i, signed12(p[2] | ((p[1] & 0xF0u) << 4)));
+                }
+            } else {
+                for (std::int64_t i = 0; i < n; ++i) {
+                    const unsigned char* p = triples + i * step;
+                    take(i, signed12(p[0] | ((p[1] & 0x0Fu) << 8)));
+                }
+            }
+            break;
+        }
         for (std::int64_t i = 0, at = start; i < n; ++i, at += stride) {
             const unsigned char* p = bytes + (at >> 1) * 3;
-            const unsigned v = (at & 1) ? (p[2] | ((p[1] & 0xF0u) << 4)) : (p[0] | ((p[1] & 0x0Fu) << 8));
-            take(i, static_cast<int>(v) - ((v & 0x800u) ? 0x1000 : 0));
+            take(i, signed12((at & 1) ? (p[2] | ((p[1] & 0xF0u) << 4)) : (p[0] | ((p[1] & 0x0Fu) << 8))));
         }
         break;
+    }
     default:
         for (std::int64_t i = 0, at = start; i < n; ++i, at += stride)
             take(i, static_cast<int>(bytes[at]) - 128);
