@@ -1,9 +1,7 @@
 #include "host/recording/StoredSignal.h"
 
-#include "host/recording/RecordingError.h"
 #include "host/recording/RecordingFile.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -169,10 +167,8 @@ StoredSignal::StoredSignal(std::shared_ptr<const SignalFile> file, const SignalL
 bool StoredSignal::Fetch(std::int64_t first, std::int64_t count, std::vector<unsigned char>& bytes,
                          std::int64_t& base) const
 {
-    const std::int64_t stride = layout_.stride;
-    const std::int64_t lo = (first + layout_.skew) * stride + layout_.index;
-    const std::int64_t last = (first + count - 1 + layout_.skew) * stride + layout_.index;
-    const std::int64_t hi = std::min(last, available_ - 1);
+    const std::int64_t lo = FirstInFile(first);
+    const std::int64_t hi = std::min(FirstInFile(first + count - 1), available_ - 1);
     base = lo;
     bytes.clear();
     if (hi < lo)
