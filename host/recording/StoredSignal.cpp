@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <limits>
+#include <thread>
 
 namespace hostrec {
 
@@ -251,19 +252,62 @@ bool StoredSignal::Read(std::int64_t first, std::size_t count, float* out) const
     return true;
 }
 
-std::optional<int> StoredSignal::Checksum() const
+std::optional<unsigned> StoredSignal::RawSum(std::int64_t from, std::int64_t to) const
 {
     std::vector<unsigned char> bytes;
     unsigned sum = 0;
-    for (std::int64_t at = 0; at < length_; at += kChunkFrames) {
-        const std::int64_t n = std::min(kChunkFrames, length_ - at);
+    for (std::int64_t at = from; at < to; at += kChunkFrames) {
+        const std::int64_t n = std::min(kChunkFrames, to - at);
         std::int64_t base = 0;
         if (!Fetch(at, n, bytes, base))
             return std::nullopt;
         ForEachRaw(bytes.data(), base, FirstInFile(at), n, available_, layout_,
                    [&sum](std::int64_t, int raw) { sum += static_cast<unsigned>(raw); });
     }
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(sum & 0xFFFFu));
+    return sum;
+}
+
+std::vector<std::optional<int>> Checksums(const std::vector<const StoredSignal*>& signals)
+{
+    // Sums of 16-bit values add up in any order: every signal is cut into pieces of whole chunks, summed
+    // on a few worker threads that only read the files.
+    constexpr std::int64_t kPieceFrames = 16 * StoredSignal::kChunkFrames;
+    struct Piece {
+        std::size_t signal;
+        std::int64_t from, to;
+        std::optional<unsigned> sum;
+    };
+    std::vector<Piece> pieces;
+    for (std::size_t s = 0; s < signals.size(); ++s)
+        for (std::int64_t at = 0; at < signals[s]->Length(); at += kPieceFrames)
+            pieces.push_back({s, at, std::min(at + kPieceFrames, signals[s]->Length()), std::nullopt});
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < pieces.size(); i = next++)
+            pieces[i].sum = signals[pieces[i].signal]->RawSum(pieces[i].from, pieces[i].to);
+    };
+    const std::size_t threads =
+        std::min<std::size_t>({pieces.size(), std::max(1u, std::thread::hardware_concurrency()), kChecksumThreads});
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+
+    std::vector<unsigned> sums(signals.size(), 0);
+    std::vector<bool> read(signals.size(), true);
+    for (const Piece& piece : pieces) {
+        if (piece.sum)
+            sums[piece.signal] += *piece.sum;
+        else
+            read[piece.signal] = false;
+    }
+    std::vector<std::optional<int>> result(signals.size());
+    for (std::size_t s = 0; s < signals.size(); ++s)
+        if (read[s])
+            result[s] = static_cast<std::int16_t>(static_cast<std::uint16_t>(sums[s] & 0xFFFFu));
+    return result;
 }
 
 } // namespace hostrec

@@ -102,9 +102,9 @@ public:
     // Copies samples first .. first + count (within the length) to out; false when the file cannot give them.
     bool Read(std::int64_t first, std::size_t count, float* out) const;
 
-    // The 16-bit sum of the signal's raw values, read in one pass without the cache; nothing when the file
-    // cannot be read.
-    std::optional<int> Checksum() const;
+    // The sum of the raw values of samples from .. to, read without the cache; nothing when the file cannot
+    // give them.
+    std::optional<unsigned> RawSum(std::int64_t from, std::int64_t to) const;
 
 private:
     // Reads the bytes that hold samples first .. first + count; base is the interleaved sample they start
@@ -127,5 +127,13 @@ private:
     mutable std::once_flag tableMade_;
     mutable std::vector<float> table_;
 };
+
+// Worker threads that sum a recording's signals when it is opened.
+inline constexpr std::size_t kChecksumThreads = 4;
+
+// The 16-bit sums of the signals' raw values (the header's checksums), read in one pass over each signal,
+// several signals and parts of a signal at a time on worker threads; nothing for a signal whose file
+// cannot give its samples.
+std::vector<std::optional<int>> Checksums(const std::vector<const StoredSignal*>& signals);
 
 } // namespace hostrec

@@ -610,6 +610,13 @@ Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath
                 OnDemand() ? static_cast<std::size_t>(std::count_if(signals.begin(), signals.end(), IsNullSignal))
                            : signals.size());
 
+    // Signal i's sum of raw values against the header's checksum.
+    auto CheckSum = [&](std::size_t i, int sum) {
+        if (*signals[i].checksum != sum)
+            throw RecordingError(dir / signals[i].fileName, SignalName(signals, i) + ": checksum " + std::to_string(sum) +
+                                                                ", the header says " + std::to_string(*signals[i].checksum));
+    };
+    std::vector<std::size_t> toCheck; // signals read on demand whose checksum the header gives
     Block block;
     block.sampleInterval = 1.0 / header.samplingFrequency;
     block.channels.resize(signals.size());
@@ -627,27 +634,30 @@ Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath
             const std::int64_t available = SamplesIn(info.format, l.Size() - info.byteOffset);
             const SignalLayout layout = LayoutOf(info, groups[g].count, j);
             const bool checked = info.checksum && *info.checksum != 0 && header.sampleCount > 0;
-            int sum = 0;
             if (OnDemand()) {
-                auto stored = std::make_shared<const StoredSignal>(l.file, layout, available, length, cache_);
-                if (checked) {
-                    const std::optional<int> streamed = stored->Checksum();
-                    if (!streamed)
-                        throw RecordingError(l.path, SignalName(signals, i) + " cannot be read: the file changed "
-                                                                             "while it was being read");
-                    sum = *streamed;
-                }
-                channel.stored = std::move(stored);
-            } else {
-                const auto* data = reinterpret_cast<const unsigned char*>(l.data.data()) + info.byteOffset;
-                channel.samples.resize(static_cast<std::size_t>(length));
-                sum = ChecksumOf(DecodeWfdbSamples(data, 0, static_cast<std::int64_t>(info.skew) * layout.stride + layout.index,
-                                                   length, available, layout, channel.samples.data()));
+                channel.stored = std::make_shared<const StoredSignal>(l.file, layout, available, length, cache_);
+                if (checked)
+                    toCheck.push_back(i);
+                continue;
             }
-            if (checked && *info.checksum != sum)
-                throw RecordingError(l.path, SignalName(signals, i) + ": checksum " + std::to_string(sum) +
-                                                 ", the header says " + std::to_string(*info.checksum));
+            const auto* data = reinterpret_cast<const unsigned char*>(l.data.data()) + info.byteOffset;
+            channel.samples.resize(static_cast<std::size_t>(length));
+            const int sum = ChecksumOf(DecodeWfdbSamples(data, 0, static_cast<std::int64_t>(info.skew) * layout.stride + layout.index,
+                                                         length, available, layout, channel.samples.data()));
+            if (checked)
+                CheckSum(i, sum);
         }
+    }
+    // Signals read on demand are summed in one pass over their files, on worker threads.
+    std::vector<const StoredSignal*> stored;
+    for (std::size_t i : toCheck)
+        stored.push_back(block.channels[i].stored.get());
+    const std::vector<std::optional<int>> sums = Checksums(stored);
+    for (std::size_t k = 0; k < toCheck.size(); ++k) {
+        if (!sums[k])
+            throw RecordingError(stored[k]->Path(), SignalName(signals, toCheck[k]) +
+                                                        " cannot be read: the file changed while it was being read");
+        CheckSum(toCheck[k], *sums[k]);
     }
     return block;
 }

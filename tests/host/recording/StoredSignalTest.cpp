@@ -234,9 +234,18 @@ TEST_F(StoredSignalTest, AFileTruncatedAfterOpeningFailsTheReadAndDeliversNothin
 TEST_F(StoredSignalTest, ReadersInSeveralThreadsAtDifferentPlacesGetTheirOwnSamples)
 {
     // More chunks than the cache keeps, so that readers evict each other's chunks.
+    // Its checksum is summed in pieces on several threads when it is opened.
     const std::int64_t frames = 40 * kChunk + 77;
+    unsigned sum = 0;
+    for (std::int64_t f = 0; f < frames; ++f)
+        sum += static_cast<unsigned>(Raw(16, f, 0));
+    const int checksum = static_cast<std::int16_t>(static_cast<std::uint16_t>(sum & 0xFFFF));
     Write("c.dat", SignalBytes(16, frames, 1));
-    Write("c.hea", "c 1 360 " + std::to_string(frames) + "\nc.dat 16 100(5) 16 0 0 0 0 a\n");
+    Write("c.hea", "c 1 360 " + std::to_string(frames) + "\nc.dat 16 100(5) 16 0 0 " + std::to_string(checksum) +
+                       " 0 a\n");
+    Write("wrong.hea", "wrong 1 360 " + std::to_string(frames) + "\nc.dat 16 100(5) 16 0 0 " +
+                           std::to_string(checksum ^ 1) + " 0 a\n");
+    EXPECT_THROW(OnDemand(dir_ / "wrong"), RecordingError);
     auto recording = std::make_shared<const Recording>(OnDemand(dir_ / "c"));
     std::vector<float> expected;
     for (std::int64_t f = 0; f < frames; ++f)
