@@ -3,7 +3,8 @@
 
 Builds WFDB records that repeat record 100's signal file of the shared data folder 1, 12, 48 and 336 times
 (30 minutes to a week) in a temporary folder, with a header that matches (length and checksums), runs the
-program on each N times through /usr/bin/time -v and prints the median wall time, the median peak RSS, the
+program on each N times through /usr/bin/time -v and prints the median wall and CPU (user + system) time,
+the median peak RSS, the
 sample store's size the program reports and the beat count (against the repetitions times record 100's).
 The temporary folder is removed afterwards.
 """
@@ -44,7 +45,7 @@ def repeated_record(folder, repetitions):
 
 
 def run(program, args, output):
-    """One run through /usr/bin/time -v: (wall seconds, peak RSS bytes, stdout)."""
+    """One run through /usr/bin/time -v: (wall seconds, CPU seconds, peak RSS bytes, stdout)."""
     result = subprocess.run(["/usr/bin/time", "-v", str(program), "analyse", *args, "--output", str(output)],
                             capture_output=True, text=True)
     if result.returncode != 0:
@@ -52,7 +53,9 @@ def run(program, args, output):
     wall = re.search(r"Elapsed \(wall clock\) time.*: (?:(\d+):)?(\d+):([\d.]+)", result.stderr)
     hours, minutes, seconds = wall.groups()
     rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr).group(1)) * 1024
-    return int(hours or 0) * 3600 + int(minutes) * 60 + float(seconds), rss, result.stdout
+    cpu = sum(float(re.search(pattern + r" \(seconds\): ([\d.]+)", result.stderr).group(1))
+              for pattern in ("User time", "System time"))
+    return int(hours or 0) * 3600 + int(minutes) * 60 + float(seconds), cpu, rss, result.stdout
 
 
 def figure(text, pattern):
@@ -68,20 +71,23 @@ def main():
     args = parser.parse_args()
     counts = [int(n) for n in args.repetitions.split(",")]
     times = {}
-    print(f"{'repeats':>7} {'hours':>6} {'median s':>9} {'peak RSS MB':>11} {'samples MB':>10} {'beats':>8} {'beats/N':>8}")
+    print(f"{'repeats':>7} {'hours':>6} {'wall s':>8} {'CPU s':>8} {'peak RSS MB':>11} {'samples MB':>10} "
+          f"{'beats':>8} {'beats/N':>8}")
     with tempfile.TemporaryDirectory(prefix="cardivue-scale-") as tmp:
         folder = Path(tmp)
         for n in counts:
             header = repeated_record(folder, n)
-            walls, peaks, out = [], [], ""
+            walls, cpus, peaks, out = [], [], [], ""
             for _ in range(args.runs):
-                wall, rss, out = run(args.cardivue, [str(header)], folder / "out")
+                wall, cpu, rss, out = run(args.cardivue, [str(header)], folder / "out")
                 walls.append(wall)
+                cpus.append(cpu)
                 peaks.append(rss)
             beats = figure(out, r"Beats:\s+(\d+)")
             samples = figure(out, r"Samples:\s+(\d+) bytes")
             times[n] = statistics.median(walls)
-            print(f"{n:>7} {n * 0.5:>6.1f} {times[n]:>9.3f} {statistics.median(peaks) / 1e6:>11.1f} "
+            print(f"{n:>7} {n * 0.5:>6.1f} {times[n]:>8.3f} {statistics.median(cpus):>8.3f} "
+                  f"{statistics.median(peaks) / 1e6:>11.1f} "
                   f"{samples / 1e6:>10.2f} {beats:>8} {beats / n:>8.1f}", flush=True)
             for path in folder.glob(f"scale{n}.*"):
                 path.unlink()
