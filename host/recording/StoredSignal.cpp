@@ -306,7 +306,7 @@ std::vector<std::optional<int>> Checksums(const std::vector<const StoredSignal*>
     std::vector<std::optional<int>> result(signals.size());
     for (std::size_t s = 0; s < signals.size(); ++s)
         if (read[s])
-            result[s] = static_cast<std::int16_t>(static_cast<std::uint16_t>(sums[s] & 0xFFFFu));
+            result[s] = WfdbChecksum(sums[s]);
     return result;
 }
 

@@ -39,6 +39,9 @@ struct SignalLayout {
 unsigned DecodeWfdbSamples(const unsigned char* bytes, std::int64_t base, std::int64_t first, std::int64_t count,
                            std::int64_t available, const SignalLayout& layout, float* dst);
 
+// A header checksum: the low 16 bits of a sum of raw values, as a signed number.
+inline int WfdbChecksum(unsigned sum) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(sum & 0xFFFFu)); }
+
 // An open file read at given offsets.
 class SignalFile {
 public:

@@ -397,9 +397,7 @@ std::string SignalName(const std::vector<WfdbSignalInfo>& signals, std::size_t i
     return name;
 }
 
-// Decodes signal `index` of `stride` interleaved signals into units; `available` samples of the file lie
-// at and after data (the signal's own byte offset). Returns the 16-bit sum of its raw samples for the
-// checksum.
+// Where signal `index` of `stride` interleaved signals lies in its file, and its calibration.
 SignalLayout LayoutOf(const WfdbSignalInfo& info, std::size_t stride, std::size_t index)
 {
     SignalLayout layout;
@@ -412,8 +410,6 @@ SignalLayout LayoutOf(const WfdbSignalInfo& info, std::size_t stride, std::size_
     layout.baseline = info.baseline;
     return layout;
 }
-
-int ChecksumOf(unsigned sum) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(sum & 0xFFFFu)); }
 
 std::wstring ChannelTitle(const WfdbSignalInfo& info, std::size_t index)
 {
@@ -613,8 +609,9 @@ Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath
     // Signal i's sum of raw values against the header's checksum.
     auto CheckSum = [&](std::size_t i, int sum) {
         if (*signals[i].checksum != sum)
-            throw RecordingError(dir / signals[i].fileName, SignalName(signals, i) + ": checksum " + std::to_string(sum) +
-                                                                ", the header says " + std::to_string(*signals[i].checksum));
+            throw RecordingError(dir / signals[i].fileName, SignalName(signals, i) + ": checksum " +
+                                                                std::to_string(sum) + ", the header says " +
+                                                                std::to_string(*signals[i].checksum));
     };
     std::vector<std::size_t> toCheck; // signals read on demand whose checksum the header gives
     Block block;
@@ -642,8 +639,9 @@ Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath
             }
             const auto* data = reinterpret_cast<const unsigned char*>(l.data.data()) + info.byteOffset;
             channel.samples.resize(static_cast<std::size_t>(length));
-            const int sum = ChecksumOf(DecodeWfdbSamples(data, 0, static_cast<std::int64_t>(info.skew) * layout.stride + layout.index,
-                                                         length, available, layout, channel.samples.data()));
+            const std::int64_t first = static_cast<std::int64_t>(info.skew) * layout.stride + layout.index;
+            const int sum =
+                WfdbChecksum(DecodeWfdbSamples(data, 0, first, length, available, layout, channel.samples.data()));
             if (checked)
                 CheckSum(i, sum);
         }
