@@ -5,6 +5,8 @@
 #include "host/recording/SampleStream.h"
 #include "host/recording/WfdbRecord.h"
 
+#include "RecordFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,24 +26,7 @@ namespace {
 
 constexpr std::int64_t kChunk = StoredSignal::kChunkFrames;
 
-class StoredSignalTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "cvstored-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-        return dir_ / name;
-    }
-
-    fs::path dir_;
-};
+class StoredSignalTest : public RecordFiles {};
 
 // Raw test values of a format: every value from the lowest valid one up, then round again, shifted by
 // the signal so that signals differ. The invalid value is never produced.
