@@ -196,18 +196,14 @@ void PrintAnalysisSummary(std::ostream& out, const hostrec::Recording& recording
                           const std::optional<std::string>& note)
 {
     size_t samples = 0;
-    size_t storedValues = 0;
-    for (const hostrec::Block& block : recording.blocks) {
+    for (const hostrec::Block& block : recording.blocks)
         samples += block.SampleCount(0);
-        for (const hostrec::Channel& channel : block.channels)
-            storedValues += channel.samples.size();
-    }
     out << "Recording: " << platform::WideToUtf8(recording.name) << " (" << recording.ChannelCount()
         << (recording.ChannelCount() == 1 ? " channel, " : " channels, ") << recording.blocks.size() << " block" << (recording.blocks.size() == 1 ? "" : "s")
         << ", " << samples << " samples per channel)\n";
     if (note)
         out << "Note:      " << *note << "\n";
-    out << "Samples:   " << storedValues * sizeof(float) << " bytes in the host's sample store\n"
+    out << "Samples:   " << recording.StoredBytes() << " bytes in the host's sample store\n"
         << "Channel:   " << channel << "\n"
         << "Beats:     " << CountBeats(comments) << " (beat markers)\n"
         << "Averages:  " << CountLines(paths.results) << "\n"
@@ -250,6 +246,7 @@ RecordingSource OpenRecordingFile(const AnalyseOptions& options)
             std::vector<fs::path> read;
             hostrec::WfdbReadOptions wfdb;
             wfdb.filesRead = &read;
+            wfdb.samplesOnDemand = true;
             source.recording = std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(path, wfdb));
             for (const fs::path& file : read)
                 source.files.push_back({file, "the recording"});

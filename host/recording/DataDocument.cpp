@@ -62,7 +62,7 @@ std::size_t LongestChannel(const Block& block)
 {
     std::size_t length = 0;
     for (const Channel& channel : block.channels)
-        length = std::max(length, channel.samples.size());
+        length = std::max(length, channel.SampleCount());
     return length;
 }
 
@@ -179,7 +179,7 @@ public:
     {
         if (count == nullptr)
             return E_POINTER;
-        *count = Data() == nullptr ? 0 : static_cast<LONG>(Data()->samples.size());
+        *count = Data() == nullptr ? 0 : static_cast<LONG>(Data()->SampleCount());
         return Data() == nullptr ? E_FAIL : S_OK;
     }
     STDMETHODIMP GetSampleInterval(double* seconds) override
@@ -703,8 +703,11 @@ STDMETHODIMP DataDocument::Recompute(LONG channel, LONG, ULONG, IUnknown* object
                 break;
         }
     }
-    for (std::size_t b = 0; b < blocks.size(); ++b)
-        recording_->blocks[b].channels[static_cast<std::size_t>(channel)].samples = std::move(blocks[b]);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        Channel& target = recording_->blocks[b].channels[static_cast<std::size_t>(channel)];
+        target.samples = std::move(blocks[b]);
+        target.stored.reset();
+    }
     return S_OK;
 }
 

@@ -63,7 +63,7 @@ Channel& DataDocumentEdits::CheckedChannel(const char* edit, LONG channel, LONG 
 
 void DataDocumentEdits::CheckRange(const char* edit, const Channel& channel, LONG position, LONG count) const
 {
-    CheckInside(edit, position, count, channel.samples.size(), "the channel");
+    CheckInside(edit, position, count, channel.SampleCount(), "the channel");
 }
 
 EditResult DataDocumentEdits::CutSamples(LONG position, LONG block, LONG count)
@@ -72,13 +72,13 @@ EditResult DataDocumentEdits::CutSamples(LONG position, LONG block, LONG count)
     Block& target = CheckedBlock(edit, block);
     std::size_t length = 0;
     for (const Channel& channel : target.channels)
-        length = std::max(length, channel.samples.size());
+        length = std::max(length, channel.SampleCount());
     CheckInside(edit, position, count, length, "block " + std::to_string(block));
     EditResult result;
     if (!Ask(DataCutVeto, {position, block}, result))
         return result;
     for (Channel& channel : target.channels) {
-        std::vector<float>& samples = channel.samples;
+        std::vector<float>& samples = channel.EditSamples();
         const std::size_t first = std::min(samples.size(), static_cast<std::size_t>(position));
         const std::size_t last = std::min(samples.size(), static_cast<std::size_t>(position) + count);
         samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(first),
@@ -97,7 +97,7 @@ EditResult DataDocumentEdits::ChangeSamples(LONG channel, LONG position, LONG bl
     EditResult result;
     if (!Ask(DataEditVeto, {position, block}, result))
         return result;
-    std::copy(values.begin(), values.end(), target.samples.begin() + Offset(position));
+    std::copy(values.begin(), values.end(), target.EditSamples().begin() + Offset(position));
     result.done = true;
     document_.RaiseDataEvent(DataChanged, {position, block});
     return result;
@@ -114,7 +114,7 @@ EditResult DataDocumentEdits::TransformSamples(LONG channel, LONG position, LONG
     EditResult result;
     if (!Ask(DataChangeVeto, {position, block}, result))
         return result;
-    const auto first = target.samples.begin() + Offset(position);
+    const auto first = target.EditSamples().begin() + Offset(position);
     std::transform(first, first + Offset(count), first, calculation);
     result.done = true;
     document_.RaiseDataEvent(DataModified);
@@ -127,9 +127,13 @@ EditResult DataDocumentEdits::ClearChannel(LONG channel)
     EditResult result;
     if (!Ask(ChannelClearVeto, {channel}, result))
         return result;
-    for (Block& block : document_.GetRecording()->blocks)
-        if (static_cast<std::size_t>(channel) < block.channels.size())
-            block.channels[static_cast<std::size_t>(channel)].samples.clear();
+    for (Block& block : document_.GetRecording()->blocks) {
+        if (static_cast<std::size_t>(channel) >= block.channels.size())
+            continue;
+        Channel& cleared = block.channels[static_cast<std::size_t>(channel)];
+        cleared.samples.clear();
+        cleared.stored.reset();
+    }
     result.done = true;
     document_.RaiseDataEvent(ChannelCleared, {channel});
     return result;
@@ -147,7 +151,7 @@ EditResult DataDocumentEdits::ChangeCalculation(LONG channel, const Calculation&
     for (Block& block : document_.GetRecording()->blocks) {
         if (static_cast<std::size_t>(channel) >= block.channels.size())
             continue;
-        std::vector<float>& samples = block.channels[static_cast<std::size_t>(channel)].samples;
+        std::vector<float>& samples = block.channels[static_cast<std::size_t>(channel)].EditSamples();
         std::transform(samples.begin(), samples.end(), samples.begin(), calculation);
     }
     result.done = true;

@@ -1,10 +1,15 @@
 // A recording as the host keeps it: a list of blocks, each with its own sample interval, start time and
-// channels. Samples are floats in channel units, held once in the host's sample store; readers index into
-// it and never copy a channel. A block may grow while the host samples, so readers keep positions, not
+// channels. Samples are floats in channel units, held once in the host's sample store: in memory, or for
+// channels of a signal file, on disk and read on demand through a small cache. Readers index into it and
+// never copy a channel. A block may grow while the host samples, so readers keep positions, not
 // pointers.
 #pragma once
 
+#include "host/recording/StoredSignal.h"
+
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +26,17 @@ struct Channel {
     std::wstring title;
     std::wstring units;
     Calibration calibration;
-    std::vector<float> samples;
+    std::vector<float> samples; // the samples held in memory; empty while `stored` is set
+    // The samples on file, read on demand; set by the WFDB reader, dropped when the samples are edited.
+    std::shared_ptr<const StoredSignal> stored{};
+
+    std::size_t SampleCount() const { return stored ? static_cast<std::size_t>(stored->Length()) : samples.size(); }
+    // Copies samples first .. first + count to out; false when they lie outside the channel or the file
+    // cannot give them.
+    bool ReadSamples(std::size_t first, std::size_t count, float* out) const;
+    // The samples to change, in memory: samples on file are read in first (the file is never written).
+    // RecordingError when the file cannot be read or the samples do not fit in memory.
+    std::vector<float>& EditSamples();
 };
 
 struct Block {
@@ -32,7 +47,7 @@ struct Block {
 
     std::size_t SampleCount(std::size_t channel) const
     {
-        return channel < channels.size() ? channels[channel].samples.size() : 0;
+        return channel < channels.size() ? channels[channel].SampleCount() : 0;
     }
 };
 
@@ -43,6 +58,8 @@ struct Recording {
     std::vector<Block> blocks;
 
     std::size_t ChannelCount() const { return blocks.empty() ? 0 : blocks.front().channels.size(); }
+    // Bytes of samples the host holds for the recording now: those in memory and the decoded chunks cached.
+    std::uint64_t StoredBytes() const;
 };
 
 } // namespace hostrec

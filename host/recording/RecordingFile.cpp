@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace hostrec {
 
@@ -81,7 +82,7 @@ void CheckSampleMemory(const std::filesystem::path& file, std::uint64_t values, 
                                    " this program takes on this machine (half its memory)");
 }
 
-std::string ReadRecordingFile(const std::filesystem::path& path, std::uint64_t byteLimit)
+void OpenRecordingFile(const std::filesystem::path& path, int& fd, std::int64_t& size)
 {
     FileDescriptor file;
     file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -94,7 +95,16 @@ std::string ReadRecordingFile(const std::filesystem::path& path, std::uint64_t b
         throw RecordingError(path, "is a directory");
     if (!S_ISREG(info.st_mode) || IsGeneratedFile(file.fd))
         throw RecordingError(path, "not a regular file");
-    const auto size = static_cast<std::uint64_t>(info.st_size);
+    size = static_cast<std::int64_t>(info.st_size);
+    fd = std::exchange(file.fd, -1);
+}
+
+std::string ReadRecordingFile(const std::filesystem::path& path, std::uint64_t byteLimit)
+{
+    FileDescriptor file;
+    std::int64_t fileSize = 0;
+    OpenRecordingFile(path, file.fd, fileSize);
+    const auto size = static_cast<std::uint64_t>(fileSize);
     if (size > byteLimit)
         throw RecordingError(path, "the file has " + ByteCountText(size) + ", more than the " +
                                        ByteCountText(byteLimit) + " this program reads on this machine (half its memory)");

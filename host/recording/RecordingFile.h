@@ -16,6 +16,9 @@ std::uint64_t SampleMemoryLimit();
 // files of /proc and /sys), a file larger than byteLimit, or the system's reason for a failed open or read.
 std::string ReadRecordingFile(const std::filesystem::path& path, std::uint64_t byteLimit);
 
+// Opens the file for reading with the same checks: its descriptor (the caller closes it) and size.
+void OpenRecordingFile(const std::filesystem::path& path, int& fd, std::int64_t& size);
+
 // Refuses (RecordingError on file) a recording whose values float samples would need more than limit
 // bytes; the message gives both figures.
 void CheckSampleMemory(const std::filesystem::path& file, std::uint64_t values, std::uint64_t limit);

@@ -26,7 +26,7 @@ HRESULT SampleStream::Open(std::shared_ptr<const Recording> recording, LONG bloc
     if (b >= recording->blocks.size() || c >= recording->blocks[b].channels.size())
         return E_INVALIDARG;
     const auto p = static_cast<std::size_t>(position);
-    if (p > recording->blocks[b].channels[c].samples.size())
+    if (p > recording->blocks[b].channels[c].SampleCount())
         return E_INVALIDARG;
     const std::size_t limit = length < 0 ? NoLimit : p + static_cast<std::size_t>(length);
     auto* stream = new SampleStream(std::move(recording), b, c, p, limit);
@@ -41,20 +41,20 @@ SampleStream::SampleStream(std::shared_ptr<const Recording> recording, std::size
 {
 }
 
-const std::vector<float>* SampleStream::Samples() const
+const Channel* SampleStream::Samples() const
 {
     if (block_ >= recording_->blocks.size())
         return nullptr;
     const Block& block = recording_->blocks[block_];
     if (channel_ >= block.channels.size())
         return nullptr;
-    return &block.channels[channel_].samples;
+    return &block.channels[channel_];
 }
 
 std::size_t SampleStream::End() const
 {
-    const std::vector<float>* samples = Samples();
-    return samples == nullptr ? 0 : std::min(samples->size(), limit_);
+    const Channel* samples = Samples();
+    return samples == nullptr ? 0 : std::min(samples->SampleCount(), limit_);
 }
 
 STDMETHODIMP SampleStream::Skip(LONG count, LONG* skipped)
@@ -85,8 +85,8 @@ STDMETHODIMP SampleStream::IsComplete(VARIANT_BOOL* complete)
 {
     if (complete == nullptr)
         return E_POINTER;
-    const std::vector<float>* samples = Samples();
-    const bool final = samples == nullptr || !recording_->blocks[block_].open || limit_ <= samples->size();
+    const Channel* samples = Samples();
+    const bool final = samples == nullptr || !recording_->blocks[block_].open || limit_ <= samples->SampleCount();
     *complete = final ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
@@ -103,11 +103,10 @@ STDMETHODIMP SampleStream::Read(LONG count, float* buffer, LONG* read)
     const std::size_t end = End();
     const std::size_t available = position_ < end ? end - position_ : 0;
     const std::size_t n = std::min(static_cast<std::size_t>(count), available);
-    if (n > 0) {
-        const float* first = Samples()->data() + position_;
-        std::copy_n(first, n, buffer);
-        position_ += n;
-    }
+    // A file that cannot give the samples fails the read: nothing is delivered and the position stays.
+    if (n > 0 && !Samples()->ReadSamples(position_, n, buffer))
+        return E_FAIL;
+    position_ += n;
     *read = static_cast<LONG>(n);
     return n == static_cast<std::size_t>(count) ? S_OK : S_FALSE;
 }

@@ -2,7 +2,8 @@
 // seek interface.
 //
 // The reader never copies the channel: it keeps the recording alive through a shared pointer and indexes
-// into the block's sample vector at every call. It keeps a position (a sample index from the block start),
+// into the block's samples at every call (in memory, or read from the signal file on demand; a read the file
+// cannot give fails with E_FAIL and delivers nothing). It keeps a position (a sample index from the block start),
 // never a pointer, so a block that grows while the host samples is read up to its current end, and samples
 // appended later are delivered by the next Read. An optional length limit fixes the reader's end at
 // (opening position + length).
@@ -39,8 +40,8 @@ private:
     SampleStream(std::shared_ptr<const Recording> recording, std::size_t block, std::size_t channel,
                  std::size_t position, std::size_t limit);
 
-    // The samples of the channel as they are now; null when the block or channel is gone.
-    const std::vector<float>* Samples() const;
+    // The channel as it is now; null when the block or channel is gone.
+    const Channel* Samples() const;
     // The index after the last sample the reader can deliver now.
     std::size_t End() const;
 

@@ -2,6 +2,7 @@
 
 #include "core/COMPtr.h"
 #include "core/String.h"
+#include "host/recording/RecordingError.h"
 #include "platform/win32/MessageBox.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ std::size_t LongestChannel(const Block& block)
 {
     std::size_t longest = 0;
     for (const Channel& channel : block.channels)
-        longest = std::max(longest, channel.samples.size());
+        longest = std::max(longest, channel.SampleCount());
     return longest;
 }
 
@@ -101,7 +102,7 @@ bool SamplingSession::ChannelInBlock(const Block& block, LONG mask)
 {
     for (std::size_t c = 0; c < block.channels.size(); ++c) {
         const bool wanted = (mask & AnyChannel) != 0 || (c < 31 && (mask & (LONG{1} << c)) != 0);
-        if (wanted && !block.channels[c].samples.empty())
+        if (wanted && block.channels[c].SampleCount() != 0)
             return true;
     }
     return false;
@@ -163,7 +164,7 @@ bool SamplingSession::BeginBlock()
     block.open = true;
     for (const Channel& channel : from.channels) {
         Channel empty{channel.title, channel.units, channel.calibration, {}};
-        empty.samples.reserve(channel.samples.size());
+        empty.samples.reserve(channel.SampleCount());
         block.channels.push_back(std::move(empty));
     }
     Recording& recording = *target_.GetRecording();
@@ -200,11 +201,14 @@ std::size_t SamplingSession::Deliver(std::size_t count)
     }
     Block& block = target_.GetRecording()->blocks.back();
     for (std::size_t c = 0; c < from.channels.size(); ++c) {
-        const std::vector<float>& samples = from.channels[c].samples;
-        const std::size_t first = std::min(delivered_, samples.size());
-        const std::size_t last = std::min(delivered_ + n, samples.size());
-        block.channels[c].samples.insert(block.channels[c].samples.end(), samples.begin() + first,
-                                         samples.begin() + last);
+        const Channel& source = from.channels[c];
+        const std::size_t first = std::min(delivered_, source.SampleCount());
+        const std::size_t last = std::min(delivered_ + n, source.SampleCount());
+        std::vector<float>& samples = block.channels[c].samples;
+        const std::size_t at = samples.size();
+        samples.resize(at + (last - first));
+        if (!source.ReadSamples(first, last - first, samples.data() + at))
+            throw RecordingError(source.stored->Path(), "cannot read the file's samples");
     }
     delivered_ += n;
     for (const auto& sink : Sinks(target_))

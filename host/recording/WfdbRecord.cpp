@@ -1,6 +1,7 @@
 #include "host/recording/WfdbRecord.h"
 
 #include "host/recording/RecordingFile.h"
+#include "host/recording/StoredSignal.h"
 #include "platform/win32/CodePage.h"
 
 #include <algorithm>
@@ -396,43 +397,18 @@ std::string SignalName(const std::vector<WfdbSignalInfo>& signals, std::size_t i
     return name;
 }
 
-// Decodes signal `index` of `stride` interleaved signals into units; `available` samples of the file lie
-// at and after data (the signal's own byte offset). Returns the 16-bit sum of its raw samples for the
-// checksum.
-int DecodeSignal(const unsigned char* data, std::int64_t available, int format, int stride, int index,
-                 const WfdbSignalInfo& info, std::int64_t count, std::vector<float>& out)
+// Where signal `index` of `stride` interleaved signals lies in its file, and its calibration.
+SignalLayout LayoutOf(const WfdbSignalInfo& info, std::size_t stride, std::size_t index)
 {
-    out.resize(static_cast<std::size_t>(count));
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const double baseline = info.baseline;
-    const double gain = info.gain;
-    unsigned sum = 0;
-    std::int64_t s = static_cast<std::int64_t>(info.skew) * stride + index;
-    float* dst = out.data();
-    for (std::int64_t i = 0; i < count; ++i, s += stride) {
-        if (s >= available) {
-            dst[i] = nan;
-            continue;
-        }
-        int raw;
-        bool invalid;
-        if (format == 16) {
-            const unsigned char* p = data + s * 2;
-            raw = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-            invalid = raw == -32768;
-        } else if (format == 212) {
-            const unsigned char* p = data + (s >> 1) * 3;
-            unsigned v = (s & 1) ? (p[2] | ((p[1] & 0xF0u) << 4)) : (p[0] | ((p[1] & 0x0Fu) << 8));
-            raw = static_cast<int>(v) - ((v & 0x800u) ? 0x1000 : 0);
-            invalid = raw == -2048;
-        } else {
-            raw = static_cast<int>(data[s]) - 128;
-            invalid = raw == -128;
-        }
-        sum += static_cast<unsigned>(raw);
-        dst[i] = invalid ? nan : static_cast<float>((raw - baseline) / gain);
-    }
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(sum & 0xFFFFu));
+    SignalLayout layout;
+    layout.format = info.format;
+    layout.stride = static_cast<int>(stride);
+    layout.index = static_cast<int>(index);
+    layout.skew = info.skew;
+    layout.byteOffset = info.byteOffset;
+    layout.gain = info.gain;
+    layout.baseline = info.baseline;
+    return layout;
 }
 
 std::wstring ChannelTitle(const WfdbSignalInfo& info, std::size_t index)
@@ -459,6 +435,8 @@ public:
         : readFile_(options.readFile), limit_(options.sampleByteLimit > 0 ? options.sampleByteLimit : SampleMemoryLimit()),
           files_(options.filesRead)
     {
+        if (options.samplesOnDemand && !readFile_)
+            cache_ = std::make_shared<SampleCache>(kCachedChunks);
         if (!readFile_) {
             const std::uint64_t limit = limit_;
             readFile_ = [limit](const fs::path& path) { return ReadRecordingFile(path, limit); };
@@ -473,6 +451,16 @@ public:
     }
 
     WfdbHeader Header(const fs::path& path) { return ParseWfdbHeader(Read(path), path); }
+
+    // Opens a signal file to read on demand.
+    std::shared_ptr<const SignalFile> Open(const fs::path& path)
+    {
+        if (files_ != nullptr)
+            files_->push_back(path);
+        return std::make_shared<const SignalFile>(path);
+    }
+
+    bool OnDemand() const { return cache_ != nullptr; }
 
     // Takes `frames` frames of `signals` values from the budget; RecordingError on file when they exceed it.
     void TakeSamples(const fs::path& file, std::int64_t frames, std::size_t signals)
@@ -494,6 +482,10 @@ private:
     std::uint64_t limit_;
     std::uint64_t taken_ = 0; // float values of the blocks read so far
     std::vector<fs::path>* files_;
+    // Decoded chunks of the record's signals when they are read on demand; null when read into memory.
+    std::shared_ptr<SampleCache> cache_;
+    // Chunks kept: enough for the readers of an analysis at a few places of several channels.
+    static constexpr std::size_t kCachedChunks = 24;
 };
 
 // Reads the signals of a single-segment record into one block; `headerPath` names its header for errors.
@@ -532,8 +524,10 @@ Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath
     }
 
     struct Loaded {
-        std::string data;
+        std::string data;                       // the file, when read into memory
+        std::shared_ptr<const SignalFile> file; // the file, when read on demand
         fs::path path;
+        std::int64_t Size() const { return file ? file->Size() : static_cast<std::int64_t>(data.size()); }
     };
     std::vector<Loaded> loaded(groups.size());
     std::int64_t length = expectedLength > 0 ? expectedLength : header.sampleCount;
@@ -552,8 +546,11 @@ Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath
         }
         auto& l = loaded[g];
         l.path = dir / info.fileName;
-        l.data = Read(l.path);
-        const auto size = static_cast<std::int64_t>(l.data.size());
+        if (OnDemand())
+            l.file = Open(l.path);
+        else
+            l.data = Read(l.path);
+        const std::int64_t size = l.Size();
         const auto k = static_cast<std::int64_t>(groups[g].count);
         if (length > 0)
             continue;
@@ -581,7 +578,7 @@ Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath
     // Every signal, bounded by its own byte offset and its file's size, must hold the whole length.
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const auto& l = loaded[g];
-        const auto size = static_cast<std::int64_t>(l.data.size());
+        const std::int64_t size = l.Size();
         const auto k = static_cast<std::int64_t>(groups[g].count);
         for (std::size_t j = 0; j < groups[g].count; ++j) {
             const std::size_t i = groups[g].first + j;
@@ -604,8 +601,19 @@ Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath
                                                  " after the byte offset " + std::to_string(info.byteOffset));
         }
     }
-    TakeSamples(headerPath, length, signals.size());
+    // Samples read on demand take no memory; signals without a file are held as invalid samples.
+    TakeSamples(headerPath, length,
+                OnDemand() ? static_cast<std::size_t>(std::count_if(signals.begin(), signals.end(), IsNullSignal))
+                           : signals.size());
 
+    // Signal i's sum of raw values against the header's checksum.
+    auto CheckSum = [&](std::size_t i, int sum) {
+        if (*signals[i].checksum != sum)
+            throw RecordingError(dir / signals[i].fileName, SignalName(signals, i) + ": checksum " +
+                                                                std::to_string(sum) + ", the header says " +
+                                                                std::to_string(*signals[i].checksum));
+    };
+    std::vector<std::size_t> toCheck; // signals read on demand whose checksum the header gives
     Block block;
     block.sampleInterval = 1.0 / header.samplingFrequency;
     block.channels.resize(signals.size());
@@ -620,15 +628,34 @@ Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath
                 continue;
             }
             const auto& l = loaded[g];
+            const std::int64_t available = SamplesIn(info.format, l.Size() - info.byteOffset);
+            const SignalLayout layout = LayoutOf(info, groups[g].count, j);
+            const bool checked = info.checksum && *info.checksum != 0 && header.sampleCount > 0;
+            if (OnDemand()) {
+                channel.stored = std::make_shared<const StoredSignal>(l.file, layout, available, length, cache_);
+                if (checked)
+                    toCheck.push_back(i);
+                continue;
+            }
             const auto* data = reinterpret_cast<const unsigned char*>(l.data.data()) + info.byteOffset;
-            const std::int64_t available =
-                SamplesIn(info.format, static_cast<std::int64_t>(l.data.size()) - info.byteOffset);
-            int sum = DecodeSignal(data, available, info.format, static_cast<int>(groups[g].count),
-                                   static_cast<int>(j), info, length, channel.samples);
-            if (info.checksum && *info.checksum != 0 && header.sampleCount > 0 && *info.checksum != sum)
-                throw RecordingError(l.path, SignalName(signals, i) + ": checksum " + std::to_string(sum) +
-                                                 ", the header says " + std::to_string(*info.checksum));
+            channel.samples.resize(static_cast<std::size_t>(length));
+            const std::int64_t first = static_cast<std::int64_t>(info.skew) * layout.stride + layout.index;
+            const int sum =
+                WfdbChecksum(DecodeWfdbSamples(data, 0, first, length, available, layout, channel.samples.data()));
+            if (checked)
+                CheckSum(i, sum);
         }
+    }
+    // Signals read on demand are summed in one pass over their files, on worker threads.
+    std::vector<const StoredSignal*> stored;
+    for (std::size_t i : toCheck)
+        stored.push_back(block.channels[i].stored.get());
+    const std::vector<std::optional<int>> sums = Checksums(stored);
+    for (std::size_t k = 0; k < toCheck.size(); ++k) {
+        if (!sums[k])
+            throw RecordingError(stored[k]->Path(), SignalName(signals, toCheck[k]) +
+                                                        " cannot be read: the file changed while it was being read");
+        CheckSum(toCheck[k], *sums[k]);
     }
     return block;
 }
@@ -700,11 +727,14 @@ Recording RecordReader::MultiSegment(const WfdbHeader& header, const fs::path& h
                 channels[i] = MakeChannel(layout[i], i);
                 auto found = std::find_if(part.signals.begin(), part.signals.end(),
                                           [&](const auto& p) { return p.description == layout[i].description; });
-                if (found != part.signals.end() && !layout[i].description.empty())
-                    channels[i].samples = std::move(block.channels[static_cast<std::size_t>(found - part.signals.begin())].samples);
-                else
+                if (found != part.signals.end() && !layout[i].description.empty()) {
+                    Channel& from = block.channels[static_cast<std::size_t>(found - part.signals.begin())];
+                    channels[i].samples = std::move(from.samples);
+                    channels[i].stored = std::move(from.stored);
+                } else {
                     channels[i].samples.assign(static_cast<std::size_t>(segment.sampleCount),
                                                std::numeric_limits<float>::quiet_NaN());
+                }
             }
             block.channels = std::move(channels);
         }

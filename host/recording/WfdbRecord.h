@@ -87,6 +87,10 @@ struct WfdbReadOptions {
     std::function<std::string(const std::filesystem::path&)> readFile;
     // The most bytes the recording's samples may take (as floats); 0: SampleMemoryLimit().
     std::uint64_t sampleByteLimit = 0;
+    // Signal files stay on disk and are read on demand (Channel::stored) instead of into memory; only with
+    // readFile empty. The header checksums are still verified, in one pass over each signal when the
+    // record is opened.
+    bool samplesOnDemand = false;
     // When set, receives every file read (headers, signal files), also when reading fails.
     std::vector<std::filesystem::path>* filesRead = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "host/recording/WfdbRecord.h"
 
+#include "RecordFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,25 +17,7 @@ namespace {
 
 const fs::path kDataDir = CARDIVUE_DATA_DIR;
 
-// A fresh folder for files a test writes; removed afterwards.
-class WfdbFiles : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "cvwfdb-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-        return dir_ / name;
-    }
-
-    fs::path dir_;
-};
+class WfdbFiles : public RecordFiles {};
 
 // Little-endian 16-bit words.
 std::string Le16(std::initializer_list<int> values)

@@ -1,0 +1,313 @@
+#include "host/recording/StoredSignal.h"
+
+#include "host/recording/RecordingFile.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <limits>
+#include <thread>
+
+namespace hostrec {
+
+namespace {
+
+// Calls take(i, raw) for the samples of the signal held in bytes (see DecodeWfdbSamples) and returns how
+// many there were before `available`. The format is chosen once, outside the loop.
+template <class Take>
+std::int64_t ForEachRaw(const unsigned char* bytes, std::int64_t base, std::int64_t first, std::int64_t count,
+                        std::int64_t available, const SignalLayout& layout, Take&& take)
+{
+    const std::int64_t stride = layout.stride;
+    const std::int64_t n = first >= available ? 0 : std::min(count, (available - first + stride - 1) / stride);
+    const std::int64_t start = first - base;
+    switch (layout.format) {
+    case 16:
+        for (std::int64_t i = 0, at = start; i < n; ++i, at += stride) {
+            const unsigned char* p = bytes + at * 2;
+            take(i, static_cast<int>(static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)))));
+        }
+        break;
+    case 212: {
+        // Sign-extends a 12-bit value.
+        const auto signed12 = [](unsigned v) { return static_cast<int>(v << 20) >> 20; };
+        if (stride % 2 == 0) {
+            // Every sample sits at the same place of its byte triple: step over whole triples.
+            const unsigned char* triples = bytes + (start >> 1) * 3;
+            const std::int64_t step = stride / 2 * 3;
+            if (start & 1) {
+                for (std::int64_t i = 0; i < n; ++i) {
+                    const unsigned char* p = triples + i * step;
+                    take(i, signed12(p[2] | ((p[1] & 0xF0u) << 4)));
+                }
+            } else {
+                for (std::int64_t i = 0; i < n; ++i) {
+                    const unsigned char* p = triples + i * step;
+                    take(i, signed12(p[0] | ((p[1] & 0x0Fu) << 8)));
+                }
+            }
+            break;
+        }
+        for (std::int64_t i = 0, at = start; i < n; ++i, at += stride) {
+            const unsigned char* p = bytes + (at >> 1) * 3;
+            take(i, signed12((at & 1) ? (p[2] | ((p[1] & 0xF0u) << 4)) : (p[0] | ((p[1] & 0x0Fu) << 8))));
+        }
+        break;
+    }
+    default:
+        for (std::int64_t i = 0, at = start; i < n; ++i, at += stride)
+            take(i, static_cast<int>(bytes[at]) - 128);
+        break;
+    }
+    return n;
+}
+
+int InvalidValue(int format) { return format == 16 ? -32768 : format == 212 ? -2048 : -128; }
+
+// The lowest raw value of a format.
+int LowestRaw(int format) { return InvalidValue(format); }
+
+float Units(int raw, const SignalLayout& layout)
+{
+    if (raw == InvalidValue(layout.format))
+        return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<float>((raw - layout.baseline) / layout.gain);
+}
+
+} // namespace
+
+unsigned DecodeWfdbSamples(const unsigned char* bytes, std::int64_t base, std::int64_t first, std::int64_t count,
+                           std::int64_t available, const SignalLayout& layout, float* dst)
+{
+    unsigned sum = 0;
+    const std::int64_t n = ForEachRaw(bytes, base, first, count, available, layout, [&](std::int64_t i, int raw) {
+        sum += static_cast<unsigned>(raw);
+        dst[i] = Units(raw, layout);
+    });
+    std::fill(dst + n, dst + count, std::numeric_limits<float>::quiet_NaN());
+    return sum;
+}
+
+SignalFile::SignalFile(const std::filesystem::path& path) : path_(path)
+{
+    OpenRecordingFile(path, fd_, size_);
+}
+
+SignalFile::~SignalFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool SignalFile::ReadAt(std::int64_t offset, std::size_t size, unsigned char* out) const
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+SampleCache::Chunk SampleCache::Find(std::uint64_t signal, std::int64_t chunk)
+{
+    const std::lock_guard lock(mutex_);
+    const auto found = entries_.find({signal, chunk});
+    if (found == entries_.end())
+        return nullptr;
+    uses_.splice(uses_.begin(), uses_, found->second.use);
+    return found->second.samples;
+}
+
+void SampleCache::Put(std::uint64_t signal, std::int64_t chunk, Chunk samples)
+{
+    const std::lock_guard lock(mutex_);
+    const Key key{signal, chunk};
+    if (entries_.count(key) != 0)
+        return; // another reader decoded it meanwhile
+    while (!uses_.empty() && entries_.size() >= maxChunks_) {
+        const auto last = entries_.find(uses_.back());
+        bytes_ -= last->second.samples->size() * sizeof(float);
+        entries_.erase(last);
+        uses_.pop_back();
+    }
+    bytes_ += samples->size() * sizeof(float);
+    uses_.push_front(key);
+    entries_.emplace(key, Entry{std::move(samples), uses_.begin()});
+}
+
+std::uint64_t SampleCache::Bytes() const
+{
+    const std::lock_guard lock(mutex_);
+    return bytes_;
+}
+
+namespace {
+
+std::uint64_t NextSignalId()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
+} // namespace
+
+StoredSignal::StoredSignal(std::shared_ptr<const SignalFile> file, const SignalLayout& layout, std::int64_t available,
+                           std::int64_t length, std::shared_ptr<SampleCache> cache)
+    : file_(std::move(file)), layout_(layout), available_(available), length_(length), cache_(std::move(cache)),
+      id_(NextSignalId())
+{
+}
+
+bool StoredSignal::Fetch(std::int64_t first, std::int64_t count, std::vector<unsigned char>& bytes,
+                         std::int64_t& base) const
+{
+    const std::int64_t lo = FirstInFile(first);
+    const std::int64_t hi = std::min(FirstInFile(first + count - 1), available_ - 1);
+    base = lo;
+    bytes.clear();
+    if (hi < lo)
+        return true;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    switch (layout_.format) {
+    case 16: from = lo * 2; to = (hi + 1) * 2; break;
+    case 212:
+        base = lo & ~std::int64_t{1};
+        from = base / 2 * 3;
+        to = hi / 2 * 3 + ((hi & 1) ? 3 : 2);
+        break;
+    default: from = lo; to = hi + 1; break;
+    }
+    bytes.resize(static_cast<std::size_t>(to - from));
+    return file_->ReadAt(layout_.byteOffset + from, bytes.size(), bytes.data());
+}
+
+std::int64_t StoredSignal::FirstInFile(std::int64_t first) const
+{
+    return (first + layout_.skew) * layout_.stride + layout_.index;
+}
+
+const std::vector<float>& StoredSignal::Table() const
+{
+    // Every raw value of the format in units, worked out once: decoding is then a lookup.
+    std::call_once(tableMade_, [this] {
+        const int lowest = LowestRaw(layout_.format);
+        table_.resize(static_cast<std::size_t>(-2 * lowest));
+        for (std::size_t i = 0; i < table_.size(); ++i)
+            table_[i] = Units(static_cast<int>(i) + lowest, layout_);
+    });
+    return table_;
+}
+
+bool StoredSignal::Decode(std::int64_t first, std::int64_t count, float* dst) const
+{
+    std::vector<unsigned char> bytes;
+    std::int64_t base = 0;
+    if (!Fetch(first, count, bytes, base))
+        return false;
+    const float* table = Table().data() - LowestRaw(layout_.format);
+    const std::int64_t n = ForEachRaw(bytes.data(), base, FirstInFile(first), count, available_, layout_,
+                                      [dst, table](std::int64_t i, int raw) { dst[i] = table[raw]; });
+    std::fill(dst + n, dst + count, std::numeric_limits<float>::quiet_NaN());
+    return true;
+}
+
+SampleCache::Chunk StoredSignal::ChunkAt(std::int64_t chunk) const
+{
+    if (SampleCache::Chunk found = cache_->Find(id_, chunk))
+        return found;
+    const std::int64_t first = chunk * kChunkFrames;
+    auto samples = std::make_shared<std::vector<float>>(
+        static_cast<std::size_t>(std::min(kChunkFrames, length_ - first)));
+    if (!Decode(first, static_cast<std::int64_t>(samples->size()), samples->data()))
+        return nullptr;
+    cache_->Put(id_, chunk, samples);
+    return samples;
+}
+
+bool StoredSignal::Read(std::int64_t first, std::size_t count, float* out) const
+{
+    if (first < 0 || first > length_ || static_cast<std::int64_t>(count) > length_ - first)
+        return false;
+    std::int64_t at = first;
+    const std::int64_t end = first + static_cast<std::int64_t>(count);
+    while (at < end) {
+        const std::int64_t chunk = at / kChunkFrames;
+        const SampleCache::Chunk samples = ChunkAt(chunk);
+        if (samples == nullptr)
+            return false;
+        const std::int64_t offset = at - chunk * kChunkFrames;
+        const std::int64_t n = std::min(end - at, static_cast<std::int64_t>(samples->size()) - offset);
+        std::copy_n(samples->data() + offset, n, out);
+        out += n;
+        at += n;
+    }
+    return true;
+}
+
+std::optional<unsigned> StoredSignal::RawSum(std::int64_t from, std::int64_t to) const
+{
+    std::vector<unsigned char> bytes;
+    unsigned sum = 0;
+    for (std::int64_t at = from; at < to; at += kChunkFrames) {
+        const std::int64_t n = std::min(kChunkFrames, to - at);
+        std::int64_t base = 0;
+        if (!Fetch(at, n, bytes, base))
+            return std::nullopt;
+        ForEachRaw(bytes.data(), base, FirstInFile(at), n, available_, layout_,
+                   [&sum](std::int64_t, int raw) { sum += static_cast<unsigned>(raw); });
+    }
+    return sum;
+}
+
+std::vector<std::optional<int>> Checksums(const std::vector<const StoredSignal*>& signals)
+{
+    // Sums of 16-bit values add up in any order: every signal is cut into pieces of whole chunks, summed
+    // on a few worker threads that only read the files.
+    constexpr std::int64_t kPieceFrames = 16 * StoredSignal::kChunkFrames;
+    struct Piece {
+        std::size_t signal;
+        std::int64_t from, to;
+        std::optional<unsigned> sum;
+    };
+    std::vector<Piece> pieces;
+    for (std::size_t s = 0; s < signals.size(); ++s)
+        for (std::int64_t at = 0; at < signals[s]->Length(); at += kPieceFrames)
+            pieces.push_back({s, at, std::min(at + kPieceFrames, signals[s]->Length()), std::nullopt});
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < pieces.size(); i = next++)
+            pieces[i].sum = signals[pieces[i].signal]->RawSum(pieces[i].from, pieces[i].to);
+    };
+    const std::size_t threads =
+        std::min<std::size_t>({pieces.size(), std::max(1u, std::thread::hardware_concurrency()), kChecksumThreads});
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+
+    std::vector<unsigned> sums(signals.size(), 0);
+    std::vector<bool> read(signals.size(), true);
+    for (const Piece& piece : pieces) {
+        if (piece.sum)
+            sums[piece.signal] += *piece.sum;
+        else
+            read[piece.signal] = false;
+    }
+    std::vector<std::optional<int>> result(signals.size());
+    for (std::size_t s = 0; s < signals.size(); ++s)
+        if (read[s])
+            result[s] = WfdbChecksum(sums[s]);
+    return result;
+}
+
+} // namespace hostrec

@@ -1,0 +1,142 @@
+// Signals of WFDB signal files read on demand: the file stays on disk and is read with pread a chunk at a
+// time; decoded chunks are kept in a small cache shared by all signals of a recording, so the memory a
+// recording takes does not grow with its length.
+//
+// Reads are safe from several threads at once (the cache is locked; the file is only read). A read that
+// the file cannot give (it shrank or failed after it was opened) is a failed read, never stale or made-up
+// samples.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace hostrec {
+
+// Where one signal lies in its file and how its raw values become units.
+struct SignalLayout {
+    int format = 16;         // 16, 212 or 80
+    int stride = 1;          // signals interleaved in the file, frame by frame
+    int index = 0;           // this signal's place in a frame
+    int skew = 0;            // frames the signal lies ahead in the file
+    std::int64_t byteOffset = 0;
+    double gain = 200.0;
+    double baseline = 0.0;
+};
+
+// Decodes `count` samples of a signal into units at dst, starting at interleaved sample `first` (counted
+// from the signal's byte offset) and taking every `stride`th. `bytes` holds the file from interleaved
+// sample `base` on (even for format 212), `available` is the number of whole samples after the byte
+// offset; samples at or past it, and the format's invalid value, read as NaN. Returns the sum of the raw
+// values decoded (for the header's checksum).
+unsigned DecodeWfdbSamples(const unsigned char* bytes, std::int64_t base, std::int64_t first, std::int64_t count,
+                           std::int64_t available, const SignalLayout& layout, float* dst);
+
+// A header checksum: the low 16 bits of a sum of raw values, as a signed number.
+inline int WfdbChecksum(unsigned sum) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(sum & 0xFFFFu)); }
+
+// An open file read at given offsets.
+class SignalFile {
+public:
+    // Opens a regular file; RecordingError naming it as ReadRecordingFile does.
+    explicit SignalFile(const std::filesystem::path& path);
+    ~SignalFile();
+    SignalFile(const SignalFile&) = delete;
+    SignalFile& operator=(const SignalFile&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    // The size when opened.
+    std::int64_t Size() const { return size_; }
+    // Reads exactly size bytes at offset; false when the file no longer holds them or reading fails.
+    bool ReadAt(std::int64_t offset, std::size_t size, unsigned char* out) const;
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::int64_t size_ = 0;
+};
+
+// Decoded chunks of the signals of a recording, the least recently used dropped first.
+class SampleCache {
+public:
+    using Chunk = std::shared_ptr<const std::vector<float>>;
+
+    explicit SampleCache(std::size_t maxChunks) : maxChunks_(maxChunks) {}
+
+    Chunk Find(std::uint64_t signal, std::int64_t chunk);
+    void Put(std::uint64_t signal, std::int64_t chunk, Chunk samples);
+    // Bytes of samples the cache holds now.
+    std::uint64_t Bytes() const;
+
+private:
+    using Key = std::pair<std::uint64_t, std::int64_t>;
+    struct Entry {
+        Chunk samples;
+        std::list<Key>::iterator use;
+    };
+    mutable std::mutex mutex_;
+    std::size_t maxChunks_;
+    std::map<Key, Entry> entries_;
+    std::list<Key> uses_; // most recent first
+    std::uint64_t bytes_ = 0;
+};
+
+// One signal of a file, `length` samples long.
+class StoredSignal {
+public:
+    // Frames decoded at a time.
+    static constexpr std::int64_t kChunkFrames = 65536;
+
+    // `available` whole interleaved samples lie after the signal's byte offset in the file.
+    StoredSignal(std::shared_ptr<const SignalFile> file, const SignalLayout& layout, std::int64_t available,
+                 std::int64_t length, std::shared_ptr<SampleCache> cache);
+
+    std::int64_t Length() const { return length_; }
+    const std::filesystem::path& Path() const { return file_->Path(); }
+    const std::shared_ptr<SampleCache>& Cache() const { return cache_; }
+
+    // Copies samples first .. first + count (within the length) to out; false when the file cannot give them.
+    bool Read(std::int64_t first, std::size_t count, float* out) const;
+
+    // The sum of the raw values of samples from .. to, read without the cache; nothing when the file cannot
+    // give them.
+    std::optional<unsigned> RawSum(std::int64_t from, std::int64_t to) const;
+
+private:
+    // Reads the bytes that hold samples first .. first + count; base is the interleaved sample they start
+    // at. False on a failed read.
+    bool Fetch(std::int64_t first, std::int64_t count, std::vector<unsigned char>& bytes, std::int64_t& base) const;
+    // The interleaved sample in the file of the signal's sample `first`.
+    std::int64_t FirstInFile(std::int64_t first) const;
+    // Every raw value in units, from the format's lowest.
+    const std::vector<float>& Table() const;
+    // Decodes samples first .. first + count into dst; false on a failed read.
+    bool Decode(std::int64_t first, std::int64_t count, float* dst) const;
+    SampleCache::Chunk ChunkAt(std::int64_t chunk) const;
+
+    std::shared_ptr<const SignalFile> file_;
+    SignalLayout layout_;
+    std::int64_t available_;
+    std::int64_t length_;
+    std::shared_ptr<SampleCache> cache_;
+    std::uint64_t id_; // the signal's key in the cache
+    mutable std::once_flag tableMade_;
+    mutable std::vector<float> table_;
+};
+
+// Worker threads that sum a recording's signals when it is opened.
+inline constexpr std::size_t kChecksumThreads = 4;
+
+// The 16-bit sums of the signals' raw values (the header's checksums), read in one pass over each signal,
+// several signals and parts of a signal at a time on worker threads; nothing for a signal whose file
+// cannot give its samples.
+std::vector<std::optional<int>> Checksums(const std::vector<const StoredSignal*>& signals);
+
+} // namespace hostrec
