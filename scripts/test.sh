@@ -8,6 +8,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCARDIVUE_SANITIZE=ON 
 cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export CARDIVUE_REQUIRE_DATA=1 # a missing recording fails the tests that read it
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 # The stream and layout loaders under libFuzzer, for a bounded time each.
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} scripts/fuzz.sh

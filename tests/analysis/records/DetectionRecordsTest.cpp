@@ -12,6 +12,7 @@
 #include "host/calc/HostCalcClass.h"
 #include "host/recording/WfdbAnnotations.h"
 #include "host/recording/WfdbRecord.h"
+#include "tests/common/RecordingData.h"
 
 #include <gtest/gtest.h>
 
@@ -56,12 +57,10 @@ std::vector<std::int64_t> Detect(const std::shared_ptr<hostrec::Recording>& reco
     return positions;
 }
 
-// Runs the detector over record `name` and scores it; skips when the data folder is missing.
+// Runs the detector over record `name` of the recordings folder and scores it.
 BeatScore ScoreRecord(const char* name)
 {
-    const std::filesystem::path path = std::filesystem::path(CARDIVUE_DATA_DIR) / name;
-    if (!std::filesystem::exists(path.string() + ".hea") || !std::filesystem::exists(path.string() + ".atr"))
-        return {};
+    const std::filesystem::path path = testdata::File(name);
     auto recording = std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(path));
     const auto annotations = hostrec::ReadWfdbAnnotations(path.string() + ".atr");
     const double dt = recording->blocks.at(0).sampleInterval;
@@ -80,13 +79,9 @@ BeatScore ScoreRecord(const char* name)
     return score;
 }
 
-#define SKIP_WITHOUT_DATA(name)                                                                               \
-    if (!std::filesystem::exists(std::filesystem::path(CARDIVUE_DATA_DIR) / (std::string(name) + ".hea")))    \
-    GTEST_SKIP() << "no record " << name << " in " << CARDIVUE_DATA_DIR
-
 TEST(DetectionRecords, Record100MostlyNormalSinusRhythm)
 {
-    SKIP_WITHOUT_DATA("100");
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat", "100.atr");
     const BeatScore score = ScoreRecord("100");
     ASSERT_GT(score.reference, 2000u);
     EXPECT_GE(score.Sensitivity(), 99.8);
@@ -95,7 +90,7 @@ TEST(DetectionRecords, Record100MostlyNormalSinusRhythm)
 
 TEST(DetectionRecords, Record105HeavyNoise)
 {
-    SKIP_WITHOUT_DATA("105");
+    CARDIVUE_NEED_RECORDINGS("105.hea", "105.dat", "105.atr");
     const BeatScore score = ScoreRecord("105");
     ASSERT_GT(score.reference, 2000u);
     EXPECT_GE(score.Sensitivity(), 97.0);

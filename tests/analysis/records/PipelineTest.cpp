@@ -14,6 +14,7 @@
 #include "analysis/Statistics.h"
 #include "host/calc/HostCalcClass.h"
 #include "host/recording/WfdbRecord.h"
+#include "tests/common/RecordingData.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,8 @@ double MedianOf(std::vector<float> values)
 
 TEST(Pipeline, Record100AveragesGiveAdultIntervals)
 {
-    const std::filesystem::path path = std::filesystem::path(CARDIVUE_DATA_DIR) / "100";
-    if (!std::filesystem::exists(path.string() + ".hea"))
-        GTEST_SKIP() << "no record 100 in " << CARDIVUE_DATA_DIR;
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    const std::filesystem::path path = testdata::File("100");
 
     auto recording = std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(path));
     ASSERT_FALSE(recording->blocks.empty());
