@@ -44,7 +44,10 @@ struct Beat {
     AveragedBeat average;
 
     Beat(const wchar_t* presetName, double sampleInterval, std::initializer_list<Wave> waves)
-        : preset(*SpeciesPresets::Find(presetName)), dt(sampleInterval)
+        : Beat(*SpeciesPresets::Find(presetName), sampleInterval, waves)
+    {}
+    Beat(const DetectionPreset& settings, double sampleInterval, std::initializer_list<Wave> waves)
+        : preset(settings), dt(sampleInterval)
     {
         const int32_t pre = DerivedCounts::SamplesBeforeR(preset, dt);
         const int32_t n = DerivedCounts::BeatWindowLength(preset, dt);
@@ -158,6 +161,44 @@ TEST(FiducialSearchTest, TEndBeyondMaxRTIsInvalidButTheTPeakStays)
     EXPECT_TRUE(std::isnan(ParameterKinds::QTInterval(b.average)));
     EXPECT_FALSE(std::isnan(ParameterKinds::TAmplitude(b.average)));
 }
+
+// A T end exactly at maxRT is valid, one sample later it is not. Times here are exact binary fractions:
+// dt = 1/1024 s, maxRT and the window before R 0.375 s (384 samples), and a T wave of 0.375 whose falling
+// flank loses 1/256 per sample, so its 70 % and 30 % crossings lie on a line that meets 0 on a sample.
+struct MaxRTCase {
+    const char* label;
+    int endSample; // of the T wave's falling flank, after R
+    bool valid;
+};
+
+void PrintTo(const MaxRTCase& c, std::ostream* os) { *os << c.label; }
+
+const MaxRTCase MaxRTCases[] = {
+    {"AtMaxRT", 384, true},
+    {"OneSampleLater", 385, false},
+};
+
+class FiducialMaxRTTest : public testing::TestWithParam<MaxRTCase> {};
+
+TEST_P(FiducialMaxRTTest, TEndIsValidUpToMaxRTInclusive)
+{
+    const MaxRTCase& c = GetParam();
+    DetectionPreset preset = *SpeciesPresets::Find(L"Human");
+    preset.maxRT = 0.375;
+    preset.maxPRPlusPreP = 0.375;
+    const double dt = 1.0 / 1024;
+    const double end = c.endSample * dt;
+    const Wave t{{end - 192 * dt, 0}, {end - 96 * dt, 0.375}, {end, 0}};
+    Beat b(preset, dt, {HumanP, HumanQRS, t});
+    b.Search();
+    ASSERT_TRUE(b[AveragedBeat::TPeak].valid);
+    EXPECT_EQ(b[AveragedBeat::TPeak].time, end - 96 * dt);
+    EXPECT_EQ(b[AveragedBeat::TEnd].time, end);
+    EXPECT_EQ(b[AveragedBeat::TEnd].valid, c.valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limit, FiducialMaxRTTest, testing::ValuesIn(MaxRTCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FiducialSearchTest, PEndLessThanAQRSWidthBeforeRIsInvalid)
 {
