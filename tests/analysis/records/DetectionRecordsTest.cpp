@@ -22,7 +22,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <locale>
+#include <ostream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -79,22 +81,51 @@ BeatScore ScoreRecord(const char* name)
     return score;
 }
 
-TEST(DetectionRecords, Record100MostlyNormalSinusRhythm)
+// Floors 0.3 points under what each record measures (rounded down to 0.01), so that a detection change
+// that loses or adds a few beats on any record shows. The comments give the measured sensitivity and
+// positive predictivity in %, the matched of the reference beats and of the detections.
+struct RecordFloor {
+    const char* record;
+    double sensitivity;          // %
+    double positivePredictivity; // %
+};
+
+void PrintTo(const RecordFloor& c, std::ostream* os) { *os << c.record; }
+
+const RecordFloor Floors[] = {
+    {"100", 99.61, 99.70}, // 99.91 / 100.00: 2271 of 2273, of 2271
+    {"101", 99.37, 99.64}, // 99.68 / 99.95: 1863 of 1869, of 1864
+    {"105", 97.93, 98.92}, // 98.23 / 99.22: 2556 of 2602, of 2576
+    {"106", 98.17, 99.70}, // 98.47 / 100.00: 1996 of 2027, of 1996
+    {"108", 97.79, 99.13}, // 98.09 / 99.43: 1748 of 1782, of 1758
+    {"114", 98.90, 98.95}, // 99.20 / 99.25: 1865 of 1880, of 1879
+    {"116", 98.95, 99.61}, // 99.25 / 99.92: 2394 of 2412, of 2396
+    {"119", 99.70, 99.59}, // 100.00 / 99.90: 1987 of 1987, of 1989
+    {"201", 94.60, 99.70}, // 94.90 / 100.00: 1898 of 2000, of 1898
+    {"203", 96.70, 99.66}, // 97.01 / 99.97: 2916 of 3006, of 2917
+    {"208", 98.38, 99.70}, // 98.68 / 100.00: 2924 of 2963, of 2924
+    {"210", 97.66, 99.70}, // 97.96 / 100.00: 2597 of 2651, of 2597
+    {"214", 99.08, 99.61}, // 99.38 / 99.91: 2253 of 2267, of 2255
+    {"219", 93.79, 99.60}, // 94.10 / 99.91: 2152 of 2287, of 2154
+    {"221", 99.41, 99.70}, // 99.71 / 100.00: 2420 of 2427, of 2420
+    {"228", 97.96, 99.35}, // 98.27 / 99.66: 2041 of 2077, of 2048
+    {"233", 99.27, 99.70}, // 99.58 / 100.00: 3068 of 3081, of 3068
+};
+
+class DetectionRecords : public testing::TestWithParam<RecordFloor> {};
+
+TEST_P(DetectionRecords, ScoresAtLeastItsFloors)
 {
-    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat", "100.atr");
-    const BeatScore score = ScoreRecord("100");
-    ASSERT_GT(score.reference, 2000u);
-    EXPECT_GE(score.Sensitivity(), 99.8);
-    EXPECT_GE(score.PositivePredictivity(), 99.8);
+    const RecordFloor& c = GetParam();
+    const std::string name = c.record;
+    CARDIVUE_NEED_RECORDINGS(name + ".hea", name + ".dat", name + ".atr");
+    const BeatScore score = ScoreRecord(c.record);
+    ASSERT_GT(score.reference, 1000u);
+    EXPECT_GE(score.Sensitivity(), c.sensitivity) << score.matched << " of " << score.reference;
+    EXPECT_GE(score.PositivePredictivity(), c.positivePredictivity) << score.matched << " of " << score.detected;
 }
 
-TEST(DetectionRecords, Record105HeavyNoise)
-{
-    CARDIVUE_NEED_RECORDINGS("105.hea", "105.dat", "105.atr");
-    const BeatScore score = ScoreRecord("105");
-    ASSERT_GT(score.reference, 2000u);
-    EXPECT_GE(score.Sensitivity(), 97.0);
-    EXPECT_GE(score.PositivePredictivity(), 95.0);
-}
+INSTANTIATE_TEST_SUITE_P(Annotated, DetectionRecords, testing::ValuesIn(Floors),
+                         [](const auto& info) { return "Record" + std::string(info.param.record); });
 
 } // namespace
