@@ -166,6 +166,9 @@ struct AccuracyCase {
 void PrintTo(const AccuracyCase& c, std::ostream* os) { *os << c.label; }
 
 constexpr double Exact = 0.5; // half a sample
+// The chords of the raised-cosine flanks are worked out to a thousandth of a sample; they differ from the
+// chords through other levels (70 % and 40 %, say) by about a tenth.
+constexpr double Chord = 0.01;
 // The noise left in an average of some 45 beats (0.05 / sqrt(45) units) can move a peak to the next
 // sample and a flank line by up to about 1.4 samples.
 constexpr double Noisy = 1.5;
@@ -183,7 +186,7 @@ const AccuracyCase Cases[] = {
     // The P peak is the earlier extreme; the P end closes the later half.
     {"Human1kHzBiphasicP", L"Human", Human1kHzBiphasicP, SecondHalfOfP, BiphasicPTimes, BiphasicPOffsets, Exact,
      HumanAmplitudes, 0.005},
-    {"Human1kHzRaisedCosine", L"Human", Human1kHzRaisedCosine, nullptr, HumanTimes, HumanHannOffsets, Exact,
+    {"Human1kHzRaisedCosine", L"Human", Human1kHzRaisedCosine, nullptr, HumanTimes, HumanHannOffsets, Chord,
      HumanAmplitudes, 0.005},
     {"Rat2kHz", L"Rat", Rat2kHz, nullptr, RatTimes, RatOffsets, Exact, RatAmplitudes, 0.005},
     {"Rat2kHzNoise", L"Rat", Rat2kHzNoise, nullptr, RatTimes, RatOffsets, Noisy, RatAmplitudes, 0.015},
