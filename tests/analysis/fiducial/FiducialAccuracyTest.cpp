@@ -57,6 +57,15 @@ EcgGeneratorOptions Human1kHzInvertedT()
     return o;
 }
 
+// A low T wave, a tenth of the R wave: its rise and fall (0.12) exceed the T search's hysteresis of 5 %
+// of the waveform's range (0.0725) by less than half.
+EcgGeneratorOptions Human1kHzLowT()
+{
+    EcgGeneratorOptions o = HumanBeats(1000, 0);
+    o.t.amplitude = 0.12;
+    return o;
+}
+
 // Every wave a raised cosine on the same supports: curved flanks.
 EcgGeneratorOptions Human1kHzRaisedCosine()
 {
@@ -183,6 +192,8 @@ const AccuracyCase Cases[] = {
     // The valley is the T peak; the T end is the line through the 70 % and 30 % crossings of the rising flank.
     {"Human1kHzInvertedT", L"Human", Human1kHzInvertedT, nullptr, HumanTimes, Human1kHzOffsets, Exact,
      Amplitudes{1.2, -0.3, -0.1, -0.25}, 0.005},
+    {"Human1kHzLowT", L"Human", Human1kHzLowT, nullptr, HumanTimes, Human1kHzOffsets, Exact,
+     Amplitudes{1.2, 0.12, -0.1, -0.25}, 0.005},
     // The P peak is the earlier extreme; the P end closes the later half.
     {"Human1kHzBiphasicP", L"Human", Human1kHzBiphasicP, SecondHalfOfP, BiphasicPTimes, BiphasicPOffsets, Exact,
      HumanAmplitudes, 0.005},
