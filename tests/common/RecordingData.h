@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <source_location>
 #include <string_view>
 
 namespace testdata {
@@ -32,8 +33,9 @@ inline bool Required()
 }
 
 // True when every file is in the folder. Otherwise false, and when recordings are required a failure of
-// the running test names each missing file.
-inline bool Available(std::initializer_list<std::string_view> files)
+// the running test, reported at the caller's line, names each missing file.
+inline bool Available(std::initializer_list<std::string_view> files,
+                      std::source_location where = std::source_location::current())
 {
     bool all = true;
     for (std::string_view name : files) {
@@ -41,7 +43,8 @@ inline bool Available(std::initializer_list<std::string_view> files)
             continue;
         all = false;
         if (Required())
-            ADD_FAILURE() << "missing recording " << File(name) << " (CARDIVUE_REQUIRE_DATA=1 requires it)";
+            ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+                << "missing recording " << File(name) << " (CARDIVUE_REQUIRE_DATA=1 requires it)";
     }
     return all;
 }
