@@ -26,6 +26,7 @@
 #include <limits>
 #include <locale>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,39 +110,44 @@ LeadSummary AnalyseRecord100(int32_t channel)
     return summary;
 }
 
+// What each lead measures. On MLII the T wave is small and returns to the T-P level only 0.45-0.50 s
+// after R, beyond the Human preset's maximum RT of 0.4 s: its T end is found there and rejected on nearly
+// every average, so only a few have a QT.
+struct LeadCase {
+    const char* label;
+    int32_t channel;
+    std::size_t averages, analysed, withQT;
+    double medianQT, medianQRS, medianPR; // seconds
+};
+
+void PrintTo(const LeadCase& c, std::ostream* os) { *os << c.label; }
+
+const LeadCase Leads[] = {
+    {"V5", 1, 567, 566, 564, 0.3680, 0.0806, 0.1513},
+    {"MLII", 0, 568, 567, 2, 0.3251, 0.0778, 0.1772},
+};
+
 // Two samples at 360 Hz: a change to a search rule moves a median by more.
 constexpr double Margin = 2.0 / 360;
 
-TEST(Pipeline, Record100LeadV5AveragesGiveAdultIntervals)
+class Pipeline : public testing::TestWithParam<LeadCase> {};
+
+TEST_P(Pipeline, Record100AveragesGiveTheMeasuredIntervals)
 {
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
-    const LeadSummary v5 = AnalyseRecord100(1);
+    const LeadCase& c = GetParam();
+    const LeadSummary lead = AnalyseRecord100(c.channel);
     if (HasFatalFailure())
         return;
-    // Measured: 567 averages, 566 analysed, 564 with a QT; medians QT 0.3680 s, QRS 0.0806 s (29 samples),
-    // PR 0.1513 s.
-    EXPECT_EQ(v5.averages, 567u);
-    EXPECT_EQ(v5.analysed, 566u);
-    EXPECT_GE(v5.withQT, 560u);
-    EXPECT_NEAR(v5.medianQT, 0.3680, Margin);
-    EXPECT_NEAR(v5.medianQRS, 0.0806, Margin);
-    EXPECT_NEAR(v5.medianPR, 0.1513, Margin);
+    EXPECT_EQ(lead.averages, c.averages);
+    EXPECT_EQ(lead.analysed, c.analysed);
+    EXPECT_EQ(lead.withQT, c.withQT) << "averages with a QT, of " << lead.analysed << " analysed";
+    EXPECT_NEAR(lead.medianQT, c.medianQT, Margin);
+    EXPECT_NEAR(lead.medianQRS, c.medianQRS, Margin);
+    EXPECT_NEAR(lead.medianPR, c.medianPR, Margin);
 }
 
-TEST(Pipeline, Record100LeadMLIIRarelyHasAQT)
-{
-    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
-    // On MLII the T wave is small and returns to the T-P level only 0.45-0.50 s after R, beyond the Human
-    // preset's maximum RT of 0.4 s: its T end is found there and rejected on nearly every average.
-    const LeadSummary mlii = AnalyseRecord100(0);
-    if (HasFatalFailure())
-        return;
-    // Measured: 568 averages, 567 of them analysed, 2 with a QT; medians QRS 0.0778 s (28 samples), PR 0.1772 s.
-    EXPECT_EQ(mlii.averages, 568u);
-    EXPECT_EQ(mlii.analysed, 567u);
-    EXPECT_EQ(mlii.withQT, 2u) << "of " << mlii.analysed << " analysed averages";
-    EXPECT_NEAR(mlii.medianQRS, 0.0778, Margin);
-    EXPECT_NEAR(mlii.medianPR, 0.1772, Margin);
-}
+INSTANTIATE_TEST_SUITE_P(Leads, Pipeline, testing::ValuesIn(Leads),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
