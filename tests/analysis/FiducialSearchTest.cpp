@@ -162,9 +162,9 @@ TEST(FiducialSearchTest, TEndBeyondMaxRTIsInvalidButTheTPeakStays)
     EXPECT_FALSE(std::isnan(ParameterKinds::TAmplitude(b.average)));
 }
 
-// A T end exactly at maxRT is valid and one sample later it is not; so is a P end exactly one QRS width
-// before R. Times here are exact binary fractions: dt = 1/1024 s, maxRT and the window before R 0.375 s
-// (384 samples), qrsWidth 0.0625 s (64 samples). The T wave (0.375 over 192 samples) and the P wave
+// A T end exactly at maxRT is valid and one sample later it is not; the same holds for a P end exactly one
+// QRS width before R. Times here are exact binary fractions: dt = 1/1024 s, maxRT and the window before R
+// 0.375 s (384 samples), qrsWidth 0.0625 s (64 samples). The T wave (0.375 over 192 samples) and the P wave
 // (0.375 over 64) are triangles whose falling flanks lose 1/256 and 3/256 per sample, so the lines through
 // their 70 % and 30 % crossings meet 0 exactly on the flank's last sample.
 struct LimitCase {

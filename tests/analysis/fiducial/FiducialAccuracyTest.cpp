@@ -1,9 +1,10 @@
 // Fiducial points found on averages of generated beats, against the boundaries of the generated waves.
 //
 // The waves are straight-flanked triangles, or raised cosines whose flank lines are chords of the curve,
-// so the slope walks of the QRS and the line extrapolations of the T and P flanks have exact answers. The beats are averaged as an average is formed: windows of
-// pre = floor(maxPRPlusPreP / dt) samples before R and floor(maxRT / dt) + 1 from R on, summed sample by
-// sample and divided. Expected times and amplitudes are the wave definitions below, worked out by hand.
+// so the slope walks of the QRS and the line extrapolations of the T and P flanks have exact answers. The
+// beats are averaged as an average is formed: windows of pre = floor(maxPRPlusPreP / dt) samples before R
+// and floor(maxRT / dt) + 1 from R on, summed sample by sample and divided. Expected times and amplitudes
+// are the wave definitions below, worked out by hand, and each point's offset from them by its rule.
 #include "analysis/AveragedBeat.h"
 #include "analysis/DerivedCounts.h"
 #include "analysis/FiducialSearch.h"
