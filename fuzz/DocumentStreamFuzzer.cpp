@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the document's stream record reader. A record must be refused (damaged, newer,
 // or one of the two stored-record exceptions) with the current state untouched, or give a sound state that
 // saves and loads back unchanged.
+#include "fuzz/FuzzCheck.h"
 #include "core/BinStreamInterfaces.h"
 #include "core/HResultMessage.h"
 #include "core/XKVT.h"
@@ -9,17 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 DocumentStreamState Current()
 {

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the table view manager as a saved layout. A block must either be refused
 // (E_FAIL, or the unknown-version exception) or give sound lists that save and load back unchanged.
+#include "fuzz/FuzzCheck.h"
 #include "core/BinIStream.h"
 #include "core/BinOStream.h"
 #include "core/XKVT.h"
@@ -7,17 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool IsSound(const TVF_TableViewMgr& mgr)
 {

@@ -10,5 +10,5 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export CARDIVUE_REQUIRE_DATA=1 # a missing recording fails the tests that read it
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
-# The stream and layout loaders under libFuzzer, for a bounded time each.
-FUZZ_SECONDS=${FUZZ_SECONDS:-60} scripts/fuzz.sh
+# The loaders and readers under libFuzzer, for a bounded time each (five targets: under four minutes).
+FUZZ_SECONDS=${FUZZ_SECONDS:-45} scripts/fuzz.sh

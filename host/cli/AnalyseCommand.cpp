@@ -3,6 +3,7 @@
 #include "host/cli/CardivueSession.h"
 #include "host/cli/CliError.h"
 #include "host/cli/CommentsCsv.h"
+#include "host/cli/Interrupt.h"
 #include "host/cli/OpenCommand.h"
 #include "host/recording/CsvRecording.h"
 #include "host/recording/EcgGenerator.h"
@@ -10,14 +11,23 @@
 #include "host/recording/WfdbRecord.h"
 #include "platform/comdlg/FileNameDialog.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/MessageBox.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 namespace cli {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -25,8 +35,10 @@ constexpr wchar_t kAnalyzeChannel[] = L"Cardivue|A&nalyze Channel";
 // The document's "Save Results as Text" command, reached by its number (it has no menu entry).
 constexpr USHORT kSaveResultsAsText = 12;
 constexpr wchar_t kBeatMarkerPrefix[] = L"ECG: Beat ";
+// The rate of a CSV file without a time column when --rate does not give it.
+constexpr double kDefaultCsvRate = 1000.0;
 
-std::string LowerExtension(const std::filesystem::path& path)
+std::string LowerExtension(const fs::path& path)
 {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -35,42 +47,91 @@ std::string LowerExtension(const std::filesystem::path& path)
 }
 
 // Finished averages: the lines of results.txt.
-size_t CountLines(const std::filesystem::path& path)
+size_t CountLines(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return static_cast<size_t>(
         std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
 }
 
-void CreateOutputFolder(const std::filesystem::path& folder)
+std::string RateText(double rate)
 {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder))
-        throw CliError("cannot create the output folder " + folder.string() +
-                       (error ? ": " + error.message() : ": a file of that name exists"));
+    std::ostringstream text;
+    text << rate;
+    return text.str();
 }
 
-// Runs the document's save command with the save dialog answered by path. A document without averaged beats
-// disables the command: its results file is empty.
-void SaveResultsAsText(HostDocument& documents, ICustomDocument2* ecg, const std::filesystem::path& path)
+// Runs the document's save command with the save dialog answered by the temporary file of results. A
+// document without averaged beats disables the command: its results file is empty. The document tells a
+// failed write in a message box, which here makes the failure.
+void SaveResultsAsText(HostDocument& documents, ICustomDocument2* ecg, const fs::path& results, OutputFiles& files)
 {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    {
-        platform::ScopedFileDialogResponder responder([&path](const platform::FileDialogRequest&) {
+    const fs::path temporary = files.Temporary(results);
+    std::optional<std::string> told;
+    int cause = 0;
+    try {
+        platform::ScopedFileDialogResponder responder([&temporary](const platform::FileDialogRequest&) {
             return std::optional<platform::FileDialogAnswer>(
-                platform::FileDialogAnswer{platform::Utf8ToWide(path.string()), std::nullopt});
+                platform::FileDialogAnswer{platform::Utf8ToWide(temporary.string()), std::nullopt});
         });
-        try {
-            documents.RunCommand(ecg, HostDocument::CommandId(kEcgDocumentClass, kSaveResultsAsText),
-                                 "Save Results as Text");
-        } catch (const CommandDisabledError&) {
-            std::ofstream empty(path, std::ios::binary | std::ios::trunc);
-        }
+        platform::ScopedMessageBoxResponder box([&](const platform::MessageBoxRequest& request) {
+            // The system's reason, before anything else can change it.
+            cause = errno;
+            told = platform::WideToUtf8(request.text);
+            return platform::DefaultMessageBoxAnswer(request.flags);
+        });
+        errno = 0;
+        documents.RunCommand(ecg, HostDocument::CommandId(kEcgDocumentClass, kSaveResultsAsText),
+                             "Save Results as Text");
+    } catch (const CommandDisabledError&) {
+        files.WriteWhole(results, {});
+        return;
     }
-    if (!std::filesystem::is_regular_file(path))
-        throw CliError("the results were not written to " + path.string());
+    ThrowIfInterrupted();
+    if (told)
+        throw CliError("cannot write " + results.string() + (cause != 0 ? ": " + std::string(std::strerror(cause)) : "") +
+                       " (the document: " + *told + ")");
+    if (!fs::is_regular_file(temporary))
+        throw CliError("the results were not written to " + results.string());
+}
+
+// The analysis of one recording with the module, its outputs written whole or not at all.
+void Analyse(const AnalyseOptions& options, const RecordingSource& source, const OutputPaths& paths,
+             OutputFiles& files, std::vector<hostrec::CommentRecord>& comments)
+{
+    CardivueSession session;
+    // The failure is told while the session still exists: its teardown must not hide the cause.
+    try {
+        session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
+        session.OpenRecording(source.recording);
+        HostDocument& documents = session.Host();
+        ICustomDocument2* ecg = documents.CreateDocument(kEcgDocumentClass);
+        documents.SendReady();
+        if (options.channel)
+            session.SelectChannel(*options.channel);
+        documents.RunMenuCommand(ecg, kAnalyzeChannel);
+        {
+            HeldInterrupts held;
+            comments = WriteDocumentOutputs(documents, ecg, paths, files);
+            if (options.save) {
+                const fs::path recording = fs::absolute(*options.recording);
+                files.WriteWhole(*options.save,
+                                 EncodeHostDocument(documents.Collect(
+                                     recording, MakeRecordingCheck(recording, *source.recording))));
+            }
+            for (const CalcChannelRequest& request : options.calcChannels)
+                AddCalcChannel(documents.Data(), request, files);
+            files.Commit();
+        }
+        if (options.save)
+            documents.MarkSaved();
+    } catch (const std::bad_alloc&) {
+        ReportFailure("out of memory while analysing the recording");
+        throw ReportedError(kFailureExit);
+    } catch (const std::exception& error) {
+        ReportFailure(error.what());
+        throw ReportedError(ExitCodeOf(error));
+    }
 }
 
 } // namespace
@@ -78,26 +139,57 @@ void SaveResultsAsText(HostDocument& documents, ICustomDocument2* ecg, const std
 // --- Outputs shared with `cardivue sample` and `cardivue open` ---
 
 std::vector<hostrec::CommentRecord> WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ecg,
-                                                         const OutputPaths& paths)
+                                                         const OutputPaths& paths, OutputFiles& files)
 {
     std::vector<hostrec::CommentRecord> comments = documents.Data().Comments().List();
-    WriteCommentsCsvFile(paths.comments, *documents.Data().GetRecording(), comments);
-    SaveResultsAsText(documents, ecg, paths.results);
+    SaveResultsAsText(documents, ecg, paths.results, files);
+    WriteCommentsCsvFile(files, paths.comments, *documents.Data().GetRecording(), comments);
     return comments;
 }
 
-OutputPaths PrepareOutputFolder(const std::filesystem::path& folder)
+namespace {
+
+void CreateOutputFolder(const fs::path& folder)
 {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error || !fs::is_directory(folder))
+        throw CliError("cannot create the output folder " + folder.string() +
+                       (error ? ": " + error.message() : ": a file of that name exists"));
+}
+
+} // namespace
+
+OutputPaths PrepareOutputs(const fs::path& folder, const std::vector<RunFile>& extra,
+                           const std::vector<RunFile>& inputs, OutputFiles& files)
+{
+    const OutputPaths paths{fs::absolute(folder / "results.txt"), fs::absolute(folder / "comments.csv")};
+    files.Add(paths.results, "results.txt");
+    files.Add(paths.comments, "comments.csv");
+    for (const RunFile& file : extra)
+        files.Add(file.path, file.role);
+    files.Check(inputs);
     CreateOutputFolder(folder);
-    return {std::filesystem::absolute(folder / "results.txt"), std::filesystem::absolute(folder / "comments.csv")};
+    return paths;
+}
+
+size_t CountBeats(const std::vector<hostrec::CommentRecord>& comments)
+{
+    return static_cast<size_t>(std::count_if(comments.begin(), comments.end(), [](const auto& c) {
+        return c.text.rfind(kBeatMarkerPrefix, 0) == 0;
+    }));
+}
+
+void WarnWithoutBeats(const std::vector<hostrec::CommentRecord>& comments, int channel, const std::string& label)
+{
+    if (CountBeats(comments) == 0)
+        ReportWarning("no beats found in channel " + std::to_string(channel) + " of " + label);
 }
 
 void PrintAnalysisSummary(std::ostream& out, const hostrec::Recording& recording, int channel,
-                          const std::vector<hostrec::CommentRecord>& comments, const OutputPaths& paths)
+                          const std::vector<hostrec::CommentRecord>& comments, const OutputPaths& paths,
+                          const std::optional<std::string>& note)
 {
-    const size_t beats = static_cast<size_t>(std::count_if(comments.begin(), comments.end(), [](const auto& c) {
-        return c.text.rfind(kBeatMarkerPrefix, 0) == 0;
-    }));
     size_t samples = 0;
     size_t storedValues = 0;
     for (const hostrec::Block& block : recording.blocks) {
@@ -107,39 +199,88 @@ void PrintAnalysisSummary(std::ostream& out, const hostrec::Recording& recording
     }
     out << "Recording: " << platform::WideToUtf8(recording.name) << " (" << recording.ChannelCount()
         << (recording.ChannelCount() == 1 ? " channel, " : " channels, ") << recording.blocks.size() << " block" << (recording.blocks.size() == 1 ? "" : "s")
-        << ", " << samples << " samples per channel)\n"
-        << "Samples:   " << storedValues * sizeof(float) << " bytes in the host's sample store\n"
+        << ", " << samples << " samples per channel)\n";
+    if (note)
+        out << "Note:      " << *note << "\n";
+    out << "Samples:   " << storedValues * sizeof(float) << " bytes in the host's sample store\n"
         << "Channel:   " << channel << "\n"
-        << "Beats:     " << beats << " (beat markers)\n"
+        << "Beats:     " << CountBeats(comments) << " (beat markers)\n"
         << "Averages:  " << CountLines(paths.results) << "\n"
         << "Wrote:     " << paths.results.string() << "\n"
         << "           " << paths.comments.string() << " (" << comments.size() << " comments)\n";
 }
 
-std::shared_ptr<hostrec::Recording> OpenRecordingFile(const AnalyseOptions& options)
+RecordingSource OpenRecordingFile(const AnalyseOptions& options)
 {
-    try {
-        if (!options.recording) {
+    RecordingSource source;
+    if (!options.recording) {
+        try {
             hostrec::EcgGeneratorOptions generator = hostrec::EcgGeneratorOptions::Human();
             generator.name = L"demo";
             generator.duration = options.duration;
             generator.sampleRate = options.rate;
-            return std::make_shared<hostrec::Recording>(hostrec::EcgGenerator(generator).Generate().recording);
+            source.recording =
+                std::make_shared<hostrec::Recording>(hostrec::EcgGenerator(generator).Generate().recording);
+            source.label = "the generated recording";
+            return source;
+        } catch (const std::invalid_argument& error) {
+            throw CliError(std::string("cannot generate the recording: ") + error.what());
+        } catch (const std::bad_alloc&) {
+            throw CliError("out of memory generating the recording");
         }
-        const std::filesystem::path& path = *options.recording;
-        if (!std::filesystem::is_regular_file(path))
-            throw CliError("cannot open the recording " + path.string() + ": no such file");
-        const std::string extension = LowerExtension(path);
-        if (extension == ".hea")
-            return std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(path));
-        if (extension == ".csv" || extension == ".txt")
-            return std::make_shared<hostrec::Recording>(hostrec::ReadCsvRecording(path));
-        throw CliError("cannot open the recording " + path.string() + ": unknown kind '" + extension +
-                       "' (a WFDB header .hea or a CSV file .csv)");
+    }
+    const fs::path& path = *options.recording;
+    source.label = path.string();
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status))
+        throw CliError("cannot open the recording " + path.string() + ": no such file");
+    if (fs::is_directory(status))
+        throw CliError("cannot open the recording " + path.string() + ": it is a directory");
+    if (!fs::is_regular_file(status))
+        throw CliError("cannot open the recording " + path.string() + ": not a regular file");
+    const std::string extension = LowerExtension(path);
+    try {
+        if (extension == ".hea") {
+            std::vector<fs::path> read;
+            hostrec::WfdbReadOptions wfdb;
+            wfdb.filesRead = &read;
+            source.recording = std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(path, wfdb));
+            for (const fs::path& file : read)
+                source.files.push_back({file, "the recording"});
+        } else if (IsCsvFile(path)) {
+            source.files.push_back({path, "the recording"});
+            const double rate = options.rateGiven ? options.rate : kDefaultCsvRate;
+            bool hasTime = false;
+            source.recording = std::make_shared<hostrec::Recording>(hostrec::ReadCsvRecording(path, 1.0 / rate, &hasTime));
+            if (hasTime && options.rateGiven)
+                throw UsageError("--rate: " + path.string() + " has a time column, which sets its sample rate");
+            if (!hasTime && !options.rateGiven)
+                source.rateNote = "sample rate: " + RateText(rate) + " Hz (no time column; set it with --rate)";
+        } else {
+            throw CliError("cannot open the recording " + path.string() + ": unknown kind '" +
+                           hostrec::Echoed(extension) + "' (a WFDB header .hea or a CSV file .csv)");
+        }
     } catch (const hostrec::RecordingError& error) {
         throw CliError(std::string("cannot read the recording: ") + error.what());
-    } catch (const std::invalid_argument& error) {
-        throw CliError(std::string("cannot generate the recording: ") + error.what());
+    } catch (const std::bad_alloc&) {
+        throw CliError("out of memory reading " + path.string());
+    } catch (const std::length_error&) {
+        throw CliError("out of memory reading " + path.string());
+    }
+    return source;
+}
+
+void CheckRecording(const hostrec::Recording& recording, const std::string& label)
+{
+    if (recording.ChannelCount() == 0)
+        throw CliError("the recording " + label + " has no channels");
+    for (size_t b = 0; b < recording.blocks.size(); ++b) {
+        const double interval = recording.blocks[b].sampleInterval;
+        const double rate = 1.0 / interval;
+        if (!(interval > 0.0) || !std::isfinite(rate) || rate < kLowestRate || rate > kHighestRate)
+            throw CliError("the recording " + label + ": block " + std::to_string(b) + " is sampled at " +
+                           RateText(rate) + " Hz; the analysis takes " + RateRangeText());
     }
 }
 
@@ -147,37 +288,27 @@ void RunAnalyse(const AnalyseOptions& options, std::ostream& out)
 {
     if (options.save && !options.recording)
         throw UsageError("--save needs a recording file: the generated recording cannot be reopened");
-    std::shared_ptr<hostrec::Recording> recording = OpenRecordingFile(options);
-    const size_t channels = recording->ChannelCount();
-    if (channels == 0)
-        throw CliError("the recording " + platform::WideToUtf8(recording->name) + " has no channels");
+    const RecordingSource source = OpenRecordingFile(options);
+    const hostrec::Recording& recording = *source.recording;
+    CheckRecording(recording, source.label);
+    const size_t channels = recording.ChannelCount();
     if (options.channel && static_cast<size_t>(*options.channel) >= channels)
-        throw UsageError("--channel: the recording " + platform::WideToUtf8(recording->name) + " has no channel " +
+        throw UsageError("--channel: the recording " + platform::WideToUtf8(recording.name) + " has no channel " +
                          std::to_string(*options.channel) + " (channels 0 to " + std::to_string(channels - 1) + ")");
-    const OutputPaths paths = PrepareOutputFolder(options.output);
 
-    CardivueSession session;
-    // The failure is told while the session still exists: its teardown must not hide the cause.
+    std::vector<RunFile> extra;
+    if (options.save)
+        extra.push_back({*options.save, "--save"});
+    for (const CalcChannelRequest& request : options.calcChannels)
+        extra.push_back({request.file, "--calc-channel '" + request.caption + "'"});
+    OutputFiles files;
+    const OutputPaths paths = PrepareOutputs(options.output, extra, source.files, files);
+
     std::vector<hostrec::CommentRecord> comments;
-    try {
-        session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
-        session.OpenRecording(recording);
-        HostDocument& documents = session.Host();
-        ICustomDocument2* ecg = documents.CreateDocument(kEcgDocumentClass);
-        documents.SendReady();
-        if (options.channel)
-            session.SelectChannel(*options.channel);
-        documents.RunMenuCommand(ecg, kAnalyzeChannel);
-        comments = WriteDocumentOutputs(documents, ecg, paths);
-        if (options.save)
-            documents.Save(*options.save, std::filesystem::absolute(*options.recording));
-        for (const CalcChannelRequest& request : options.calcChannels)
-            AddCalcChannel(documents.Data(), request);
-    } catch (const std::exception& error) {
-        ReportFailure(error.what());
-        throw ReportedError(dynamic_cast<const UsageError*>(&error) != nullptr ? 2 : 1);
-    }
-    PrintAnalysisSummary(out, *recording, options.channel.value_or(0), comments, paths);
+    Analyse(options, source, paths, files, comments);
+    const int channel = options.channel.value_or(0);
+    WarnWithoutBeats(comments, channel, source.label);
+    PrintAnalysisSummary(out, recording, channel, comments, paths, source.rateNote);
     if (options.save)
         out << "Saved:     " << options.save->string() << "\n";
     for (const CalcChannelRequest& request : options.calcChannels)

@@ -3,40 +3,68 @@
 
 #include "host/cli/AnalyseOptions.h"
 #include "host/cli/CardivueSession.h"
+#include "host/cli/OutputFiles.h"
 #include "host/recording/CommentStore.h"
 #include "host/recording/Recording.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace cli {
 
-// The recording the options name: a WFDB record (.hea), a CSV file, or the generator's demo recording.
-// Throws CliError naming the file and the problem.
-std::shared_ptr<hostrec::Recording> OpenRecordingFile(const AnalyseOptions& options);
+// A recording opened for a run.
+struct RecordingSource {
+    std::shared_ptr<hostrec::Recording> recording;
+    // How messages name it: the file as given, or the generated recording's name.
+    std::string label;
+    // For a CSV file without a time column read at the default rate: the line the summary adds.
+    std::optional<std::string> rateNote;
+    // The files it was read from (none for the generated one).
+    std::vector<RunFile> files;
+};
 
-// Runs the analysis and writes DIR/results.txt and DIR/comments.csv, and the host document file when asked
-// (--save); the summary goes to out. Throws CliError (or the module's exception) naming the step that
-// failed.
+// The recording the options name: a WFDB record (.hea, any case), a CSV file (read at --rate when it has
+// no time column), or the generator's demo recording. Throws CliError naming the file and the problem
+// (a directory, a file that is not a regular one, out of memory), UsageError for --rate given to a CSV
+// file that has a time column.
+RecordingSource OpenRecordingFile(const AnalyseOptions& options);
+
+// What every command asks of a recording before the module sees it: channels, and blocks sampled at a
+// rate the program analyses (RateRangeText). CliError naming it.
+void CheckRecording(const hostrec::Recording& recording, const std::string& label);
+
+// Runs the analysis and writes DIR/results.txt and DIR/comments.csv, the host document file when asked
+// (--save) and the computed channels (--calc-channel), all or none of them; the summary goes to out.
+// Outputs that are inputs or each other are refused before anything runs (UsageError). Throws CliError
+// (or the module's exception) naming the step that failed.
 void RunAnalyse(const AnalyseOptions& options, std::ostream& out);
 
-// --- The outputs of an analysis, shared by `analyse` and `sample` ---
+// --- The outputs of an analysis, shared by `analyse`, `sample` and `open` ---
 
 struct OutputPaths {
     std::filesystem::path results;  // results.txt
     std::filesystem::path comments; // comments.csv
 };
 
-// Creates the output folder (CliError when it cannot) and names the files in it.
-OutputPaths PrepareOutputFolder(const std::filesystem::path& folder);
-// Writes the recording's comments and, through the document's "Save Results as Text", its results; the
-// comments written.
+// Adds results.txt and comments.csv in folder and then extra to files as the run's outputs, checks them
+// against inputs (OutputFiles::Check, UsageError) and creates the folder (CliError when it cannot).
+OutputPaths PrepareOutputs(const std::filesystem::path& folder, const std::vector<RunFile>& extra,
+                           const std::vector<RunFile>& inputs, OutputFiles& files);
+// Writes, through the document's "Save Results as Text", its results and then the recording's comments
+// to their temporary files in files; the comments written.
 std::vector<hostrec::CommentRecord> WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ecg,
-                                                         const OutputPaths& paths);
-// The summary of a finished analysis.
+                                                         const OutputPaths& paths, OutputFiles& files);
+// The beat markers among comments.
+size_t CountBeats(const std::vector<hostrec::CommentRecord>& comments);
+// "no beats found in channel N of RECORDING" on standard error when the analysis found none.
+void WarnWithoutBeats(const std::vector<hostrec::CommentRecord>& comments, int channel, const std::string& label);
+// The summary of a finished analysis (after the outputs were committed).
 void PrintAnalysisSummary(std::ostream& out, const hostrec::Recording& recording, int channel,
-                          const std::vector<hostrec::CommentRecord>& comments, const OutputPaths& paths);
+                          const std::vector<hostrec::CommentRecord>& comments, const OutputPaths& paths,
+                          const std::optional<std::string>& note = std::nullopt);
 
 } // namespace cli

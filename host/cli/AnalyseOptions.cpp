@@ -1,7 +1,10 @@
 #include "host/cli/AnalyseOptions.h"
 
 #include "host/cli/CliError.h"
+#include "host/recording/RecordingError.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -13,7 +16,6 @@ namespace {
 
 // The longest recording the generator is asked for: a week.
 constexpr double kMaxDuration = 7 * 24 * 3600.0;
-constexpr double kMaxRate = 100000.0;
 
 template <class T>
 T ParseNumber(const std::string& option, const std::string& text)
@@ -22,11 +24,24 @@ T ParseNumber(const std::string& option, const std::string& text)
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end)
-        throw UsageError(option + ": '" + text + "' is not a number");
+        throw UsageError(option + ": '" + hostrec::Echoed(text) + "' is not a number");
     return value;
 }
 
 } // namespace
+
+std::string RateRangeText()
+{
+    return "from 0.001 to " + std::to_string(static_cast<long long>(kHighestRate)) + " Hz";
+}
+
+bool IsCsvFile(const std::filesystem::path& path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".csv" || extension == ".txt";
+}
 
 bool IsOption(const std::string& arg, const std::string& name)
 {
@@ -62,7 +77,7 @@ AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args)
         }
         if (arg.compare(0, 2, "--") != 0) {
             if (!arg.empty() && arg[0] == '-')
-                throw UsageError("unknown option '" + arg + "'");
+                throw UsageError("unknown option '" + hostrec::Echoed(arg) + "'");
             if (arg.empty())
                 throw UsageError("the recording's file name is empty");
             if (options.recording)
@@ -79,7 +94,7 @@ AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args)
         }
         if (name != "--channel" && name != "--output" && name != "--duration" && name != "--rate" &&
             name != "--save" && name != "--calc-channel")
-            throw UsageError("unknown option '" + name + "'");
+            throw UsageError("unknown option '" + hostrec::Echoed(name) + "'");
         if (!value) {
             if (i + 1 >= args.size())
                 throw UsageError(name + ": a value is missing");
@@ -100,19 +115,27 @@ AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args)
             if (value->empty())
                 throw UsageError(name + ": the file name is empty");
             options.save = std::filesystem::path(*value);
+        } else if (name == "--duration") {
+            const double number = ParseNumber<double>(name, *value);
+            if (!std::isfinite(number) || number <= 0 || number > kMaxDuration)
+                throw UsageError(name + ": " + hostrec::Echoed(*value) + " is out of range (above 0, at most " +
+                                 std::to_string(static_cast<long long>(kMaxDuration)) + ")");
+            options.duration = number;
+            options.durationGiven = true;
         } else {
             const double number = ParseNumber<double>(name, *value);
-            const double limit = name == "--duration" ? kMaxDuration : kMaxRate;
-            if (!std::isfinite(number) || number <= 0 || number > limit)
-                throw UsageError(name + ": " + *value + " is out of range (above 0, at most " +
-                                 std::to_string(static_cast<long long>(limit)) + ")");
-            (name == "--duration" ? options.duration : options.rate) = number;
-            (name == "--duration" ? options.durationGiven : options.rateGiven) = true;
+            if (!std::isfinite(number) || number < kLowestRate || number > kHighestRate)
+                throw UsageError(name + ": " + hostrec::Echoed(*value) + " is out of range (" + RateRangeText() + ")");
+            options.rate = number;
+            options.rateGiven = true;
         }
     }
-    if (options.recording && (options.durationGiven || options.rateGiven))
-        throw UsageError("--duration and --rate apply to the generated recording only, not to '" +
+    if (options.recording && options.durationGiven)
+        throw UsageError("--duration applies to the generated recording only, not to '" +
                          options.recording->string() + "'");
+    if (options.recording && options.rateGiven && !IsCsvFile(*options.recording))
+        throw UsageError("--rate applies to the generated recording and to a CSV file without a time column, not "
+                         "to '" + options.recording->string() + "'");
     return options;
 }
 
@@ -125,13 +148,15 @@ const char* AnalyseUsage()
            "\"Cardivue|A&nalyze Channel\" menu command does and writes the results to DIR.\n"
            "\n"
            "  RECORDING         a WFDB header (.hea) or a CSV file; without one, the built-in\n"
-           "                    generator's demo recording\n"
+           "                    generator's demo recording. A CSV file without a time column is\n"
+           "                    read at 1000 Hz unless --rate gives its rate\n"
            "  --channel N       the channel to analyse, counted from 0\n"
            "  --output DIR      the folder of the results (default ./cardivue-out, made when missing):\n"
            "                    results.txt (one line per averaged beat) and comments.csv (the\n"
            "                    recording's comments, beat markers among them)\n"
            "  --duration SECONDS  length of the generated recording (default 60)\n"
-           "  --rate HZ         sample rate of the generated recording (default 500)\n"
+           "  --rate HZ         sample rate of the generated recording (default 500), or of a CSV\n"
+           "                    file without a time column (default 1000); 0.001 to 100000\n"
            "  --save FILE       also save the host document (the recording's reference, its comments\n"
            "                    and the module's documents) to FILE; `cardivue open FILE` reopens it\n"
            "  --calc-channel KIND=FILE  after the analysis, add the channel the module computes for\n"

@@ -10,6 +10,14 @@
 
 namespace cli {
 
+// The sample rates the program analyses, in Hz: of --rate and of every recording it opens.
+inline constexpr double kLowestRate = 0.001;
+inline constexpr double kHighestRate = 100000.0;
+// "from 0.001 to 100000 Hz"
+std::string RateRangeText();
+// Whether the recording is read as a CSV file (.csv or .txt, any case).
+bool IsCsvFile(const std::filesystem::path& path);
+
 struct AnalyseOptions {
     bool help = false;
     // A WFDB header (.hea), a CSV file, or nothing for the generator's demo recording.
@@ -17,7 +25,8 @@ struct AnalyseOptions {
     // The analysed channel (0-based); the document's own choice when not given.
     std::optional<int> channel;
     std::filesystem::path output = "cardivue-out";
-    // The generator's recording: length in seconds and sample rate in Hz (only without a recording).
+    // The generator's recording: length in seconds and sample rate in Hz (only without a recording); the
+    // rate also applies to a CSV file without a time column.
     double duration = 60.0;
     double rate = 500.0;
     bool durationGiven = false;

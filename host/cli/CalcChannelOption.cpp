@@ -3,13 +3,12 @@
 #include "host/calc/CalcError.h"
 #include "host/calc/CalculatedChannel.h"
 #include "host/cli/CliError.h"
+#include "host/recording/RecordingError.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <locale>
 #include <system_error>
 
@@ -64,17 +63,17 @@ CalcChannelRequest ParseCalcChannelOption(const std::string& value)
 {
     const std::size_t equals = value.find('=');
     if (equals == std::string::npos)
-        throw UsageError(std::string(kOption) + ": '" + value + "' is not KIND=FILE");
+        throw UsageError(std::string(kOption) + ": '" + hostrec::Echoed(value) + "' is not KIND=FILE");
     const std::string caption = value.substr(0, equals);
     CalcChannelRequest request;
     request.file = value.substr(equals + 1);
     if (caption.empty())
-        throw UsageError(std::string(kOption) + ": '" + value + "' names no parameter before '='");
+        throw UsageError(std::string(kOption) + ": '" + hostrec::Echoed(value) + "' names no parameter before '='");
     if (request.file.empty())
-        throw UsageError(std::string(kOption) + ": '" + value + "' names no file after '='");
+        throw UsageError(std::string(kOption) + ": '" + hostrec::Echoed(value) + "' names no file after '='");
     request.kind = FindCalcChannelKind(caption);
     if (request.kind < 0)
-        throw UsageError(std::string(kOption) + ": unknown parameter '" + caption + "' (known: " + CaptionList() +
+        throw UsageError(std::string(kOption) + ": unknown parameter '" + hostrec::Echoed(caption) + "' (known: " + CaptionList() +
                          ")");
     request.caption = CalcChannelCaptions()[static_cast<std::size_t>(request.kind)];
     return request;
@@ -97,7 +96,7 @@ void WriteCalcChannelCsv(std::ostream& out, const hostrec::Recording& recording,
     }
 }
 
-std::size_t AddCalcChannel(hostrec::DataDocument& data, const CalcChannelRequest& request)
+std::size_t AddCalcChannel(hostrec::DataDocument& data, const CalcChannelRequest& request, OutputFiles& files)
 {
     const std::string what = std::string(kOption) + " '" + request.caption + "': ";
     LONG channel = 0;
@@ -107,22 +106,10 @@ std::size_t AddCalcChannel(hostrec::DataDocument& data, const CalcChannelRequest
         throw CliError(what + error.what());
     }
     const auto index = static_cast<std::size_t>(channel);
-    {
-        errno = 0;
-        std::ofstream file(request.file, std::ios::binary | std::ios::trunc);
-        if (file) {
-            WriteCalcChannelCsv(file, *data.GetRecording(), index);
-            file.close();
-        }
-        if (!file.fail())
-            return index;
-    }
-    // A file cut short must not pass for the channel.
-    const int cause = errno;
-    std::error_code ignored;
-    std::filesystem::remove(request.file, ignored);
-    throw CliError(what + "cannot write " + request.file.string() +
-                   (cause != 0 ? ": " + std::generic_category().message(cause) : std::string()));
+    FileWriter file(files.Temporary(request.file), request.file, what);
+    WriteCalcChannelCsv(file.Stream(), *data.GetRecording(), index);
+    file.Finish();
+    return index;
 }
 
 } // namespace cli

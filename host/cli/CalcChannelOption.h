@@ -2,6 +2,7 @@
 // channel calculation for one result parameter, its samples written as CSV.
 #pragma once
 
+#include "host/cli/OutputFiles.h"
 #include "host/recording/DataDocument.h"
 #include "host/recording/Recording.h"
 
@@ -37,8 +38,8 @@ CalcChannelRequest ParseCalcChannelOption(const std::string& value);
 void WriteCalcChannelCsv(std::ostream& out, const hostrec::Recording& recording, std::size_t channel);
 
 // Adds to data the channel that the registered channel-calculation class computes for request.kind and
-// writes it to request.file; the new channel's index. Throws CliError naming the option, the caption and
-// the failed step.
-std::size_t AddCalcChannel(hostrec::DataDocument& data, const CalcChannelRequest& request);
+// writes it to the temporary file of request.file in files (an output added to it); the new channel's
+// index. Throws CliError naming the option, the caption and the failed step.
+std::size_t AddCalcChannel(hostrec::DataDocument& data, const CalcChannelRequest& request, OutputFiles& files);
 
 } // namespace cli

@@ -34,7 +34,22 @@ private:
     int exitCode_;
 };
 
+// An interrupt (Ctrl-C) that ended the run; exit code 130.
+class InterruptedError : public CliError {
+public:
+    InterruptedError() : CliError("interrupted") {}
+};
+
+inline constexpr int kUsageExit = 2;
+inline constexpr int kFailureExit = 1;
+inline constexpr int kInterruptedExit = 130;
+
+// The exit code of a failure: 2 for a UsageError, 130 for an InterruptedError, else 1.
+int ExitCodeOf(const std::exception& error);
+
 // Writes "cardivue: message" to standard error.
 void ReportFailure(const char* message);
+// Writes "cardivue: warning: message" to standard error.
+void ReportWarning(const std::string& message);
 
 } // namespace cli

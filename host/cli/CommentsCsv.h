@@ -1,10 +1,11 @@
 // comments.csv: the comments of a recording, one row each, for spreadsheets and scripts.
 //
 // Header "block,position,time,channel,text"; time in seconds from the recording's start (the block's start
-// plus position times its sample interval, shortest round-trip form); text in UTF-8, quoted when it holds a
+// plus position over its sample rate, with TimeDecimals decimals and trailing zeros dropped); text in UTF-8, quoted when it holds a
 // comma, a quote or a line break, with quotes doubled. Rows end with "\n".
 #pragma once
 
+#include "host/cli/OutputFiles.h"
 #include "host/recording/CommentStore.h"
 #include "host/recording/Recording.h"
 
@@ -16,14 +17,20 @@
 
 namespace cli {
 
+// The decimals that tell a block's sample times apart: the fewest whose last digit is no longer than the
+// sample interval (1 kHz: 3, 2 kHz: 4, 360 Hz: 3), one more when the sample times do not end there exactly
+// (360 Hz: 4). At most 9.
+int TimeDecimals(double sampleInterval);
+
 // One CSV field: as it stands, or quoted when it needs to be.
 std::string CsvField(std::string_view text);
 
 // Writes the rows. A comment in a block the recording does not have gets an empty time.
 void WriteCommentsCsv(std::ostream& out, const hostrec::Recording& recording,
                       const std::vector<hostrec::CommentRecord>& comments);
-// Writes the file (replacing one that exists). Throws CliError naming the file when it cannot be written.
-void WriteCommentsCsvFile(const std::filesystem::path& path, const hostrec::Recording& recording,
+// Writes the temporary file of the output path in files. Throws CliError naming the file and the reason
+// when it cannot be written.
+void WriteCommentsCsvFile(OutputFiles& files, const std::filesystem::path& path, const hostrec::Recording& recording,
                           const std::vector<hostrec::CommentRecord>& comments);
 
 } // namespace cli

@@ -10,6 +10,8 @@
 #include "platform/com/Persist.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Library.h"
+#include "platform/win32/MessageBox.h"
+#include "host/recording/RecordingError.h"
 
 #include <iomanip>
 #include <sstream>
@@ -189,10 +191,12 @@ void HostDocument::RunCommand(ICustomDocument2* document, HostId commandId, cons
         throw CliError("'" + label + "' failed (" + Hex(hr) + ")");
 }
 
-HostDocumentContents HostDocument::Collect(const std::filesystem::path& recording) const
+HostDocumentContents HostDocument::Collect(const std::filesystem::path& recording,
+                                           std::optional<RecordingCheck> check) const
 {
     HostDocumentContents contents;
     contents.recording = recording;
+    contents.recordingCheck = check;
     contents.comments = data_->Comments().List();
     for (ICustomDocument2* document : documents_) {
         KVT::COMPtr<IPersistStreamInit> persist = PersistObject(document);
@@ -216,42 +220,92 @@ HostDocumentContents HostDocument::Collect(const std::filesystem::path& recordin
 void HostDocument::Save(const std::filesystem::path& file, const std::filesystem::path& recording)
 {
     WriteHostDocumentFile(file, Collect(recording));
-    // Only now are the documents saved: each writes its state once more and clears its modified flag.
+    MarkSaved();
+}
+
+void HostDocument::MarkSaved()
+{
+    // Each document writes its state once more and clears its modified flag.
     for (ICustomDocument2* document : documents_)
         if (KVT::COMPtr<IPersistStreamInit> persist = PersistObject(document))
             persist->Save(NewStream(STGM_READWRITE).Get(), TRUE);
 }
 
-void HostDocument::Restore(const HostDocumentContents& contents, const std::string& fileName)
+void HostDocument::LoadStream(ICustomDocument2* document, const HostModuleStream& saved, const std::string& fileName)
+{
+    const std::string what = fileName + ": the document of class " + GuidText(saved.classId);
+    KVT::COMPtr<IPersistStreamInit> persist = PersistObject(document);
+    if (!persist)
+        throw CliError(what + " keeps no stream, but the file holds one");
+    auto stream = NewStream(STGM_READ, saved.bytes);
+    // A document that cannot take its stream tells the user in a message box and goes on: here that
+    // message is the refusal.
+    std::wstring told;
+    HRESULT hr = S_OK;
+    {
+        platform::ScopedMessageBoxResponder responder([&told](const platform::MessageBoxRequest& request) {
+            told += (told.empty() ? L"" : L" ") + request.text;
+            return platform::DefaultMessageBoxAnswer(request.flags);
+        });
+        hr = persist->Load(stream.Get());
+    }
+    if (FAILED(hr))
+        throw CliError(what + " refused its stream (" + Hex(hr) + ")" +
+                       (told.empty() ? "" : ": " + platform::WideToUtf8(told)));
+    if (!told.empty())
+        throw CliError(what + " refused its stream: " + platform::WideToUtf8(told));
+    if (stream->Position() != saved.bytes.size())
+        throw CliError(what + " read only " + std::to_string(stream->Position()) + " of the " +
+                       std::to_string(saved.bytes.size()) + " bytes of its stream");
+}
+
+std::vector<std::string> HostDocument::Restore(const HostDocumentContents& contents, const std::string& fileName)
 {
     if (!documents_.empty())
         throw CliError("cannot restore " + fileName + " into a host document that has documents");
-    for (const HostModuleStream& saved : contents.documents) {
-        ICustomDocument2* document = CreateDocument(saved.classId);
-        KVT::COMPtr<IPersistStreamInit> persist = PersistObject(document);
-        if (!persist)
-            throw CliError(fileName + ": the document of class " + GuidText(saved.classId) +
-                           " keeps no stream, but the file holds one");
-        auto stream = NewStream(STGM_READ, saved.bytes);
-        const HRESULT hr = persist->Load(stream.Get());
-        if (FAILED(hr))
-            throw CliError(fileName + ": the document of class " + GuidText(saved.classId) +
-                           " refused its stream (" + Hex(hr) + ")");
-    }
-    hostrec::CommentStore& comments = data_->Comments();
-    const auto& blocks = data_->GetRecording()->blocks;
+    for (const HostModuleStream& saved : contents.documents)
+        LoadStream(CreateDocument(saved.classId), saved, fileName);
+
+    // Comments are kept only where the recording has their block, position and channel.
+    std::vector<std::string> dropped;
+    const hostrec::Recording& recording = *data_->GetRecording();
+    std::vector<const hostrec::CommentRecord*> kept;
     for (size_t i = 0; i < contents.comments.size(); ++i) {
         const hostrec::CommentRecord& comment = contents.comments[i];
-        if (static_cast<size_t>(comment.block) >= blocks.size())
-            throw CliError(fileName + ": comment " + std::to_string(i + 1) + " lies in block " +
-                           std::to_string(comment.block) + ", but the recording has " +
-                           std::to_string(blocks.size()) + " block" + (blocks.size() == 1 ? "" : "s"));
+        const std::string problem = OutsideRecording(recording, comment);
+        if (problem.empty())
+            kept.push_back(&comment);
+        else
+            dropped.push_back("comment " + std::to_string(i + 1) + " ('" +
+                              hostrec::Echoed(platform::WideToUtf8(comment.text)) + "') " + problem);
     }
+    hostrec::CommentStore& comments = data_->Comments();
     comments.BeginBatch();
-    for (const hostrec::CommentRecord& comment : contents.comments)
-        comments.AddStored(comment);
+    for (const hostrec::CommentRecord* comment : kept)
+        comments.AddStored(*comment);
     comments.EndBatch();
     SendReady();
+    return dropped;
+}
+
+std::string OutsideRecording(const hostrec::Recording& recording, const hostrec::CommentRecord& comment)
+{
+    const auto& blocks = recording.blocks;
+    const auto plural = [](size_t n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    if (comment.block < 0 || static_cast<size_t>(comment.block) >= blocks.size())
+        return "lies in block " + std::to_string(comment.block) + ", but the recording has " +
+               plural(blocks.size(), "block");
+    const hostrec::Block& block = blocks[static_cast<size_t>(comment.block)];
+    const size_t samples = block.SampleCount(0);
+    if (comment.position < 0 || static_cast<size_t>(comment.position) >= samples)
+        return "lies at sample " + std::to_string(comment.position) + " of block " + std::to_string(comment.block) +
+               ", which has " + plural(samples, "sample");
+    if (comment.channel < -1 || (comment.channel >= 0 && static_cast<size_t>(comment.channel) >= block.channels.size()))
+        return "belongs to channel " + std::to_string(comment.channel) + ", but the recording has " +
+               plural(block.channels.size(), "channel");
+    return {};
 }
 
 } // namespace cli

@@ -12,6 +12,7 @@
 #include "platform/hostsdk/HostSdk.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,20 +44,32 @@ public:
 
     // The recording's reference, its comments and the stream of every document that has one. Documents
     // stay modified: a failed save must not look saved.
-    HostDocumentContents Collect(const std::filesystem::path& recording) const;
+    HostDocumentContents Collect(const std::filesystem::path& recording,
+                                 std::optional<RecordingCheck> check = std::nullopt) const;
     // Collects and writes the file (the previous file is kept when anything fails); then the documents
-    // are told they were saved.
+    // are told they were saved (MarkSaved).
     void Save(const std::filesystem::path& file, const std::filesystem::path& recording);
+    // Tells every document that its state reached the file.
+    void MarkSaved();
     // Creates the documents of contents in this (empty) host document, loads their streams, restores the
-    // comments and sends the ready notification.
-    void Restore(const HostDocumentContents& contents, const std::string& fileName);
+    // comments and sends the ready notification. A document that refuses its stream (a failure, or a
+    // message it shows while loading) or reads only part of it is a CliError naming the file and giving
+    // the document's message. Comments outside the recording (OutsideRecording) are left out: the
+    // returned texts say which and why.
+    std::vector<std::string> Restore(const HostDocumentContents& contents, const std::string& fileName);
 
     hostrec::DataDocument& Data() const noexcept { return *data_.Get(); }
     const std::vector<ICustomDocument2*>& Documents() const noexcept { return documents_; }
 
 private:
+    void LoadStream(ICustomDocument2* document, const HostModuleStream& saved, const std::string& fileName);
+
     KVT::COMPtr<hostrec::DataDocument> data_;
     std::vector<ICustomDocument2*> documents_; // one reference each
 };
+
+// Why comment does not fit the recording (a block, sample position or channel it lacks; channel -1 is
+// every channel), or empty when it fits.
+std::string OutsideRecording(const hostrec::Recording& recording, const hostrec::CommentRecord& comment);
 
 } // namespace cli

@@ -1,17 +1,22 @@
 #include "host/cli/HostDocumentFile.h"
 
+#include "host/cli/CliError.h"
+#include "host/cli/Interrupt.h"
+#include "host/cli/OutputFiles.h"
+#include "host/recording/RecordingError.h"
+#include "host/recording/RecordingFile.h"
 #include "platform/win32/CodePage.h"
 
 #include <boost/crc.hpp>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -23,6 +28,10 @@ namespace {
 namespace HDF = HostDocumentFormat;
 
 constexpr std::string_view kRecordingTag = "RECD";
+constexpr std::string_view kRecordingCheckTag = "RCHK";
+// The first version whose files hold the recording check.
+constexpr uint32_t kFirstVersionWithCheck = 3;
+constexpr uint32_t kOldestVersion = 2;
 constexpr std::string_view kCommentsTag = "CMNT";
 constexpr std::string_view kDocumentTag = "MDOC";
 constexpr std::string_view kEndTag = "END ";
@@ -119,6 +128,14 @@ void PutSection(Encoder& out, std::string_view tag, std::string_view payload)
     out.Put(Crc32(payload));
 }
 
+std::string LowerExtension(const std::filesystem::path& path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
 std::string Printable(std::string_view tag)
 {
     std::string text;
@@ -155,32 +172,6 @@ std::vector<hostrec::CommentRecord> DecodeComments(std::string_view payload, con
     return comments;
 }
 
-// Writes all bytes to a new file at path and makes them durable; an error text on failure.
-std::optional<std::string> WriteNewFile(const std::filesystem::path& path, std::string_view bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return std::string("cannot create ") + path.string() + ": " + std::strerror(errno);
-    size_t written = 0;
-    std::optional<std::string> problem;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            problem = "write failed after " + std::to_string(written) + " of " + std::to_string(bytes.size()) +
-                      " bytes: " + std::strerror(n < 0 ? errno : EIO);
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (!problem && ::fsync(fd) != 0)
-        problem = std::string("cannot flush the file: ") + std::strerror(errno);
-    if (::close(fd) != 0 && !problem)
-        problem = std::string("cannot close the file: ") + std::strerror(errno);
-    return problem;
-}
-
 } // namespace
 
 std::string EncodeHostDocument(const HostDocumentContents& contents)
@@ -190,6 +181,12 @@ std::string EncodeHostDocument(const HostDocumentContents& contents)
     out.Put(HDF::Version);
 
     PutSection(out, kRecordingTag, contents.recording.string());
+    if (contents.recordingCheck) {
+        Encoder check;
+        check.Put(contents.recordingCheck->samples);
+        check.Put(contents.recordingCheck->headerCrc);
+        PutSection(out, kRecordingCheckTag, check.Bytes());
+    }
 
     Encoder comments;
     comments.Put(static_cast<uint32_t>(contents.comments.size()));
@@ -224,9 +221,9 @@ HostDocumentContents DecodeHostDocument(const std::string& bytes, const std::str
         in.Fail("not a Cardivue host document (no CVHDOC header)");
     in.GetBytes(sizeof HDF::Magic, "the header");
     const uint32_t version = in.Get<uint32_t>("the version");
-    if (version != HDF::Version)
-        in.Fail("format version " + std::to_string(version) + " is not supported (this program reads version " +
-                std::to_string(HDF::Version) + ")");
+    if (version < kOldestVersion || version > HDF::Version)
+        in.Fail("format version " + std::to_string(version) + " is not supported (this program reads versions " +
+                std::to_string(kOldestVersion) + " to " + std::to_string(HDF::Version) + ")");
 
     HostDocumentContents contents;
     bool haveRecording = false;
@@ -257,6 +254,16 @@ HostDocumentContents DecodeHostDocument(const std::string& bytes, const std::str
                 in.Fail("the recording section names no recording");
             contents.recording = std::filesystem::path(std::string(payload));
             haveRecording = true;
+        } else if (tag == kRecordingCheckTag) {
+            if (version < kFirstVersionWithCheck || !haveRecording || haveComments || contents.recordingCheck)
+                in.Fail("the recording check section is out of place");
+            Decoder check(payload, where);
+            RecordingCheck value;
+            value.samples = check.Get<uint64_t>("the recording's sample count");
+            value.headerCrc = check.Get<uint32_t>("the recording's header checksum");
+            if (check.Left() != 0)
+                check.Fail(std::to_string(check.Left()) + " stray bytes after the header checksum");
+            contents.recordingCheck = value;
         } else if (tag == kCommentsTag) {
             if (!haveRecording || haveComments)
                 in.Fail("the comments section is out of order");
@@ -284,32 +291,44 @@ HostDocumentContents DecodeHostDocument(const std::string& bytes, const std::str
 
 void WriteHostDocumentFile(const std::filesystem::path& path, const HostDocumentContents& contents)
 {
-    const std::string bytes = EncodeHostDocument(contents);
-    std::filesystem::path temporary = path;
-    temporary += ".tmp-" + std::to_string(::getpid());
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    std::optional<std::string> problem = WriteNewFile(temporary, bytes);
-    if (!problem) {
-        std::error_code error;
-        std::filesystem::rename(temporary, path, error);
-        if (error)
-            problem = "cannot replace the file: " + error.message();
+    try {
+        ReplaceFile(path, EncodeHostDocument(contents));
+    } catch (const InterruptedError&) {
+        throw;
+    } catch (const CliError& error) {
+        throw HostDocumentFileError(std::string("cannot save ") + path.string() + ": " + error.what());
     }
-    if (problem) {
-        std::filesystem::remove(temporary, ignored);
-        throw HostDocumentFileError("cannot save " + path.string() + ": " + *problem);
-    }
+}
+
+RecordingCheck MakeRecordingCheck(const std::filesystem::path& recordingFile, const hostrec::Recording& recording)
+{
+    RecordingCheck check;
+    for (const hostrec::Block& block : recording.blocks)
+        check.samples += block.SampleCount(0);
+    // A WFDB header whole; of any other file its first line, which names the columns.
+    std::ifstream in(recordingFile, std::ios::binary);
+    std::string header;
+    if (LowerExtension(recordingFile) == ".hea")
+        header.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    else
+        std::getline(in, header);
+    check.headerCrc = Crc32(header);
+    return check;
 }
 
 HostDocumentContents ReadHostDocumentFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw HostDocumentFileError("cannot open " + path.string() + ": " + std::strerror(errno));
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw HostDocumentFileError("cannot read " + path.string());
+    std::string bytes;
+    try {
+        bytes = hostrec::ReadRecordingFile(path, hostrec::SampleMemoryLimit());
+    } catch (const hostrec::RecordingError& error) {
+        // The reader's message starts with the file's name; this one names its whole path.
+        std::string problem = error.what();
+        const std::string name = path.filename().string() + ": ";
+        if (problem.rfind(name, 0) == 0)
+            problem.erase(0, name.size());
+        throw HostDocumentFileError(path.string() + ": " + problem);
+    }
     return DecodeHostDocument(bytes, path.string());
 }
 

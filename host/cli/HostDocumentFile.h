@@ -1,18 +1,22 @@
 // The host document file: what `cardivue analyse --save` writes and `cardivue open` reads back. It holds the
 // recording's reference, the recording's comments and the stream of every module document in it.
 //
-// Format, version 2. All numbers little-endian, no padding.
+// Format, version 3 (version 2 files, which lack the recording check, are read too). All numbers
+// little-endian, no padding.
 //
 //   magic     8 bytes  43 56 48 44 4F 43 0D 0A ("CVHDOC" CR LF: a text-mode copy shows as damage)
-//   version   uint32   2
+//   version   uint32   3
 //   sections, each:
 //     tag     4 bytes  ASCII
 //     length  uint64   bytes of the payload
 //     payload length bytes
 //     crc     uint32   CRC-32 (IEEE) of the payload
 //
-// Sections, in this order, each exactly once except MDOC:
+// Sections, in this order, each exactly once except MDOC and the optional RCHK:
 //   "RECD"  the recording's path, UTF-8 (no terminator)
+//   "RCHK"  (version 3 on, optional) uint64 the recording's samples per channel, all blocks; uint32 CRC-32 of its
+//           header (a WFDB header file whole, a CSV file's first line): how `open` sees that the recording
+//           changed since the save
 //   "CMNT"  uint32 count, then per comment: int32 block, int32 position, int32 channel, uint32 colour,
 //           16 bytes kind GUID (Data1-3 little-endian, Data4 as is), uint16 kind number, uint32 flags,
 //           uint32 text bytes, the text in UTF-8
@@ -25,10 +29,12 @@
 #pragma once
 
 #include "host/recording/CommentStore.h"
+#include "host/recording/Recording.h"
 #include "platform/com/Unknown.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,15 +53,23 @@ struct HostModuleStream {
     std::vector<uint8_t> bytes;
 };
 
+// What the saved recording was: its samples per channel and its header's checksum.
+struct RecordingCheck {
+    uint64_t samples = 0;
+    uint32_t headerCrc = 0;
+    bool operator==(const RecordingCheck&) const = default;
+};
+
 struct HostDocumentContents {
     std::filesystem::path recording;
+    std::optional<RecordingCheck> recordingCheck; // absent in version 2 files
     std::vector<hostrec::CommentRecord> comments;
     std::vector<HostModuleStream> documents;
 };
 
 namespace HostDocumentFormat {
 inline constexpr char Magic[8] = {'C', 'V', 'H', 'D', 'O', 'C', '\r', '\n'};
-inline constexpr uint32_t Version = 2;
+inline constexpr uint32_t Version = 3;
 } // namespace HostDocumentFormat
 
 // The file's bytes.
@@ -67,5 +81,8 @@ HostDocumentContents DecodeHostDocument(const std::string& bytes, const std::str
 // leaves a previous file at path as it was.
 void WriteHostDocumentFile(const std::filesystem::path& path, const HostDocumentContents& contents);
 HostDocumentContents ReadHostDocumentFile(const std::filesystem::path& path);
+
+// The check of a recording read from recordingFile.
+RecordingCheck MakeRecordingCheck(const std::filesystem::path& recordingFile, const hostrec::Recording& recording);
 
 } // namespace cli

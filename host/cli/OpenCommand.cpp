@@ -4,19 +4,18 @@
 #include "host/cli/AnalyseOptions.h"
 #include "host/cli/CliError.h"
 #include "host/cli/CommentsCsv.h"
+#include "host/cli/Interrupt.h"
+#include "host/recording/RecordingError.h"
 #include "platform/comdlg/FileNameDialog.h"
 #include "platform/win32/CodePage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <system_error>
 
 namespace cli {
-
-namespace {
-
-} // namespace
 
 OpenOptions ParseOpenOptions(const std::vector<std::string>& args)
 {
@@ -29,7 +28,7 @@ OpenOptions ParseOpenOptions(const std::vector<std::string>& args)
         } else if (IsOption(arg, "--output")) {
             options.output = OutputFolderOption(args, i);
         } else if (!arg.empty() && arg[0] == '-') {
-            throw UsageError("unknown option '" + arg + "'");
+            throw UsageError("unknown option '" + hostrec::Echoed(arg) + "'");
         } else {
             if (arg.empty())
                 throw UsageError("the host document's file name is empty");
@@ -61,6 +60,17 @@ std::filesystem::path ResolveRecordingPath(const std::filesystem::path& file, co
     return recording.is_absolute() ? recording : std::filesystem::absolute(file).parent_path() / recording;
 }
 
+namespace {
+
+std::string CheckText(const RecordingCheck& check)
+{
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(check.headerCrc));
+    return std::to_string(check.samples) + " samples, header checksum " + crc;
+}
+
+} // namespace
+
 void RunOpen(const OpenOptions& options, std::ostream& out)
 {
     const std::string fileName = options.file.string();
@@ -76,28 +86,44 @@ void RunOpen(const OpenOptions& options, std::ostream& out)
         throw CliError(fileName + ": the host document holds no ECG document");
     AnalyseOptions recordingOptions;
     recordingOptions.recording = ResolveRecordingPath(options.file, contents.recording);
-    std::shared_ptr<hostrec::Recording> recording;
+    RecordingSource source;
     try {
-        recording = OpenRecordingFile(recordingOptions);
+        source = OpenRecordingFile(recordingOptions);
+        CheckRecording(*source.recording, source.label);
     } catch (const CliError& error) {
         throw CliError(fileName + ": " + error.what());
     }
-    const OutputPaths paths = PrepareOutputFolder(options.output);
+    const hostrec::Recording& recording = *source.recording;
+
+    std::vector<RunFile> inputs = source.files;
+    inputs.push_back({options.file, "the host document"});
+    OutputFiles files;
+    const OutputPaths paths = PrepareOutputs(options.output, {}, inputs, files);
+    if (contents.recordingCheck) {
+        const RecordingCheck now = MakeRecordingCheck(*recordingOptions.recording, recording);
+        if (now != *contents.recordingCheck)
+            ReportWarning(fileName + ": the recording " + source.label + " no longer matches what was saved (saved: " +
+                          CheckText(*contents.recordingCheck) + "; now: " + CheckText(now) + ")");
+    }
 
     CardivueSession session;
     std::vector<hostrec::CommentRecord> comments;
     try {
         session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
-        session.OpenRecording(recording);
+        session.OpenRecording(source.recording);
         HostDocument& documents = session.Host();
-        documents.Restore(contents, fileName);
+        for (const std::string& dropped : documents.Restore(contents, fileName))
+            ReportWarning(fileName + ": " + dropped + "; left out");
         const auto at = static_cast<size_t>(ecgStream - contents.documents.begin());
-        comments = WriteDocumentOutputs(documents, documents.Documents()[at], paths);
+        HeldInterrupts held;
+        comments = WriteDocumentOutputs(documents, documents.Documents()[at], paths, files);
+        files.Commit();
     } catch (const std::exception& error) {
         ReportFailure(error.what());
-        throw ReportedError(1);
+        throw ReportedError(ExitCodeOf(error));
     }
-    PrintAnalysisSummary(out, *recording, 0, comments, paths);
+    WarnWithoutBeats(comments, 0, source.label);
+    PrintAnalysisSummary(out, recording, 0, comments, paths);
 }
 
 int OpenMain(const std::vector<std::string>& args)

@@ -4,6 +4,8 @@
 #include "host/cli/CardivueSession.h"
 #include "host/cli/AnalyseOptions.h"
 #include "host/cli/CliError.h"
+#include "host/cli/Interrupt.h"
+#include "host/recording/RecordingError.h"
 #include "host/recording/SamplingSession.h"
 #include "platform/win32/CodePage.h"
 
@@ -43,7 +45,7 @@ SampleOptions ParseSampleOptions(const std::vector<std::string>& args)
         } else if (IsOption(arg, "--output")) {
             options.output = OutputFolderOption(args, i);
         } else if (!arg.empty() && arg[0] == '-') {
-            throw UsageError("unknown option '" + arg + "'");
+            throw UsageError("unknown option '" + hostrec::Echoed(arg) + "'");
         } else if (arg.empty()) {
             throw UsageError("the recording's file name is empty");
         } else if (haveRecording) {
@@ -73,12 +75,13 @@ const char* SampleUsage()
 
 void RunSample(const SampleOptions& options, std::ostream& out)
 {
-    AnalyseOptions source;
-    source.recording = options.recording;
-    const std::shared_ptr<hostrec::Recording> recording = OpenRecordingFile(source);
-    if (recording->ChannelCount() == 0)
-        throw CliError("the recording " + platform::WideToUtf8(recording->name) + " has no channels");
-    const OutputPaths paths = PrepareOutputFolder(options.output);
+    AnalyseOptions sourceOptions;
+    sourceOptions.recording = options.recording;
+    const RecordingSource source = OpenRecordingFile(sourceOptions);
+    const std::shared_ptr<hostrec::Recording> recording = source.recording;
+    CheckRecording(*recording, source.label);
+    OutputFiles files;
+    const OutputPaths paths = PrepareOutputs(options.output, {}, source.files, files);
 
     CardivueSession session;
     // The failure is told while the session still exists: its teardown must not hide the cause.
@@ -93,11 +96,14 @@ void RunSample(const SampleOptions& options, std::ostream& out)
         hostrec::SamplingSession player(data, recording, sampling);
         if (!player.Run())
             throw CliError("sampling did not start: " + platform::WideToUtf8(player.Refusal()));
-        comments = WriteDocumentOutputs(session.Host(), session.EcgDocument(), paths);
+        HeldInterrupts held;
+        comments = WriteDocumentOutputs(session.Host(), session.EcgDocument(), paths, files);
+        files.Commit();
     } catch (const std::exception& error) {
         ReportFailure(error.what());
-        throw ReportedError(dynamic_cast<const UsageError*>(&error) != nullptr ? 2 : 1);
+        throw ReportedError(ExitCodeOf(error));
     }
+    WarnWithoutBeats(comments, 0, source.label);
     PrintAnalysisSummary(out, *session.Data().GetRecording(), 0, comments, paths);
 }
 

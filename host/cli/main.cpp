@@ -2,19 +2,19 @@
 #include "host/cli/AnalyseCommand.h"
 #include "host/cli/CardivueSession.h"
 #include "host/cli/CliError.h"
+#include "host/cli/Interrupt.h"
 #include "host/cli/OpenCommand.h"
 #include "host/cli/SampleCommand.h"
+#include "host/recording/RecordingError.h"
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr int kUsageExit = 2;
-constexpr int kFailureExit = 1;
 
 void Usage(FILE* out)
 {
@@ -55,6 +55,7 @@ int Analyse(const std::vector<std::string>& args)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    cli::InstallInterruptHandler();
     try {
         if (args.empty())
             return LoadOnly();
@@ -68,7 +69,7 @@ int main(int argc, char** argv)
             return cli::SampleMain(std::vector<std::string>(args.begin() + 1, args.end()));
         if (args[0] == "open")
             return cli::OpenMain(std::vector<std::string>(args.begin() + 1, args.end()));
-        throw cli::UsageError("unknown command '" + args[0] + "'");
+        throw cli::UsageError("unknown command '" + hostrec::Echoed(args[0]) + "'");
     } catch (const cli::ReportedError& error) {
         return error.ExitCode();
     } catch (const cli::UsageError& error) {
@@ -77,12 +78,18 @@ int main(int argc, char** argv)
             std::fputs("Try 'cardivue analyse --help'.\n", stderr);
         else
             Usage(stderr);
-        return kUsageExit;
+        return cli::kUsageExit;
+    } catch (const cli::InterruptedError& error) {
+        cli::ReportFailure(error.what());
+        return cli::kInterruptedExit;
+    } catch (const std::bad_alloc&) {
+        cli::ReportFailure("out of memory");
+        return cli::kFailureExit;
     } catch (const std::exception& error) {
         cli::ReportFailure(error.what());
-        return kFailureExit;
+        return cli::kFailureExit;
     } catch (...) {
         cli::ReportFailure("failed with an unknown exception");
-        return kFailureExit;
+        return cli::kFailureExit;
     }
 }

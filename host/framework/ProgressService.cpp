@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <signal.h>
 #include <cstdio>
 #include <sstream>
 #include <unistd.h>
@@ -12,9 +13,18 @@
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
-void (*previousHandler)(int) = SIG_DFL;
+struct sigaction previousAction {};
 
-extern "C" void OnInterrupt(int) { interrupted = 1; }
+// Cancels at the next SetPercent, and lets the handler that was there before see the interrupt too (the
+// program's own, which ends it).
+extern "C" void OnInterrupt(int signal)
+{
+    interrupted = 1;
+    const auto previous = previousAction.sa_handler;
+    if ((previousAction.sa_flags & SA_SIGINFO) == 0 && previous != SIG_DFL && previous != SIG_IGN &&
+        previous != nullptr)
+        previous(signal);
+}
 
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
@@ -142,12 +152,18 @@ void ProgressService::Opened()
 {
     if (open_++ == 0) {
         interrupted = 0;
-        previousHandler = std::signal(SIGINT, OnInterrupt);
+        // The previous action is known before the new handler can run.
+        sigaction(SIGINT, nullptr, &previousAction);
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, nullptr);
     }
 }
 
 void ProgressService::Closed()
 {
     if (--open_ == 0)
-        std::signal(SIGINT, previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
+        sigaction(SIGINT, &previousAction, nullptr);
 }

@@ -7,8 +7,9 @@
 //   close 1
 // A test can make the n-th SetPercent call (counted over every indicator from when it asks) answer
 // cancel. On a terminal (standard error a tty) an indicator draws itself as one line,
-// "title text [#####     ] 42%", cleared when it closes. While an indicator exists Ctrl-C (SIGINT) does
-// not end the host: it cancels at the next SetPercent.
+// "title text [#####     ] 42%", cleared when it closes. While an indicator exists Ctrl-C (SIGINT) cancels
+// at the next SetPercent; a handler the program installed before is called as well (one that ends the
+// program still does), only the default action of ending the process is held back.
 #pragma once
 
 #include "host/framework/HostObject.h"

@@ -1,12 +1,12 @@
 #include "host/recording/CsvRecording.h"
 
+#include "host/recording/RecordingFile.h"
 #include "platform/win32/CodePage.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +38,8 @@ std::string Lower(std::string_view text)
 class CsvParser {
 public:
     CsvParser(const fs::path& file, double sampleInterval) : file_(file), defaultInterval_(sampleInterval) {}
+
+    bool HasTimeColumn() const noexcept { return hasTime_; }
 
     Recording Parse(std::string_view text)
     {
@@ -184,6 +186,8 @@ private:
         ChooseSeparator(line);
         std::vector<std::string_view> fields;
         Split(line, fields);
+        if (std::all_of(fields.begin(), fields.end(), [](std::string_view field) { return IsNumber(field); }))
+            Fail("the first row must name the columns, but it holds only numbers");
         std::size_t first = 0;
         auto [name0, units0] = NameAndUnits(fields[0]);
         const std::string lower = Lower(name0);
@@ -198,7 +202,7 @@ private:
             else if (unit == "min")
                 timeScale_ = 60.0;
             else
-                Fail("unknown time unit '" + std::string(units0) + "'");
+                Fail("unknown time unit '" + Echoed(units0) + "'");
             hasTime_ = true;
             first = 1;
         }
@@ -222,21 +226,59 @@ private:
         blockLine_ = line_;
     }
 
-    double Number(std::string_view field, std::size_t column)
+    enum class Parsed { Number, NotANumber, OutOfRange };
+
+    // The field as a number: none, or one beyond the range of a double.
+    static Parsed ParseNumber(std::string_view field, double& value)
     {
-        double value = 0.0;
         const char* begin = field.data();
         const char* end = field.data() + field.size();
         if (begin != end && *begin == '+')
             ++begin;
         auto [ptr, ec] = std::from_chars(begin, end, value);
-        if (field.empty() || ec != std::errc() || ptr != end) {
-            const std::string name = column == 0 && hasTime_ ? "time"
+        if (field.empty() || ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range))
+            return Parsed::NotANumber;
+        return ec == std::errc() ? Parsed::Number : Parsed::OutOfRange;
+    }
+
+    static bool IsNumber(std::string_view field)
+    {
+        double value = 0.0;
+        return ParseNumber(field, value) != Parsed::NotANumber;
+    }
+
+    [[noreturn]] void BadField(std::size_t column, std::string_view field, const char* problem) const
+    {
+        const std::string name = column == 0 && hasTime_
+                                     ? "time"
                                      : platform::WideToUtf8(templates_[column - (hasTime_ ? 1 : 0)].title);
-            Fail("column " + std::to_string(column + 1) + " (" + name + "): '" + std::string(field) +
-                 "' is not a number");
+        Fail("column " + std::to_string(column + 1) + " (" + Echoed(name) + "): '" + Echoed(field) + "' " + problem);
+    }
+
+    double Number(std::string_view field, std::size_t column)
+    {
+        double value = 0.0;
+        switch (ParseNumber(field, value)) {
+        case Parsed::NotANumber: BadField(column, field, "is not a number");
+        case Parsed::OutOfRange: BadField(column, field, "is beyond the range of a number");
+        case Parsed::Number: break;
         }
         return value;
+    }
+
+    // A sample: a number that a float holds (NaN, a missing value, passes); infinities and values beyond
+    // the float range would change the analysis, so they are refused.
+    float Sample(std::string_view field, std::size_t column)
+    {
+        double value = 0.0;
+        const Parsed parsed = ParseNumber(field, value);
+        if (parsed == Parsed::NotANumber)
+            BadField(column, field, "is not a number");
+        if (parsed == Parsed::Number && std::isinf(value))
+            BadField(column, field, "is not a finite number");
+        if (parsed == Parsed::OutOfRange || std::abs(value) > std::numeric_limits<float>::max())
+            BadField(column, field, "is beyond the range of a sample");
+        return static_cast<float>(value);
     }
 
     void ParseRow(std::string_view line)
@@ -249,12 +291,12 @@ private:
         if (hasTime_) {
             const double t = Number(fields_[0], 0) * timeScale_;
             if (!std::isfinite(t))
-                Fail("time '" + std::string(fields_[0]) + "' is not finite");
+                BadField(0, fields_[0], "is not finite");
             times_.push_back(t);
             column = 1;
         }
         for (auto& channel : block_.channels) {
-            channel.samples.push_back(static_cast<float>(Number(fields_[column], column)));
+            channel.samples.push_back(Sample(fields_[column], column));
             ++column;
         }
     }
@@ -281,7 +323,8 @@ private:
                     }
                 }
             }
-            if (!recording.blocks.empty() && start < previousEnd_ - kTimeTolerance * interval) {
+            // The slack is the previous block's: a block of a long interval must not hide that it overlaps.
+            if (!recording.blocks.empty() && start < previousEnd_ - kTimeTolerance * *previousInterval_) {
                 line_ = blockLine_;
                 Fail("block starts at " + Text(start) + " s, before the previous block ends at " +
                      Text(previousEnd_) + " s");
@@ -322,20 +365,20 @@ private:
 
 } // namespace
 
-Recording ParseCsvRecording(std::string_view text, const fs::path& fileForErrors, double sampleInterval)
+Recording ParseCsvRecording(std::string_view text, const fs::path& fileForErrors, double sampleInterval,
+                            bool* hasTimeColumn)
 {
-    return CsvParser(fileForErrors, sampleInterval).Parse(text);
+    CsvParser parser(fileForErrors, sampleInterval);
+    Recording recording = parser.Parse(text);
+    if (hasTimeColumn != nullptr)
+        *hasTimeColumn = parser.HasTimeColumn();
+    return recording;
 }
 
-Recording ReadCsvRecording(const fs::path& path, double sampleInterval)
+Recording ReadCsvRecording(const fs::path& path, double sampleInterval, bool* hasTimeColumn)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw RecordingError(path, "cannot open the file");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw RecordingError(path, "cannot read the file");
-    return ParseCsvRecording(text, path, sampleInterval);
+    const std::string text = ReadRecordingFile(path, SampleMemoryLimit());
+    return ParseCsvRecording(text, path, sampleInterval, hasTimeColumn);
 }
 
 } // namespace hostrec

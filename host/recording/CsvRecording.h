@@ -17,12 +17,16 @@
 
 namespace hostrec {
 
-// Reads a file; throws RecordingError naming the file and line for an empty file, a wrong field count, a
-// field that is not a number, an uneven or non-increasing time column, or a non-positive sample interval.
-Recording ReadCsvRecording(const std::filesystem::path& path, double sampleInterval = 0.001);
+// Reads a file; throws RecordingError naming the file and line for an empty file, a first row of numbers
+// only (it must name the columns), a wrong field count, a field that is not a number, a sample that is
+// infinite or beyond the float range (naming the column too), an uneven or non-increasing time column, or
+// a non-positive sample interval. *hasTimeColumn, when given, tells whether the file set its own sample
+// interval.
+Recording ReadCsvRecording(const std::filesystem::path& path, double sampleInterval = 0.001,
+                           bool* hasTimeColumn = nullptr);
 
 // The same for text in memory; errors name `fileForErrors`.
 Recording ParseCsvRecording(std::string_view text, const std::filesystem::path& fileForErrors,
-                            double sampleInterval = 0.001);
+                            double sampleInterval = 0.001, bool* hasTimeColumn = nullptr);
 
 } // namespace hostrec

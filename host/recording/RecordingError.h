@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace hostrec {
 
@@ -29,5 +30,23 @@ private:
     std::filesystem::path file_;
     std::size_t line_ = 0;
 };
+
+// A field of the input as a message echoes it: whole up to 60 characters, else its first 59 and "…" (cut
+// between UTF-8 characters), so a damaged file cannot flood the message.
+inline std::string Echoed(std::string_view text)
+{
+    constexpr std::size_t Limit = 60;
+    std::size_t characters = 0;
+    std::size_t cut = std::string_view::npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0u) == 0x80u)
+            continue;
+        if (++characters == Limit)
+            cut = i;
+        if (characters > Limit)
+            return std::string(text.substr(0, cut)) + "\xE2\x80\xA6";
+    }
+    return std::string(text);
+}
 
 } // namespace hostrec

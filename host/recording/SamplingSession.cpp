@@ -19,6 +19,9 @@ namespace {
 constexpr LONG DefaultUpdateInterval = 200;  // milliseconds
 constexpr LONG AnyChannel = static_cast<LONG>(0x80000000u);
 constexpr wchar_t RefusalCaption[] = L"Sampling";
+// The longest wait for a batch, in seconds (about 31 years): any later due time waits this long, since
+// the clock's nanoseconds cannot hold it.
+constexpr double LongestWait = 1e9;
 
 // The registered sinks, each held for the duration of a round of calls: a sink may unregister itself.
 std::vector<KVT::COMPtr<IOnlineDataSink>> Sinks(const DataDocument& document)
@@ -191,7 +194,8 @@ std::size_t SamplingSession::Deliver(std::size_t count)
     const Block& from = source_->blocks[nextBlock_ - 1];
     const std::size_t n = std::min(count, blockLength_ - delivered_);
     if (options_.realtime) {
-        const auto due = std::chrono::duration<double>(static_cast<double>(delivered_ + n) * from.sampleInterval);
+        const double seconds = static_cast<double>(delivered_ + n) * from.sampleInterval;
+        const auto due = std::chrono::duration<double>(std::min(seconds, LongestWait));
         std::this_thread::sleep_until(blockClock_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(due));
     }
     Block& block = target_.GetRecording()->blocks.back();

@@ -107,7 +107,7 @@ bool IsBeatCode(int code)
 {
     switch (code) {
     case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
-    case 16: case 25: case 30: case 31: case 34: case 35: case 37: case 38:
+    case 25: case 30: case 31: case 34: case 35: case 38: case 41:
         return true;
     default:
         return false;

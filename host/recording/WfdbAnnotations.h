@@ -50,7 +50,8 @@ constexpr int Aux = 63;
 // missing end word, an AUX longer than the rest of the file or an escape before any annotation.
 std::vector<WfdbAnnotation> ReadWfdbAnnotations(const std::filesystem::path& path);
 
-// Codes 1-13, 16, 25, 30, 31, 34, 35, 37 and 38: beat annotations.
+// Codes 1-13, 25, 30, 31, 34, 35, 38 and 41: beat annotations, as the WFDB tools count them. Artefact (16)
+// and non-conducted P waves (37) are not beats.
 bool IsBeatCode(int code);
 
 // Half-open range of samples [begin, end).

@@ -1,12 +1,14 @@
 #include "host/recording/WfdbRecord.h"
 
+#include "host/recording/RecordingFile.h"
 #include "platform/win32/CodePage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -125,7 +127,7 @@ private:
 
     [[noreturn]] void Bad(const char* what, std::string_view text) const
     {
-        Fail(std::string("bad ") + what + " '" + std::string(text) + "'");
+        Fail(std::string("bad ") + what + " '" + Echoed(text) + "'");
     }
 
     template <typename T>
@@ -178,7 +180,7 @@ private:
         if (tokens.size() > 5)
             header.baseDate = ParseDate(tokens[5].text);
         if (tokens.size() > 6)
-            Fail("unexpected '" + std::string(tokens[6].text) + "' on the record line");
+            Fail("unexpected '" + Echoed(tokens[6].text) + "' on the record line");
         return segments;
     }
 
@@ -269,7 +271,7 @@ private:
         WfdbSignalInfo signal;
         signal.fileName = std::string(tokens[0].text);
         if (tokens.size() < 2)
-            Fail("no format for signal file '" + signal.fileName + "'");
+            Fail("no format for signal file '" + Echoed(signal.fileName) + "'");
         ParseFormat(tokens[1].text, signal);
         std::optional<int> baseline;
         if (tokens.size() > 2)
@@ -335,7 +337,7 @@ private:
         if (auto slash = gain.find('/'); slash != std::string_view::npos) {
             signal.units = std::string(gain.substr(slash + 1));
             if (signal.units.empty())
-                Fail("empty units in '" + std::string(text) + "'");
+                Fail("empty units in '" + Echoed(text) + "'");
             gain = gain.substr(0, slash);
         }
         if (auto paren = gain.find('('); paren != std::string_view::npos) {
@@ -355,33 +357,23 @@ private:
     std::size_t line_ = 0;
 };
 
-std::string ReadWholeFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw RecordingError(path, "cannot open the file");
-    std::string data;
-    in.seekg(0, std::ios::end);
-    auto size = in.tellg();
-    if (size < 0)
-        throw RecordingError(path, "cannot read the file");
-    data.resize(static_cast<std::size_t>(size));
-    in.seekg(0, std::ios::beg);
-    if (!in.read(data.data(), static_cast<std::streamsize>(data.size())))
-        throw RecordingError(path, "cannot read the file");
-    return data;
-}
-
 bool IsSupportedFormat(int format) { return format == 16 || format == 212 || format == 80; }
 
 bool IsNullSignal(const WfdbSignalInfo& signal) { return signal.fileName == "~" || signal.format == 0; }
 
-// Bytes that `samples` interleaved samples of a format occupy.
-std::int64_t BytesFor(int format, std::int64_t samples)
+// Bytes that `samples` interleaved samples of a format occupy; nothing when that does not fit in 64 bits.
+std::optional<std::int64_t> BytesFor(int format, std::int64_t samples)
 {
+    std::int64_t bytes = 0;
     switch (format) {
-    case 16: return samples * 2;
-    case 212: return (samples * 3 + 1) / 2;
+    case 16:
+        if (__builtin_mul_overflow(samples, 2, &bytes))
+            return std::nullopt;
+        return bytes;
+    case 212:
+        if (__builtin_mul_overflow(samples, 3, &bytes) || __builtin_add_overflow(bytes, 1, &bytes))
+            return std::nullopt;
+        return bytes / 2;
     default: return samples;
     }
 }
@@ -396,8 +388,17 @@ std::int64_t SamplesIn(int format, std::int64_t bytes)
     }
 }
 
-// Decodes signal `index` of `stride` interleaved signals into units; returns the 16-bit sum of its raw
-// samples for the checksum.
+std::string SignalName(const std::vector<WfdbSignalInfo>& signals, std::size_t i)
+{
+    std::string name = "signal " + std::to_string(i + 1);
+    if (!signals[i].description.empty())
+        name += " (" + Echoed(signals[i].description) + ")";
+    return name;
+}
+
+// Decodes signal `index` of `stride` interleaved signals into units; `available` samples of the file lie
+// at and after data (the signal's own byte offset). Returns the 16-bit sum of its raw samples for the
+// checksum.
 int DecodeSignal(const unsigned char* data, std::int64_t available, int format, int stride, int index,
                  const WfdbSignalInfo& info, std::int64_t count, std::vector<float>& out)
 {
@@ -451,8 +452,52 @@ Channel MakeChannel(const WfdbSignalInfo& info, std::size_t index)
     return channel;
 }
 
+// One record being read: where its files come from, the files read so far and the samples they take.
+class RecordReader {
+public:
+    explicit RecordReader(const WfdbReadOptions& options)
+        : readFile_(options.readFile), limit_(options.sampleByteLimit > 0 ? options.sampleByteLimit : SampleMemoryLimit()),
+          files_(options.filesRead)
+    {
+        if (!readFile_) {
+            const std::uint64_t limit = limit_;
+            readFile_ = [limit](const fs::path& path) { return ReadRecordingFile(path, limit); };
+        }
+    }
+
+    std::string Read(const fs::path& path)
+    {
+        if (files_ != nullptr)
+            files_->push_back(path);
+        return readFile_(path);
+    }
+
+    WfdbHeader Header(const fs::path& path) { return ParseWfdbHeader(Read(path), path); }
+
+    // Takes `frames` frames of `signals` values from the budget; RecordingError on file when they exceed it.
+    void TakeSamples(const fs::path& file, std::int64_t frames, std::size_t signals)
+    {
+        std::uint64_t values = 0;
+        std::uint64_t total = 0;
+        if (__builtin_mul_overflow(static_cast<std::uint64_t>(frames), static_cast<std::uint64_t>(signals), &values) ||
+            __builtin_add_overflow(values, taken_, &total))
+            total = std::numeric_limits<std::uint64_t>::max();
+        CheckSampleMemory(file, total, limit_);
+        taken_ = total;
+    }
+
+    Block Signals(const WfdbHeader& header, const fs::path& headerPath, std::int64_t expectedLength);
+    Recording MultiSegment(const WfdbHeader& header, const fs::path& headerPath);
+
+private:
+    std::function<std::string(const fs::path&)> readFile_;
+    std::uint64_t limit_;
+    std::uint64_t taken_ = 0; // float values of the blocks read so far
+    std::vector<fs::path>* files_;
+};
+
 // Reads the signals of a single-segment record into one block; `headerPath` names its header for errors.
-Block ReadSignals(const WfdbHeader& header, const fs::path& headerPath, std::int64_t expectedLength)
+Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath, std::int64_t expectedLength)
 {
     const fs::path dir = headerPath.parent_path();
     const auto& signals = header.signals;
@@ -461,12 +506,10 @@ Block ReadSignals(const WfdbHeader& header, const fs::path& headerPath, std::int
         if (IsNullSignal(info))
             continue;
         if (!IsSupportedFormat(info.format))
-            throw RecordingError(headerPath, "signal " + std::to_string(i + 1) + ": format " +
-                                                 std::to_string(info.format) +
+            throw RecordingError(headerPath, SignalName(signals, i) + ": format " + std::to_string(info.format) +
                                                  " is not supported (only 16, 212 and 80)");
         if (info.samplesPerFrame != 1)
-            throw RecordingError(headerPath, "signal " + std::to_string(i + 1) + ": " +
-                                                 std::to_string(info.samplesPerFrame) +
+            throw RecordingError(headerPath, SignalName(signals, i) + ": " + std::to_string(info.samplesPerFrame) +
                                                  " samples per frame are not supported (only 1)");
     }
 
@@ -483,15 +526,13 @@ Block ReadSignals(const WfdbHeader& header, const fs::path& headerPath, std::int
             continue;
         }
         if (!IsNullSignal(signals[i]) && !seen.emplace(signals[i].fileName, i).second)
-            throw RecordingError(headerPath, "signal file '" + signals[i].fileName +
+            throw RecordingError(headerPath, "signal file '" + Echoed(signals[i].fileName) +
                                                  "' is listed for signals that are not adjacent");
         groups.push_back({i, 1});
     }
 
     struct Loaded {
         std::string data;
-        std::int64_t samples = 0; // whole samples after the byte offset
-        std::int64_t frames = 0;
         fs::path path;
     };
     std::vector<Loaded> loaded(groups.size());
@@ -505,42 +546,65 @@ Block ReadSignals(const WfdbHeader& header, const fs::path& headerPath, std::int
         for (std::size_t j = 1; j < groups[g].count; ++j) {
             const auto& other = signals[groups[g].first + j];
             if (other.format != info.format)
-                throw RecordingError(headerPath, "signals in '" + info.fileName + "' have different formats (" +
-                                                     std::to_string(info.format) + " and " +
-                                                     std::to_string(other.format) + ")");
+                throw RecordingError(headerPath, "signals in '" + Echoed(info.fileName) +
+                                                     "' have different formats (" + std::to_string(info.format) +
+                                                     " and " + std::to_string(other.format) + ")");
         }
         auto& l = loaded[g];
         l.path = dir / info.fileName;
-        l.data = ReadWholeFile(l.path);
+        l.data = Read(l.path);
         const auto size = static_cast<std::int64_t>(l.data.size());
         const auto k = static_cast<std::int64_t>(groups[g].count);
+        if (length > 0)
+            continue;
+        // Without a stated length the first signal of the file sets it.
         if (size < info.byteOffset)
-            throw RecordingError(l.path, "file has " + std::to_string(size) + " bytes, less than its byte offset " +
-                                             std::to_string(info.byteOffset));
-        l.samples = SamplesIn(info.format, size - info.byteOffset);
-        l.frames = l.samples / k;
-        if (length > 0) {
-            const std::int64_t expected = info.byteOffset + BytesFor(info.format, length * k);
-            if (size < expected)
-                throw RecordingError(l.path, "file has " + std::to_string(size) + " bytes, " +
-                                                 std::to_string(expected) + " expected for " +
-                                                 std::to_string(length) + " samples of " + std::to_string(k) +
-                                                 (k == 1 ? " signal" : " signals"));
-        } else {
-            if (info.byteOffset + BytesFor(info.format, l.frames * k) != size)
-                throw RecordingError(l.path, "file has " + std::to_string(size) +
-                                                 " bytes, not a whole number of frames of " + std::to_string(k) +
-                                                 (k == 1 ? " signal" : " signals"));
-            if (derived >= 0 && derived != l.frames)
-                throw RecordingError(headerPath, "signal files hold different numbers of samples ('" +
-                                                     signals[derivedFrom].fileName + "' " + std::to_string(derived) +
-                                                     ", '" + info.fileName + "' " + std::to_string(l.frames) + ")");
-            derived = l.frames;
-            derivedFrom = groups[g].first;
-        }
+            throw RecordingError(l.path, "file has " + std::to_string(size) + " bytes, less than the byte offset " +
+                                             std::to_string(info.byteOffset) + " of " +
+                                             SignalName(signals, groups[g].first));
+        const std::int64_t frames = SamplesIn(info.format, size - info.byteOffset) / k;
+        if (info.byteOffset + *BytesFor(info.format, frames * k) != size)
+            throw RecordingError(l.path, "file has " + std::to_string(size) +
+                                             " bytes, not a whole number of frames of " + std::to_string(k) +
+                                             (k == 1 ? " signal" : " signals"));
+        if (derived >= 0 && derived != frames)
+            throw RecordingError(headerPath, "signal files hold different numbers of samples ('" +
+                                                 Echoed(signals[derivedFrom].fileName) + "' " +
+                                                 std::to_string(derived) + ", '" + Echoed(info.fileName) + "' " +
+                                                 std::to_string(frames) + ")");
+        derived = frames;
+        derivedFrom = groups[g].first;
     }
     if (length <= 0)
         length = std::max<std::int64_t>(derived, 0);
+
+    // Every signal, bounded by its own byte offset and its file's size, must hold the whole length.
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const auto& l = loaded[g];
+        const auto size = static_cast<std::int64_t>(l.data.size());
+        const auto k = static_cast<std::int64_t>(groups[g].count);
+        for (std::size_t j = 0; j < groups[g].count; ++j) {
+            const std::size_t i = groups[g].first + j;
+            const auto& info = signals[i];
+            if (IsNullSignal(info))
+                continue;
+            std::int64_t values = 0;
+            std::optional<std::int64_t> bytes;
+            if (!__builtin_mul_overflow(length, k, &values))
+                bytes = BytesFor(info.format, values);
+            std::int64_t needed = 0;
+            if (!bytes || __builtin_add_overflow(*bytes, info.byteOffset, &needed))
+                throw RecordingError(headerPath, "sample count " + std::to_string(length) + " is too large for " +
+                                                     SignalName(signals, i));
+            if (size < needed)
+                throw RecordingError(l.path, SignalName(signals, i) + " cannot be read: the file has " +
+                                                 std::to_string(size) + " bytes, " + std::to_string(needed) +
+                                                 " needed for " + std::to_string(length) + " samples of " +
+                                                 std::to_string(k) + (k == 1 ? " signal" : " signals") +
+                                                 " after the byte offset " + std::to_string(info.byteOffset));
+        }
+    }
+    TakeSamples(headerPath, length, signals.size());
 
     Block block;
     block.sampleInterval = 1.0 / header.samplingFrequency;
@@ -557,12 +621,13 @@ Block ReadSignals(const WfdbHeader& header, const fs::path& headerPath, std::int
             }
             const auto& l = loaded[g];
             const auto* data = reinterpret_cast<const unsigned char*>(l.data.data()) + info.byteOffset;
-            int sum = DecodeSignal(data, l.samples, info.format, static_cast<int>(groups[g].count),
+            const std::int64_t available =
+                SamplesIn(info.format, static_cast<std::int64_t>(l.data.size()) - info.byteOffset);
+            int sum = DecodeSignal(data, available, info.format, static_cast<int>(groups[g].count),
                                    static_cast<int>(j), info, length, channel.samples);
             if (info.checksum && *info.checksum != 0 && header.sampleCount > 0 && *info.checksum != sum)
-                throw RecordingError(l.path, "signal " + std::to_string(i + 1) + " (" + info.description +
-                                                 "): checksum " + std::to_string(sum) + ", the header says " +
-                                                 std::to_string(*info.checksum));
+                throw RecordingError(l.path, SignalName(signals, i) + ": checksum " + std::to_string(sum) +
+                                                 ", the header says " + std::to_string(*info.checksum));
         }
     }
     return block;
@@ -575,7 +640,7 @@ double StartDateTime(const WfdbHeader& header)
     return *header.baseDate + header.baseTime.value_or(0.0);
 }
 
-Recording ReadMultiSegment(const WfdbHeader& header, const fs::path& headerPath)
+Recording RecordReader::MultiSegment(const WfdbHeader& header, const fs::path& headerPath)
 {
     Recording recording;
     recording.name = platform::Utf8ToWide(header.recordName);
@@ -588,12 +653,18 @@ Recording ReadMultiSegment(const WfdbHeader& header, const fs::path& headerPath)
     std::int64_t start = 0;
     for (std::size_t s = 0; s < header.segments.size(); ++s) {
         const auto& segment = header.segments[s];
+        std::int64_t end = 0;
+        if (__builtin_add_overflow(start, segment.sampleCount, &end))
+            throw RecordingError(headerPath, "segment " + std::to_string(s + 1) + " ('" + Echoed(segment.name) +
+                                                 "'): the record's length up to its end is too large (" +
+                                                 std::to_string(start) + " + " +
+                                                 std::to_string(segment.sampleCount) + " samples)");
         if (segment.name == "~") {
-            start += segment.sampleCount;
+            start = end;
             continue;
         }
         const fs::path segmentPath = dir / (segment.name + ".hea");
-        WfdbHeader part = ReadWfdbHeader(segmentPath);
+        WfdbHeader part = Header(segmentPath);
         if (part.IsMultiSegment())
             throw RecordingError(segmentPath, "a segment cannot itself have segments");
         if (s == 0 && segment.sampleCount == 0) {
@@ -611,7 +682,7 @@ Recording ReadMultiSegment(const WfdbHeader& header, const fs::path& headerPath)
             throw RecordingError(segmentPath, "segment sampled at " + std::to_string(part.samplingFrequency) +
                                                   " Hz, the record at " +
                                                   std::to_string(header.samplingFrequency) + " Hz");
-        Block block = ReadSignals(part, segmentPath, segment.sampleCount);
+        Block block = Signals(part, segmentPath, segment.sampleCount);
         block.startTime = static_cast<double>(start) / header.samplingFrequency;
         if (!haveLayout) {
             // Fixed layout: every segment has the signals of the first.
@@ -622,6 +693,8 @@ Recording ReadMultiSegment(const WfdbHeader& header, const fs::path& headerPath)
                                 !std::equal(layout.begin(), layout.end(), part.signals.begin(),
                                             [](const auto& a, const auto& b) { return a.description == b.description; }))) {
             // Variable layout: place each of the segment's signals at the layout signal of its description.
+            if (layout.size() > part.signals.size())
+                TakeSamples(segmentPath, segment.sampleCount, layout.size() - part.signals.size());
             std::vector<Channel> channels(layout.size());
             for (std::size_t i = 0; i < layout.size(); ++i) {
                 channels[i] = MakeChannel(layout[i], i);
@@ -639,7 +712,7 @@ Recording ReadMultiSegment(const WfdbHeader& header, const fs::path& headerPath)
             throw RecordingError(segmentPath, "segment has " + std::to_string(block.channels.size()) +
                                                   " signals, the record " + std::to_string(header.signalCount));
         recording.blocks.push_back(std::move(block));
-        start += segment.sampleCount;
+        start = end;
     }
     return recording;
 }
@@ -653,30 +726,35 @@ WfdbHeader ParseWfdbHeader(std::string_view text, const fs::path& fileForErrors)
 
 WfdbHeader ReadWfdbHeader(const fs::path& headerPath)
 {
-    return ParseWfdbHeader(ReadWholeFile(headerPath), headerPath);
+    return ParseWfdbHeader(ReadRecordingFile(headerPath, SampleMemoryLimit()), headerPath);
 }
 
 fs::path WfdbHeaderPath(const fs::path& recordPath)
 {
-    if (recordPath.extension() == ".hea")
+    std::string extension = recordPath.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".hea")
         return recordPath;
     fs::path header = recordPath;
     header += ".hea";
     return header;
 }
 
-Recording ReadWfdbRecord(const fs::path& recordPath)
+Recording ReadWfdbRecord(const fs::path& recordPath, const WfdbReadOptions& options)
 {
+    RecordReader reader(options);
     const fs::path headerPath = WfdbHeaderPath(recordPath);
-    WfdbHeader header = ReadWfdbHeader(headerPath);
-    if (header.IsMultiSegment())
-        return ReadMultiSegment(header, headerPath);
-
+    WfdbHeader header = reader.Header(headerPath);
     Recording recording;
-    recording.name = platform::Utf8ToWide(header.recordName);
-    recording.sourcePath = headerPath.wstring();
-    recording.startDateTime = StartDateTime(header);
-    recording.blocks.push_back(ReadSignals(header, headerPath, 0));
+    if (header.IsMultiSegment()) {
+        recording = reader.MultiSegment(header, headerPath);
+    } else {
+        recording.name = platform::Utf8ToWide(header.recordName);
+        recording.sourcePath = headerPath.wstring();
+        recording.startDateTime = StartDateTime(header);
+        recording.blocks.push_back(reader.Signals(header, headerPath, 0));
+    }
     return recording;
 }
 

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,13 +77,27 @@ WfdbHeader ParseWfdbHeader(std::string_view text, const std::filesystem::path& f
 // Reads and parses a header file.
 WfdbHeader ReadWfdbHeader(const std::filesystem::path& headerPath);
 
-// The header of a record given as its .hea file or as the record path without extension.
+// The header of a record given as its .hea file (the extension in any case) or as the record path without
+// extension.
 std::filesystem::path WfdbHeaderPath(const std::filesystem::path& recordPath);
+
+struct WfdbReadOptions {
+    // Gives the bytes of one file of the record (its headers and signal files); empty: read from disk, with
+    // no more than sampleByteLimit bytes a file (ReadRecordingFile).
+    std::function<std::string(const std::filesystem::path&)> readFile;
+    // The most bytes the recording's samples may take (as floats); 0: SampleMemoryLimit().
+    std::uint64_t sampleByteLimit = 0;
+    // When set, receives every file read (headers, signal files), also when reading fails.
+    std::vector<std::filesystem::path>* filesRead = nullptr;
+};
 
 // Reads a whole record: one block per record, or per segment of a multi-segment record (gaps and the layout
 // segment give no block; a gap moves the next block's start time). Channel titles are the signal
 // descriptions, "Ch n" (from 1) when absent. startDateTime comes from the base date and time when the
-// header has a base date. Throws RecordingError.
-Recording ReadWfdbRecord(const std::filesystem::path& recordPath);
+// header has a base date. Every size is checked before it is used: a
+// signal that its file cannot hold for the record's length (each signal from its own byte offset), a
+// length that does not fit in 64 bits, or samples beyond the memory limit throw RecordingError naming the
+// signal or field, as does every malformed header.
+Recording ReadWfdbRecord(const std::filesystem::path& recordPath, const WfdbReadOptions& options = {});
 
 } // namespace hostrec

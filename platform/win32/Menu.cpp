@@ -1,11 +1,11 @@
 #include "platform/win32/Menu.h"
 
 #include "platform/win32/Errors.h"
+#include "platform/win32/HandleTable.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -16,29 +16,20 @@ struct MenuItem {
     std::wstring text;
 };
 
-struct MenuData {
+struct MenuData : platform::detail::HandleObject {
     std::vector<MenuItem> items;
 };
 
-// Every live menu by handle. Handles are numbered and never reused, so a stale handle stays invalid.
-struct MenuTable {
-    std::recursive_mutex mutex;
-    std::unordered_map<HMENU, MenuData> menus;
-    std::uintptr_t next = 0x10000;
-};
+// Menus live in the window system's handle table; this mutex keeps each menu call whole.
+using MenuHandles = platform::detail::HandleTable<MenuData, platform::detail::HandleKind::Menu>;
 
-MenuTable& Menus()
+std::recursive_mutex& MenuMutex()
 {
-    static MenuTable table;
-    return table;
+    static std::recursive_mutex mutex;
+    return mutex;
 }
 
-MenuData* Find(HMENU menu)
-{
-    auto& menus = Menus().menus;
-    const auto it = menus.find(menu);
-    return it != menus.end() ? &it->second : nullptr;
-}
+MenuData* Find(HMENU menu) { return MenuHandles::Find(menu); }
 
 // The menu holding the item and its index there: by position in menu, or by command id in menu and its
 // sub-menus, depth first.
@@ -70,13 +61,10 @@ bool Locate(HMENU menu, UINT item, UINT flags, HMENU& owner, std::size_t& index)
 
 void Destroy(HMENU menu)
 {
-    auto& menus = Menus().menus;
-    const auto it = menus.find(menu);
-    if (it == menus.end())
+    const std::unique_ptr<MenuData> data = MenuHandles::Remove(menu);
+    if (data == nullptr)
         return;
-    std::vector<MenuItem> items = std::move(it->second.items);
-    menus.erase(it);
-    for (const MenuItem& item : items)
+    for (const MenuItem& item : data->items)
         if (item.kind == MF_POPUP)
             Destroy(reinterpret_cast<HMENU>(item.id));
 }
@@ -102,7 +90,7 @@ BOOL Fail(DWORD error)
 
 BOOL Take(HMENU menu, UINT item, UINT flags, bool destroySubMenu)
 {
-    std::lock_guard lock(Menus().mutex);
+    std::lock_guard lock(MenuMutex());
     if (Find(menu) == nullptr)
         return Fail(ERROR_INVALID_MENU_HANDLE);
     HMENU owner = nullptr;
@@ -121,16 +109,13 @@ BOOL Take(HMENU menu, UINT item, UINT flags, bool destroySubMenu)
 
 HMENU WINAPI CreatePopupMenu()
 {
-    MenuTable& table = Menus();
-    std::lock_guard lock(table.mutex);
-    const HMENU menu = reinterpret_cast<HMENU>(table.next++);
-    table.menus.emplace(menu, MenuData{});
-    return menu;
+    std::lock_guard lock(MenuMutex());
+    return MenuHandles::Add<HMENU>(std::make_unique<MenuData>());
 }
 
 BOOL WINAPI DestroyMenu(HMENU menu)
 {
-    std::lock_guard lock(Menus().mutex);
+    std::lock_guard lock(MenuMutex());
     if (Find(menu) == nullptr)
         return Fail(ERROR_INVALID_MENU_HANDLE);
     Destroy(menu);
@@ -139,7 +124,7 @@ BOOL WINAPI DestroyMenu(HMENU menu)
 
 BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text)
 {
-    std::lock_guard lock(Menus().mutex);
+    std::lock_guard lock(MenuMutex());
     MenuData* data = Find(menu);
     if (data == nullptr)
         return Fail(ERROR_INVALID_MENU_HANDLE);
@@ -173,7 +158,7 @@ BOOL WINAPI RemoveMenu(HMENU menu, UINT item, UINT flags) { return Take(menu, it
 
 int WINAPI GetMenuItemCount(HMENU menu)
 {
-    std::lock_guard lock(Menus().mutex);
+    std::lock_guard lock(MenuMutex());
     const MenuData* data = Find(menu);
     if (data == nullptr) {
         SetLastError(ERROR_INVALID_MENU_HANDLE);
@@ -184,7 +169,7 @@ int WINAPI GetMenuItemCount(HMENU menu)
 
 UINT WINAPI GetMenuItemID(HMENU menu, int position)
 {
-    std::lock_guard lock(Menus().mutex);
+    std::lock_guard lock(MenuMutex());
     const MenuData* data = Find(menu);
     if (data == nullptr || position < 0 || static_cast<std::size_t>(position) >= data->items.size())
         return static_cast<UINT>(-1);
@@ -196,7 +181,7 @@ UINT WINAPI GetMenuItemID(HMENU menu, int position)
 
 int WINAPI GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int maxCount, UINT flags)
 {
-    std::lock_guard lock(Menus().mutex);
+    std::lock_guard lock(MenuMutex());
     if (Find(menu) == nullptr) {
         SetLastError(ERROR_INVALID_MENU_HANDLE);
         return 0;
@@ -220,8 +205,7 @@ namespace platform {
 
 std::size_t LiveMenuCount()
 {
-    std::lock_guard lock(Menus().mutex);
-    return Menus().menus.size();
+    return MenuHandles::LiveCount();
 }
 
 } // namespace platform

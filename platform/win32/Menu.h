@@ -10,8 +10,6 @@
 
 #include <string>
 
-using HMENU = struct HMENU__*;
-
 constexpr DWORD ERROR_INVALID_MENU_HANDLE = 1401;
 constexpr DWORD ERROR_MENU_ITEM_NOT_FOUND = 1456;
 

@@ -34,6 +34,7 @@ using LPCWSTR = const wchar_t*;
 using LPOLESTR = OLECHAR*;
 using LPCOLESTR = const OLECHAR*;
 using LPVOID = void*;
+using PVOID = void*;
 using LPCVOID = const void*;
 using LPBOOL = BOOL*;
 using HRESULT = int32_t;
@@ -63,6 +64,47 @@ using HRSRC = struct HRSRC__*;
 using HGLOBAL = void*;
 using HWND = struct HWND__*;
 using FARPROC = void (*)();
+using HMENU = struct HMENU__*;
+using HICON = struct HICON__*;
+using HMONITOR = struct HMONITOR__*;
+using HHOOK = struct HHOOK__*;
+// GDI handles: HGDIOBJ stands for any of the object kinds.
+using HGDIOBJ = void*;
+using HDC = struct HDC__*;
+using HBRUSH = struct HBRUSH__*;
+using HPEN = struct HPEN__*;
+using HFONT = struct HFONT__*;
+using HBITMAP = struct HBITMAP__*;
+using HRGN = struct HRGN__*;
+
+// Rectangles are half-open: right and bottom lie just outside.
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+using LPRECT = RECT*;
+using LPCRECT = const RECT*;
+
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
+
+// Words and halves packed into 32-bit values and message parameters.
+#ifndef HIWORD
+#define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xFFFF))
+#define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xFFFF))
+#endif
+#define MAKELONG(lo, hi) \
+    (static_cast<LONG>(static_cast<DWORD>(static_cast<WORD>(lo)) | (static_cast<DWORD>(static_cast<WORD>(hi)) << 16)))
+#define MAKEWPARAM(lo, hi) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(lo, hi))))
+#define MAKELPARAM(lo, hi) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(lo, hi))))
+#define MAKELRESULT(lo, hi) (static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(lo, hi))))
+// Signed coordinates of a point packed into an LPARAM (mouse messages).
+#define GET_X_LPARAM(lp) (static_cast<int>(static_cast<SHORT>(LOWORD(lp))))
+#define GET_Y_LPARAM(lp) (static_cast<int>(static_cast<SHORT>(HIWORD(lp))))
 
 // 64-bit values seen as a whole or as two 32-bit halves (little-endian order).
 union LARGE_INTEGER {

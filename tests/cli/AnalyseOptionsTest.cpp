@@ -45,7 +45,7 @@ TEST(AnalyseOptionsTest, RefusesBadArgumentsNamingThem)
 {
     struct Case {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {{"--channel"}, "--channel: a value is missing"},
@@ -61,7 +61,11 @@ TEST(AnalyseOptionsTest, RefusesBadArgumentsNamingThem)
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"-x"}, "unknown option '-x'"},
         {{"a.hea", "b.hea"}, "more than one recording given ('a.hea' and 'b.hea')"},
-        {{"a.hea", "--rate", "1000"}, "--duration and --rate apply to the generated recording only, not to 'a.hea'"},
+        {{"a.hea", "--rate", "1000"},
+         "--rate applies to the generated recording and to a CSV file without a time column, not to 'a.hea'"},
+        {{"a.csv", "--duration", "5"}, "--duration applies to the generated recording only, not to 'a.csv'"},
+        {{"--rate", "0.0009"}, "--rate: 0.0009 is out of range (from 0.001 to 100000 Hz)"},
+        {{"--rate", std::string(100, 'x')}, "--rate: '" + std::string(59, 'x') + "\u2026' is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

@@ -13,6 +13,7 @@ cli::HostDocumentContents Sample()
 {
     cli::HostDocumentContents contents;
     contents.recording = "/data/records/100.hea";
+    contents.recordingCheck = cli::RecordingCheck{650000, 0xDEADBEEF};
     contents.comments.push_back({0, 1234, 0, L"ECG: Beat 1 \u00e9", 0x00FF00, {"{11111111-2222-3333-4455-66778899AABB}"_guid, 7}});
     contents.comments.push_back({2, 99, -1, L"", 0, {}, 0x1000000});
     contents.documents.push_back({"{A211E67D-81FD-44F7-8E7D-D0FBBFF972E2}"_guid, {0xAA, 0xAA, 0x14, 0x55, 1, 2, 3}});
@@ -25,6 +26,7 @@ TEST(HostDocumentFileTest, ContentsReadBackAsWritten)
     const cli::HostDocumentContents in = Sample();
     const cli::HostDocumentContents out = cli::DecodeHostDocument(cli::EncodeHostDocument(in), "doc");
     EXPECT_EQ(out.recording, in.recording);
+    EXPECT_EQ(out.recordingCheck, in.recordingCheck);
     ASSERT_EQ(out.comments.size(), in.comments.size());
     for (size_t i = 0; i < in.comments.size(); ++i) {
         EXPECT_EQ(out.comments[i].block, in.comments[i].block);
@@ -71,15 +73,30 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"Empty", [](std::string& b) { b.clear(); }, "not a Cardivue host document"},
         Damage{"Foreign", [](std::string& b) { b = "RIFF....WAVEfmt " + b.substr(16); }, "not a Cardivue"},
         Damage{"TextModeCopy", [](std::string& b) { b.erase(6, 1); }, "not a Cardivue"},
-        Damage{"LaterVersion", [](std::string& b) { b[8] = 3; }, "format version 3"},
+        Damage{"LaterVersion", [](std::string& b) { b[8] = 4; }, "format version 4"},
         Damage{"CutInHeader", [](std::string& b) { b.resize(10); }, "ends inside the version"},
         Damage{"CutInSection", [](std::string& b) { b.resize(b.size() / 2); }, "only"},
         Damage{"CutBeforeEnd", [](std::string& b) { b.resize(b.size() - 16); }, "ends inside"},
         Damage{"FlippedPayloadByte", [](std::string& b) { b[26] ^= 0x20; }, "checksum mismatch"},
         Damage{"HugeLength", [](std::string& b) { b[23] = 0x7F; }, "claims"},
         Damage{"UnknownSection", [](std::string& b) { b.replace(12, 4, "XTRA"); }, "unknown section 'XTRA'"},
-        Damage{"StrayBytes", [](std::string& b) { b += "junk"; }, "stray bytes after the end section"}),
+        Damage{"StrayBytes", [](std::string& b) { b += "junk"; }, "stray bytes after the end section"},
+        // The recording check is new in version 3.
+        Damage{"CheckInVersion2", [](std::string& b) { b[8] = 2; }, "the recording check section is out of place"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
+
+TEST(HostDocumentFileTest, AVersion2FileWithoutTheCheckReads)
+{
+    cli::HostDocumentContents older = Sample();
+    older.recordingCheck.reset();
+    std::string bytes = cli::EncodeHostDocument(older);
+    ASSERT_EQ(bytes[8], 3);
+    bytes[8] = 2;
+    const cli::HostDocumentContents read = cli::DecodeHostDocument(bytes, "old.cvd");
+    EXPECT_FALSE(read.recordingCheck.has_value());
+    EXPECT_EQ(read.comments.size(), 2u);
+    EXPECT_EQ(read.documents.size(), 2u);
+}
 
 TEST(HostDocumentFileTest, MissingFileIsNamed)
 {

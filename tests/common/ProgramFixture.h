@@ -43,10 +43,11 @@ protected:
             std::filesystem::remove_all(folder);
     }
 
-    // The program with args, run in the folder; its exit code and what it wrote.
-    ProgramRun Cardivue(const std::vector<std::string>& args) const
+    // The program with args, run in the folder; its exit code and what it wrote. shellFirst runs in the
+    // same shell before it ("ulimit -f 8;").
+    ProgramRun Cardivue(const std::vector<std::string>& args, const std::string& shellFirst = {}) const
     {
-        std::string command = "cd " + Quoted(folder.string()) + " && " + Quoted(CARDIVUE_PROGRAM);
+        std::string command = "cd " + Quoted(folder.string()) + " && " + shellFirst + Quoted(CARDIVUE_PROGRAM);
         for (const std::string& arg : args)
             command += " " + Quoted(arg);
         command += " >" + Quoted((folder / "stdout.txt").string()) + " 2>" + Quoted((folder / "stderr.txt").string());
@@ -60,7 +61,7 @@ protected:
 
     std::filesystem::path folder;
 
-private:
+protected:
     static std::string Quoted(const std::string& arg)
     {
         std::string quoted = "'";

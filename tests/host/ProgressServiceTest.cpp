@@ -101,4 +101,26 @@ TEST_F(ProgressServiceTest, CtrlCCancelsAtTheNextSetPercentWhileAnIndicatorIsOpe
     service->Release();
 }
 
+// The program's own handler (the cardivue program ends the run with it) still hears Ctrl-C while an
+// indicator is open, and is in place again once the indicator closes.
+volatile std::sig_atomic_t programHandlerCalls = 0;
+extern "C" void ProgramHandler(int) { programHandlerCalls = programHandlerCalls + 1; }
+
+TEST_F(ProgressServiceTest, AHandlerInstalledBeforeHearsCtrlCToo)
+{
+    IProgressService* service = Service();
+    ASSERT_NE(service, nullptr);
+    programHandlerCalls = 0;
+    const auto previous = std::signal(SIGINT, ProgramHandler);
+    IProgressIndicator* indicator = Open(service, L"interruptible");
+    ASSERT_EQ(std::raise(SIGINT), 0);
+    EXPECT_EQ(programHandlerCalls, 1);
+    EXPECT_EQ(indicator->SetPercent(1), S_FALSE);
+    indicator->Release();
+    ASSERT_EQ(std::raise(SIGINT), 0);
+    EXPECT_EQ(programHandlerCalls, 2);
+    EXPECT_EQ(std::signal(SIGINT, previous), ProgramHandler);
+    service->Release();
+}
+
 } // namespace

@@ -89,6 +89,16 @@ protected:
         return {folder / name / "results.txt", folder / name / "comments.csv"};
     }
 
+    // The program's two outputs of a document, committed.
+    static void WriteOutputs(cli::HostDocument& documents, ICustomDocument2* ecg, const cli::OutputPaths& paths)
+    {
+        cli::OutputFiles files;
+        files.Add(paths.results, "results.txt");
+        files.Add(paths.comments, "comments.csv");
+        cli::WriteDocumentOutputs(documents, ecg, paths, files);
+        files.Commit();
+    }
+
     static inline cli::CardivueSession* session = nullptr;
     fs::path header;
     fs::path folder;
@@ -120,7 +130,7 @@ TEST_F(HostDocumentRoundTripTest, ReopenedDocumentGivesTheSameResultsAndEdits)
             edited[i] = analyser.GetAverage(static_cast<size_t>(averages[i]));
 
         const cli::OutputPaths paths = Paths("saved");
-        cli::WriteDocumentOutputs(documents, ecg, paths);
+        WriteOutputs(documents, ecg, paths);
         savedResults = ReadFile(paths.results);
         documents.Save(file, header);
         EXPECT_FALSE(doc.dirty) << "a completed save leaves the document unmodified";
@@ -141,7 +151,7 @@ TEST_F(HostDocumentRoundTripTest, ReopenedDocumentGivesTheSameResultsAndEdits)
         }
     }
     const cli::OutputPaths paths = Paths("reopened");
-    cli::WriteDocumentOutputs(reopened, reopened.Documents()[0], paths);
+    WriteOutputs(reopened, reopened.Documents()[0], paths);
     EXPECT_EQ(ReadFile(paths.results), savedResults);
     // The stored beat markers were replaced by the re-run's, not doubled.
     EXPECT_EQ(ReadFile(paths.comments), ReadFile(folder / "saved" / "comments.csv"));
@@ -176,7 +186,7 @@ TEST_F(HostDocumentRoundTripTest, FailedSaveKeepsThePreviousFile)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_NE(error.find(file.string()), std::string::npos) << error;
-    EXPECT_NE(error.find("write failed"), std::string::npos) << error;
+    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
     EXPECT_EQ(ReadFile(file), previous);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     EXPECT_TRUE(AsEcgDoc(ecg).dirty);

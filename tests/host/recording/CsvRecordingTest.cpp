@@ -145,14 +145,35 @@ INSTANTIATE_TEST_SUITE_P(
         CsvErrorCase{"TimeBackwards", "t,a\n0,1\n0,2\n", "bad.csv: line 3: time 0 s does not follow 0 s"},
         CsvErrorCase{"OverlappingBlocks", "t,a\n0,1\n1,2\n\n1.5,3\n",
                      "bad.csv: line 5: block starts at 1.5 s, before the previous block ends at 2 s"},
+        // Found by the fuzzer: the second block's long interval hid that it starts before the first ends.
+        CsvErrorCase{"OverlapBehindALongInterval", "T;a\n3;6\n\n1;2\n3e21;6\n",
+                     "bad.csv: line 4: block starts at 1 s, before the previous block ends at 3.001 s"},
         CsvErrorCase{"UnknownTimeUnit", "time (fortnights),a\n0,1\n", "bad.csv: line 1: unknown time unit 'fortnights'"},
         CsvErrorCase{"OnlyTime", "time\n0\n", "bad.csv: line 1: no signal columns in the header"},
         CsvErrorCase{"UnterminatedQuote", "a,b\n\"1,2\n", "bad.csv: line 2: unterminated quote"},
-        CsvErrorCase{"TextAfterQuote", "\"a\"x,b\n1,2\n", "bad.csv: line 1: text after a closing quote"}),
+        CsvErrorCase{"TextAfterQuote", "\"a\"x,b\n1,2\n", "bad.csv: line 1: text after a closing quote"},
+        CsvErrorCase{"Infinity", "a,b\n1,2\ninf,3\n", "bad.csv: line 3: column 1 (a): 'inf' is not a finite number"},
+        CsvErrorCase{"MinusInfinity", "t,a\n0,1\n1,-infinity\n",
+                     "bad.csv: line 3: column 2 (a): '-infinity' is not a finite number"},
+        CsvErrorCase{"BeyondFloat", "a\n1\n-1e300\n", "bad.csv: line 3: column 1 (a): '-1e300' is beyond the range of a sample"},
+        CsvErrorCase{"BeyondFloatByLittle", "a\n3.5e38\n", "bad.csv: line 2: column 1 (a): '3.5e38' is beyond the range of a sample"},
+        CsvErrorCase{"BeyondDouble", "a\n1e999\n", "bad.csv: line 2: column 1 (a): '1e999' is beyond the range of a sample"},
+        CsvErrorCase{"TimeInfinite", "t,a\n0,1\ninf,2\n", "bad.csv: line 3: column 1 (time): 'inf' is not finite"},
+        CsvErrorCase{"FirstRowOfNumbers", "1,2.5\n3,4\n",
+                     "bad.csv: line 1: the first row must name the columns, but it holds only numbers"},
+        CsvErrorCase{"LongFieldCut", "a\nxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n",
+                     "bad.csv: line 2: column 1 (a): 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\u2026' is not a number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CsvFiles, BadIntervalAndMissingFile)
 {
+    fs::create_directory(dir_ / "folder.csv");
+    try {
+        ReadCsvRecording(dir_ / "folder.csv");
+        ADD_FAILURE() << "read";
+    } catch (const RecordingError& e) {
+        EXPECT_STREQ(e.what(), "folder.csv: is a directory");
+    }
     EXPECT_THROW(ReadCsvRecording(Write("a\n1\n"), 0.0), RecordingError);
     EXPECT_THROW(ReadCsvRecording(dir_ / "none.csv"), RecordingError);
 }

@@ -169,7 +169,7 @@ TEST(WfdbAnnotationsTest, BeatCodes)
     for (int code = 0; code <= 63; ++code)
         if (IsBeatCode(code))
             beats.push_back(code);
-    EXPECT_EQ(beats, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 25, 30, 31, 34, 35, 37, 38}));
+    EXPECT_EQ(beats, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 25, 30, 31, 34, 35, 38, 41}));
 }
 
 WfdbAnnotation Ann(std::int64_t sample, int code, int subtype = 0, std::string aux = {})

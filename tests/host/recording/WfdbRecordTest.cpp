@@ -348,9 +348,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WfdbFileError,
     ::testing::Values(
         FileErrorCase{"Truncated", "r 2 100 10\nr.dat 16\nr.dat 16\n", std::string(38, '\0'),
-                      "r.dat: file has 38 bytes, 40 expected for 10 samples of 2 signals"},
+                      "r.dat: signal 1 cannot be read: the file has 38 bytes, 40 needed for 10 samples of 2 signals after "
+                      "the byte offset 0"},
         FileErrorCase{"Truncated212", "r 1 100 3\nr.dat 212\n", std::string(4, '\0'),
-                      "r.dat: file has 4 bytes, 5 expected for 3 samples of 1 signal"},
+                      "r.dat: signal 1 cannot be read: the file has 4 bytes, 5 needed for 3 samples of 1 signal after the "
+                      "byte offset 0"},
         FileErrorCase{"PartialFrame", "r 2 100\nr.dat 16\nr.dat 16\n", std::string(6, '\0'),
                       "r.dat: file has 6 bytes, not a whole number of frames of 2 signals"},
         FileErrorCase{"UnknownFormat", "r 1 100\nr.dat 311\n", "",
@@ -361,9 +363,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "r.hea: signals in 'r.dat' have different formats (16 and 212)"},
         FileErrorCase{"NonAdjacent", "r 3 100\nr.dat 16\nother.dat 16\nr.dat 16\n", "",
                       "r.hea: signal file 'r.dat' is listed for signals that are not adjacent"},
-        FileErrorCase{"MissingFile", "r 1 100\nnothere.dat 16\n", "", "nothere.dat: cannot open the file"},
+        FileErrorCase{"MissingFile", "r 1 100\nnothere.dat 16\n", "", "nothere.dat: cannot open the file: No such file or directory"},
         FileErrorCase{"OffsetPastEnd", "r 1 100\nr.dat 16+8\n", std::string(4, '\0'),
-                      "r.dat: file has 4 bytes, less than its byte offset 8"},
+                      "r.dat: file has 4 bytes, less than the byte offset 8 of signal 1"},
         // Samples 1 and 2 sum to 3, not 4.
         FileErrorCase{"Checksum", "r 1 100 2\nr.dat 16 200 12 0 1 4 0 lead\n", std::string("\x01\x00\x02\x00", 4),
                       "r.dat: signal 1 (lead): checksum 3, the header says 4"}),
@@ -371,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WfdbFiles, MissingHeaderIsAnError)
 {
-    EXPECT_EQ(ErrorOf(dir_ / "none"), "none.hea: cannot open the file");
+    EXPECT_EQ(ErrorOf(dir_ / "none"), "none.hea: cannot open the file: No such file or directory");
 }
 
 TEST_F(WfdbFiles, DifferentLengthsOfSignalFilesAreAnError)
@@ -380,6 +382,87 @@ TEST_F(WfdbFiles, DifferentLengthsOfSignalFilesAreAnError)
     Write("b.dat", Le16({1, 2}));
     Write("r.hea", "r 2 100\na.dat 16\nb.dat 16\n");
     EXPECT_EQ(ErrorOf(dir_ / "r"), "r.hea: signal files hold different numbers of samples ('a.dat' 3, 'b.dat' 2)");
+}
+
+// Headers whose sizes do not fit the files, 64 bits or the memory: each is refused naming the signal or
+// field before anything is read or allocated for it.
+TEST_F(WfdbFiles, SizesAreCheckedBeforeTheyAreUsed)
+{
+    struct Case {
+        const char* what;
+        std::string header;
+        std::string data; // t.dat
+        std::string message; // a part of the error
+    };
+    const Case cases[] = {
+        // Signal 1 sets the length (1000 samples, 500 frames); signal 2 starts 1000 bytes in and would need
+        // 1000 + 500 * 2 * 2 bytes.
+        {"second signal at its own offset", "t 2 100\nt.dat 16\nt.dat 16+1000\n", std::string(2000, '\0'),
+         "t.dat: signal 2 cannot be read: the file has 2000 bytes, 3000 needed for 500 samples of 2 signals after "
+         "the byte offset 1000"},
+        {"stated length from two offsets", "t 2 100 500\nt.dat 16+1000\nt.dat 16\n", std::string(2000, '\0'),
+         "t.dat: signal 1 cannot be read: the file has 2000 bytes, 3000 needed"},
+        // 2^61 frames of 4 signals are 2^63 values.
+        {"count times signals beyond 64 bits",
+         "t 4 100 2305843009213693952\nt.dat 16\nt.dat 16\nt.dat 16\nt.dat 16\n", "",
+         "t.hea: sample count 2305843009213693952 is too large for signal 1"},
+        // 2^62 samples of format 212 are 1.5 * 2^62 bytes, but 3 * 2^62 does not fit on the way.
+        {"format 212 bytes beyond 64 bits", "t 1 100 4611686018427387904\nt.dat 212\n", "",
+         "t.hea: sample count 4611686018427387904 is too large for signal 1"},
+        {"null signal beyond the memory", "t 1 100 1000000000000\n~ 0\n", "",
+         "t.hea: the recording's 1000000000000 samples need 4.0 TB of memory, more than the"},
+        {"long field cut", "t 1 100\nt.dat 16 " + std::string(100, 'g') + "\n", "",
+         "bad gain '" + std::string(59, 'g') + "\u2026'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("t.hea", c.header);
+        Write("t.dat", c.data);
+        const std::string error = ErrorOf(dir_ / "t");
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST_F(WfdbFiles, SegmentLengthsThatOverflowAreTooLarge)
+{
+    Write("m.hea", "m/3 1 100\n~ 9223372036854775000\n~ 1000\nm_1 10\n");
+    EXPECT_EQ(ErrorOf(dir_ / "m"), "m.hea: segment 2 ('~'): the record's length up to its end is too large "
+                                   "(9223372036854775000 + 1000 samples)");
+    Write("m.hea", "m/2 1 100\n~ 9223372036854775000\nm_1 1000\n");
+    EXPECT_EQ(ErrorOf(dir_ / "m"), "m.hea: segment 2 ('m_1'): the record's length up to its end is too large "
+                                   "(9223372036854775000 + 1000 samples)");
+}
+
+TEST_F(WfdbFiles, SignalFilesMustBeRegularFiles)
+{
+    fs::create_directory(dir_ / "sub");
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"sub", "sub: is a directory"},
+        {"/dev/urandom", "urandom: not a regular file"},
+        {"/dev/null", "null: not a regular file"},
+        {"/proc/self/status", "status: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        Write("t.hea", std::string("t 1 100 10\n") + c.file + " 16\n");
+        EXPECT_EQ(ErrorOf(dir_ / "t"), c.message) << c.file;
+    }
+}
+
+TEST_F(WfdbFiles, AnUpperCaseExtensionIsTheHeader)
+{
+    Write("X.HEA", "X 1 100\nx.dat 16\n");
+    Write("x.dat", Le16({200, 400}));
+    std::vector<fs::path> read;
+    WfdbReadOptions options;
+    options.filesRead = &read;
+    const Recording rec = ReadWfdbRecord(dir_ / "X.HEA", options);
+    ASSERT_EQ(rec.blocks.size(), 1u);
+    EXPECT_EQ(rec.blocks[0].channels[0].samples, (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_EQ(read, (std::vector<fs::path>{dir_ / "X.HEA", dir_ / "x.dat"}));
 }
 
 } // namespace

@@ -1,0 +1,56 @@
+#include "host/cli/Interrupt.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace cli {
+
+namespace {
+
+volatile std::sig_atomic_t held = 0;
+volatile std::sig_atomic_t pending = 0;
+volatile std::sig_atomic_t onTerminal = 0;
+
+extern "C" void OnInterrupt(int)
+{
+    pending = 1;
+    if (held > 0)
+        return;
+    // A progress bar may be on the line: clear it first.
+    static const char clear[] = "\r\033[K";
+    static const char text[] = "cardivue: interrupted\n";
+    if (onTerminal != 0 && ::write(STDERR_FILENO, clear, sizeof clear - 1) < 0) {
+    }
+    if (::write(STDERR_FILENO, text, sizeof text - 1) < 0) {
+    }
+    ::_exit(kInterruptedExit);
+}
+
+} // namespace
+
+void InstallInterruptHandler()
+{
+    onTerminal = ::isatty(STDERR_FILENO) == 1 ? 1 : 0;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool InterruptPending() noexcept { return pending != 0; }
+
+void ThrowIfInterrupted()
+{
+    if (InterruptPending())
+        throw InterruptedError();
+}
+
+HeldInterrupts::HeldInterrupts() noexcept { held = held + 1; }
+
+HeldInterrupts::~HeldInterrupts() { held = held - 1; }
+
+} // namespace cli

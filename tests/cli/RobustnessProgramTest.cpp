@@ -1,0 +1,412 @@
+// The cardivue program against bad input and faults: outputs that are inputs, failed writes, interrupts,
+// bad headers and CSV files, damaged host documents. Every refused or failed run exits non-zero with a
+// message naming the file and the problem and leaves the previous outputs byte for byte as they were.
+#include "host/cli/HostDocumentFile.h"
+#include "tests/common/ProgramFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file under a folder with its bytes.
+using Snapshot = std::map<fs::path, std::string>;
+
+class RobustnessTest : public ProgramFixture {
+protected:
+    fs::path Write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        return folder / name;
+    }
+
+    // A WFDB record NAME.hea + NAME.dat: one signal, format 16, gain 200, an R wave of 1 mV every 0.8 s.
+    fs::path WriteRecord(const std::string& name, double seconds, double rate) const
+    {
+        const auto samples = static_cast<size_t>(seconds * rate);
+        std::string data;
+        data.reserve(samples * 2);
+        for (size_t i = 0; i < samples; ++i) {
+            const double phase = std::fmod(static_cast<double>(i) / rate, 0.8) - 0.3;
+            const auto raw = static_cast<int16_t>(std::lround(200.0 * std::exp(-phase * phase / 0.0002)));
+            data.push_back(static_cast<char>(raw & 0xFF));
+            data.push_back(static_cast<char>((raw >> 8) & 0xFF));
+        }
+        Write(name + ".dat", data);
+        return Write(name + ".hea", name + " 1 " + std::to_string(static_cast<int>(rate)) + " " +
+                                        std::to_string(samples) + "\n" + name + ".dat 16 200 16 0 0 0 0 ECG\n");
+    }
+
+    Snapshot Files() const
+    {
+        Snapshot files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file() && entry.path().filename() != "stdout.txt" &&
+                entry.path().filename() != "stderr.txt")
+                files[entry.path()] = ReadFile(entry.path());
+        return files;
+    }
+
+    // Runs the program as a child of its own in the folder, sends SIGINT after delay and waits; its exit
+    // status, with standard error in err.
+    int RunInterrupted(const std::vector<std::string>& args, std::chrono::milliseconds delay, std::string& err) const
+    {
+        const fs::path errFile = folder / "stderr.txt";
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(folder.c_str()) != 0)
+                _exit(127);
+            const int out = open("/dev/null", O_WRONLY);
+            const int errFd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDOUT_FILENO);
+            dup2(errFd, STDERR_FILENO);
+            std::vector<char*> argv{const_cast<char*>(CARDIVUE_PROGRAM)};
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(CARDIVUE_PROGRAM, argv.data());
+            _exit(127);
+        }
+        std::this_thread::sleep_for(delay);
+        kill(child, SIGINT);
+        int status = 0;
+        waitpid(child, &status, 0);
+        err = ReadFile(errFile);
+        return status;
+    }
+
+    // No temporary file of an output is left anywhere in the folder.
+    void ExpectNoTemporaryFiles() const
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+};
+
+// --- Outputs ---
+
+TEST_F(RobustnessTest, OutputsThatAreInputsOrEachOtherAreRefusedBeforeAnythingRuns)
+{
+    WriteRecord("t", 20, 250);
+    fs::create_directory(folder / "sub");
+    fs::create_hard_link(folder / "t.dat", folder / "linked.dat");
+    ASSERT_EQ(Cardivue({"analyse", "t.hea", "--output", "out", "--save", "doc.cvd"}).exitCode, 0);
+    const Snapshot before = Files();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string results = (folder / "out" / "results.txt").string();
+    const Case cases[] = {
+        {{"--save", "t.hea"}, "the output t.hea (--save) is the input t.hea (the recording)"},
+        {{"--calc-channel", "RR Interval=t.dat"},
+         "the output t.dat (--calc-channel 'RR Interval') is the input t.dat (the recording)"},
+        {{"--save", "linked.dat"}, "the output linked.dat (--save) is the input t.dat (the recording)"},
+        {{"--calc-channel", "RR Interval=out/results.txt"},
+         "the output out/results.txt (--calc-channel 'RR Interval') is also the output " + results + " (results.txt)"},
+        {{"--calc-channel", "RR Interval=rr.csv", "--calc-channel", "QTc=./sub/../rr.csv"},
+         "the output ./sub/../rr.csv (--calc-channel 'QTc') is also the output rr.csv (--calc-channel 'RR Interval')"},
+        {{"--save", "sub"}, "the output sub (--save) is a directory"},
+        {{"--save", "/dev/null"}, "the output /dev/null (--save) exists and is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args{"analyse", "t.hea", "--output", "out"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = Cardivue(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Files(), before);
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(RobustnessTest, ALinkInTheOutputFolderIsReplacedNotFollowed)
+{
+    Write("kept.txt", "not results");
+    fs::create_directory(folder / "out");
+    fs::create_symlink("../kept.txt", folder / "out" / "results.txt");
+    const ProgramRun run = Cardivue({"analyse", "--duration", "10", "--output", "out"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(folder / "kept.txt"), "not results");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "out" / "results.txt")));
+    EXPECT_FALSE(ReadFile(folder / "out" / "results.txt").empty());
+}
+
+// A file-size limit (ulimit -f, in 512-byte blocks) stops each output in turn: results.txt (5.5 kB for
+// ten generated minutes) under 4 kB, comments.csv (32 kB) under 16 kB, the computed channel (300,000
+// rows) under 64 kB.
+TEST_F(RobustnessTest, AWriteThatFailsLeavesThePreviousFilesAndNamesTheFileAndTheReason)
+{
+    const std::vector<std::string> args{"analyse", "--duration", "600", "--output", "out", "--calc-channel",
+                                        "RR Interval=rr.csv"};
+    ASSERT_EQ(Cardivue(args).exitCode, 0);
+    ASSERT_GT(ReadFile(folder / "out" / "results.txt").size(), 4096u);
+    const Snapshot before = Files();
+    struct Case {
+        int blocks;
+        std::string message;
+    };
+    const Case cases[] = {
+        {8, "cannot write " + (folder / "out" / "results.txt").string() + ": File too large"},
+        {32, "cannot write " + (folder / "out" / "comments.csv").string() + ": File too large"},
+        {128, "--calc-channel 'RR Interval': cannot write rr.csv: File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocks);
+        const ProgramRun run = Cardivue(args, "ulimit -f " + std::to_string(c.blocks) + "; ");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("Wrote:"), std::string::npos) << run.out;
+        EXPECT_EQ(Files(), before);
+        ExpectNoTemporaryFiles();
+    }
+}
+
+// Ctrl-C during a long analysis (four hours at 250 Hz) ends the run with 130 and leaves every earlier
+// output, the saved host document among them, as it was.
+TEST_F(RobustnessTest, AnInterruptEndsTheRunWith130AndLeavesTheOutputs)
+{
+    WriteRecord("long", 4 * 3600, 250);
+    WriteRecord("short", 20, 250);
+    ASSERT_EQ(Cardivue({"analyse", "short.hea", "--output", "out", "--save", "doc.cvd", "--calc-channel",
+                        "RR Interval=rr.csv"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(Cardivue({"analyse", "long.hea", "--output", "unused", "--save", "long.cvd"}).exitCode, 0);
+    fs::remove_all(folder / "unused");
+    const Snapshot before = Files();
+    const std::vector<std::string> runs[] = {
+        {"analyse", "long.hea", "--output", "out", "--save", "doc.cvd", "--calc-channel", "RR Interval=rr.csv"},
+        {"open", "long.cvd", "--output", "out"},
+        {"sample", "long.hea", "--output", "out"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0]);
+        std::string err;
+        const int status = RunInterrupted(args, std::chrono::milliseconds(1500), err);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 130) << err;
+        EXPECT_NE(err.find("cardivue: interrupted"), std::string::npos) << err;
+        EXPECT_EQ(Files(), before);
+        ExpectNoTemporaryFiles();
+    }
+}
+
+TEST_F(RobustnessTest, ARunWithoutBeatsSaysSo)
+{
+    std::string flat = "ECG\n";
+    for (int i = 0; i < 5000; ++i)
+        flat += "0\n";
+    Write("flat.csv", flat);
+    const ProgramRun run = Cardivue({"analyse", "flat.csv"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("no beats found in channel 0 of flat.csv"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Beats:     0"), std::string::npos) << run.out;
+}
+
+// --- Recordings ---
+
+TEST_F(RobustnessTest, BadRecordingsFailNamingTheFileAndTheProblem)
+{
+    Write("two.dat", std::string(2000, '\0'));
+    Write("two.hea", "two 2 100\ntwo.dat 16\ntwo.dat 16+1000\n");
+    Write("huge.hea", "huge 1 100 1000000000000\n~ 0\n");
+    Write("fast.dat", std::string(200, '\0'));
+    Write("fast.hea", "fast 1 1e300 100\nfast.dat 16\n");
+    Write("slow.dat", std::string(200, '\0'));
+    Write("slow.hea", "slow 1 1e-300 100\nslow.dat 16\n");
+    Write("dev.hea", "dev 1 100 10\n/dev/urandom 16\n");
+    Write("long.hea", "long 1 " + std::string(100, '7') + "x\n");
+    fs::create_directory(folder / "folder.hea");
+    std::string infinite = "time,ECG\n";
+    for (int i = 0; i < 200; ++i)
+        infinite += std::to_string(i) + "e-3," + (i == 49 ? "inf" : "0") + "\n";
+    Write("infinite.csv", infinite);
+    Write("big.csv", "ECG\n0\n1e300\n");
+    Write("numbers.csv", "1,2\n3,4\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string rates = "the analysis takes from 0.001 to 100000 Hz";
+    const Case cases[] = {
+        {{"analyse", "two.hea"}, "two.dat: signal 2 cannot be read: the file has 2000 bytes, 3000 needed"},
+        {{"analyse", "huge.hea"}, "huge.hea: the recording's 1000000000000 samples need 4.0 TB of memory"},
+        {{"analyse", "fast.hea"}, "the recording fast.hea: block 0 is sampled at 1e+300 Hz; " + rates},
+        {{"sample", "fast.hea"}, "the recording fast.hea: block 0 is sampled at 1e+300 Hz; " + rates},
+        {{"sample", "slow.hea", "--realtime"}, "the recording slow.hea: block 0 is sampled at 1e-300 Hz; " + rates},
+        {{"analyse", "dev.hea"}, "urandom: not a regular file"},
+        {{"analyse", "long.hea"}, "bad sampling frequency '" + std::string(59, '7') + "\u2026'"},
+        {{"analyse", "folder.hea"}, "cannot open the recording folder.hea: it is a directory"},
+        {{"open", "folder.hea"}, "folder.hea: is a directory"},
+        {{"open", "/dev/zero"}, "/dev/zero: not a regular file"},
+        {{"analyse", "infinite.csv"}, "infinite.csv: line 51: column 2 (ECG): 'inf' is not a finite number"},
+        {{"analyse", "big.csv"}, "big.csv: line 3: column 1 (ECG): '1e300' is beyond the range of a sample"},
+        {{"analyse", "numbers.csv"}, "numbers.csv: line 1: the first row must name the columns"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ProgramRun run = Cardivue(c.args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("std::"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(folder / "cardivue-out"));
+    }
+}
+
+TEST_F(RobustnessTest, AnUpperCaseHeaderNameIsTheHeader)
+{
+    WriteRecord("t", 20, 250);
+    fs::rename(folder / "t.hea", folder / "T.HEA");
+    const ProgramRun run = Cardivue({"analyse", "T.HEA"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("5000 samples per channel"), std::string::npos) << run.out;
+}
+
+// A CSV file without a time column is read at 1000 Hz and says so, or at the rate --rate gives.
+TEST_F(RobustnessTest, ACsvFileWithoutTimeTakesItsRateFromTheOption)
+{
+    std::string csv = "ECG\n";
+    for (int i = 0; i < 3000; ++i)
+        csv += (i % 250 == 75 ? "1\n" : "0\n");
+    Write("beats.csv", csv);
+    Write("timed.csv", "t,ECG\n0,0\n0.004,1\n");
+    const ProgramRun plain = Cardivue({"analyse", "beats.csv", "--output", "a"});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_NE(plain.out.find("Note:      sample rate: 1000 Hz (no time column; set it with --rate)\n"),
+              std::string::npos)
+        << plain.out;
+    const ProgramRun rated = Cardivue({"analyse", "beats.csv", "--rate", "250", "--output", "b"});
+    EXPECT_EQ(rated.exitCode, 0) << rated.err;
+    EXPECT_EQ(rated.out.find("Note:"), std::string::npos) << rated.out;
+    // The first marked beat, sample 325, is 1.3 s in at 250 Hz.
+    EXPECT_NE(ReadFile(folder / "b" / "comments.csv").find("\n0,325,1.3,0,ECG: Beat 1;"), std::string::npos)
+        << ReadFile(folder / "b" / "comments.csv");
+    const ProgramRun timed = Cardivue({"analyse", "timed.csv", "--rate", "250"});
+    EXPECT_EQ(timed.exitCode, 2);
+    EXPECT_NE(timed.err.find("--rate: timed.csv has a time column, which sets its sample rate"), std::string::npos)
+        << timed.err;
+    EXPECT_NE(Cardivue({"analyse", "--help"}).out.find("read at 1000 Hz unless --rate gives its rate"),
+              std::string::npos);
+}
+
+// --- Host documents ---
+
+class DamagedHostDocumentTest : public RobustnessTest {
+protected:
+    void SetUp() override
+    {
+        RobustnessTest::SetUp();
+        WriteRecord("t", 30, 250);
+        ASSERT_EQ(Cardivue({"analyse", "t.hea", "--output", "saved", "--save", "doc.cvd"}).exitCode, 0);
+        contents = cli::ReadHostDocumentFile(folder / "doc.cvd");
+        ASSERT_EQ(contents.documents.size(), 1u);
+    }
+
+    fs::path Save(const std::string& name, const cli::HostDocumentContents& changed) const
+    {
+        return Write(name, cli::EncodeHostDocument(changed));
+    }
+
+    cli::HostDocumentContents contents;
+};
+
+TEST_F(DamagedHostDocumentTest, AStreamTheDocumentRefusesFailsTheRun)
+{
+    struct Case {
+        const char* what;
+        void (*damage)(std::vector<uint8_t>& stream);
+        std::string message;
+    };
+    const Case cases[] = {
+        // The record's version word follows the 4-byte frame header.
+        {"a newer record", [](std::vector<uint8_t>& s) { s[4] = 99; },
+         "bad.cvd: the document of class {A211E67D-81FD-44F7-8E7D-D0FBBFF972E2} refused its stream: "},
+        {"bytes after the record", [](std::vector<uint8_t>& s) { s.insert(s.end(), 8, 0x5A); },
+         "bad.cvd: the document of class {A211E67D-81FD-44F7-8E7D-D0FBBFF972E2} read only "},
+    };
+    ASSERT_EQ(Cardivue({"open", "doc.cvd", "--output", "out"}).exitCode, 0);
+    const Snapshot before = Files();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cli::HostDocumentContents damaged = contents;
+        c.damage(damaged.documents[0].bytes);
+        Save("bad.cvd", damaged);
+        const Snapshot withBad = Files();
+        const ProgramRun run = Cardivue({"open", "bad.cvd", "--output", "out"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Files(), withBad);
+    }
+}
+
+TEST_F(DamagedHostDocumentTest, ACommentOutsideTheRecordingIsLeftOutWithAWarning)
+{
+    cli::HostDocumentContents changed = contents;
+    changed.comments.push_back({3, 10, 0, L"in a block that is gone", 0, {}});
+    changed.comments.push_back({0, 7500, 0, L"after the end", 0, {}});
+    changed.comments.push_back({0, 100, 4, L"on a missing channel", 0, {}});
+    changed.comments.push_back({0, 7499, -1, L"on the last sample", 0, {}});
+    Save("changed.cvd", changed);
+    const ProgramRun run = Cardivue({"open", "changed.cvd", "--output", "out"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const size_t n = contents.comments.size();
+    for (const std::string& warning : {
+             "changed.cvd: comment " + std::to_string(n + 1) +
+                 " ('in a block that is gone') lies in block 3, but the recording has 1 block; left out",
+             "changed.cvd: comment " + std::to_string(n + 2) +
+                 " ('after the end') lies at sample 7500 of block 0, which has 7500 samples; left out",
+             "changed.cvd: comment " + std::to_string(n + 3) +
+                 " ('on a missing channel') belongs to channel 4, but the recording has 1 channel; left out"})
+        EXPECT_NE(run.err.find("cardivue: warning: " + warning), std::string::npos) << run.err;
+    const std::string comments = ReadFile(folder / "out" / "comments.csv");
+    EXPECT_NE(comments.find("on the last sample"), std::string::npos);
+    EXPECT_EQ(comments.find("after the end"), std::string::npos);
+}
+
+TEST_F(DamagedHostDocumentTest, ARecordingThatChangedSinceTheSaveIsWarnedOf)
+{
+    ASSERT_TRUE(contents.recordingCheck.has_value());
+    EXPECT_EQ(contents.recordingCheck->samples, 7500u);
+    const std::string header = ReadFile(folder / "t.hea");
+    WriteRecord("t", 20, 250);
+    const ProgramRun run = Cardivue({"open", "doc.cvd", "--output", "out"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: doc.cvd: the recording " + (folder / "t.hea").string() +
+                           " no longer matches what was saved (saved: 7500 samples, header checksum "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("; now: 5000 samples, header checksum "), std::string::npos) << run.err;
+
+    // A file of the format before the check opens without a word about it.
+    cli::HostDocumentContents older = contents;
+    older.recordingCheck.reset();
+    std::string bytes = cli::EncodeHostDocument(older);
+    bytes[8] = 2;
+    Write("old.cvd", bytes);
+    const ProgramRun old = Cardivue({"open", "old.cvd", "--output", "old"});
+    EXPECT_EQ(old.exitCode, 0) << old.err;
+    EXPECT_EQ(old.err.find("no longer matches"), std::string::npos) << old.err;
+    EXPECT_NE(header, ReadFile(folder / "t.hea"));
+}
+
+} // namespace
