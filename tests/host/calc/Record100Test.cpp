@@ -25,9 +25,10 @@ class Record100 : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!std::filesystem::is_regular_file(testdata::File("100.hea")) ||
-            !std::filesystem::is_regular_file(testdata::File("100.atr")))
-            return;
+        // Without the files each test's SetUp skips or fails.
+        for (const char* name : {"100.hea", "100.dat", "100.atr"})
+            if (!std::filesystem::is_regular_file(testdata::File(name)))
+                return;
         recording = std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(testdata::File("100")));
         for (const auto& a : hostrec::ReadWfdbAnnotations(testdata::File("100.atr")))
             if (hostrec::IsBeatCode(a.code))
