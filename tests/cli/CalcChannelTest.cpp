@@ -189,7 +189,10 @@ TEST_F(CalcChannelProgramTest, HeartRateChannelStepsToSixtyOverEachAveragesMeanR
     std::vector<std::string> args = {"analyse"};
     double dt = 1.0 / 500; // the demo recording's
     std::size_t samples = 60 * 500;
-    if (testdata::Available({"100.hea", "100.dat"})) {
+    const std::string missing = testdata::Missing({"100.hea", "100.dat"});
+    if (!missing.empty() && testdata::Required())
+        FAIL() << missing << " (CARDIVUE_REQUIRE_DATA=1 requires it)";
+    if (missing.empty()) {
         args.push_back(testdata::File("100.hea").string());
         dt = 1.0 / 360;
         samples = 650000;

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
-#include <source_location>
+#include <string>
 #include <string_view>
 
 namespace testdata {
@@ -32,27 +32,23 @@ inline bool Required()
     return value != nullptr && std::string_view(value) == "1";
 }
 
-// True when every file is in the folder. Otherwise false, and when recordings are required a failure of
-// the running test, reported at the caller's line, names each missing file.
-inline bool Available(std::initializer_list<std::string_view> files,
-                      std::source_location where = std::source_location::current())
+// The files of `files` that are not in the folder, as one line naming each; empty when all are there.
+inline std::string Missing(std::initializer_list<std::string_view> files)
 {
-    bool all = true;
-    for (std::string_view name : files) {
-        if (std::filesystem::is_regular_file(File(name)))
-            continue;
-        all = false;
-        if (Required())
-            ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
-                << "missing recording " << File(name) << " (CARDIVUE_REQUIRE_DATA=1 requires it)";
-    }
-    return all;
+    std::string missing;
+    for (std::string_view name : files)
+        if (!std::filesystem::is_regular_file(File(name)))
+            missing += (missing.empty() ? "missing recording " : ", ") + File(name).string();
+    return missing;
 }
 
 } // namespace testdata
 
-// Leaves the test (or the fixture's SetUp) unless every named file of the recordings folder is there: a
-// skip, or a failure when recordings are required.
+// Leaves the test (or the fixture's SetUp, and so the test) unless every named file of the recordings
+// folder is there: a skip, or a fatal failure that names the missing files when recordings are required.
 #define CARDIVUE_NEED_RECORDINGS(...)                                                                          \
-    if (!::testdata::Available({__VA_ARGS__}))                                                                 \
-    GTEST_SKIP() << "recordings missing from " << ::testdata::Folder()
+    if (const std::string missing_ = ::testdata::Missing({__VA_ARGS__}); missing_.empty()) {                   \
+    } else if (::testdata::Required())                                                                         \
+        GTEST_FAIL() << missing_ << " (CARDIVUE_REQUIRE_DATA=1 requires it)";                                  \
+    else                                                                                                       \
+        GTEST_SKIP() << missing_
