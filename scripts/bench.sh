@@ -14,3 +14,5 @@ for b in "$build"/bin/bench_*; do
 done
 echo "== analyse (whole runs)"
 python3 bench/analyse_bench.py --cardivue "$build/bin/cardivue"
+echo "== detection accuracy (annotated records)"
+python3 bench/accuracy_bench.py --bin "$build/bin"

@@ -87,11 +87,11 @@ std::unique_ptr<SignalStage> ChannelFilter::Build(const ExpressionNode& node, do
             throw CalcError(platform::WideToUtf8(node.name) + at + ": the upper frequency " + FormatNumber(f2) +
                             " Hz is not below the Nyquist frequency " + FormatNumber(nyquist) + " Hz");
         const auto design = NarrowBandPassStage::MakeDesign(f1, f2, dt);
-        if (design.boxes[0] > NarrowBandPassStage::MaxWindow)
+        if (design.baseline > NarrowBandPassStage::MaxWindow)
             throw CalcError(platform::WideToUtf8(node.name) + at + ": the band around " +
                             FormatNumber(0.5 * (f1 + f2)) + " Hz needs a window of more than " +
                             std::to_string(NarrowBandPassStage::MaxWindow) + " samples");
-        auto stage = std::make_unique<NarrowBandPassStage>(std::move(input), design, dt);
+        auto stage = std::make_unique<NarrowBandPassStage>(std::move(input), design);
         lookAhead_ += stage->HalfWidth();
         return stage;
     }

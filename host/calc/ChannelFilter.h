@@ -1,12 +1,13 @@
 // The filter a channel calculation computes: the stages of an expression tree over its inputs, read as a
 // stream of output samples with one sample per input sample at the same index (from 0, the block start).
 //
-// Design (see the stages' headers): Narrowbandpass is a cosine near the centre frequency under a bell of
-// 1.7 of its periods - a symmetric, linear-phase kernel whose delay is removed exactly, so band-passed
-// peaks stay where they were in the raw signal (no residual shift), with nulls at DC and at the harmonics;
-// Abs rectifies; Smooth is a centred moving average by a running sum. Each costs O(1) per sample and keeps
-// only its window, so a block is streamed in chunks and never held whole; invalid input samples (NaN,
-// infinities) read as the last valid one.
+// Design (see the stages' headers): Narrowbandpass is a slope detector for the QRS complex - a central
+// difference of the signal less its local mean, under two short means, all lengths in periods of the centre
+// frequency - an antisymmetric kernel whose delay is removed exactly, so a beat's energy stays at the beat's
+// index (no residual shift), with an exact null at DC; Abs rectifies; Smooth is a centred moving average
+// with triangular weights, by two running sums. Each costs O(1) per sample and keeps only its window, so a
+// block is streamed in chunks and never held whole; invalid input samples (NaN, infinities) read as the
+// last valid one.
 //
 // Edges: before its start the block is taken to go on with its first sample, and once it is closed, after
 // its end with its last sample: extending by the edge value keeps a baseline offset from showing as a step

@@ -25,7 +25,7 @@ struct SourcePosition {
 std::string FormatPosition(const SourcePosition& position);
 
 enum class CalcFunction {
-    Smooth,         // Smooth(signal, n): centred moving average over n samples (n a positive odd integer)
+    Smooth,         // Smooth(signal, n): triangular centred moving average over n samples (n odd)
     Abs,            // Abs(signal): absolute value
     Narrowbandpass, // Narrowbandpass(signal, f1, f2): band-pass around f1..f2 Hz, 0 < f1 <= f2
     EventInterp,    // eventinterp(Function(p, ...)): the events of an enumeration held as steps

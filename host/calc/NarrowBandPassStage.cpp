@@ -1,187 +1,135 @@
 #include "host/calc/NarrowBandPassStage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <complex>
 #include <numbers>
 
 namespace hostcalc {
 
 namespace {
 
-// -3 dB width of the band times P dt.
-constexpr double BandWidthFactor = 0.77;
+// The design's lengths in periods: difference half span and the two short means (of the upper frequency),
+// and the window of the local mean (of the lower one).
+constexpr double DifferencePeriods = 0.1;
+constexpr double BaselinePeriods = 3.0;
+constexpr std::array<double, 2> MeanPeriods{0.2, 0.3};
 
-std::size_t Half(const std::array<std::size_t, 3>& boxes) { return (boxes[0] + boxes[1] + boxes[2] - 3) / 2; }
-
-// The transform of the centred window at t (radians per sample): real, as the window is symmetric. The
-// window's transform is the product of the boxes' geometric sums.
-double WindowTransform(const std::array<std::size_t, 3>& boxes, double t)
+// round(periods T), made odd by adding 1 (so the mean is centred on a sample); at least 1.
+double OddLength(double periods, double period)
 {
-    std::complex<double> product = 1.0;
-    for (std::size_t length : boxes) {
-        std::complex<double> sum = 0.0;
-        for (std::size_t k = 0; k < length; ++k)
-            sum += std::polar(1.0, -t * double(k));
-        product *= sum;
-    }
-    return (std::polar(1.0, t * double(Half(boxes))) * product).real();
+    const double n = std::round(periods * period);
+    return std::fmod(n, 2.0) == 0.0 ? n + 1.0 : n;
 }
 
-// The sum of a ring of past values: a running sum recomputed from its window.
-template <class C>
-C Sum(const std::vector<C>& ring)
+// The response of a centred mean over n samples at w radians per sample.
+double MeanResponse(std::size_t n, double w)
 {
-    C sum{};
-    for (const C& v : ring)
-        sum += v;
-    return sum;
+    const double half = std::sin(0.5 * w);
+    return half == 0.0 ? 1.0 : std::sin(0.5 * double(n) * w) / (double(n) * half);
 }
 
 } // namespace
 
-std::size_t NarrowBandPassStage::ResyncWraps(std::size_t length)
-{
-    return std::max<std::size_t>(1, ResyncInterval / length);
-}
-
 NarrowBandPassStage::Design NarrowBandPassStage::MakeDesign(double f1, double f2, double dt)
 {
-    const double f0 = 0.5 * (f1 + f2);
-    const double period = std::max(2.0, std::round(1.0 / (f0 * dt)));
-    const double forBand = f2 > f1 ? std::max(2.0, std::round(BandWidthFactor / ((f2 - f1) * dt))) : period;
-    const double length = std::min(period, forBand);
-    if (!(period <= double(MaxWindow)))
-        return {{MaxWindow + 1, 0, 0}, 0, f0};
-    return {Boxes(static_cast<std::size_t>(length)), static_cast<std::size_t>(period), f0};
+    const double lower = 1.0 / (f1 * dt), upper = 1.0 / (f2 * dt);
+    const double baseline = OddLength(BaselinePeriods, lower);
+    if (!(baseline <= double(MaxWindow)))
+        return {1, MaxWindow + 1, {1, 1}, 0.0};
+    Design design{std::size_t(std::max(1.0, std::round(DifferencePeriods * upper))), std::size_t(baseline),
+                  {std::size_t(OddLength(MeanPeriods[0], upper)), std::size_t(OddLength(MeanPeriods[1], upper))},
+                  1.0};
+    const double w0 = std::numbers::pi * (f1 + f2) * dt;
+    const double response = 2.0 * std::sin(w0 * double(design.difference)) *
+                            (1.0 - MeanResponse(design.baseline, w0)) * MeanResponse(design.means[0], w0) *
+                            MeanResponse(design.means[1], w0);
+    design.gain = 1.0 / std::fabs(response);
+    return design;
 }
 
-std::array<std::size_t, 3> NarrowBandPassStage::Boxes(std::size_t length)
+std::size_t NarrowBandPassStage::CausalDelay(const Design& design)
 {
-    const std::size_t third = std::max<std::size_t>(1, (length + 1) / 3);
-    std::array<std::size_t, 3> boxes{length, third, third};
-    if ((boxes[0] + boxes[1] + boxes[2] - 3) % 2 != 0)
-        ++boxes[2]; // an even total less 3 puts the centre on a sample
-    return boxes;
+    return design.difference + (design.baseline - 1) / 2 + (design.means[0] - 1) / 2 + (design.means[1] - 1) / 2;
 }
 
-NarrowBandPassStage::NarrowBandPassStage(std::unique_ptr<SignalStage> input, const Design& design, double dt)
-    : CentredStage(std::move(input), Half(design.boxes)), boxes_(design.boxes)
+void NarrowBandPassStage::Ring::Resize(std::size_t windowLength)
 {
-    const std::size_t period = design.period;
-    const double wm = 2.0 * std::numbers::pi / double(period);
-    const double w0 = 2.0 * std::numbers::pi * design.centre * dt;
-    const std::size_t c = Half(boxes_);
-    // The unscaled kernel's gain at f0: the window's transform shifted to +-fm, halved.
-    const double g = 2.0 / (WindowTransform(boxes_, w0 - wm) + WindowTransform(boxes_, w0 + wm));
-    turn_.resize(period);
-    back_.resize(period);
-    for (std::size_t k = 0; k < period; ++k) {
-        const double angle = wm * double(k);
-        turn_[k] = Complex{std::cos(angle), -std::sin(angle)};
-        // e^(j wm (k - c)) with k - c taken modulo the period, so the angle stays exact.
-        const double backAngle = wm * double((k + period - c % period) % period);
-        back_[k] = Complex{g * std::cos(backAngle), -g * std::sin(backAngle)};
-    }
-    z_.resize(boxes_[0]);
-    h1_.resize(boxes_[1]);
-    h2_.resize(boxes_[2]);
-    ResetKernel();
+    length = windowLength;
+    values.assign(std::bit_ceil(windowLength), 0.0);
+    mask = values.size() - 1;
+    resync = (windowLength + ResyncInterval - 1) / ResyncInterval * ResyncInterval;
+}
+
+double NarrowBandPassStage::Ring::Sum(std::size_t count) const
+{
+    double sum = 0.0;
+    for (std::size_t k = count - length; k != count; ++k)
+        sum += values[k & mask];
+    return sum;
+}
+
+NarrowBandPassStage::NarrowBandPassStage(std::unique_ptr<SignalStage> input, const Design& design)
+    : CentredStage(std::move(input), CausalDelay(design)), span_(2 * design.difference),
+      centre_((design.baseline - 1) / 2), baselineScale_(1.0 / double(design.baseline)),
+      outputScale_(design.gain / double(design.means[0] * design.means[1]))
+{
+    inputs_.Resize(span_);
+    baseline_.Resize(design.baseline);
+    mean1_.Resize(design.means[0]);
+    mean2_.Resize(design.means[1]);
 }
 
 void NarrowBandPassStage::ResetKernel()
 {
-    for (auto* ring : {&z_, &h1_, &h2_})
-        std::fill(ring->begin(), ring->end(), Complex{});
-    s1_ = s2_ = s3_ = Complex{};
-    phase_ = at1_ = at2_ = at3_ = 0;
-    for (std::size_t j = 0; j < 3; ++j)
-        wraps_[j] = ResyncWraps(boxes_[j]);
+    for (Ring* ring : {&inputs_, &baseline_, &mean1_, &mean2_})
+        std::fill(ring->values.begin(), ring->values.end(), 0.0);
+    sumB_ = sumP_ = sumQ_ = 0.0;
+    count_ = 0;
 }
 
 void NarrowBandPassStage::Process(float* samples, std::size_t n)
 {
-    // In the narrow band the first box is one period, so its ring index is the phase as well.
-    if (turn_.size() == z_.size())
-        Run<true>(samples, n);
-    else
-        Run<false>(samples, n);
-}
-
-template <bool PhaseIsFirstRing>
-void NarrowBandPassStage::Run(float* samples, std::size_t n)
-{
-    // Rings walked by pointer: fewer instructions per sample than indices.
-    const Complex* const turnBegin = turn_.data();
-    const Complex* const turnEnd = turnBegin + turn_.size();
-    const Complex* const backBegin = back_.data();
-    Complex* const z0 = z_.data();
-    Complex* const z1 = z0 + z_.size();
-    Complex* const h10 = h1_.data();
-    Complex* const h11 = h10 + h1_.size();
-    Complex* const h20 = h2_.data();
-    Complex* const h21 = h20 + h2_.size();
-    const std::size_t resync1 = ResyncWraps(z_.size()), resync2 = ResyncWraps(h1_.size()),
-                      resync3 = ResyncWraps(h2_.size());
-    const Complex* turn = turnBegin + phase_;
-    const Complex* back = backBegin + phase_;
-    Complex* z = z0 + at1_;
-    Complex* h1 = h10 + at2_;
-    Complex* h2 = h20 + at3_;
-    Complex s1 = s1_, s2 = s2_, s3 = s3_;
-    std::array<std::size_t, 3> wraps = wraps_;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Complex zn = double(samples[i]) * *turn;
-        s1 += zn - *z;
-        *z = zn;
-        s2 += s1 - *h1;
-        *h1 = s1;
-        s3 += s2 - *h2;
-        *h2 = s2;
-        const Complex product = *back * s3;
-        samples[i] = static_cast<float>(product[0] + product[1]);
-        ++turn;
-        ++back;
-        if (++z == z1) {
-            z = z0;
-            if constexpr (PhaseIsFirstRing) {
-                turn = turnBegin;
-                back = backBegin;
-            }
-            if (--wraps[0] == 0) {
-                s1 = Sum(z_);
-                wraps[0] = resync1;
-            }
+    double* const x = inputs_.values.data();
+    double* const b = baseline_.values.data();
+    double* const p = mean1_.values.data();
+    double* const q = mean2_.values.data();
+    const std::size_t mx = inputs_.mask, mb = baseline_.mask, mp = mean1_.mask, mq = mean2_.mask;
+    const std::size_t span = span_, lb = baseline_.length, lp = mean1_.length, lq = mean2_.length;
+    const std::size_t centre = centre_;
+    const double baselineScale = baselineScale_, outputScale = outputScale_;
+    double sumB = sumB_, sumP = sumP_, sumQ = sumQ_;
+    std::size_t count = count_;
+    for (std::size_t i = 0; i < n;) {
+        if (count % ResyncInterval == 0 && count > 0) {
+            if (count % baseline_.resync == 0)
+                sumB = baseline_.Sum(count);
+            if (count % mean1_.resync == 0)
+                sumP = mean1_.Sum(count);
+            if (count % mean2_.resync == 0)
+                sumQ = mean2_.Sum(count);
         }
-        if constexpr (!PhaseIsFirstRing) {
-            if (turn == turnEnd) {
-                turn = turnBegin;
-                back = backBegin;
-            }
-        }
-        if (++h1 == h11) {
-            h1 = h10;
-            if (--wraps[1] == 0) {
-                s2 = Sum(h1_);
-                wraps[1] = resync2;
-            }
-        }
-        if (++h2 == h21) {
-            h2 = h20;
-            if (--wraps[2] == 0) {
-                s3 = Sum(h2_);
-                wraps[2] = resync3;
-            }
+        const std::size_t end = i + std::min(n - i, ResyncInterval - count % ResyncInterval);
+        for (; i < end; ++i, ++count) {
+            // Each ring's leaving value is read before the new one takes a place (the same place when the
+            // ring is exactly as long as its window).
+            const double value = samples[i];
+            const double d = value - x[(count - span) & mx];
+            x[count & mx] = value;
+            sumB += d - b[(count - lb) & mb];
+            b[count & mb] = d;
+            const double u = b[(count - centre) & mb] - sumB * baselineScale;
+            sumP += u - p[(count - lp) & mp];
+            p[count & mp] = u;
+            sumQ += sumP - q[(count - lq) & mq];
+            q[count & mq] = sumP;
+            samples[i] = static_cast<float>(sumQ * outputScale);
         }
     }
-    s1_ = s1;
-    s2_ = s2;
-    s3_ = s3;
-    wraps_ = wraps;
-    phase_ = std::size_t(turn - turnBegin);
-    at1_ = std::size_t(z - z0);
-    at2_ = std::size_t(h1 - h10);
-    at3_ = std::size_t(h2 - h20);
+    sumB_ = sumB;
+    sumP_ = sumP;
+    sumQ_ = sumQ;
+    count_ = count;
 }
 
 } // namespace hostcalc

@@ -12,6 +12,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using hostcalc::BufferSource;
@@ -101,56 +102,150 @@ TEST(NarrowBandPass, PassesItsCentreFrequencyWithUnitGain)
     }
 }
 
-TEST(NarrowBandPass, AttenuatesBaselineAndFarFrequencies)
+namespace {
+
+// The response of a centred mean over n samples at w radians per sample.
+double Mean(double n, double w) { return std::sin(0.5 * n * w) / (n * std::sin(0.5 * w)); }
+
+// The magnitude of the design's response at f for its lengths, relative to that at f0: a central difference
+// over +-a, less the mean over L, and means over s1 and s2.
+double DesignGain(std::array<double, 4> lengths, double f, double f0, double dt)
+{
+    const auto [a, L, s1, s2] = lengths;
+    auto response = [&](double frequency) {
+        const double w = 2.0 * std::numbers::pi * frequency * dt;
+        return 2.0 * std::sin(w * a) * (1.0 - Mean(L, w)) * Mean(s1, w) * Mean(s2, w);
+    };
+    return std::fabs(response(f) / response(f0));
+}
+
+} // namespace
+
+// The detector's band for each species preset (centre 1.3 / QRS width) at a rate of at least 25 times the
+// centre: the lengths follow from one period T = rate / f0 (a = round(0.1 T), L, s1 and s2 the odd numbers
+// at or above round(3 T), round(0.2 T) and round(0.3 T)), and a sine at a tenth and at ten times the centre
+// comes out with the response of that kernel, below 0.025 and 0.02 of its amplitude.
+TEST(NarrowBandPass, AttenuatesATenthAndTenTimesTheCentreByTheDesign)
+{
+    using hostcalc::NarrowBandPassStage;
+    const struct {
+        const char* preset;
+        double qrsWidth, rate;
+        std::array<std::size_t, 4> lengths; // a, L, s1, s2
+    } cases[] = {
+        {"Human", 0.08, 360, {2, 67, 5, 7}},     // T = 22.15
+        {"Human", 0.08, 1000, {6, 185, 13, 19}}, // T = 61.54
+        {"Mouse", 0.01, 4000, {3, 93, 7, 9}},    // f0 = 130 Hz, T = 30.77
+        {"Pig", 0.04, 1000, {3, 93, 7, 9}},      // f0 = 32.5 Hz, T = 30.77
+        {"Rabbit", 0.035, 1000, {3, 81, 5, 9}},  // f0 = 37.14 Hz, T = 26.92
+        {"Rat", 0.012, 3000, {3, 83, 7, 9}},     // f0 = 108.3 Hz, T = 27.69
+    };
+    for (const auto& c : cases) {
+        const double f0 = 1.3 / c.qrsWidth, dt = 1.0 / c.rate;
+        const auto design = NarrowBandPassStage::MakeDesign(f0, f0, dt);
+        EXPECT_EQ((std::array<std::size_t, 4>{design.difference, design.baseline, design.means[0], design.means[1]}),
+                  c.lengths)
+            << c.preset << " at " << c.rate << " Hz";
+        std::array<double, 4> lengths{};
+        std::copy(c.lengths.begin(), c.lengths.end(), lengths.begin());
+        for (const auto& [ratio, most] : {std::pair{0.1, 0.025}, std::pair{10.0, 0.02}}) {
+            const double expected = DesignGain(lengths, ratio * f0, f0, dt);
+            const double gain = MiddlePeak(Filter(BandPass(f0), Sine(ratio * f0, dt, 40000), dt));
+            EXPECT_NEAR(gain, expected, 0.001 + 0.02 * expected) << c.preset << " at " << ratio << " f0";
+            EXPECT_LT(gain, most) << c.preset << " at " << ratio << " f0";
+        }
+    }
+}
+
+TEST(NarrowBandPass, AttenuatesBaselineAndMainsAndPassesTheQrsBand)
 {
     const double dt = 1.0 / 360, f = 16.25;
     const struct {
         double frequency;
         double offset;
-        double most; // largest gain let through
+        double least, most; // gain let through
     } cases[] = {
-        {0.0, 5.0, 1e-5},   // a baseline offset
-        {0.3, 0.0, 0.002},  // baseline wander
-        {2.0, 0.0, 0.05},   // well below the band
-        {50.0, 0.0, 0.01},  // mains
-        {60.0, 0.0, 0.01},  // mains
-        {120.0, 0.0, 0.01},
+        {0.0, 5.0, 0.0, 1e-5},  // a baseline offset
+        {0.3, 0.0, 0.0, 0.001}, // baseline wander
+        {2.0, 0.0, 0.0, 0.05},  // well below the band: slow P and T waves
+        {50.0, 0.0, 0.0, 0.07}, // mains
+        {60.0, 0.0, 0.0, 0.07}, // mains
+        {120.0, 0.0, 0.0, 0.07},
+        {8.0, 0.0, 0.7, 1.2}, // the band of wide ectopic beats
+        {12.0, 0.0, 0.7, 1.2},
+        {20.0, 0.0, 0.7, 1.2},
+        {30.0, 0.0, 0.7, 1.2},
     };
     for (const auto& c : cases) {
         const auto x = Sine(c.frequency, dt, 20000, 1.0, c.offset);
         const double input = c.frequency == 0.0 ? c.offset : 1.0;
-        EXPECT_LT(MiddlePeak(Filter(BandPass(f), x, dt)) / input, c.most) << c.frequency << " Hz";
+        const double gain = MiddlePeak(Filter(BandPass(f), x, dt)) / input;
+        EXPECT_GE(gain, c.least) << c.frequency << " Hz";
+        EXPECT_LT(gain, c.most) << c.frequency << " Hz";
     }
-    // Inside the band the gain stays high.
-    EXPECT_GT(MiddlePeak(Filter(BandPass(f), Sine(12.0, dt, 20000), dt)), 0.7);
-    EXPECT_GT(MiddlePeak(Filter(BandPass(f), Sine(20.0, dt, 20000), dt)), 0.7);
 }
 
-TEST(NarrowBandPass, ChoosesOnePeriodOrTheRequestedBand)
+TEST(NarrowBandPass, DerivesItsLengthsFromTheBand)
 {
     using hostcalc::NarrowBandPassStage;
-    using Boxes = std::array<std::size_t, 3>;
     const struct {
         double f1, f2, rate;
-        Boxes boxes;
-        std::size_t period; // of the cosine
+        std::array<std::size_t, 4> lengths; // a, L, s1, s2
     } cases[] = {
-        {16.25, 16.25, 360, {22, 7, 8}, 22},    // 360 / 16.25 = 22.2: the cosine at 16.36 Hz
-        {16.25, 16.25, 1000, {62, 21, 22}, 62}, // 62 + 21 + 21 - 3 is odd: the last box grows
-        {13, 13, 250, {19, 6, 6}, 19},
-        // A band wider than one period's shortens the window: 0.77 / (15 Hz * 1 ms) = 51.3.
-        {5, 20, 1000, {51, 17, 17}, 80},
-        {170, 179, 360, {2, 1, 2}, 2}, // near the Nyquist frequency window and period stay at 2
+        {13, 13, 250, {2, 59, 5, 7}}, // T = 19.23: 1.92, 57.7, 3.85, 5.77
+        // A wider band: the local mean from the lower frequency (T = 200), the rest from the upper (T = 50).
+        {5, 20, 1000, {5, 601, 11, 15}},
+        // Near the Nyquist frequency every length is at its least but the local mean's (3 x 2.12 = 6.4).
+        {170, 179, 360, {1, 7, 1, 1}},
     };
     for (const auto& c : cases) {
         const auto design = NarrowBandPassStage::MakeDesign(c.f1, c.f2, 1.0 / c.rate);
-        EXPECT_EQ(design.boxes, c.boxes) << c.f1 << "-" << c.f2 << " Hz at " << c.rate << " Hz";
-        EXPECT_EQ(design.period, c.period) << c.f1 << "-" << c.f2 << " Hz at " << c.rate << " Hz";
+        EXPECT_EQ((std::array<std::size_t, 4>{design.difference, design.baseline, design.means[0], design.means[1]}),
+                  c.lengths)
+            << c.f1 << "-" << c.f2 << " Hz at " << c.rate << " Hz";
+        EXPECT_TRUE(std::isfinite(design.gain) && design.gain > 0.0) << c.f1 << "-" << c.f2 << " Hz";
+    }
+    // Gain 1 at the centre of the wider band too.
+    EXPECT_NEAR(MiddlePeak(Filter(L"Narrowbandpass(Ch1,5,20)", Sine(12.5, 0.001, 20000), 0.001)), 1.0, 0.01);
+}
+
+// A wide beat (a triangle of twice the QRS width, as a premature ventricular beat) among narrow ones of the
+// same height keeps more than half of their filtered energy, and every beat's energy is symmetric about the
+// beat's own index (no delay); a narrow beat's energy peaks there.
+TEST(ChannelFilter, KeepsHalfTheEnergyOfAWideBeatAtItsIndex)
+{
+    for (const Rate& rate : rates) {
+        const std::size_t second = std::size_t(std::lround(1.0 / rate.dt));
+        const std::size_t apexes[] = {second / 2, 3 * second / 2, 5 * second / 2};
+        const double widths[] = {rate.qrsWidth, 2.0 * rate.qrsWidth, rate.qrsWidth};
+        std::vector<float> x(3 * second, 0.0f);
+        for (std::size_t b = 0; b < 3; ++b) {
+            const double half = 0.5 * widths[b] / rate.dt;
+            for (std::size_t i = 0; i < x.size(); ++i)
+                x[i] += float(std::max(0.0, 1.0 - std::fabs(double(i) - double(apexes[b])) / half));
+        }
+        const auto y = Filter(DetectorExpression(rate.qrsWidth, rate.dt), x, rate.dt);
+        ASSERT_EQ(y.size(), x.size());
+        double peaks[3];
+        for (std::size_t b = 0; b < 3; ++b) {
+            const auto from = y.begin() + std::ptrdiff_t(apexes[b] - second / 3);
+            const auto top = std::max_element(from, from + std::ptrdiff_t(2 * second / 3));
+            peaks[b] = *top;
+            const double offset = double(top - y.begin()) - double(apexes[b]);
+            if (b != 1) {
+                EXPECT_LE(std::abs(offset), 1.0) << "dt " << rate.dt << ", beat " << b;
+            }
+            for (std::size_t k = 1; k < second / 3; ++k)
+                ASSERT_NEAR(y[apexes[b] - k], y[apexes[b] + k], 1e-5 * peaks[b])
+                    << "dt " << rate.dt << ", beat " << b << ", offset " << k;
+        }
+        EXPECT_NEAR(peaks[0], peaks[2], 1e-6 * peaks[0]);
+        EXPECT_GE(peaks[1], 0.5 * peaks[0]) << "dt " << rate.dt;
     }
 }
 
-// A single impulse comes out as a symmetric bump whose top is at the impulse.
-TEST(ChannelFilter, PutsThePeakOfAnImpulseAtItsIndex)
+// A single impulse comes out symmetric about its index (no delay), with its index at the top.
+TEST(ChannelFilter, PutsTheEnergyOfAnImpulseAtItsIndex)
 {
     for (const Rate& rate : rates) {
         std::vector<float> x(4000, 0.0f);
@@ -158,10 +253,10 @@ TEST(ChannelFilter, PutsThePeakOfAnImpulseAtItsIndex)
         x[at] = 1.0f;
         const auto y = Filter(DetectorExpression(rate.qrsWidth, rate.dt), x, rate.dt);
         ASSERT_EQ(y.size(), x.size());
-        const auto top = std::size_t(std::max_element(y.begin(), y.end()) - y.begin());
-        EXPECT_LE(std::abs(double(top) - double(at)), 1.0) << "dt " << rate.dt;
+        const float top = *std::max_element(y.begin(), y.end());
+        EXPECT_GE(y[at], 0.99f * top) << "dt " << rate.dt;
         for (std::size_t k = 1; k < 200; ++k)
-            ASSERT_NEAR(y[at - k], y[at + k], 1e-6) << "dt " << rate.dt << ", offset " << k;
+            ASSERT_NEAR(y[at - k], y[at + k], 1e-6 * top) << "dt " << rate.dt << ", offset " << k;
     }
 }
 
@@ -169,7 +264,12 @@ TEST(ChannelFilter, PutsThePeakOfAnImpulseAtItsIndex)
 // gives 0, the average the constant) right up to the edges, and short blocks still give every sample.
 TEST(ChannelFilter, GivesOneOutputPerInputWithTheEdgesExtended)
 {
-    EXPECT_EQ(Filter(L"Smooth(Ch1, 3)", {1, 2, 3, 4}, 0.001), (std::vector<float>{4.f / 3, 2, 3, 11.f / 3}));
+    // Triangular weights 1 2 1 / 4 over the edges extended: 1 1 2 3 4 4.
+    EXPECT_EQ(Filter(L"Smooth(Ch1, 3)", {1, 2, 3, 4}, 0.001), (std::vector<float>{5.f / 4, 2, 3, 15.f / 4}));
+    // An impulse of 16 gives the weights of seven samples, 1 2 3 4 3 2 1 / 16, centred on it.
+    EXPECT_EQ(Filter(L"Smooth(Ch1, 7)", {0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0}, 0.001),
+              (std::vector<float>{0, 0, 1, 2, 3, 4, 3, 2, 1, 0, 0}));
+    EXPECT_EQ(Filter(L"Smooth(Ch1, 1)", {1, 5, -2}, 0.001), (std::vector<float>{1, 5, -2}));
     EXPECT_EQ(Filter(L"Smooth(Ch1, 5)", {2}, 0.001), (std::vector<float>{2}));
     EXPECT_EQ(Filter(L"Abs(Ch1)", {-1.5f, 0.0f, 2.5f}, 0.001), (std::vector<float>{1.5f, 0.0f, 2.5f}));
     EXPECT_TRUE(Filter(L"Smooth(Ch1, 5)", {}, 0.001).empty());
@@ -200,7 +300,7 @@ TEST(ChannelFilter, HoldsTheLastValidSampleOverInvalidOnes)
     }
     EXPECT_EQ(Filter(DetectorExpression(0.08, dt), marked, dt), Filter(DetectorExpression(0.08, dt), clean, dt));
     std::vector<float> leading{NAN, NAN, 1.0f, 2.0f};
-    EXPECT_EQ(Filter(L"Smooth(Ch1, 3)", leading, 0.001), (std::vector<float>{0, 1.f / 3, 1, 5.f / 3}));
+    EXPECT_EQ(Filter(L"Smooth(Ch1, 3)", leading, 0.001), (std::vector<float>{0, 1.f / 4, 1, 7.f / 4}));
 }
 
 // A huge but finite sample (an artefact) swamps the running sums while it is in their windows; once they
@@ -257,7 +357,8 @@ TEST_F(ChannelFilterStream, GivesTheSameOutputWhileTheBlockGrows)
     SampleSource* inputs[] = {&source};
     ChannelFilter filter(ExpressionParser::Parse(expression), dt, inputs);
     const std::size_t lag = filter.LookAhead();
-    EXPECT_EQ(lag, 17u + 18u); // band-pass boxes 22, 7, 8 (half 17), smoothing 37 (half 18)
+    // Band-pass: difference over +-2, local mean of 67 (half 33), means of 5 and 7 (2, 3); smoothing 37 (18).
+    EXPECT_EQ(lag, 40u + 18u);
 
     std::mt19937 random(3);
     std::uniform_int_distribution<std::size_t> growth(0, 90), reads(1, 64);
