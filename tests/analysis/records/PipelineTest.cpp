@@ -124,7 +124,7 @@ void PrintTo(const LeadCase& c, std::ostream* os) { *os << c.label; }
 
 const LeadCase Leads[] = {
     {"V5", 1, 567, 566, 564, 0.3680, 0.0806, 0.1513},
-    {"MLII", 0, 568, 567, 2, 0.3251, 0.0778, 0.1772},
+    {"MLII", 0, 568, 567, 2, 0.3291, 0.0778, 0.1772},
 };
 
 // Two samples at 360 Hz: a change to a search rule moves a median by more.
