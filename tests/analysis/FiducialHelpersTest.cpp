@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -197,6 +199,23 @@ TEST(FiducialTEndTest, LineThroughThe70And30PercentCrossingsMeetsTheBaseline)
     EXPECT_NEAR(FindTEnd(up, 0.5).value(), 5.0, 1e-5);
 }
 
+// Half of a raised cosine over 100 samples, from 1 at k = 0 to 0 at k = 100 (`falling`) or the other way.
+Seq RaisedCosineHalf(bool falling)
+{
+    Seq x;
+    for (int k = 0; k <= 100; ++k)
+        x.push_back(static_cast<float>(0.5 * (1 + (falling ? 1 : -1) * std::cos(std::numbers::pi * k / 100))));
+    return x;
+}
+
+TEST(FiducialTEndTest, OnACurvedFlankTheLineIsTheChordBetweenThe70And30PercentCrossings)
+{
+    // (1 + cos(pi k / 100)) / 2 falls below 0.7 at k = 37 (cos < 0.4 for k > 36.90) and below 0.3 at 64
+    // (k > 63.10). The least-squares line through k = 37 .. 64 meets 0 at 82.463, well before the curve's
+    // end at 100; levels of 70 and 40 % would give another chord.
+    EXPECT_NEAR(FindTEnd(RaisedCosineHalf(true), 0.0).value(), 82.463, 0.001);
+}
+
 TEST(FiducialTEndTest, NotFound)
 {
     EXPECT_EQ(FindTEnd(Seq{}, 0.0), std::nullopt);
@@ -220,6 +239,18 @@ TEST(FiducialLineStartTest, LineThroughThe60And15PercentCrossingsMeetsTheBaselin
     for (float v : rise)
         fall.push_back(-1 - v);
     EXPECT_NEAR(FindLineStart(fall, 6, -1.0).value(), 2.0, 1e-6);
+}
+
+TEST(FiducialLineStartTest, OnACurvedFlankTheLineIsTheChordBetweenThe60And15PercentCrossings)
+{
+    // The lower limit, then (1 - cos(pi k / 100)) / 2 at index k + 1 up to the peak at 101. Above 0.6 for
+    // k > 56.41, so the first sample at or below it is k = 56 and the walk ends on index 58; below 0.15
+    // for k < 25.32: index 26. The least-squares line through indices 26 .. 58 meets 0 at 17.029, 16.03
+    // samples after the curve leaves it.
+    Seq rise{0};
+    for (float v : RaisedCosineHalf(false))
+        rise.push_back(v);
+    EXPECT_NEAR(FindLineStart(rise, 101, 0.0).value(), 17.029, 0.001);
 }
 
 TEST(FiducialLineStartTest, NotFoundWhenAWalkReachesTheLowerLimit)

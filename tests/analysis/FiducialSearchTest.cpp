@@ -44,7 +44,10 @@ struct Beat {
     AveragedBeat average;
 
     Beat(const wchar_t* presetName, double sampleInterval, std::initializer_list<Wave> waves)
-        : preset(*SpeciesPresets::Find(presetName)), dt(sampleInterval)
+        : Beat(*SpeciesPresets::Find(presetName), sampleInterval, waves)
+    {}
+    Beat(const DetectionPreset& settings, double sampleInterval, std::initializer_list<Wave> waves)
+        : preset(settings), dt(sampleInterval)
     {
         const int32_t pre = DerivedCounts::SamplesBeforeR(preset, dt);
         const int32_t n = DerivedCounts::BeatWindowLength(preset, dt);
@@ -158,6 +161,54 @@ TEST(FiducialSearchTest, TEndBeyondMaxRTIsInvalidButTheTPeakStays)
     EXPECT_TRUE(std::isnan(ParameterKinds::QTInterval(b.average)));
     EXPECT_FALSE(std::isnan(ParameterKinds::TAmplitude(b.average)));
 }
+
+// A T end exactly at maxRT is valid and one sample later it is not; the same holds for a P end exactly one
+// QRS width before R. Times here are exact binary fractions: dt = 1/1024 s, maxRT and the window before R
+// 0.375 s (384 samples), qrsWidth 0.0625 s (64 samples). The T wave (0.375 over 192 samples) and the P wave
+// (0.375 over 64) are triangles whose falling flanks lose 1/256 and 3/256 per sample, so the lines through
+// their 70 % and 30 % crossings meet 0 exactly on the flank's last sample.
+struct LimitCase {
+    const char* label;
+    int tEnd; // samples after R where the T wave's flank ends
+    int pEnd; // and the P wave's
+    size_t point;
+    bool valid;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.label; }
+
+const LimitCase LimitCases[] = {
+    {"TEndAtMaxRT", 384, -72, AveragedBeat::TEnd, true},
+    {"TEndOneSampleLater", 385, -72, AveragedBeat::TEnd, false},
+    {"PEndOneQRSWidthBeforeR", 360, -64, AveragedBeat::PEnd, true},
+    {"PEndOneSampleLater", 360, -63, AveragedBeat::PEnd, false},
+};
+
+class FiducialLimitTest : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(FiducialLimitTest, AnEndIsValidUpToItsLimitInclusive)
+{
+    const LimitCase& c = GetParam();
+    DetectionPreset preset = *SpeciesPresets::Find(L"Human");
+    preset.maxRT = 0.375;
+    preset.maxPRPlusPreP = 0.375;
+    preset.qrsWidth = 0.0625;
+    const double dt = 1.0 / 1024;
+    const auto triangle = [dt](int end, int half) {
+        return Wave{{(end - 2 * half) * dt, 0}, {(end - half) * dt, 0.375}, {end * dt, 0}};
+    };
+    Beat b(preset, dt, {triangle(c.pEnd, 32), HumanQRS, triangle(c.tEnd, 96)});
+    b.Search();
+    const size_t peak = c.point == AveragedBeat::TEnd ? AveragedBeat::TPeak : AveragedBeat::PPeak;
+    const int end = c.point == AveragedBeat::TEnd ? c.tEnd : c.pEnd;
+    ASSERT_TRUE(b[peak].valid);
+    EXPECT_EQ(b[peak].time, (end - (peak == AveragedBeat::TPeak ? 96 : 32)) * dt);
+    EXPECT_EQ(b[c.point].time, end * dt);
+    EXPECT_EQ(b[c.point].valid, c.valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FiducialLimitTest, testing::ValuesIn(LimitCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FiducialSearchTest, PEndLessThanAQRSWidthBeforeRIsInvalid)
 {

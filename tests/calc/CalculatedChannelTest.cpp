@@ -8,6 +8,7 @@
 #include "host/recording/WfdbRecord.h"
 
 #include "../document/DocumentHost.h"
+#include "tests/common/RecordingData.h"
 
 #include <cmath>
 #include <cstring>
@@ -60,9 +61,8 @@ protected:
 
 TEST_F(CalculatedChannelTest, HeartRateOfRecord100IsSixtyOverTheAveragesRR)
 {
-    const std::filesystem::path header = std::filesystem::path(CARDIVUE_DATA_DIR) / "100.hea";
-    if (!std::filesystem::exists(header))
-        GTEST_SKIP() << "no recordings at " << CARDIVUE_DATA_DIR;
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    const std::filesystem::path header = testdata::File("100.hea");
     auto recording = std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(header));
     // The first two minutes keep the test fast under the sanitizers.
     for (hostrec::Channel& c : recording->blocks[0].channels)

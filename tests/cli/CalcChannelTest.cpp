@@ -5,6 +5,7 @@
 #include "host/cli/CliError.h"
 
 #include "tests/common/ProgramFixture.h"
+#include "tests/common/RecordingData.h"
 
 #include <gtest/gtest.h>
 
@@ -184,12 +185,15 @@ protected:
 
 TEST_F(CalcChannelProgramTest, HeartRateChannelStepsToSixtyOverEachAveragesMeanRR)
 {
-    const fs::path header = fs::path(CARDIVUE_DATA_DIR) / "100.hea";
+    // Record 100 when the recordings are there, else the demo recording.
     std::vector<std::string> args = {"analyse"};
     double dt = 1.0 / 500; // the demo recording's
     std::size_t samples = 60 * 500;
-    if (fs::exists(header)) {
-        args.push_back(header.string());
+    const std::string missing = testdata::Missing({"100.hea", "100.dat"});
+    if (!missing.empty() && testdata::Required())
+        FAIL() << missing << " (CARDIVUE_REQUIRE_DATA=1 requires it)";
+    if (missing.empty()) {
+        args.push_back(testdata::File("100.hea").string());
         dt = 1.0 / 360;
         samples = 650000;
     }

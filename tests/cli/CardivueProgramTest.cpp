@@ -4,6 +4,7 @@
 #include "tests/common/BeatScore.h"
 
 #include "tests/common/ProgramFixture.h"
+#include "tests/common/RecordingData.h"
 
 #include <gtest/gtest.h>
 
@@ -117,9 +118,8 @@ TEST_F(CardivueProgramTest, WithoutACommandLoadsAndRegistersTheModule)
 // teardown to release its analysis-manager registrations before its members go.
 TEST_F(CardivueProgramTest, AnalysesRecord100AndWritesItsResults)
 {
-    const fs::path header = fs::path(CARDIVUE_DATA_DIR) / "100.hea";
-    if (!fs::exists(header))
-        GTEST_SKIP() << "no recording " << header << " (the shared data folder is missing)";
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat", "100.atr");
+    const fs::path header = testdata::File("100.hea");
     const ProgramRun run = Cardivue({"analyse", header.string(), "--output", "out"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -154,7 +154,7 @@ TEST_F(CardivueProgramTest, AnalysesRecord100AndWritesItsResults)
         EXPECT_EQ(block, "0");
         positions.push_back(std::stoll(position));
     }
-    const auto annotations = hostrec::ReadWfdbAnnotations(fs::path(CARDIVUE_DATA_DIR) / "100.atr");
+    const auto annotations = hostrec::ReadWfdbAnnotations(testdata::File("100.atr"));
     const BeatScore score = ScoreBeats(annotations, 2, positions, 650000, 54); // 150 ms at 360 Hz
     EXPECT_GE(score.Sensitivity(), 99.8) << score.matched << " of " << score.reference;
     EXPECT_GE(score.PositivePredictivity(), 99.8) << score.matched << " of " << score.detected;

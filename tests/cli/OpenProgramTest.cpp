@@ -1,6 +1,7 @@
 // `cardivue analyse --save` and `cardivue open` end to end: the reopened host document gives the same
 // outputs, and a damaged file is refused before anything is written.
 #include "tests/common/ProgramFixture.h"
+#include "tests/common/RecordingData.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,8 @@ class OpenProgramTest : public ProgramFixture {
 protected:
     void SetUp() override
     {
-        record = fs::path(CARDIVUE_DATA_DIR) / "100.hea";
-        if (!fs::exists(record))
-            GTEST_SKIP() << "the recordings folder " << CARDIVUE_DATA_DIR << " is missing";
+        CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+        record = testdata::File("100.hea");
         ProgramFixture::SetUp();
     }
 

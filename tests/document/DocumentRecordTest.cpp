@@ -3,6 +3,7 @@
 
 #include "host/recording/WfdbAnnotations.h"
 #include "host/recording/WfdbRecord.h"
+#include "tests/common/RecordingData.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,9 +15,8 @@ class RecordTest : public DocumentTest {};
 
 TEST_F(RecordTest, AMinuteOfRecord100GivesOneBeatPerAnnotatedBeat)
 {
-    const std::filesystem::path path = std::filesystem::path(CARDIVUE_DATA_DIR) / "100";
-    if (!std::filesystem::exists(path.string() + ".hea") || !std::filesystem::exists(path.string() + ".atr"))
-        GTEST_SKIP() << "no record 100 in " << CARDIVUE_DATA_DIR;
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat", "100.atr");
+    const std::filesystem::path path = testdata::File("100");
     auto recording = std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(path));
     ASSERT_FALSE(recording->blocks.empty());
     const std::vector<hostrec::WfdbAnnotation> annotations = hostrec::ReadWfdbAnnotations(path.string() + ".atr");

@@ -3,6 +3,7 @@
 #include "OnlineHost.h"
 
 #include "platform/win32/DebugOutput.h"
+#include "tests/common/RecordingData.h"
 
 #include <fstream>
 #include <iterator>
@@ -87,9 +88,8 @@ protected:
 
 TEST_F(OnlineEqualsOfflineTest, Record100InTwoHundredMillisecondBatches)
 {
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
     const auto source = Record100({100.0, 80.0});
-    if (!source)
-        GTEST_SKIP() << "no record 100 in " << CARDIVUE_DATA_DIR << " (the shared data folder is missing)";
     Compare(source, 0);
     // The first beat of each block opens it in both: numbered and listed, neither classified nor averaged.
     std::vector<int32_t> firstOfBlock;

@@ -5,6 +5,7 @@
 
 #include "host/recording/SamplingSession.h"
 #include "host/recording/WfdbRecord.h"
+#include "tests/common/RecordingData.h"
 
 #include <filesystem>
 #include <optional>
@@ -22,14 +23,10 @@ inline std::shared_ptr<hostrec::Recording> EmptyLike(const hostrec::Recording& r
     return empty;
 }
 
-// The first seconds of record 100 of the shared data, cut into blocks of the given lengths; nullopt when
-// the data folder is missing.
+// The first seconds of record 100 of the shared data, cut into blocks of the given lengths.
 inline std::shared_ptr<hostrec::Recording> Record100(const std::vector<double>& blockSeconds)
 {
-    const std::filesystem::path header = std::filesystem::path(CARDIVUE_DATA_DIR) / "100.hea";
-    if (!std::filesystem::is_regular_file(header))
-        return nullptr;
-    const hostrec::Recording whole = hostrec::ReadWfdbRecord(header);
+    const hostrec::Recording whole = hostrec::ReadWfdbRecord(testdata::File("100.hea"));
     const hostrec::Block& from = whole.blocks.at(0);
     auto cut = std::make_shared<hostrec::Recording>();
     cut->name = whole.name;

@@ -1,6 +1,7 @@
 // `cardivue sample` end to end: run as a user runs it, its outputs compared with those of `cardivue
 // analyse` over the same recording.
 #include "tests/common/ProgramFixture.h"
+#include "tests/common/RecordingData.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,8 @@ class SampleProgramTest : public ProgramFixture {};
 
 TEST_F(SampleProgramTest, SamplingRecord100WritesWhatAnalysingItWrites)
 {
-    const fs::path header = fs::path(CARDIVUE_DATA_DIR) / "100.hea";
-    if (!fs::is_regular_file(header))
-        GTEST_SKIP() << "no recording " << header << " (the shared data folder is missing)";
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    const fs::path header = testdata::File("100.hea");
     const ProgramRun sampled = Cardivue({"sample", header.string(), "--output", "sampled"});
     ASSERT_EQ(sampled.exitCode, 0) << sampled.err;
     const ProgramRun analysed = Cardivue({"analyse", header.string(), "--output=analysed"});

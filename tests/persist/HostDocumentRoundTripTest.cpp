@@ -11,6 +11,7 @@
 #include "hostframework/HFWClassObject.h"
 #include "hostframework/HostServices.h"
 #include "hostframework/MessageClassObject.h"
+#include "tests/common/RecordingData.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,8 @@ protected:
     }
     void SetUp() override
     {
-        header = fs::path(CARDIVUE_DATA_DIR) / "100.hea";
-        if (!fs::exists(header))
-            GTEST_SKIP() << "the recordings folder " << CARDIVUE_DATA_DIR << " is missing";
+        CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+        header = testdata::File("100.hea");
         folder = fs::temp_directory_path() / ("cardivue-persist-" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);

@@ -12,6 +12,7 @@
 #include "host/calc/HostCalcClass.h"
 #include "host/recording/WfdbAnnotations.h"
 #include "host/recording/WfdbRecord.h"
+#include "tests/common/RecordingData.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <locale>
+#include <ostream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,12 +59,10 @@ std::vector<std::int64_t> Detect(const std::shared_ptr<hostrec::Recording>& reco
     return positions;
 }
 
-// Runs the detector over record `name` and scores it; skips when the data folder is missing.
+// Runs the detector over record `name` of the recordings folder and scores it.
 BeatScore ScoreRecord(const char* name)
 {
-    const std::filesystem::path path = std::filesystem::path(CARDIVUE_DATA_DIR) / name;
-    if (!std::filesystem::exists(path.string() + ".hea") || !std::filesystem::exists(path.string() + ".atr"))
-        return {};
+    const std::filesystem::path path = testdata::File(name);
     auto recording = std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(path));
     const auto annotations = hostrec::ReadWfdbAnnotations(path.string() + ".atr");
     const double dt = recording->blocks.at(0).sampleInterval;
@@ -80,26 +81,51 @@ BeatScore ScoreRecord(const char* name)
     return score;
 }
 
-#define SKIP_WITHOUT_DATA(name)                                                                               \
-    if (!std::filesystem::exists(std::filesystem::path(CARDIVUE_DATA_DIR) / (std::string(name) + ".hea")))    \
-    GTEST_SKIP() << "no record " << name << " in " << CARDIVUE_DATA_DIR
+// Floors 0.3 points under what each record measures (rounded down to 0.01), so that a detection change
+// that loses or adds a few beats on any record shows. The comments give the measured sensitivity and
+// positive predictivity in %, the matched of the reference beats and of the detections.
+struct RecordFloor {
+    const char* record;
+    double sensitivity;          // %
+    double positivePredictivity; // %
+};
 
-TEST(DetectionRecords, Record100MostlyNormalSinusRhythm)
+void PrintTo(const RecordFloor& c, std::ostream* os) { *os << c.record; }
+
+const RecordFloor Floors[] = {
+    {"100", 99.61, 99.70}, // 99.91 / 100.00: 2271 of 2273, of 2271
+    {"101", 99.43, 99.53}, // 99.73 / 99.84: 1860 of 1865, of 1863
+    {"105", 99.11, 99.00}, // 99.42 / 99.30: 2557 of 2572, of 2575
+    {"106", 98.51, 99.65}, // 98.82 / 99.95: 2003 of 2027, of 2004
+    {"108", 98.84, 99.13}, // 99.15 / 99.43: 1748 of 1763, of 1758
+    {"114", 99.54, 99.22}, // 99.84 / 99.52: 1876 of 1879, of 1885
+    {"116", 98.74, 99.65}, // 99.05 / 99.96: 2389 of 2412, of 2390
+    {"119", 99.70, 99.44}, // 100.00 / 99.75: 1987 of 1987, of 1992
+    {"201", 96.23, 99.70}, // 96.54 / 100.00: 1895 of 1963, of 1895
+    {"203", 97.92, 99.25}, // 98.22 / 99.56: 2927 of 2980, of 2940
+    {"208", 98.88, 99.70}, // 99.19 / 100.00: 2931 of 2955, of 2931
+    {"210", 98.37, 99.66}, // 98.68 / 99.96: 2615 of 2650, of 2616
+    {"214", 99.30, 99.65}, // 99.60 / 99.96: 2253 of 2262, of 2254
+    {"219", 99.60, 99.60}, // 99.91 / 99.91: 2152 of 2154, of 2154
+    {"221", 99.37, 99.70}, // 99.67 / 100.00: 2419 of 2427, of 2419
+    {"228", 98.96, 99.21}, // 99.27 / 99.51: 2038 of 2053, of 2048
+    {"233", 99.34, 99.70}, // 99.64 / 100.00: 3068 of 3079, of 3068
+};
+
+class DetectionRecords : public testing::TestWithParam<RecordFloor> {};
+
+TEST_P(DetectionRecords, ScoresAtLeastItsFloors)
 {
-    SKIP_WITHOUT_DATA("100");
-    const BeatScore score = ScoreRecord("100");
-    ASSERT_GT(score.reference, 2000u);
-    EXPECT_GE(score.Sensitivity(), 99.8);
-    EXPECT_GE(score.PositivePredictivity(), 99.8);
+    const RecordFloor& c = GetParam();
+    const std::string name = c.record;
+    CARDIVUE_NEED_RECORDINGS(name + ".hea", name + ".dat", name + ".atr");
+    const BeatScore score = ScoreRecord(c.record);
+    ASSERT_GT(score.reference, 1000u);
+    EXPECT_GE(score.Sensitivity(), c.sensitivity) << score.matched << " of " << score.reference;
+    EXPECT_GE(score.PositivePredictivity(), c.positivePredictivity) << score.matched << " of " << score.detected;
 }
 
-TEST(DetectionRecords, Record105HeavyNoise)
-{
-    SKIP_WITHOUT_DATA("105");
-    const BeatScore score = ScoreRecord("105");
-    ASSERT_GT(score.reference, 2000u);
-    EXPECT_GE(score.Sensitivity(), 97.0);
-    EXPECT_GE(score.PositivePredictivity(), 95.0);
-}
+INSTANTIATE_TEST_SUITE_P(Annotated, DetectionRecords, testing::ValuesIn(Floors),
+                         [](const auto& info) { return "Record" + std::string(info.param.record); });
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "host/calc/HostCalcClass.h"
 #include "host/recording/WfdbRecord.h"
 #include "platform/win32/CodePage.h"
+#include "tests/common/RecordingData.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -40,9 +41,8 @@ class ResultsText : public testing::Test {
 protected:
     void SetUp() override
     {
-        const std::filesystem::path record = std::filesystem::path(CARDIVUE_DATA_DIR) / "test01_00s";
-        if (!std::filesystem::exists(record.string() + ".hea"))
-            GTEST_SKIP() << "no record test01_00s in " << CARDIVUE_DATA_DIR;
+        CARDIVUE_NEED_RECORDINGS("test01_00s.hea", "test01_00s.dat");
+        const std::filesystem::path record = testdata::File("test01_00s");
         recording = std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(record));
         ASSERT_EQ(hostcalc::RegisterChannelCalcService(GetClassRegistry(), GetChannelCalcInterfaceKey()), S_OK);
         run = std::make_unique<AnalysisRun>(recording);

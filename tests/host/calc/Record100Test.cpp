@@ -7,6 +7,7 @@
 #include "host/recording/SampleStream.h"
 #include "host/recording/WfdbAnnotations.h"
 #include "host/recording/WfdbRecord.h"
+#include "tests/common/RecordingData.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,16 @@
 
 namespace {
 
-const std::filesystem::path dataDir = CARDIVUE_DATA_DIR;
-
 class Record100 : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!std::filesystem::exists(dataDir / "100.hea"))
-            return;
-        recording = std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(dataDir / "100"));
-        for (const auto& a : hostrec::ReadWfdbAnnotations(dataDir / "100.atr"))
+        // Without the files each test's SetUp skips or fails.
+        for (const char* name : {"100.hea", "100.dat", "100.atr"})
+            if (!std::filesystem::is_regular_file(testdata::File(name)))
+                return;
+        recording = std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(testdata::File("100")));
+        for (const auto& a : hostrec::ReadWfdbAnnotations(testdata::File("100.atr")))
             if (hostrec::IsBeatCode(a.code))
                 beats.push_back(a.sample);
     }
@@ -37,8 +38,7 @@ protected:
 
     void SetUp() override
     {
-        if (!recording)
-            GTEST_SKIP() << "record 100 is not in " << dataDir << "; the data folder is missing";
+        CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat", "100.atr");
     }
 
     // The detector's expression for a QRS width of 80 ms at the record's rate, run through the host's

@@ -1,4 +1,5 @@
 #include "host/recording/WfdbAnnotations.h"
+#include "tests/common/RecordingData.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@ using namespace hostrec;
 
 namespace {
 
-const fs::path kDataDir = CARDIVUE_DATA_DIR;
 
 class WfdbAnnotationFiles : public ::testing::Test {
 protected:
@@ -54,9 +54,8 @@ std::string ErrorOf(const fs::path& file)
 
 TEST(WfdbAnnotationsData, Record100HasTheReferenceBeats)
 {
-    if (!fs::exists(kDataDir / "100.atr"))
-        GTEST_SKIP() << "data folder " << kDataDir << " is missing";
-    auto annotations = ReadWfdbAnnotations(kDataDir / "100.atr");
+    CARDIVUE_NEED_RECORDINGS("100.atr");
+    auto annotations = ReadWfdbAnnotations(testdata::File("100.atr"));
     EXPECT_EQ(annotations.size(), 2274u);
     EXPECT_EQ(std::count_if(annotations.begin(), annotations.end(), [](const auto& a) { return IsBeatCode(a.code); }),
               2273);
@@ -78,9 +77,8 @@ TEST(WfdbAnnotationsData, Record100HasTheReferenceBeats)
 
 TEST(WfdbAnnotationsData, Record105ExcludesItsUnreadableStretches)
 {
-    if (!fs::exists(kDataDir / "105.atr"))
-        GTEST_SKIP() << "data folder " << kDataDir << " is missing";
-    auto annotations = ReadWfdbAnnotations(kDataDir / "105.atr");
+    CARDIVUE_NEED_RECORDINGS("105.atr");
+    auto annotations = ReadWfdbAnnotations(testdata::File("105.atr"));
     auto unreadable = std::count_if(annotations.begin(), annotations.end(),
                                     [](const auto& a) { return a.code == wfdbcode::Noise && a.subtype == -1; });
     EXPECT_EQ(unreadable, 4);

@@ -1,4 +1,5 @@
 #include "host/recording/WfdbRecord.h"
+#include "tests/common/RecordingData.h"
 
 #include "RecordFiles.h"
 
@@ -15,7 +16,6 @@ using namespace hostrec;
 
 namespace {
 
-const fs::path kDataDir = CARDIVUE_DATA_DIR;
 
 class WfdbFiles : public RecordFiles {};
 
@@ -83,10 +83,9 @@ class WfdbDataRecord : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(WfdbDataRecord, ReadsCountsCalibrationAndEndSamples)
 {
-    if (!fs::exists(kDataDir / "100.hea"))
-        GTEST_SKIP() << "data folder " << kDataDir << " is missing";
     const RecordCase& c = GetParam();
-    Recording rec = ReadWfdbRecord(kDataDir / c.record);
+    CARDIVUE_NEED_RECORDINGS(std::string(c.record) + ".hea");
+    Recording rec = ReadWfdbRecord(testdata::File(c.record));
 
     EXPECT_EQ(rec.name, std::wstring(c.record, c.record + std::char_traits<char>::length(c.record)));
     EXPECT_EQ(rec.startDateTime, 0.0);
