@@ -23,8 +23,6 @@ public:
     int Green() const { return GetGValue(GetValue()); }
     int Blue() const { return GetBValue(GetValue()); }
 
-    bool operator==(const TColor& other) const { return Value == other.Value; }
-
     static constexpr TColor Sys(int index) { return TColor(kSysFlag | static_cast<COLORREF>(index)); }
 
     static const TColor Black;
