@@ -28,6 +28,8 @@ public:
     // Help topics asked for, oldest first.
     const std::vector<HelpRequest>& HelpRequests() const noexcept { return helpRequests_; }
     HostSettings& Settings() noexcept { return *settings_; }
+    // The print service: the host opens the run's PDF and the preview folder here.
+    HostPrintService& PrintService() noexcept { return *printService_; }
 
     // IHostApplication
     STDMETHODIMP GetMainWindow(HWND* window) override;

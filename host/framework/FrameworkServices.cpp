@@ -1,6 +1,7 @@
 #include "host/framework/FrameworkServices.h"
 
 #include "host/framework/CommandItemFactory.h"
+#include "host/framework/CopyHostService.h"
 #include "host/framework/DocumentClassService.h"
 #include "host/framework/DocumentService.h"
 #include "host/framework/MessageCreator.h"
@@ -28,6 +29,8 @@ void AddFrameworkServices(ClassRegistry& classes)
     classes.AddService(HostServiceId::CommandItemFactory, services.commandItems);
     services.view = new ViewService;
     classes.AddService(HostServiceId::View, services.view);
+    services.copy = new CopyHostService;
+    classes.AddService(HostServiceId::CopyHost, services.copy);
     services.progress = new ProgressService;
     services.progress->AddRef(); // for the library's life
 }
@@ -53,6 +56,7 @@ void ClearFrameworkServiceRecords()
     services.viewClass->ClearCalls();
     services.commandItems->Clear();
     services.view->ClearCalls();
+    services.copy->ClearCalls();
     services.progress->ClearLog();
     services.progress->CancelAt(0);
 }

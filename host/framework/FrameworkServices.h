@@ -7,6 +7,7 @@
 #include "platform/hostsdk/Services.h"
 
 class CommandItemFactory;
+class CopyHostService;
 class DocumentClassService;
 class DocumentService;
 class ProgressService;
@@ -25,6 +26,7 @@ struct FrameworkServiceSet {
     ViewClassService* viewClass = nullptr;
     CommandItemFactory* commandItems = nullptr;
     ViewService* view = nullptr;
+    CopyHostService* copy = nullptr;
     ProgressService* progress = nullptr;
 };
 const FrameworkServiceSet& FrameworkServices();

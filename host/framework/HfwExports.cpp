@@ -4,6 +4,7 @@
 #include "host/framework/DocumentService.h"
 #include "host/framework/FrameworkObject.h"
 #include "host/framework/FrameworkServices.h"
+#include "host/framework/CopyHostService.h"
 #include "host/framework/HfwTestHooks.h"
 #include "host/framework/HostAnalysisManager.h"
 #include "host/framework/InnerDocument.h"
@@ -135,6 +136,8 @@ extern "C" ULONG HfwTestServiceCallCount(uint32_t serviceId)
         return static_cast<ULONG>(s.commandItems->Calls().size());
     case HostServiceId::View:
         return static_cast<ULONG>(s.view->Calls().size());
+    case HostServiceId::CopyHost:
+        return s.copy->Calls();
     default:
         return 0;
     }

@@ -56,7 +56,8 @@ using HfwTestObserverCountProc = ULONG (*)(void* subject);
 // headers); the records are forgotten when the framework's last reference goes.
 
 // ULONG HfwTestServiceCallCount(uint32_t serviceId): calls recorded by the service filed under serviceId
-// (HostServiceId::Document, DocumentClass, ViewClass, CommandItemFactory, View); 0 for any other id.
+// (HostServiceId::Document, DocumentClass, ViewClass, CommandItemFactory, View; CopyHost: BeforeCopy
+// calls); 0 for any other id.
 inline constexpr char HfwTestServiceCallCountName[] = "HfwTestServiceCallCount";
 using HfwTestServiceCallCountProc = ULONG (*)(uint32_t serviceId);
 

@@ -1,6 +1,7 @@
 #include "platform/gdi/Dc.h"
 
 #include "platform/gdi/GdiInternal.h"
+#include "platform/gdi/MetafileInternal.h"
 #include "platform/gdi/Surface.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/WindowInternal.h"
@@ -117,7 +118,9 @@ Clip DeviceClip(DcObject& dc)
 {
     const std::optional<ImageView> pixels = dc.device->Pixels();
     const DeviceCaps caps = dc.device->Caps();
-    Region reach(pixels ? RECT{0, 0, pixels->width, pixels->height} : RECT{0, 0, caps.horzRes, caps.vertRes});
+    Region reach(pixels                          ? RECT{0, 0, pixels->width, pixels->height}
+                 : dc.kind == DcKind::Metafile ? kUnboundedRect // a metafile records everything
+                                               : RECT{0, 0, caps.horzRes, caps.vertRes});
     if (dc.kind == DcKind::Window)
         reach = reach.Intersect(dc.clip);
     if (dc.state.clip)
@@ -214,6 +217,8 @@ void InitialState(DcState& s)
     s.logFont = FontTable::Find(s.font)->logFont;
 }
 
+} // namespace
+
 HDC NewDc(DcKind kind, std::unique_ptr<Device> device)
 {
     auto dc = std::make_unique<DcObject>();
@@ -222,8 +227,6 @@ HDC NewDc(DcKind kind, std::unique_ptr<Device> device)
     dc->device = std::move(device);
     return DcTable::Add<HDC>(std::move(dc));
 }
-
-} // namespace
 
 namespace {
 

@@ -6,5 +6,7 @@
 #include "platform/gdi/Frame.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/Icon.h"
+#include "platform/gdi/Metafile.h"
 #include "platform/gdi/Objects.h"
+#include "platform/gdi/Printer.h"
 #include "platform/gdi/Text.h"

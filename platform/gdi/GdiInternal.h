@@ -32,6 +32,8 @@ using DcTable = detail::DcHandles;
 
 // The DC behind hdc; null with ERROR_INVALID_HANDLE.
 DcObject* FindDc(HDC hdc);
+// A new DC of a kind over device, in the start state.
+HDC NewDc(DcKind kind, std::unique_ptr<Device> device);
 
 // Logical to device coordinates (window DCs: surface coordinates) and back.
 POINT ToDevice(const DcObject& dc, POINT logical);

@@ -97,8 +97,9 @@ struct DcState {
     std::optional<platform::Region> clip;
 };
 
-// Memory DCs (CreateCompatibleDC), the screen's (GetDC(null)) and windows' (GetDC, BeginPaint).
-enum class DcKind { Memory, Screen, Window };
+// Memory DCs (CreateCompatibleDC), the screen's (GetDC(null)), windows' (GetDC, BeginPaint), metafile
+// DCs (CreateEnhMetaFileW) and printers' (CreateDCW, CreateICW).
+enum class DcKind { Memory, Screen, Window, Metafile, Printer };
 
 // A device context. A window's DC paints into its top-level window's surface: origin is where the
 // window's client (0, 0) lies on that surface, clip the surface pixels it may touch. Memory DCs draw on

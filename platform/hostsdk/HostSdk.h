@@ -17,6 +17,7 @@
 #include "platform/hostsdk/HostTypes.h"
 #include "platform/hostsdk/Messages.h"
 #include "platform/hostsdk/OnlineData.h"
+#include "platform/hostsdk/Printout.h"
 #include "platform/hostsdk/Progress.h"
 #include "platform/hostsdk/SampleStream.h"
 #include "platform/hostsdk/Services.h"

@@ -304,3 +304,17 @@ TEST_F(DocumentServicesTest, ViewServiceKeepsOneCommandOwnerPerClass)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DocumentServicesTest, TheCopyServiceCountsTheNoticesBeforeCopies)
+{
+    ICopyHostService* copy = Service<ICopyHostService>(HostServiceId::CopyHost, IID_ICopyHostService);
+    ASSERT_NE(copy, nullptr);
+    const ULONG before = CallCount(HostServiceId::CopyHost);
+    EXPECT_EQ(copy->BeforeCopy(0), S_OK);
+    EXPECT_EQ(copy->BeforeCopy(0), S_OK);
+    EXPECT_EQ(CallCount(HostServiceId::CopyHost), before + 2);
+}
+
+} // namespace

@@ -94,16 +94,16 @@ TEST_F(HostApplicationTest, SettingsStoreGivesDefaultsUntilSet)
     settings->Release();
 }
 
-TEST_F(HostApplicationTest, PrintServiceCannotPrintYet)
+TEST_F(HostApplicationTest, ThePrintServicePrintsOnTheDefaultPrinter)
 {
     IHostPrintService* print = nullptr;
     ASSERT_EQ(app->GetPrintService(&print), S_OK);
     ASSERT_NE(print, nullptr);
-    VARIANT_BOOL can = VARIANT_TRUE;
+    VARIANT_BOOL can = VARIANT_FALSE;
     EXPECT_EQ(print->CanPrint(&can), S_OK);
-    EXPECT_EQ(can, VARIANT_FALSE);
-    EXPECT_EQ(print->Print(nullptr, 1), E_NOTIMPL);
-    EXPECT_EQ(print->PrintPreview(nullptr), E_NOTIMPL);
+    EXPECT_EQ(can, VARIANT_TRUE) << "the profile names the PDF printer";
+    EXPECT_EQ(print->Print(nullptr, 1), E_POINTER);
+    EXPECT_EQ(print->PrintPreview(nullptr), E_POINTER);
     print->Release();
 }
 
