@@ -59,6 +59,36 @@ void Line(DcObject& dc, POINT a, POINT b, COLORREF colour)
     dc.device->Polyline(points, pen, DrawMode{}, DeviceClip(dc));
 }
 
+// A scroll-bar arrow button: the face, its edge and a triangle pointing the button's way, its base
+// about half the button wide and its height half the base.
+void ScrollArrow(DcObject& dc, HDC hdc, const RECT& r, UINT state)
+{
+    Fill(dc, r, Face());
+    RECT edge = r;
+    if (state & DFCS_FLAT)
+        DrawEdge(hdc, &edge, BDR_OUTER, BF_RECT | BF_FLAT);
+    else
+        DrawEdge(hdc, &edge, (state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const int side = std::min(w, h);
+    const int base = std::max(1, (side / 2) | 1); // odd, so the tip is one pixel
+    const int depth = (base + 1) / 2;
+    const int shift = (state & DFCS_PUSHED) ? 1 : 0;
+    const int cx = r.left + w / 2 + shift, cy = r.top + h / 2 + shift;
+    const COLORREF ink = (state & DFCS_INACTIVE) ? Shadow() : Text();
+    const UINT direction = state & 0xFF;
+    for (int k = 0; k < depth; ++k) {
+        const int half = k; // row k from the tip spans 2k + 1 pixels
+        const int along = k - depth / 2;
+        switch (direction) {
+        case DFCS_SCROLLUP: Fill(dc, RECT{cx - half, cy + along, cx + half + 1, cy + along + 1}, ink); break;
+        case DFCS_SCROLLDOWN: Fill(dc, RECT{cx - half, cy - along, cx + half + 1, cy - along + 1}, ink); break;
+        case DFCS_SCROLLLEFT: Fill(dc, RECT{cx + along, cy - half, cx + along + 1, cy + half + 1}, ink); break;
+        default: Fill(dc, RECT{cx - along, cy - half, cx - along + 1, cy + half + 1}, ink); break;
+        }
+    }
+}
+
 } // namespace
 
 BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect)
@@ -137,6 +167,10 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state)
     const int w = r.right - r.left, h = r.bottom - r.top;
     switch (type) {
     case DFC_SCROLL: {
+        if ((state & 0xFF) <= DFCS_SCROLLRIGHT) {
+            ScrollArrow(*dc, hdc, r, state);
+            return TRUE;
+        }
         if ((state & 0xFF) != DFCS_SCROLLSIZEGRIP)
             break;
         Fill(*dc, r, Face());

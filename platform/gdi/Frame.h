@@ -42,6 +42,10 @@ constexpr UINT DFC_MENU = 2;
 constexpr UINT DFC_SCROLL = 3;
 constexpr UINT DFC_BUTTON = 4;
 constexpr UINT DFCS_CAPTIONCLOSE = 0x0000;
+constexpr UINT DFCS_SCROLLUP = 0x0000;
+constexpr UINT DFCS_SCROLLDOWN = 0x0001;
+constexpr UINT DFCS_SCROLLLEFT = 0x0002;
+constexpr UINT DFCS_SCROLLRIGHT = 0x0003;
 constexpr UINT DFCS_SCROLLSIZEGRIP = 0x0008;
 constexpr UINT DFCS_BUTTONCHECK = 0x0000;
 constexpr UINT DFCS_INACTIVE = 0x0100;
@@ -51,6 +55,8 @@ constexpr UINT DFCS_FLAT = 0x4000;
 constexpr UINT DFCS_MONO = 0x8000;
 
 // DFC_SCROLL with DFCS_SCROLLSIZEGRIP: the face with the grip's diagonal lines in the bottom-right;
+// DFC_SCROLL with DFCS_SCROLLUP/DOWN/LEFT/RIGHT: a raised button (sunken when DFCS_PUSHED, one-pixel
+// shadow frame when DFCS_FLAT) with a solid triangle in the text colour (shadow when DFCS_INACTIVE);
 // DFC_BUTTON with DFCS_BUTTONCHECK: a check box (13 x 13 at most, centred; flat and mono: black frame
 // on white) ticked when DFCS_CHECKED; DFC_CAPTION with DFCS_CAPTIONCLOSE: a cross on the face.
 // FALSE with ERROR_INVALID_PARAMETER for another kind.

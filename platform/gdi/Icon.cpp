@@ -96,6 +96,14 @@ HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name)
 
 HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags)
 {
+    if (type == IMAGE_BITMAP) {
+        // Bitmaps come at their own size.
+        if (cx != 0 || cy != 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        return LoadBitmapW(instance, name);
+    }
     if (type != IMAGE_ICON || instance != nullptr || !IsExclamation(name)) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;

@@ -16,6 +16,7 @@ constexpr UINT LR_SHARED = 0x8000;
 HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name);
 #define LoadIcon LoadIconW
 // IMAGE_ICON of a system icon at cx x cy (0: 32); a new icon unless LR_SHARED at the native size.
+// IMAGE_BITMAP: LoadBitmapW of the instance's resource; cx and cy must be 0 (its own size).
 HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 #define LoadImage LoadImageW
 BOOL WINAPI DestroyIcon(HICON icon);

@@ -4,11 +4,13 @@
 #include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/Png.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/Resources.h"
 #include "platform/win32/System.h"
 
 #include <array>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <new>
 #include <unordered_map>
 
@@ -373,6 +375,25 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, voi
         const HBITMAP handle = BitmapTable::Add<HBITMAP>(std::move(bitmap));
         SectionsByBits()[address] = handle;
         return handle;
+    } catch (const std::bad_alloc&) {
+        return Refuse(ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
+HBITMAP WINAPI LoadBitmapW(HINSTANCE instance, LPCWSTR name)
+{
+    // FindResourceW leaves its own error (type, name or module not found).
+    HRSRC resource = FindResourceW(instance, name, RT_BITMAP);
+    if (resource == nullptr)
+        return nullptr;
+    const void* data = LockResource(LoadResource(instance, resource));
+    std::optional<DecodedDib> dib = DecodePackedDib(data, SizeofResource(instance, resource));
+    if (!dib)
+        return Refuse(ERROR_INVALID_PARAMETER);
+    try {
+        auto bitmap = NewBitmap(dib->layout.width, dib->layout.height, dib->layout.bitCount == 32 ? 32 : 24);
+        bitmap->pixels = std::move(dib->pixels);
+        return BitmapTable::Add<HBITMAP>(std::move(bitmap));
     } catch (const std::bad_alloc&) {
         return Refuse(ERROR_NOT_ENOUGH_MEMORY);
     }

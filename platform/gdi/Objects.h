@@ -35,6 +35,11 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height);
 // Null with ERROR_INVALID_PARAMETER for another format or a size as CreateBitmap refuses.
 HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                                 DWORD offset);
+// The RT_BITMAP resource name of instance (a packed DIB of 1 to 32 bits per pixel) as a bitmap of 24
+// bits (32 for a 32-bit DIB). Null with the resource lookup's error when it is missing, and with
+// ERROR_INVALID_PARAMETER when its header or bits are impossible.
+HBITMAP WINAPI LoadBitmapW(HINSTANCE instance, LPCWSTR name);
+#define LoadBitmap LoadBitmapW
 BOOL WINAPI SetBitmapDimensionEx(HBITMAP bitmap, int width, int height, SIZE* previous);
 BOOL WINAPI GetBitmapDimensionEx(HBITMAP bitmap, SIZE* size);
 

@@ -553,6 +553,7 @@ void TWindow::EvPaint()
     TDC paintDc(dc);
     TRect rect(paint.rcPaint);
     Paint(paintDc, paint.fErase != FALSE, rect);
+    paintDc.RestoreObjects();
     EndPaint(Handle, &paint);
 }
 bool TWindow::EvEraseBkgnd(HDC) { return DefaultProcessing() != 0; }

@@ -23,7 +23,7 @@ bool IsMemoryFlag(const Token& t)
 // Standard resource types that need a conversion of their own; not served from a file as they stand.
 bool IsUnsupportedStandardType(const std::string& upper)
 {
-    static const char* const types[] = {"ACCELERATORS", "BITMAP", "CURSOR", "FONT", "ICON", "MENU", "MENUEX",
+    static const char* const types[] = {"ACCELERATORS", "CURSOR", "FONT", "ICON", "MENU", "MENUEX",
                                         "MESSAGETABLE", "TOOLBAR", "DLGINIT", "TEXTINCLUDE"};
     for (const char* type : types) {
         if (upper == type)
@@ -59,6 +59,8 @@ std::string Utf8(const std::wstring& text)
 
 constexpr uint16_t kVersionType = 16;  // RT_VERSION
 constexpr uint16_t kRcDataType = 10;   // RT_RCDATA
+constexpr uint16_t kBitmapType = 2;    // RT_BITMAP
+constexpr size_t kBitmapFileHeaderSize = 14;
 
 } // namespace
 
@@ -163,9 +165,13 @@ void ScriptParser::ParseStringTable(const Token& keyword)
 void ScriptParser::ParseFileResource(const ResourceName& name, const Token& typeToken)
 {
     ResourceName type;
+    const bool bitmap = typeToken.kind == TokenKind::Name && typeToken.IsKeyword("BITMAP");
     if (typeToken.kind == TokenKind::Name && typeToken.IsKeyword("RCDATA")) {
         Take(typeToken);
         type = ResourceName::Id(kRcDataType);
+    } else if (bitmap) {
+        Take(typeToken);
+        type = ResourceName::Id(kBitmapType);
     } else {
         type = ParseResourceName();
     }
@@ -186,7 +192,14 @@ void ScriptParser::ParseFileResource(const ResourceName& name, const Token& type
     if (!contents)
         Fail(*file, "cannot read the file '" + fileName + "' (looked for " + path.string() + ")");
     files_.push_back(path);
-    Resource resource{type, name, language_, std::vector<uint8_t>(contents->begin(), contents->end())};
+    auto begin = contents->begin();
+    if (bitmap) {
+        // A bitmap resource is the packed DIB: the .bmp file without its 14-byte file header.
+        if (contents->size() <= kBitmapFileHeaderSize || contents->compare(0, 2, "BM") != 0)
+            Fail(*file, "'" + fileName + "' is not a bitmap file");
+        begin += kBitmapFileHeaderSize;
+    }
+    Resource resource{type, name, language_, std::vector<uint8_t>(begin, contents->end())};
     script_.AddResource(std::move(resource), typeToken.file, typeToken.line);
 }
 

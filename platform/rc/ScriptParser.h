@@ -4,7 +4,8 @@
 // by its type keyword (VERSIONINFO, DIALOG, DIALOGEX); each kind has its own parse function in a
 // dispatch table, so a new statement or resource type is one more entry. A name followed by any other
 // type (a name, a number or a quoted name, e.g. `124 PNG "images/a.png"`) and a quoted file name is a
-// resource holding that file's bytes, the file read relative to the script's folder. Anything else is
+// resource holding that file's bytes, the file read relative to the script's folder (BITMAP: the file
+// without its 14-byte file header, so the resource is the packed DIB). Anything else is
 // an error at its line.
 //
 // ScriptParser.cpp holds the statements and the shared pieces, ScriptParserDialog.cpp the dialogs.

@@ -1,5 +1,6 @@
 #include "platform/gdi/ObjectInternal.h"
 #include "platform/win32/Cursor.h"
+#include "platform/win32/Focus.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/Paint.h"
 #include "platform/win32/System.h"
@@ -162,8 +163,8 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     }
     case WM_NCHITTEST: return HitTestFrame(*w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-    case WM_NCPAINT: return 0;
-    case WM_NCACTIVATE: return TRUE;
+    case WM_NCPAINT: PaintNonClient(window, GetActiveWindow() == window); return 0;
+    case WM_NCACTIVATE: PaintNonClient(window, wParam != FALSE); return TRUE;
     case WM_SETTEXT: return SetText(*w, lParam);
     case WM_GETTEXT: return GetText(*w, wParam, lParam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());

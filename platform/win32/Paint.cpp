@@ -78,10 +78,9 @@ POINT ClientSurfaceOrigin(const Window& window)
     return POINT{r.left + window.client.left - window.rect.left, r.top + window.client.top - window.rect.top};
 }
 
-Region VisibleClient(const Window& window)
+// visible (surface coordinates) less what the window's ancestors and higher siblings hide of it.
+Region ClipToAncestors(const Window& window, Region visible)
 {
-    const POINT origin = ClientSurfaceOrigin(window);
-    Region visible(Offset(ClientArea(window), origin.x, origin.y));
     for (const Window* a = &window; a != nullptr; a = ParentOf(*a)) {
         visible = visible.Intersect(ShapeOnSurface(*a));
         const Window* parent = ParentOf(*a);
@@ -97,11 +96,30 @@ Region VisibleClient(const Window& window)
                     visible = visible.Subtract(ShapeOnSurface(*s));
             }
     }
+    return visible;
+}
+
+Region VisibleClient(const Window& window)
+{
+    const POINT origin = ClientSurfaceOrigin(window);
+    Region visible = ClipToAncestors(window, Region(Offset(ClientArea(window), origin.x, origin.y)));
     if ((window.style & WS_CLIPCHILDREN) != 0)
         for (HWND child : window.children)
             if (const Window* c = LookupWindow(child); c != nullptr && (c->style & WS_VISIBLE) != 0)
                 visible = visible.Subtract(ShapeOnSurface(*c));
     return visible;
+}
+
+HDC CreateFrameDc(HWND window)
+{
+    Window* w = LookupWindow(window);
+    if (w == nullptr)
+        return nullptr;
+    const RECT r = SurfaceRect(*w);
+    const POINT client = ClientSurfaceOrigin(*w);
+    const Region frame = ClipToAncestors(*w, ShapeOnSurface(*w))
+                             .Subtract(Region(Offset(ClientArea(*w), client.x, client.y)));
+    return platform::gdi::NewWindowDc(window, POINT{r.left, r.top}, frame);
 }
 
 HDC CreateWindowDc(HWND window, const Region& clip)

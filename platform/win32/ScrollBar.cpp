@@ -2,6 +2,7 @@
 
 #include "platform/win32/Errors.h"
 #include "platform/win32/Input.h"
+#include "platform/win32/Paint.h"
 #include "platform/win32/ScrollBarInternal.h"
 #include "platform/win32/System.h"
 
@@ -140,8 +141,19 @@ int Along(HWND window, int bar, POINT screen)
     return IsVertical(window, bar) ? screen.y - r.top : screen.x - r.left;
 }
 
+// The bar is drawn again at the next paint: a control's client area, a window's non-client parts.
+void Redraw(HWND window, int bar)
+{
+    if (bar == SB_CTL) {
+        InvalidateRect(window, nullptr, FALSE);
+    } else if (Window* w = LookupWindow(window)) {
+        w->frame = true;
+    }
+}
+
 void Notify(HWND window, int bar, WORD code, int pos)
 {
+    Redraw(window, bar);
     const UINT message = IsVertical(window, bar) ? WM_VSCROLL : WM_HSCROLL;
     const WPARAM wParam = MAKEWPARAM(code, static_cast<WORD>(pos));
     if (bar == SB_CTL)
@@ -334,6 +346,26 @@ LRESULT ButtonUp(HWND window, bool captureLost)
     return 0;
 }
 
+LRESULT Redrawn(HWND window, bool redraw, LRESULT result)
+{
+    if (redraw)
+        Redraw(window, SB_CTL);
+    return result;
+}
+
+LRESULT Paint(HWND window, const ScrollBarState& s)
+{
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(window, &paint);
+    if (dc != nullptr) {
+        RECT client;
+        GetClientRect(window, &client);
+        DrawBar(dc, client, s.vertical, s.values);
+    }
+    EndPaint(window, &paint);
+    return 0;
+}
+
 LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     ScrollBarState* s = StateOf<ScrollBarState>(hwnd);
@@ -348,12 +380,15 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CAPTURECHANGED: return ButtonUp(hwnd, true);
     case WM_KEYDOWN: return Key(hwnd, wp, true);
     case WM_KEYUP: return Key(hwnd, wp, false);
-    case SBM_SETSCROLLINFO: return SetInfo(s->values, *reinterpret_cast<const SCROLLINFO*>(lp));
+    case SBM_SETSCROLLINFO: return Redrawn(hwnd, wp != FALSE, SetInfo(s->values, *reinterpret_cast<const SCROLLINFO*>(lp)));
     case SBM_GETSCROLLINFO: return GetInfo(s->values, *reinterpret_cast<SCROLLINFO*>(lp));
-    case SBM_SETPOS: return SetPos(s->values, static_cast<int>(wp));
+    case SBM_SETPOS: return Redrawn(hwnd, lp != FALSE, SetPos(s->values, static_cast<int>(wp)));
     case SBM_GETPOS: return s->values.pos;
-    case SBM_SETRANGE:
-    case SBM_SETRANGEREDRAW: return SetRange(s->values, static_cast<int>(wp), static_cast<int>(lp));
+    case SBM_SETRANGE: return SetRange(s->values, static_cast<int>(wp), static_cast<int>(lp));
+    case SBM_SETRANGEREDRAW:
+        return Redrawn(hwnd, true, SetRange(s->values, static_cast<int>(wp), static_cast<int>(lp)));
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return Paint(hwnd, *s);
     case SBM_GETRANGE: return GetRange(s->values, reinterpret_cast<int*>(wp), reinterpret_cast<int*>(lp));
     default: return DefWindowProcW(hwnd, msg, wp, lp);
     }
@@ -423,7 +458,10 @@ int WINAPI SetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw)
     if (bar == SB_CTL)
         return static_cast<int>(
             SendMessageW(window, SBM_SETSCROLLINFO, static_cast<WPARAM>(redraw), reinterpret_cast<LPARAM>(info)));
-    return static_cast<int>(SetInfo(*ValuesOf(window, bar), *info));
+    const int pos = static_cast<int>(SetInfo(*ValuesOf(window, bar), *info));
+    if (redraw)
+        Redraw(window, bar);
+    return pos;
 }
 
 BOOL WINAPI GetScrollInfo(HWND window, int bar, LPSCROLLINFO info)

@@ -37,6 +37,9 @@ int PositionOfThumb(const ScrollValues& values, const BarLayout& layout, int thu
 // client area, the corner between two bars belongs to neither.
 RECT WindowBarRect(const Window& window, int bar);
 
+// Draws a bar into r of dc: the arrows (inactive when nothing can scroll), the shaft and the thumb.
+void DrawBar(HDC dc, const RECT& r, bool vertical, const ScrollValues& values);
+
 // Registers the "ScrollBar" class (RegisterSystemClasses calls it).
 void RegisterScrollBarClass();
 

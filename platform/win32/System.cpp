@@ -69,7 +69,10 @@ SysColour* FindColour(int index)
         {COLOR_GRAYTEXT, RGB(128, 128, 128), nullptr},     {COLOR_BTNTEXT, RGB(0, 0, 0), nullptr},
         {COLOR_BTNHIGHLIGHT, RGB(255, 255, 255), nullptr}, {COLOR_3DDKSHADOW, RGB(64, 64, 64), nullptr},
         {COLOR_3DLIGHT, RGB(212, 208, 200), nullptr},      {COLOR_INFOTEXT, RGB(0, 0, 0), nullptr},
-        {COLOR_INFOBK, RGB(255, 255, 225), nullptr},
+        {COLOR_INFOBK, RGB(255, 255, 225), nullptr},       {COLOR_SCROLLBAR, RGB(212, 208, 200), nullptr},
+        {COLOR_ACTIVECAPTION, RGB(10, 36, 106), nullptr},  {COLOR_INACTIVECAPTION, RGB(128, 128, 128), nullptr},
+        {COLOR_WINDOWFRAME, RGB(0, 0, 0), nullptr},        {COLOR_CAPTIONTEXT, RGB(255, 255, 255), nullptr},
+        {COLOR_INACTIVECAPTIONTEXT, RGB(212, 208, 200), nullptr},
     };
     for (SysColour& c : colours)
         if (c.index == index)

@@ -164,6 +164,11 @@ POINT ClientSurfaceOrigin(const Window& window);
 platform::Region VisibleClient(const Window& window);
 // A window DC over the window's client area, clipped to clip (surface coordinates).
 HDC CreateWindowDc(HWND window, const platform::Region& clip);
+// A window DC whose (0, 0) is the window's top-left corner, clipped to what shows of its non-client
+// parts; released with ReleaseDC.
+HDC CreateFrameDc(HWND window);
+// Draws the window's border, caption (in the active or inactive colours), client edge and scroll bars.
+void PaintNonClient(HWND window, bool active);
 // Adds area (client coordinates) to the update region, and to the children it covers unless the window
 // has WS_CLIPCHILDREN.
 void Invalidate(Window& window, const platform::Region& area, bool erase);

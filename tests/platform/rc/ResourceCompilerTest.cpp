@@ -167,6 +167,24 @@ TEST(ResourceCompilerFiles, FileResourcesHoldTheFileAsItStands)
     EXPECT_EQ(std::string(raw->data.begin(), raw->data.end()), "xyz");
 }
 
+TEST(ResourceCompilerFiles, BitmapsDropTheFileHeader)
+{
+    // A 2 x 1 24-bit .bmp: the 14-byte file header, the 40-byte info header, one row of two pixels
+    // (blue-green-red each) padded to 8 bytes.
+    const std::string fileHeader("BM\x3E\0\0\0\0\0\0\0\x36\0\0\0", 14);
+    const std::string infoHeader("\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0"
+                                 "\0\0\0\0\x08\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
+                                 40);
+    const std::string pixels("\xFF\0\0\0\0\xFF\0\0", 8);
+    VirtualFiles files(Files{{"main.rc", "110 BITMAP DISCARDABLE \"glyph.bmp\"\n"},
+                             {"glyph.bmp", fileHeader + infoHeader + pixels}});
+    const auto resources = files.Parse().Resources();
+    ASSERT_EQ(resources.size(), 1u);
+    EXPECT_EQ(resources[0].type, rc::ResourceName::Id(2));
+    EXPECT_EQ(resources[0].name, rc::ResourceName::Id(110));
+    EXPECT_EQ(std::string(resources[0].data.begin(), resources[0].data.end()), infoHeader + pixels);
+}
+
 TEST(ResourceCompilerFiles, FilesAreReadRelativeToTheScriptsFolder)
 {
     VirtualFiles files(Files{{"sub/main.rc", "1 PNG \"../img/x.png\"\n"}, {"img/x.png", "x"}});
@@ -285,8 +303,10 @@ TEST_P(ResourceCompilerErrors, ReportsFileAndLine)
 
 const ErrorCase kErrorCases[] = {
     {"unknown statement", {{"main.rc", "\n\nFOO\n"}}, "main.rc:3", "unknown statement 'FOO'"},
-    {"resource type not supported", {{"main.rc", "STRINGTABLE BEGIN END\n1\n  BITMAP \"a.bmp\"\n"}}, "main.rc:3",
-     "resource type 'BITMAP' is not supported"},
+    {"resource type not supported", {{"main.rc", "STRINGTABLE BEGIN END\n1\n  ICON \"a.ico\"\n"}}, "main.rc:3",
+     "resource type 'ICON' is not supported"},
+    {"bitmap file without its header", {{"main.rc", "\n7 BITMAP \"a.bmp\"\n"}, {"a.bmp", "BM"}}, "main.rc:2",
+     "'a.bmp' is not a bitmap file"},
     {"stray punctuation", {{"main.rc", "STRINGTABLE BEGIN END\n}\n"}}, "main.rc:2", "unexpected '}'"},
     {"missing END", {{"main.rc", "STRINGTABLE\nBEGIN\n 1, \"a\"\n"}}, "main.rc:3", "STRINGTABLE without END"},
     {"missing BEGIN", {{"main.rc", "STRINGTABLE\n 1, \"a\"\nEND\n"}}, "main.rc:2", "expected BEGIN"},

@@ -108,7 +108,7 @@ TEST_F(PaintTest, ErasingFillsTheClassBackgroundInsideTheVisibleClientArea)
     EXPECT_EQ(surface->Stride(), 408) << "four bytes a pixel, as a Cairo ARGB32 surface";
     const std::uint32_t faceColour = 0xFFD4D0C8;
     EXPECT_EQ(surface->Pixel(1, 1), faceColour) << "client area, past the border";
-    EXPECT_EQ(surface->Pixel(0, 0), 0u) << "the border is no client area";
+    EXPECT_EQ(surface->Pixel(0, 0), 0xFF000000u) << "the border is no client area: the frame colour, not the face";
     EXPECT_EQ(surface->Pixel(15, 15), 0u) << "the child is clipped out of its parent's erasing";
     EXPECT_EQ(platform::detail::SurfaceOf(child), surface) << "children paint into their top-level surface";
     const auto paints = log.Of(WM_PAINT);
