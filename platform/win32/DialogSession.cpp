@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <utility>
 
 using namespace platform::detail;
@@ -51,23 +52,40 @@ private:
     platform::MessagePreprocessor previous_;
 };
 
-// While a session runs: message boxes are answered by the responder installed before and recorded.
+// While a session runs: message boxes are answered by the responder installed before the outermost
+// session and recorded in the innermost one.
 class MessageBoxRecorder {
 public:
-    explicit MessageBoxRecorder(platform::DialogSessionReport& report)
-        : previous_(platform::SetMessageBoxResponder({}))
+    explicit MessageBoxRecorder(platform::DialogSessionReport& report) : report_(report), outer_(Innermost())
     {
-        platform::SetMessageBoxResponder([outer = previous_, &report](const platform::MessageBoxRequest& request) {
-            report.messageBoxes.push_back(request);
-            return outer ? outer(request) : platform::DefaultMessageBoxAnswer(request.flags);
+        Innermost() = this;
+        if (outer_ != nullptr)
+            return; // the outermost recorder's responder serves
+        previous_ = platform::SetMessageBoxResponder({});
+        platform::SetMessageBoxResponder([base = previous_](const platform::MessageBoxRequest& request) {
+            Innermost()->report_.messageBoxes.push_back(request);
+            return base ? base(request) : platform::DefaultMessageBoxAnswer(request.flags);
         });
     }
-    ~MessageBoxRecorder() { platform::SetMessageBoxResponder(previous_); }
+    ~MessageBoxRecorder()
+    {
+        Innermost() = outer_;
+        if (outer_ == nullptr)
+            platform::SetMessageBoxResponder(previous_);
+    }
     MessageBoxRecorder(const MessageBoxRecorder&) = delete;
     MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 
 private:
-    platform::MessageBoxResponder previous_;
+    static MessageBoxRecorder*& Innermost()
+    {
+        static MessageBoxRecorder* innermost = nullptr;
+        return innermost;
+    }
+
+    platform::DialogSessionReport& report_;
+    MessageBoxRecorder* outer_;
+    platform::MessageBoxResponder previous_; // the responder before the outermost session
 };
 
 std::wstring TextOf(HWND window)

@@ -74,6 +74,7 @@ inline LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         case BS_GROUPBOX: return DLGC_STATIC;
         default: return DLGC_BUTTON;
         }
+    case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
     case WM_LBUTTONUP:
     case BM_CLICK: ButtonClicked(hwnd); return 0;
     case BM_GETCHECK: return GetWindowLongPtrW(hwnd, GWLP_USERDATA);
