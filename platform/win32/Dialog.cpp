@@ -427,6 +427,13 @@ void SetDialogFocus(HWND dialog, HWND control)
         s->focus = control;
 }
 
+std::wstring WindowTextOf(HWND window)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 void SendDialogCommand(HWND dialog, int id)
 {
     HWND control = GetDlgItem(dialog, id);
@@ -505,9 +512,6 @@ bool FindDialogTemplate(HINSTANCE instance, LPCWSTR name, const BYTE*& bytes, st
 }
 
 } // namespace platform::detail
-
-// A template handed over as a pointer carries no size: it is read as far as its fields say.
-constexpr std::size_t kUnboundedTemplate = static_cast<std::size_t>(1) << 30;
 
 HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND parent, DLGPROC proc,
                                        LPARAM param)

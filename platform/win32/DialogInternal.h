@@ -6,6 +6,7 @@
 #include "platform/win32/WindowInternal.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace platform::detail {
@@ -34,6 +35,9 @@ struct DialogState : ControlState {
 // The state of a dialog window; null for any other window.
 DialogState* DialogOf(HWND window);
 
+// A template handed over as a pointer carries no size: it is read as far as its fields say.
+constexpr std::size_t kUnboundedTemplate = static_cast<std::size_t>(1) << 30;
+
 // Creates a dialog from template bytes (size: how many may be read). Null on failure (last error set).
 HWND CreateDialogFromTemplate(HINSTANCE instance, const BYTE* bytes, std::size_t size, HWND parent, DLGPROC proc,
                               LPARAM param, bool modal);
@@ -45,6 +49,8 @@ std::vector<HWND> DialogControls(HWND dialog);
 // The focus moves to control as the dialog moves it: an edit's text is selected, the default push
 // button follows a focused push button.
 void SetDialogFocus(HWND dialog, HWND control);
+// A window's whole text.
+std::wstring WindowTextOf(HWND window);
 // WM_COMMAND with BN_CLICKED of a control id to the dialog, from the control's window when it has one.
 void SendDialogCommand(HWND dialog, int id);
 

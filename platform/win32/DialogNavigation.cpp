@@ -70,20 +70,13 @@ wchar_t MnemonicOf(const std::wstring& text)
     return 0;
 }
 
-std::wstring TextOf(HWND window)
-{
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 // The control a mnemonic names acts: a button is clicked, a label hands the focus to the control after it.
 bool RunMnemonic(HWND dialog, wchar_t character)
 {
     const wchar_t wanted = static_cast<wchar_t>(std::towlower(character));
     const std::vector<HWND> controls = DialogControls(dialog);
     for (auto it = controls.begin(); it != controls.end(); ++it) {
-        if ((StyleOf(*it) & WS_VISIBLE) == 0 || MnemonicOf(TextOf(*it)) != wanted)
+        if ((StyleOf(*it) & WS_VISIBLE) == 0 || MnemonicOf(WindowTextOf(*it)) != wanted)
             continue;
         const LRESULT code = CodeOf(*it, nullptr);
         if ((code & DLGC_STATIC) != 0) {

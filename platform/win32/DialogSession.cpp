@@ -88,13 +88,6 @@ private:
     platform::MessageBoxResponder previous_; // the responder before the outermost session
 };
 
-std::wstring TextOf(HWND window)
-{
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 std::wstring ComboItem(HWND combo, int index)
 {
     const LRESULT length = SendMessageW(combo, kCbGetLbTextLen, static_cast<WPARAM>(index), 0);
@@ -195,9 +188,7 @@ INT_PTR RunModal(HINSTANCE instance, const BYTE* bytes, std::size_t size, HWND o
 INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND owner, DLGPROC proc,
                                        LPARAM param)
 {
-    // A template handed over as a pointer carries no size: it is read as far as its fields say.
-    constexpr std::size_t kUnbounded = static_cast<std::size_t>(1) << 30;
-    return RunModal(instance, reinterpret_cast<const BYTE*>(dialogTemplate), kUnbounded, owner, proc, param);
+    return RunModal(instance, reinterpret_cast<const BYTE*>(dialogTemplate), kUnboundedTemplate, owner, proc, param);
 }
 
 INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC proc, LPARAM param)
@@ -211,7 +202,7 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND ow
 
 namespace platform {
 
-DialogSession::DialogSession(HWND dialog) : dialog_(dialog) { report_.caption = TextOf(dialog); }
+DialogSession::DialogSession(HWND dialog) : dialog_(dialog) { report_.caption = WindowTextOf(dialog); }
 
 bool DialogSession::Running() const
 {
@@ -219,12 +210,12 @@ bool DialogSession::Running() const
     return s != nullptr && !s->ended;
 }
 
-std::wstring DialogSession::Caption() const { return TextOf(dialog_); }
+std::wstring DialogSession::Caption() const { return WindowTextOf(dialog_); }
 
 std::wstring DialogSession::Text(int id) const
 {
     HWND control = GetDlgItem(dialog_, id);
-    return control != nullptr ? TextOf(control) : std::wstring{};
+    return control != nullptr ? WindowTextOf(control) : std::wstring{};
 }
 
 bool DialogSession::IsChecked(int id) const { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }

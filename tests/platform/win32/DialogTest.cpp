@@ -64,27 +64,25 @@ protected:
 TEST_F(DialogTest, DialogUnitsComeFromTheTemplateFont)
 {
     // "Test Fixed" 8 pt at 96 dpi: cell 11, width 6; x units by 6/4, y units by 11/8, halves rounded up.
-    const auto bytes = Bytes(Template({Push(100)}));
-    HWND dialog = CreateDialogIndirectParamW(kTestInstance, As(bytes), nullptr, &TestDialogProc, 0);
-    ASSERT_NE(dialog, nullptr);
-    RECT client{};
-    GetClientRect(dialog, &client);
-    EXPECT_EQ(client.right, 671);
-    EXPECT_EQ(client.bottom, 342);
-    RECT control{};
-    GetWindowRect(GetDlgItem(dialog, 100), &control);
-    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&control), 2);
-    EXPECT_EQ(control.left, 11);
-    EXPECT_EQ(control.top, 10);
-    EXPECT_EQ(control.right - control.left, 75);
-    EXPECT_EQ(control.bottom - control.top, 19);
-    RECT units{7, 7, 57, 21};
-    ASSERT_TRUE(MapDialogRect(dialog, &units));
-    EXPECT_EQ(units.left, 11);
-    EXPECT_EQ(units.top, 10);
-    EXPECT_EQ(units.right, 86);
-    EXPECT_EQ(units.bottom, 29);
-    DestroyWindow(dialog);
+    for (const bool extended : {true, false}) {
+        auto t = Template({Push(100)});
+        t.extended = extended;
+        const auto bytes = Bytes(t);
+        HWND dialog = CreateDialogIndirectParamW(kTestInstance, As(bytes), nullptr, &TestDialogProc, 0);
+        ASSERT_NE(dialog, nullptr) << "extended " << extended;
+        RECT client{};
+        GetClientRect(dialog, &client);
+        EXPECT_EQ(client.right, 671) << "extended " << extended;
+        EXPECT_EQ(client.bottom, 342) << "extended " << extended;
+        RECT control{};
+        GetWindowRect(GetDlgItem(dialog, 100), &control);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&control), 2);
+        EXPECT_EQ(control, (RECT{11, 10, 86, 29})) << "extended " << extended;
+        RECT units{7, 7, 57, 21};
+        ASSERT_TRUE(MapDialogRect(dialog, &units));
+        EXPECT_EQ(units, (RECT{11, 10, 86, 29}));
+        DestroyWindow(dialog);
+    }
 }
 
 TEST_F(DialogTest, EveryControlGetsTheTemplateFont)
@@ -196,6 +194,30 @@ TEST_F(DialogTest, ModalDialogDisablesItsOwnerAndCloseCancels)
     EXPECT_EQ(handlers_.commands, std::vector<int>{IDCANCEL});
 }
 
+INT_PTR CALLBACK DefIdByMessageResult(HWND dialog, UINT msg, WPARAM, LPARAM)
+{
+    if (msg != DM_GETDEFID)
+        return msg == WM_INITDIALOG ? TRUE : FALSE;
+    SetWindowLongPtrW(dialog, DWLP_MSGRESULT, MAKELONG(9, DC_HASDEFID));
+    return TRUE;
+}
+
+TEST_F(DialogTest, HandledMessagesAnswerWithTheMessageResult)
+{
+    const auto bytes = Bytes(NavigationTemplate());
+    HWND dialog = CreateDialogIndirectParamW(kTestInstance, As(bytes), nullptr, &DefIdByMessageResult, 0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(SendMessageW(dialog, DM_GETDEFID, 0, 0), MAKELONG(9, DC_HASDEFID));
+    EXPECT_EQ(GetWindowLongPtrW(dialog, DWLP_DLGPROC), reinterpret_cast<LONG_PTR>(&DefIdByMessageResult));
+    SetWindowLongPtrW(dialog, DWLP_USER, 42);
+    EXPECT_EQ(GetWindowLongPtrW(dialog, DWLP_USER), 42);
+    DestroyWindow(dialog);
+
+    HWND plain = Popup({0, 0, 10, 10});
+    EXPECT_EQ(GetWindowLongPtrW(plain, DWLP_USER), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX) << "only dialogs have these values";
+}
+
 TEST_F(DialogTest, TemplatesAreReadWithinTheirResourceSize)
 {
     const auto bytes = Bytes(Template({Push(IDOK), Item(rc::kStaticClass, 200, SS_LEFT, 7, 30, 50, 8, L"Label")}));
@@ -219,21 +241,6 @@ TEST_F(DialogTest, TemplatesAreReadWithinTheirResourceSize)
     platform::RegisterResourceTable(table);
     EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(4711), nullptr, &TestDialogProc, 0), IDCANCEL);
     platform::UnregisterResourceTable(table);
-}
-
-TEST_F(DialogTest, ClassicTemplateGivesTheSameDialog)
-{
-    auto t = Template({Push(100)});
-    t.extended = false;
-    const auto bytes = Bytes(t);
-    HWND dialog = CreateDialogIndirectParamW(kTestInstance, As(bytes), nullptr, &TestDialogProc, 0);
-    ASSERT_NE(dialog, nullptr);
-    RECT client{};
-    GetClientRect(dialog, &client);
-    EXPECT_EQ(client.right, 671);
-    EXPECT_EQ(client.bottom, 342);
-    EXPECT_NE(GetDlgItem(dialog, 100), nullptr);
-    DestroyWindow(dialog);
 }
 
 } // namespace
