@@ -108,7 +108,8 @@ bool SameIgnoringCase(std::wstring_view a, std::wstring_view b)
 
 POINT CentreOf(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-// The open list of a combo box: the visible popup it owns, else the rectangle it reports.
+// The open list of a combo box on screen: the visible popup it owns, else the part of its dropped
+// rectangle (the box with its list) below or above the box.
 std::optional<RECT> OpenListOf(HWND combo)
 {
     struct Search {
@@ -131,7 +132,15 @@ std::optional<RECT> OpenListOf(HWND combo)
         MapWindowPoints(search.found, nullptr, reinterpret_cast<POINT*>(&r), 2);
         return r;
     }
-    if (SendMessageW(combo, kCbGetDroppedControlRect, 0, reinterpret_cast<LPARAM>(&r)) == 0 || r.bottom <= r.top)
+    RECT box{};
+    if (SendMessageW(combo, kCbGetDroppedControlRect, 0, reinterpret_cast<LPARAM>(&r)) == 0 ||
+        GetWindowRect(combo, &box) == FALSE)
+        return std::nullopt;
+    if (r.top >= box.top && r.bottom > box.bottom)
+        r.top = box.bottom + 1; // the list's frame
+    else if (r.bottom <= box.bottom && r.top < box.top)
+        r.bottom = box.top - 1;
+    if (r.bottom <= r.top)
         return std::nullopt;
     return r;
 }

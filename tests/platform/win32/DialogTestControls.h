@@ -124,8 +124,9 @@ inline LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     }
 }
 
-// A drop-down list: a press opens the list below the field and takes the mouse; the release over an
-// item selects it (CBN_SELCHANGE, CBN_SELENDOK) and closes the list (CBN_CLOSEUP).
+// A drop-down list: a press opens the list below the field (a one-pixel frame round the items) and
+// takes the mouse; the release over an item selects it (CBN_SELCHANGE, CBN_SELENDOK) and closes the
+// list (CBN_CLOSEUP). CB_GETDROPPEDCONTROLRECT gives the box with its list.
 struct ComboData {
     std::vector<std::wstring> items;
     int selection = -1;
@@ -141,7 +142,7 @@ inline RECT ComboListRect(HWND hwnd)
     RECT r{};
     GetWindowRect(hwnd, &r);
     const int height = static_cast<int>(Combos()[hwnd].items.size()) * kComboItemHeight;
-    return RECT{r.left, r.bottom, r.right, r.bottom + height};
+    return RECT{r.left, r.bottom + 1, r.right, r.bottom + 1 + height};
 }
 inline LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
@@ -159,7 +160,12 @@ inline LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return static_cast<LRESULT>(c.items.at(wp).size());
     case CB_GETITEMHEIGHT: return kComboItemHeight;
     case CB_GETDROPPEDSTATE: return c.dropped ? TRUE : FALSE;
-    case CB_GETDROPPEDCONTROLRECT: *reinterpret_cast<RECT*>(lp) = ComboListRect(hwnd); return TRUE;
+    case CB_GETDROPPEDCONTROLRECT: {
+        RECT box{};
+        GetWindowRect(hwnd, &box);
+        *reinterpret_cast<RECT*>(lp) = RECT{box.left, box.top, box.right, ComboListRect(hwnd).bottom + 1};
+        return TRUE;
+    }
     case WM_LBUTTONDOWN:
         if (!c.dropped) {
             c.dropped = true;
