@@ -11,7 +11,6 @@
 #include "platform/win32/WindowPos.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -298,7 +297,6 @@ RECT PlaceDialog(HWND dialog, HWND parent, const Template& t, const DialogState&
 
 void InitialiseDialog(HWND dialog, DialogState& s, LPARAM param, bool hasProc)
 {
-    const std::vector<HWND> controls = DialogControls(dialog);
     HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
     s.initialising = true;
     const LRESULT setFocus = SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
