@@ -209,6 +209,7 @@ TEST_F(DialogSessionTest, MessageBoxesAndNestedDialogsBelongToTheirSession)
     platform::ScopedDialogResponder responder(platform::DialogResponder(
         [](platform::DialogSession& s) {
             if (s.Caption() == L"Inner") {
+                EXPECT_FALSE(IsWindowEnabled(GetParent(s.Dialog()))) << "the outer dialog is the disabled owner";
                 s.Check(1010, true);
                 s.Click(IDOK);
                 return;

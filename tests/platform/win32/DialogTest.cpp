@@ -44,10 +44,11 @@ protected:
         DialogFixture::TearDown();
     }
 
-    // An edit, a group of three auto radio buttons, push button 9, OK (the default) and Cancel.
+    // A label, an edit, a group of three auto radio buttons, push button 9, OK (the default) and Cancel.
     static rc::DialogTemplate NavigationTemplate()
     {
         return Template({
+            Item(rc::kStaticClass, 200, SS_LEFT, 60, 7, 30, 8, L"&Name"),
             Item(rc::kEditClass, 1002, WS_TABSTOP | WS_GROUP, 7, 7, 50, 14),
             Item(rc::kButtonClass, 1010, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 7, 30, 50, 10, L"&One"),
             Item(rc::kButtonClass, 1011, BS_AUTORADIOBUTTON, 7, 42, 50, 10, L"&Two"),
@@ -133,6 +134,9 @@ TEST_F(DialogTest, KeysMoveAndPressAsTheDialogInterfaceSays)
         {"Enter on a focused push button sends that button", 9, VK_RETURN, platform::kNoModifiers, IDOK, 9, 9, 0},
         {"Esc sends IDCANCEL", 1002, VK_ESCAPE, platform::kNoModifiers, 0, 1002, IDCANCEL, 0},
         {"Alt+mnemonic clicks the radio button", 1002, 'H', platform::kAlt, 0, 1012, 1012, 1012},
+        {"Alt+mnemonic of a label focuses the control after it", IDCANCEL, 'N', platform::kAlt, 0, 1002, 0, 0},
+        {"a mnemonic without Alt works where the focus takes no characters", 9, 'T', platform::kNoModifiers, 0, 1011,
+         1011, 1011},
     };
     const auto bytes = Bytes(NavigationTemplate());
     handlers_.endOnCancel = false;
@@ -175,6 +179,26 @@ TEST_F(DialogTest, InitDialogAnswerDecidesTheFirstFocus)
         DialogBoxIndirectParamW(kTestInstance, As(bytes), nullptr, &TestDialogProc, 0);
         EXPECT_EQ(focus, answer ? 1002 : 9) << "WM_INITDIALOG answered " << answer;
     }
+}
+
+TEST_F(DialogTest, AModelessDialogNavigatesThroughTheApplicationsPreprocessor)
+{
+    auto t = NavigationTemplate();
+    t.style |= WS_VISIBLE;
+    const auto bytes = Bytes(t);
+    HWND dialog = CreateDialogIndirectParamW(kTestInstance, As(bytes), nullptr, &TestDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1002));
+    const platform::MessagePreprocessor previous =
+        platform::SetMessagePreprocessor([dialog](MSG& msg) { return IsDialogMessageW(dialog, &msg) != FALSE; });
+    platform::PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1010));
+    platform::PressKey(VK_ESCAPE);
+    EXPECT_EQ(handlers_.commands, std::vector<int>{IDCANCEL});
+    EXPECT_TRUE(IsWindow(dialog)) << "a modeless dialog stays until its owner destroys it";
+    platform::SetMessagePreprocessor(previous);
+    DestroyWindow(dialog);
 }
 
 TEST_F(DialogTest, ModalDialogDisablesItsOwnerAndCloseCancels)
