@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/win32/ControlStyles.h"
+#include "platform/win32/DialogCodes.h"
 #include "platform/win32/Window.h"
 
 // Messages of dialogs and their controls.
@@ -18,19 +19,6 @@ constexpr UINT DM_GETDEFID = WM_USER + 0;
 constexpr UINT DM_SETDEFID = WM_USER + 1;
 // The high word of DM_GETDEFID's answer when there is a default button.
 constexpr WORD DC_HASDEFID = 0x534B;
-
-// WM_GETDLGCODE answers: what a control handles itself and what kind of control it is.
-constexpr LRESULT DLGC_WANTARROWS = 0x0001;
-constexpr LRESULT DLGC_WANTTAB = 0x0002;
-constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
-constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
-constexpr LRESULT DLGC_HASSETSEL = 0x0008;
-constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
-constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
-constexpr LRESULT DLGC_RADIOBUTTON = 0x0040;
-constexpr LRESULT DLGC_WANTCHARS = 0x0080;
-constexpr LRESULT DLGC_STATIC = 0x0100;
-constexpr LRESULT DLGC_BUTTON = 0x2000;
 
 // Indexes of a dialog's own window values (GetWindowLongPtrW / SetWindowLongPtrW).
 constexpr int DWLP_MSGRESULT = 0;
@@ -98,10 +86,7 @@ UINT WINAPI GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int maxCount);
 #define SetDlgItemText SetDlgItemTextW
 #define GetDlgItemText GetDlgItemTextW
 
-// Button checks through BM_SETCHECK / BM_GETCHECK.
-constexpr UINT BST_UNCHECKED = 0;
-constexpr UINT BST_CHECKED = 1;
-constexpr UINT BST_INDETERMINATE = 2;
+// A button's check (0 unchecked, 1 checked, 2 indeterminate) through BM_SETCHECK / BM_GETCHECK.
 BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check);
 UINT WINAPI IsDlgButtonChecked(HWND dialog, int id);
 

@@ -13,7 +13,8 @@ namespace platform::detail {
 
 // Messages and notifications of the standard controls that dialogs use.
 constexpr UINT kEmSetSel = 0x00B1;
-constexpr UINT kBmGetCheck = 0x00F0;
+constexpr UINT kBmGetCheck = 0x00F0; // answers 1 for a checked button
+constexpr UINT kChecked = 1;
 constexpr UINT kBmSetCheck = 0x00F1;
 constexpr UINT kBmSetStyle = 0x00F4;
 constexpr UINT kBmClick = 0x00F5;

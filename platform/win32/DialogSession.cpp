@@ -227,7 +227,7 @@ std::wstring DialogSession::Text(int id) const
     return control != nullptr ? WindowTextOf(control) : std::wstring{};
 }
 
-bool DialogSession::IsChecked(int id) const { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }
+bool DialogSession::IsChecked(int id) const { return IsDlgButtonChecked(dialog_, id) == kChecked; }
 
 int DialogSession::Selection(int id) const
 {

@@ -42,7 +42,7 @@ INT_PTR CALLBACK FillComboProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == WM_INITDIALOG)
         for (const wchar_t* item : {L"Keyboard", L"Mouse", L"Pen"})
-            SendDlgItemMessageW(dialog, 1008, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+            SendDlgItemMessageW(dialog, 1008, kCbAddString, 0, reinterpret_cast<LPARAM>(item));
     return SessionDialogProc(dialog, msg, wp, lp);
 }
 
@@ -254,7 +254,7 @@ TEST_F(DialogSessionTest, ChooseOpensTheListAndClicksTheItem)
     for (const auto& [id, code] : recorder_.commands)
         if (id == 1008 && notices.size() < 4)
             notices.push_back(code);
-    EXPECT_EQ(notices, (std::vector<WORD>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+    EXPECT_EQ(notices, (std::vector<WORD>{kCbnDropDown, kCbnSelChange, kCbnSelEndOk, kCbnCloseUp}));
 }
 
 TEST_F(DialogSessionTest, ScriptsParseLineByLine)

@@ -17,23 +17,23 @@ namespace dialog_test {
 
 inline const HINSTANCE kTestInstance = reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(0x7E570000));
 
-constexpr UINT BM_GETCHECK = 0x00F0;
-constexpr UINT BM_SETCHECK = 0x00F1;
-constexpr UINT BM_SETSTYLE = 0x00F4;
-constexpr UINT BM_CLICK = 0x00F5;
-constexpr UINT EM_SETSEL = 0x00B1;
-constexpr UINT CB_ADDSTRING = 0x0143;
-constexpr UINT CB_GETCOUNT = 0x0146;
-constexpr UINT CB_GETCURSEL = 0x0147;
-constexpr UINT CB_GETLBTEXT = 0x0148;
-constexpr UINT CB_GETLBTEXTLEN = 0x0149;
-constexpr UINT CB_GETDROPPEDCONTROLRECT = 0x0152;
-constexpr UINT CB_GETITEMHEIGHT = 0x0154;
-constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
-constexpr WORD CBN_SELCHANGE = 1;
-constexpr WORD CBN_DROPDOWN = 7;
-constexpr WORD CBN_CLOSEUP = 8;
-constexpr WORD CBN_SELENDOK = 9;
+constexpr UINT kBmGetCheck = 0x00F0;
+constexpr UINT kBmSetCheck = 0x00F1;
+constexpr UINT kBmSetStyle = 0x00F4;
+constexpr UINT kBmClick = 0x00F5;
+constexpr UINT kEmSetSel = 0x00B1;
+constexpr UINT kCbAddString = 0x0143;
+constexpr UINT kCbGetCount = 0x0146;
+constexpr UINT kCbGetCurSel = 0x0147;
+constexpr UINT kCbGetLbText = 0x0148;
+constexpr UINT kCbGetLbTextLen = 0x0149;
+constexpr UINT kCbGetDroppedControlRect = 0x0152;
+constexpr UINT kCbGetItemHeight = 0x0154;
+constexpr UINT kCbGetDroppedState = 0x0157;
+constexpr WORD kCbnSelChange = 1;
+constexpr WORD kCbnDropDown = 7;
+constexpr WORD kCbnCloseUp = 8;
+constexpr WORD kCbnSelEndOk = 9;
 constexpr int kComboItemHeight = 10;
 
 inline void Notify(HWND control, WORD code)
@@ -76,10 +76,10 @@ inline LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         }
     case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
     case WM_LBUTTONUP:
-    case BM_CLICK: ButtonClicked(hwnd); return 0;
-    case BM_GETCHECK: return GetWindowLongPtrW(hwnd, GWLP_USERDATA);
-    case BM_SETCHECK: SetWindowLongPtrW(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(wp)); return 0;
-    case BM_SETSTYLE: {
+    case kBmClick: ButtonClicked(hwnd); return 0;
+    case kBmGetCheck: return GetWindowLongPtrW(hwnd, GWLP_USERDATA);
+    case kBmSetCheck: SetWindowLongPtrW(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(wp)); return 0;
+    case kBmSetStyle: {
         const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
         SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>((style & ~BS_TYPEMASK) | (wp & BS_TYPEMASK)));
         return 0;
@@ -88,13 +88,13 @@ inline LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     }
 }
 
-// A single-line edit: characters append (ES_NUMBER takes digits only), EM_SETSEL(0, -1) selects all so
+// A single-line edit: characters append (ES_NUMBER takes digits only), kEmSetSel(0, -1) selects all so
 // the next character replaces the text.
 inline LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-    case EM_SETSEL: SetWindowLongPtrW(hwnd, GWLP_USERDATA, 1); return 0;
+    case kEmSetSel: SetWindowLongPtrW(hwnd, GWLP_USERDATA, 1); return 0;
     case WM_CHAR: {
         const auto c = static_cast<wchar_t>(wp);
         if (c < L' ')
@@ -125,8 +125,8 @@ inline LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 }
 
 // A drop-down list: a press opens the list below the field (a one-pixel frame round the items) and
-// takes the mouse; the release over an item selects it (CBN_SELCHANGE, CBN_SELENDOK) and closes the
-// list (CBN_CLOSEUP). CB_GETDROPPEDCONTROLRECT gives the box with its list.
+// takes the mouse; the release over an item selects it (kCbnSelChange, kCbnSelEndOk) and closes the
+// list (kCbnCloseUp). kCbGetDroppedControlRect gives the box with its list.
 struct ComboData {
     std::vector<std::wstring> items;
     int selection = -1;
@@ -150,17 +150,17 @@ inline LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     switch (msg) {
     case WM_NCDESTROY: Combos().erase(hwnd); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    case CB_ADDSTRING: c.items.emplace_back(reinterpret_cast<const wchar_t*>(lp)); return c.items.size() - 1;
-    case CB_GETCOUNT: return static_cast<LRESULT>(c.items.size());
-    case CB_GETCURSEL: return c.selection;
-    case CB_GETLBTEXTLEN: return static_cast<LRESULT>(c.items.at(wp).size());
-    case CB_GETLBTEXT:
+    case kCbAddString: c.items.emplace_back(reinterpret_cast<const wchar_t*>(lp)); return c.items.size() - 1;
+    case kCbGetCount: return static_cast<LRESULT>(c.items.size());
+    case kCbGetCurSel: return c.selection;
+    case kCbGetLbTextLen: return static_cast<LRESULT>(c.items.at(wp).size());
+    case kCbGetLbText:
         std::copy(c.items.at(wp).begin(), c.items.at(wp).end(), reinterpret_cast<wchar_t*>(lp));
         reinterpret_cast<wchar_t*>(lp)[c.items.at(wp).size()] = 0;
         return static_cast<LRESULT>(c.items.at(wp).size());
-    case CB_GETITEMHEIGHT: return kComboItemHeight;
-    case CB_GETDROPPEDSTATE: return c.dropped ? TRUE : FALSE;
-    case CB_GETDROPPEDCONTROLRECT: {
+    case kCbGetItemHeight: return kComboItemHeight;
+    case kCbGetDroppedState: return c.dropped ? TRUE : FALSE;
+    case kCbGetDroppedControlRect: {
         RECT box{};
         GetWindowRect(hwnd, &box);
         *reinterpret_cast<RECT*>(lp) = RECT{box.left, box.top, box.right, ComboListRect(hwnd).bottom + 1};
@@ -169,7 +169,7 @@ inline LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_LBUTTONDOWN:
         if (!c.dropped) {
             c.dropped = true;
-            Notify(hwnd, CBN_DROPDOWN);
+            Notify(hwnd, kCbnDropDown);
             SetCapture(hwnd);
         }
         return 0;
@@ -180,11 +180,11 @@ inline LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (!c.dropped || p.y < list.top || p.y >= list.bottom)
             return 0;
         c.selection = (p.y - list.top) / kComboItemHeight;
-        Notify(hwnd, CBN_SELCHANGE);
-        Notify(hwnd, CBN_SELENDOK);
+        Notify(hwnd, kCbnSelChange);
+        Notify(hwnd, kCbnSelEndOk);
         c.dropped = false;
         ReleaseCapture();
-        Notify(hwnd, CBN_CLOSEUP);
+        Notify(hwnd, kCbnCloseUp);
         return 0;
     }
     default: return DefWindowProcW(hwnd, msg, wp, lp);
