@@ -25,6 +25,7 @@ constexpr UINT kCbGetDroppedControlRect = 0x0152;
 constexpr UINT kCbGetItemHeight = 0x0154;
 constexpr UINT kCbGetDroppedState = 0x0157;
 constexpr UINT kCbGetTopIndex = 0x015B;
+constexpr LRESULT kCbErr = -1;
 
 platform::DialogResponder& Responder()
 {
@@ -108,36 +109,17 @@ bool SameIgnoringCase(std::wstring_view a, std::wstring_view b)
 
 POINT CentreOf(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-// The open list of a combo box on screen: the visible popup it owns, else the part of its dropped
-// rectangle (the box with its list) below or above the box.
+// The open list of a combo box on screen: the part of its dropped rectangle (the box with its list)
+// below or above the box, inside the list's one-pixel frame.
 std::optional<RECT> OpenListOf(HWND combo)
 {
-    struct Search {
-        HWND combo;
-        HWND found;
-    } search{combo, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM lParam) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lParam);
-            if (GetParent(window) == s->combo && IsWindowVisible(window)) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
     RECT r{};
-    if (search.found != nullptr) {
-        GetClientRect(search.found, &r);
-        MapWindowPoints(search.found, nullptr, reinterpret_cast<POINT*>(&r), 2);
-        return r;
-    }
     RECT box{};
-    if (SendMessageW(combo, kCbGetDroppedControlRect, 0, reinterpret_cast<LPARAM>(&r)) == 0 ||
+    if (SendMessageW(combo, kCbGetDroppedControlRect, 0, reinterpret_cast<LPARAM>(&r)) == kCbErr ||
         GetWindowRect(combo, &box) == FALSE)
         return std::nullopt;
     if (r.top >= box.top && r.bottom > box.bottom)
-        r.top = box.bottom + 1; // the list's frame
+        r.top = box.bottom + 1;
     else if (r.bottom <= box.bottom && r.top < box.top)
         r.bottom = box.top - 1;
     if (r.bottom <= r.top)

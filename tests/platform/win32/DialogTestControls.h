@@ -164,7 +164,7 @@ inline LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         RECT box{};
         GetWindowRect(hwnd, &box);
         *reinterpret_cast<RECT*>(lp) = RECT{box.left, box.top, box.right, ComboListRect(hwnd).bottom + 1};
-        return TRUE;
+        return 0;
     }
     case WM_LBUTTONDOWN:
         if (!c.dropped) {
