@@ -257,6 +257,39 @@ TEST_F(DialogSessionTest, ChooseOpensTheListAndClicksTheItem)
     EXPECT_EQ(notices, (std::vector<WORD>{kCbnDropDown, kCbnSelChange, kCbnSelEndOk, kCbnCloseUp}));
 }
 
+// A dialog of the null instance takes the standard controls the platform registers (the stand-ins
+// where it has none): the session works through their own input handling.
+TEST_F(DialogSessionTest, TheSessionDrivesTheRegisteredControls)
+{
+    const auto bytes = Bytes(Template({
+        Item(rc::kEditClass, 1001, ES_NUMBER | WS_TABSTOP | WS_BORDER, 7, 7, 50, 14),
+        Item(rc::kComboBoxClass, 1008, CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, 70, 7, 60, 60),
+        Item(rc::kButtonClass, 1010, BS_AUTOCHECKBOX | WS_TABSTOP, 7, 45, 50, 10, L"Filter"),
+        Push(IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 200, 7),
+        Push(IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 200, 25),
+    }));
+    std::vector<std::wstring> refusals;
+    platform::ScopedDialogResponder responder([&](platform::DialogSession& s) {
+        EXPECT_TRUE(s.Type(1001, L"12a3"));
+        EXPECT_EQ(s.Text(1001), L"123");
+        EXPECT_TRUE(s.Choose(1008, L"mouse"));
+        EXPECT_EQ(s.Selection(1008), 1);
+        EXPECT_TRUE(s.Choose(1008, 2));
+        EXPECT_EQ(s.Selection(1008), 2);
+        EXPECT_TRUE(s.Check(1010, true));
+        EXPECT_TRUE(s.Key(VK_RETURN));
+        refusals = s.Refusals();
+    });
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, As(bytes), nullptr, &FillComboProc, 0), IDOK);
+    EXPECT_TRUE(refusals.empty());
+    std::vector<WORD> choose;
+    for (const auto& [id, code] : recorder_.commands)
+        if (id == 1008 && (code == kCbnDropDown || code == kCbnSelChange || code == kCbnSelEndOk || code == kCbnCloseUp))
+            choose.push_back(code);
+    EXPECT_EQ(choose, (std::vector<WORD>{kCbnDropDown, kCbnSelChange, kCbnSelEndOk, kCbnCloseUp, kCbnDropDown,
+                                         kCbnSelChange, kCbnSelEndOk, kCbnCloseUp}));
+}
+
 TEST_F(DialogSessionTest, ScriptsParseLineByLine)
 {
     const auto parsed = platform::ParseDialogScript(L"click 1\r\ncheck 1010 on\n\n# note\ntype 1002 12.5 mV\n"
