@@ -6,6 +6,8 @@
 #include "platform/win32/Clipboard.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Cursor.h"
+#include "platform/win32/Dialog.h"
+#include "platform/win32/DialogSession.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/Focus.h"

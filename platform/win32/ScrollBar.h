@@ -42,6 +42,8 @@ constexpr WORD SB_BOTTOM = 7;
 constexpr WORD SB_RIGHT = 7;
 constexpr WORD SB_ENDSCROLL = 8;
 
+// SCROLLBAR control styles (SBS_HORZ, SBS_VERT) are in ControlStyles.h.
+
 // What SCROLLINFO carries (fMask).
 constexpr UINT SIF_RANGE = 0x0001;
 constexpr UINT SIF_PAGE = 0x0002;

@@ -234,6 +234,15 @@ LONG_PTR FailIndex()
     return 0;
 }
 
+// A dialog's own values sit at the non-negative indexes 0, 8 and 16; null for any other index.
+template <class W>
+auto DialogValue(W& w, int index) -> decltype(&w.dialogValues[0])
+{
+    if (!w.dialog || index < 0 || index % 8 != 0 || index / 8 >= static_cast<int>(w.dialogValues.size()))
+        return nullptr;
+    return &w.dialogValues[static_cast<std::size_t>(index / 8)];
+}
+
 // Copies text into buffer as the Get...W calls do: at most maxCount - 1 characters and a zero.
 int CopyText(const std::wstring& text, LPWSTR buffer, int maxCount)
 {
@@ -431,7 +440,10 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index)
     case GWLP_USERDATA: return w->userData;
     case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
     case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(IsTopLevel(*w) ? w->owner : w->parent);
-    default: return FailIndex();
+    default:
+        if (const LONG_PTR* slot = DialogValue(*w, index))
+            return *slot;
+        return FailIndex();
     }
 }
 
@@ -465,7 +477,10 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value)
         previous = reinterpret_cast<LONG_PTR>(w->instance);
         w->instance = reinterpret_cast<HINSTANCE>(value);
         break;
-    default: return FailIndex();
+    default:
+        if (LONG_PTR* slot = DialogValue(*w, index))
+            return std::exchange(*slot, value);
+        return FailIndex();
     }
     return previous;
 }

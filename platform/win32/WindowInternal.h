@@ -84,6 +84,8 @@ struct Window : HandleObject {
     bool destroying = false;        // DestroyWindow has begun
     bool dead = false;              // out of the handle table; released when the outermost dispatch ends
     std::unique_ptr<ControlState> control;
+    bool dialog = false;                      // of a dialog: DWLP_MSGRESULT, DWLP_DLGPROC, DWLP_USER below
+    std::array<LONG_PTR, 3> dialogValues{};
     std::array<ScrollValues, 2> bars{}; // SB_HORZ, SB_VERT
     // Painting (Paint.cpp).
     platform::Region update;                    // client coordinates
