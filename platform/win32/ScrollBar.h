@@ -17,6 +17,7 @@
 // Calls on a window that does not exist fail with ERROR_INVALID_WINDOW_HANDLE.
 #pragma once
 
+#include "platform/win32/ControlStyles.h"
 #include "platform/win32/Window.h"
 
 constexpr int SB_HORZ = 0;
@@ -41,9 +42,7 @@ constexpr WORD SB_BOTTOM = 7;
 constexpr WORD SB_RIGHT = 7;
 constexpr WORD SB_ENDSCROLL = 8;
 
-// SCROLLBAR control styles.
-constexpr DWORD SBS_HORZ = 0x0000;
-constexpr DWORD SBS_VERT = 0x0001;
+// SCROLLBAR control styles (SBS_HORZ, SBS_VERT) are in ControlStyles.h.
 
 // What SCROLLINFO carries (fMask).
 constexpr UINT SIF_RANGE = 0x0001;
