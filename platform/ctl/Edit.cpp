@@ -55,7 +55,7 @@ void ScrollToCaret(HWND window, EditState& s)
         s.scroll = std::max(caretX - visible / 4, 0);
     else if (caretX > s.scroll + visible)
         s.scroll = caretX - visible + visible / 4;
-    if ((StyleOf(window) & ES_AUTOHSCROLL) == 0)
+    if ((StyleOf(window) & ES_AUTOHSCROLL) == 0 || TextWidth(FontOf(s), *text) <= visible)
         s.scroll = 0;
 }
 
@@ -342,6 +342,13 @@ LRESULT DialogCode(HWND window, const EditState& s)
     return s.comboField && ComboDropped(window) ? code | DLGC_WANTALLKEYS : code;
 }
 
+LRESULT Resized(HWND window, EditState& s)
+{
+    ScrollToCaret(window, s);
+    Redraw(window);
+    return 0;
+}
+
 LRESULT PaintEdit(HWND window, const EditState& s)
 {
     return PaintWith(window, [&](HDC dc) { Paint(window, s, dc); });
@@ -361,6 +368,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SETFONT: return SetFont(hwnd, *s, reinterpret_cast<HFONT>(wp), lp != 0);
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
     case WM_ENABLE: Redraw(hwnd); return 0;
+    case WM_SIZE: return Resized(hwnd, *s);
     case WM_GETDLGCODE: return DialogCode(hwnd, *s);
     case WM_CHAR: return Char(hwnd, *s, static_cast<wchar_t>(wp));
     case WM_KEYDOWN: return KeyDown(hwnd, *s, wp, lp);
