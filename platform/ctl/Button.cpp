@@ -39,8 +39,6 @@ Kind KindOf(DWORD style)
     }
 }
 
-void Redraw(HWND window) { InvalidateRect(window, nullptr, TRUE); }
-
 // Painting -----------------------------------------------------------------------------------------
 
 UINT TextFormat(DWORD style, UINT horizontalDefault)
@@ -378,24 +376,17 @@ LRESULT PaintButton(HWND window, const ButtonState& s)
     return PaintWith(window, [&](HDC dc) { Paint(window, s, dc); });
 }
 
-LRESULT TextChanged(HWND window, WPARAM wp, LPARAM lp)
-{
-    const LRESULT result = DefWindowProcW(window, WM_SETTEXT, wp, lp);
-    Redraw(window);
-    return result;
-}
-
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     ButtonState* s = StateOf<ButtonState>(hwnd);
     if (s == nullptr && msg != WM_NCCREATE)
         return DefWindowProcW(hwnd, msg, wp, lp);
     switch (msg) {
-    case WM_NCCREATE: CreateState<ButtonState>(hwnd); return DefWindowProcW(hwnd, msg, wp, lp);
+    case WM_NCCREATE: return CreateControl<ButtonState>(hwnd, lp);
     case WM_NCDESTROY: DestroyState<ButtonState>(hwnd); return 0;
     case WM_PAINT: return PaintButton(hwnd, *s);
     case WM_ERASEBKGND: return 1;
-    case WM_SETTEXT: return TextChanged(hwnd, wp, lp);
+    case WM_SETTEXT: return SetTextAndRedraw(hwnd, wp, lp);
     case WM_SETFONT: return SetFont(hwnd, *s, reinterpret_cast<HFONT>(wp), lp != 0);
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
     case WM_ENABLE: Redraw(hwnd); return 0;

@@ -49,8 +49,6 @@ bool IsOwnerDraw(HWND combo) { return (StyleOf(combo) & (CBS_OWNERDRAWFIXED | CB
 bool HasStrings(HWND combo) { return !IsOwnerDraw(combo) || (StyleOf(combo) & CBS_HASSTRINGS) != 0; }
 bool ValidIndex(const ComboState& s, WPARAM index) { return index < s.items.size(); }
 
-void Redraw(HWND window) { InvalidateRect(window, nullptr, TRUE); }
-
 int ClosedHeight(const ComboState& s) { return s.fieldHeight + 2 * kBorder; }
 
 int ButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }

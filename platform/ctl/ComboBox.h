@@ -57,5 +57,5 @@ constexpr UINT CB_SETITEMHEIGHT = 0x0153;    // wParam -1: the selection field, 
 constexpr UINT CB_GETITEMHEIGHT = 0x0154;
 constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 constexpr UINT CB_FINDSTRINGEXACT = 0x0158;  // the whole text, ignoring case
-constexpr UINT CB_GETTOPINDEX = 0x015B; // the first item the open list shows
+constexpr UINT CB_GETTOPINDEX = 0x015B;      // the first item the open list shows
 constexpr UINT CB_SETTOPINDEX = 0x015C;

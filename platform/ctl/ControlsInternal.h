@@ -25,6 +25,14 @@ struct FontedState : ControlState {
     HFONT font = nullptr;
 };
 
+// WM_NCCREATE of a control: its state, then the default (which keeps the window text).
+template <class State>
+LRESULT CreateControl(HWND window, LPARAM create)
+{
+    CreateState<State>(window);
+    return DefWindowProcW(window, WM_NCCREATE, 0, create);
+}
+
 // The font a control draws with.
 inline HFONT FontOf(const FontedState& s)
 {
@@ -49,6 +57,17 @@ LRESULT PaintWith(HWND window, Paint paint)
         EndPaint(window, &ps);
     }
     return 0;
+}
+
+// The whole control is painted again (background included) with the next paint pass.
+inline void Redraw(HWND window) { InvalidateRect(window, nullptr, TRUE); }
+
+// WM_SETTEXT of a control that shows its text: the default keeps it, then the control repaints.
+inline LRESULT SetTextAndRedraw(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = DefWindowProcW(window, WM_SETTEXT, wParam, lParam);
+    Redraw(window);
+    return result;
 }
 
 // WM_COMMAND to the parent with the control's id and the notice code; the parent's answer.

@@ -25,8 +25,6 @@ struct EditState : FontedState {
     bool comboField = false; // the field of a combo box: list keys go to the parent
 };
 
-void Redraw(HWND window) { InvalidateRect(window, nullptr, TRUE); }
-
 std::wstring* TextIn(HWND window)
 {
     Window* w = LookupWindow(window);
@@ -360,7 +358,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     if (s == nullptr && msg != WM_NCCREATE)
         return DefWindowProcW(hwnd, msg, wp, lp);
     switch (msg) {
-    case WM_NCCREATE: CreateState<EditState>(hwnd); return DefWindowProcW(hwnd, msg, wp, lp);
+    case WM_NCCREATE: return CreateControl<EditState>(hwnd, lp);
     case WM_NCDESTROY: DestroyState<EditState>(hwnd); return 0;
     case WM_PAINT: return PaintEdit(hwnd, *s);
     case WM_ERASEBKGND: return 1;

@@ -13,8 +13,6 @@ struct StaticState : FontedState {
 
 DWORD TypeOf(HWND window) { return StyleOf(window) & SS_TYPEMASK; }
 
-void Redraw(HWND window) { InvalidateRect(window, nullptr, TRUE); }
-
 UINT TextFormat(DWORD style)
 {
     UINT format = (style & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0;
@@ -114,13 +112,6 @@ LRESULT HitTest(HWND window, WPARAM wp, LPARAM lp)
     return DefWindowProcW(window, WM_NCHITTEST, wp, lp);
 }
 
-LRESULT TextChanged(HWND window, WPARAM wp, LPARAM lp)
-{
-    const LRESULT result = DefWindowProcW(window, WM_SETTEXT, wp, lp);
-    Redraw(window);
-    return result;
-}
-
 LRESULT PaintStatic(HWND window, const StaticState& s)
 {
     return PaintWith(window, [&](HDC dc) { Paint(window, s, dc); });
@@ -136,7 +127,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_NCDESTROY: DestroyState<StaticState>(hwnd); return 0;
     case WM_PAINT: return PaintStatic(hwnd, *s);
     case WM_ERASEBKGND: return 1;
-    case WM_SETTEXT: return TextChanged(hwnd, wp, lp);
+    case WM_SETTEXT: return SetTextAndRedraw(hwnd, wp, lp);
     case WM_SETFONT: return SetFont(hwnd, *s, reinterpret_cast<HFONT>(wp), lp != 0);
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
     case WM_ENABLE: Redraw(hwnd); return 0;

@@ -214,7 +214,7 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     if (s == nullptr && msg != WM_NCCREATE)
         return DefWindowProcW(hwnd, msg, wp, lp);
     switch (msg) {
-    case WM_NCCREATE: CreateState<TipState>(hwnd); return DefWindowProcW(hwnd, msg, wp, lp);
+    case WM_NCCREATE: return CreateControl<TipState>(hwnd, lp);
     case WM_NCDESTROY: DestroyState<TipState>(hwnd); return 0;
     case WM_PAINT: return PaintTip(hwnd, *s);
     case WM_ERASEBKGND: return 1;
