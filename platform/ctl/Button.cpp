@@ -334,8 +334,11 @@ LRESULT Key(HWND window, ButtonState& s, WPARAM key, bool down)
     return 0;
 }
 
+// A disabled button takes no click, as it takes no press from the mouse.
 LRESULT Click(HWND window)
 {
+    if ((StyleOf(window) & WS_DISABLED) != 0)
+        return 0;
     RECT r{};
     GetClientRect(window, &r);
     const LPARAM centre = MAKELPARAM(r.right / 2, r.bottom / 2);

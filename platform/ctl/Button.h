@@ -6,7 +6,7 @@
 // it clicks: an auto check box toggles, an auto radio button checks itself and unchecks the other radio
 // buttons of its group (the siblings from the nearest WS_GROUP before it up to the next WS_GROUP, in Z
 // order), then the parent gets WM_COMMAND with BN_CLICKED. BM_CLICK does the same through a press and
-// a release sent to the button. The button types 0x0C..0x0F behave as push buttons that paint nothing
+// a release sent to the button; a disabled button ignores it. The button types 0x0C..0x0F behave as push buttons that paint nothing
 // themselves (a subclass paints them); BS_OWNERDRAW buttons ask the parent through WM_DRAWITEM.
 #pragma once
 

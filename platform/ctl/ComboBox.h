@@ -11,7 +11,9 @@
 // and Alt+Down open or close the list; the arrows, Home and End change the selection of a closed list
 // (CBN_SELCHANGE each time) or move the highlighted item of an open one, where Enter takes it. The
 // height given at creation is the height of the box with its list; the box itself keeps the height of
-// its field.
+// its field (CB_GETITEMHEIGHT -1) and a frame of 3 pixels above and below. The open list lies below
+// the box (above it when the work area has no room below), as wide as the box, with a one-pixel frame
+// round its items: item i (from CB_GETTOPINDEX on) at 1 + (i - top) x CB_GETITEMHEIGHT from its top.
 #pragma once
 
 #include "platform/win32/ControlStyles.h"

@@ -46,6 +46,15 @@ TEST_F(ButtonTest, ClickNotifiesAndTheAutoKindsChangeTheirCheck)
     }
 }
 
+TEST_F(ButtonTest, DisabledButtonTakesNoClick)
+{
+    const HWND check = Button(BS_AUTOCHECKBOX | WS_DISABLED, RECT{10, 10, 110, 34}, 3);
+    SendMessageW(check, BM_CLICK, 0, 0);
+    platform::Click(Centre(check));
+    EXPECT_TRUE(Notices(3).empty());
+    EXPECT_EQ(Check(check), BST_UNCHECKED);
+}
+
 TEST_F(ButtonTest, AutoRadioUnchecksTheOthersOfItsGroupOnly)
 {
     const HWND a = Button(BS_AUTORADIOBUTTON | WS_GROUP, RECT{10, 10, 110, 30}, 1);

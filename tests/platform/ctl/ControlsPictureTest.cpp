@@ -61,6 +61,7 @@ TEST_F(ControlsPictureTest, EveryControlKindInOneWindow)
     Add(window, L"Edit", L"8", ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_DISABLED, 352, 68, 80, 22, 1023);
     const HWND rodent = Add(window, L"Button", L"R&odent T wave", BS_AUTOCHECKBOX, 220, 98, 140, 20, 1010);
     SendMessageW(rodent, BM_SETCHECK, BST_CHECKED, 0);
+    Add(window, L"Button", L"Centred", BS_CHECKBOX | BS_CENTER, 220, 122, 212, 20, 1011);
 
     const HWND picture = Add(window, L"Static", L"", SS_BITMAP, 16, 130, 10, 10, 1035);
     const HBITMAP wave = Picture();

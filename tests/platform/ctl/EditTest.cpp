@@ -155,4 +155,23 @@ TEST_F(EditTest, WithoutAutoScrollTypingStopsAtTheRightEdge)
     platform::UseFixedMetricFont(false);
 }
 
+TEST_F(EditTest, ClickPlacesTheCaretAtTheNearestBoundaryAndShiftClickSelects)
+{
+    platform::UseFixedMetricFont(true);
+    const HFONT font = CreateFontW(-10, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Test Fixed");
+    const HWND edit = Edit(ES_AUTOHSCROLL, L"abcdef");
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    // Characters 5 pixels wide after a margin of 2: x 13 is 1 past the boundary after "ab".
+    platform::Click(ScreenPoint(edit, 13, 10));
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_EQ(Selection(edit), (std::pair<DWORD, DWORD>{2, 2}));
+    platform::KeyDown(VK_SHIFT);
+    platform::Click(ScreenPoint(edit, 26, 10)); // nearer the boundary after "abcde" than after "abcd"
+    platform::KeyUp(VK_SHIFT);
+    EXPECT_EQ(Selection(edit), (std::pair<DWORD, DWORD>{2, 5}));
+    DestroyWindow(edit);
+    DeleteObject(font);
+    platform::UseFixedMetricFont(false);
+}
+
 } // namespace
