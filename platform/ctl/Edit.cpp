@@ -11,7 +11,7 @@ using namespace platform::detail;
 
 namespace {
 
-constexpr std::size_t kDefaultLimit = 30000;
+constexpr std::size_t kDefaultLimit = 32767;
 constexpr std::size_t kNoLimit = 0x7FFFFFFE;
 constexpr int kMargin = 2;
 
@@ -108,8 +108,8 @@ LRESULT Char(HWND window, EditState& s, wchar_t c)
             Changed(window);
         return 0;
     }
-    if (c < L' ')
-        return 0;
+    if (c < L' ' || c == 0x7F)
+        return 0; // control characters (Ctrl+Backspace gives 0x7F) are no text
     if ((StyleOf(window) & ES_NUMBER) != 0 && (c < L'0' || c > L'9'))
         return 0;
     if (Replace(window, s, std::wstring(1, c), true))
