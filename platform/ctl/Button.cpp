@@ -13,7 +13,7 @@ enum class Kind { Push, Check, Radio, Group, Custom, OwnerDraw };
 
 struct ButtonState : FontedState {
     WPARAM check = BST_UNCHECKED;
-    bool pushed = false;  // the pushed look (mouse or space bar held, BM_SETSTATE)
+    bool pushed = false; // the pushed look (mouse or space bar held, BM_SETSTATE)
     bool focused = false;
     bool tracking = false; // the left button went down on the button and is still down
 };
@@ -86,7 +86,7 @@ void PaintRadioMark(HDC dc, RECT box, bool checked, bool enabled)
     const int cx = (box.left + box.right) / 2;
     const int cy = (box.top + box.bottom) / 2;
     POINT ring[16];
-    static const int offsets[16][2] = {{0, -6}, {2, -6}, {4, -4}, {6, -2}, {6, 0}, {6, 2}, {4, 4}, {2, 6},
+    static const int offsets[16][2] = {{0, -6}, {2, -6}, {4, -4}, {6, -2}, {6, 0},  {6, 2},   {4, 4},   {2, 6},
                                        {0, 6},  {-2, 6}, {-4, 4}, {-6, 2}, {-6, 0}, {-6, -2}, {-4, -4}, {-2, -6}};
     for (int i = 0; i < 16; ++i)
         ring[i] = POINT{cx + offsets[i][0], cy + offsets[i][1]};
@@ -100,8 +100,7 @@ void PaintRadioMark(HDC dc, RECT box, bool checked, bool enabled)
     }
 }
 
-void PaintMarked(const ButtonState& s, HDC dc, RECT r, DWORD style, const std::wstring& text, bool enabled,
-                 Kind kind)
+void PaintMarked(const ButtonState& s, HDC dc, RECT r, DWORD style, const std::wstring& text, bool enabled, Kind kind)
 {
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
     constexpr int kMark = 13;

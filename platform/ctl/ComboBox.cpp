@@ -1,6 +1,5 @@
-#include "platform/ctl/ComboBox.h"
+#include "platform/ctl/ComboBoxInternal.h"
 
-#include "platform/ctl/ControlsInternal.h"
 #include "platform/ctl/Edit.h"
 #include "platform/win32/DialogCodes.h"
 #include "platform/win32/Input.h"
@@ -10,46 +9,16 @@
 #include <cwctype>
 
 using namespace platform::detail;
+using namespace platform::detail::combo;
 
 namespace {
 
-constexpr int kBorder = 3;      // frame and padding around the field
-constexpr int kEditId = 1001;   // the field's "Edit" in a CBS_DROPDOWN box
+constexpr int kEditId = 1001; // the field's "Edit" in a CBS_DROPDOWN box
 constexpr int kMaxItemHeight = 255;
-constexpr const wchar_t* kListClass = L"ComboLBox";
-
-struct Item {
-    std::wstring text;
-    ULONG_PTR data = 0;
-};
-
-struct ComboState : FontedState {
-    std::vector<Item> items;
-    int selection = -1;
-    int itemHeight = 0;
-    int fieldHeight = 0;
-    int droppedHeight = 0; // the box with its list, as created or last sized
-    DWORD listStyle = 0;   // WS_VSCROLL and WS_HSCROLL go to the list, not the box
-    HWND edit = nullptr;
-    HWND list = nullptr;   // the open list
-    int hot = -1;          // the item highlighted in the open list
-    int top = 0;           // the first item the list shows
-    bool focused = false;
-    bool settingEdit = false; // the box writes its field itself: no CBN_EDITCHANGE
-};
-
-struct ListState : ControlState {
-    HWND combo = nullptr;
-};
-
-ComboState* StateOfCombo(HWND combo) { return StateOf<ComboState>(combo); }
 
 DWORD KindOf(HWND combo) { return StyleOf(combo) & 0x0003; }
-bool IsOwnerDraw(HWND combo) { return (StyleOf(combo) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
 bool HasStrings(HWND combo) { return !IsOwnerDraw(combo) || (StyleOf(combo) & CBS_HASSTRINGS) != 0; }
 bool ValidIndex(const ComboState& s, WPARAM index) { return index < s.items.size(); }
-
-int ClosedHeight(const ComboState& s) { return s.fieldHeight + 2 * kBorder; }
 
 int ButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
 
@@ -93,6 +62,80 @@ void PlaceEdit(HWND combo, const ComboState& s)
     SetWindowPos(s.edit, nullptr, field.left, field.top, Width(field), Height(field), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The field --------------------------------------------------------------------------------------
+
+void SetEditText(ComboState& s, const std::wstring& text)
+{
+    if (s.edit == nullptr)
+        return;
+    s.settingEdit = true;
+    SetWindowTextW(s.edit, text.c_str());
+    SendMessageW(s.edit, EM_SETSEL, 0, -1);
+    s.settingEdit = false;
+}
+
+std::wstring SelectedText(const ComboState& s)
+{
+    return s.selection >= 0 ? s.items[static_cast<std::size_t>(s.selection)].text : std::wstring();
+}
+
+// The selection changes without notice (CB_SETCURSEL and the like); the field follows at once.
+void SetSelection(HWND combo, ComboState& s, int index)
+{
+    s.selection = index;
+    KeepInView(s, index);
+    SetEditText(s, SelectedText(s));
+    Redraw(combo);
+}
+
+void PaintArrow(HDC dc, const RECT& button, bool enabled)
+{
+    const int cx = (button.left + button.right) / 2;
+    const int cy = (button.top + button.bottom) / 2;
+    const POINT arrow[3] = {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}};
+    const HBRUSH brush = GetSysColorBrush(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    const HGDIOBJ oldBrush = SelectObject(dc, brush);
+    const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    Polygon(dc, arrow, 3);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+}
+
+void PaintCombo(HWND combo, const ComboState& s, HDC dc)
+{
+    RECT r{};
+    GetClientRect(combo, &r);
+    const bool enabled = (StyleOf(combo) & WS_DISABLED) == 0;
+    FillRect(dc, &r, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+    FrameInColour(dc, r, COLOR_BTNSHADOW);
+    const RECT button = ButtonRect(combo);
+    FillRect(dc, &button, GetSysColorBrush(s.list != nullptr ? COLOR_3DLIGHT : COLOR_BTNFACE));
+    const RECT divider{button.left - 1, button.top, button.left, button.bottom};
+    FillRect(dc, &divider, GetSysColorBrush(COLOR_BTNSHADOW));
+    PaintArrow(dc, button, enabled);
+    if (s.edit != nullptr)
+        return; // the edit paints the field
+    const RECT field = FieldRect(combo);
+    const bool selected = s.focused && s.list == nullptr;
+    if (IsOwnerDraw(combo)) {
+        DrawItemByOwner(combo, s, dc, s.selection, field, ODS_COMBOBOXEDIT | (selected ? ODS_SELECTED | ODS_FOCUS : 0));
+        return;
+    }
+    DrawItemText(s, dc, SelectedText(s), field, selected, enabled);
+    if (selected)
+        DrawFocusRect(dc, &field);
+}
+
+} // namespace
+
+namespace platform::detail::combo {
+
+ComboState* StateOfCombo(HWND combo) { return StateOf<ComboState>(combo); }
+
+bool IsOwnerDraw(HWND combo) { return (StyleOf(combo) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
+
+int ClosedHeight(const ComboState& s) { return s.fieldHeight + 2 * kBorder; }
+
 int VisibleItems(const ComboState& s)
 {
     const int room = std::max(s.droppedHeight - ClosedHeight(s) - 2, s.itemHeight);
@@ -123,32 +166,6 @@ void KeepInView(ComboState& s, int index)
     else if (index >= s.top + visible)
         s.top = index - visible + 1;
     s.top = std::clamp(s.top, 0, std::max(static_cast<int>(s.items.size()) - visible, 0));
-}
-
-// The field --------------------------------------------------------------------------------------
-
-void SetEditText(ComboState& s, const std::wstring& text)
-{
-    if (s.edit == nullptr)
-        return;
-    s.settingEdit = true;
-    SetWindowTextW(s.edit, text.c_str());
-    SendMessageW(s.edit, EM_SETSEL, 0, -1);
-    s.settingEdit = false;
-}
-
-std::wstring SelectedText(const ComboState& s)
-{
-    return s.selection >= 0 ? s.items[static_cast<std::size_t>(s.selection)].text : std::wstring();
-}
-
-// The selection changes without notice (CB_SETCURSEL and the like); the field follows at once.
-void SetSelection(HWND combo, ComboState& s, int index)
-{
-    s.selection = index;
-    KeepInView(s, index);
-    SetEditText(s, SelectedText(s));
-    Redraw(combo);
 }
 
 // The user changed the selection: CBN_SELCHANGE, then the field shows the item (the parent's handler
@@ -193,229 +210,9 @@ void DrawItemText(const ComboState& s, HDC dc, const std::wstring& text, RECT re
     SelectObject(dc, old);
 }
 
-void PaintArrow(HDC dc, const RECT& button, bool enabled)
-{
-    const int cx = (button.left + button.right) / 2;
-    const int cy = (button.top + button.bottom) / 2;
-    const POINT arrow[3] = {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}};
-    const HBRUSH brush = GetSysColorBrush(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
-    const HGDIOBJ oldBrush = SelectObject(dc, brush);
-    const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-    Polygon(dc, arrow, 3);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-}
+} // namespace platform::detail::combo
 
-void PaintCombo(HWND combo, const ComboState& s, HDC dc)
-{
-    RECT r{};
-    GetClientRect(combo, &r);
-    const bool enabled = (StyleOf(combo) & WS_DISABLED) == 0;
-    FillRect(dc, &r, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
-    FrameInColour(dc, r, COLOR_BTNSHADOW);
-    const RECT button = ButtonRect(combo);
-    FillRect(dc, &button, GetSysColorBrush(s.list != nullptr ? COLOR_3DLIGHT : COLOR_BTNFACE));
-    const RECT divider{button.left - 1, button.top, button.left, button.bottom};
-    FillRect(dc, &divider, GetSysColorBrush(COLOR_BTNSHADOW));
-    PaintArrow(dc, button, enabled);
-    if (s.edit != nullptr)
-        return; // the edit paints the field
-    const RECT field = FieldRect(combo);
-    const bool selected = s.focused && s.list == nullptr;
-    if (IsOwnerDraw(combo)) {
-        DrawItemByOwner(combo, s, dc, s.selection, field,
-                        ODS_COMBOBOXEDIT | (selected ? ODS_SELECTED | ODS_FOCUS : 0));
-        return;
-    }
-    DrawItemText(s, dc, SelectedText(s), field, selected, enabled);
-    if (selected)
-        DrawFocusRect(dc, &field);
-}
-
-// The list -------------------------------------------------------------------------------------------
-
-void PaintList(HWND list, HWND combo, const ComboState& s, HDC dc)
-{
-    RECT r{};
-    GetClientRect(list, &r);
-    FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
-    FrameInColour(dc, r, COLOR_3DDKSHADOW);
-    const int visible = VisibleItems(s);
-    for (int i = 0; i < visible && s.top + i < static_cast<int>(s.items.size()); ++i) {
-        const int index = s.top + i;
-        const RECT item{1, 1 + i * s.itemHeight, r.right - 1, 1 + (i + 1) * s.itemHeight};
-        const bool hot = index == s.hot;
-        if (IsOwnerDraw(combo))
-            DrawItemByOwner(combo, s, dc, index, item, hot ? ODS_SELECTED | ODS_FOCUS : 0);
-        else
-            DrawItemText(s, dc, s.items[static_cast<std::size_t>(index)].text, item, hot, true);
-    }
-}
-
-// The item under a point of the list's client area; -1 outside the items.
-int ItemAt(HWND list, const ComboState& s, POINT p)
-{
-    RECT r{};
-    GetClientRect(list, &r);
-    if (!Contains(r, p) || p.y < 1)
-        return -1;
-    const int index = s.top + (p.y - 1) / std::max(s.itemHeight, 1);
-    return index < static_cast<int>(s.items.size()) ? index : -1;
-}
-
-void Open(HWND combo)
-{
-    ComboState* s = StateOfCombo(combo);
-    if (s == nullptr || s->list != nullptr || (StyleOf(combo) & WS_DISABLED) != 0)
-        return;
-    if (GetFocus() != combo && (s->edit == nullptr || GetFocus() != s->edit))
-        SetFocus(combo);
-    NotifyParent(combo, CBN_DROPDOWN);
-    if ((s = StateOfCombo(combo)) == nullptr || s->list != nullptr)
-        return;
-    s->hot = s->selection;
-    KeepInView(*s, s->hot);
-    const RECT at = ListScreenRect(combo, *s);
-    const HWND list = CreateWindowExW(WS_EX_TOOLWINDOW, kListClass, L"", WS_POPUP | WS_CLIPSIBLINGS, at.left, at.top,
-                                      Width(at), Height(at), combo, nullptr, nullptr, combo);
-    if (list == nullptr || (s = StateOfCombo(combo)) == nullptr)
-        return;
-    s->list = list;
-    SetWindowPos(list, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    SetCapture(list);
-    Redraw(combo);
-}
-
-enum class Outcome { Take, Cancel, Quiet };
-
-// Closes the list first (so the parent's handlers see it closed), then tells the parent: Take selects
-// the highlighted item (CBN_SELCHANGE when it changed, CBN_SELENDOK), Cancel keeps the selection
-// (CBN_SELENDCANCEL), Quiet says nothing but CBN_CLOSEUP.
-void Close(HWND combo, Outcome outcome)
-{
-    ComboState* s = StateOfCombo(combo);
-    if (s == nullptr || s->list == nullptr)
-        return;
-    const HWND list = s->list;
-    const int hot = s->hot;
-    s->list = nullptr;
-    s->hot = -1;
-    if (GetCapture() == list)
-        ReleaseCapture();
-    DestroyWindow(list);
-    Redraw(combo);
-    if (outcome == Outcome::Take) {
-        if (hot >= 0 && hot != s->selection)
-            SelectByUser(combo, hot);
-        NotifyParent(combo, CBN_SELENDOK);
-    } else if (outcome == Outcome::Cancel) {
-        NotifyParent(combo, CBN_SELENDCANCEL);
-    }
-    if (IsWindow(combo))
-        NotifyParent(combo, CBN_CLOSEUP);
-}
-
-void Toggle(HWND combo)
-{
-    const ComboState* s = StateOfCombo(combo);
-    if (s != nullptr && s->list != nullptr)
-        Close(combo, Outcome::Take);
-    else
-        Open(combo);
-}
-
-void SetHot(ComboState& s, int index)
-{
-    if (index == s.hot)
-        return;
-    s.hot = index;
-    KeepInView(s, index);
-    if (s.list != nullptr)
-        Redraw(s.list);
-}
-
-LRESULT ListButtonDown(HWND list, HWND combo, POINT p)
-{
-    ComboState* s = StateOfCombo(combo);
-    if (s == nullptr)
-        return 0;
-    const int index = ItemAt(list, *s, p);
-    RECT r{};
-    GetClientRect(list, &r);
-    if (!Contains(r, p))
-        Close(combo, Outcome::Cancel);
-    else if (index >= 0)
-        SetHot(*s, index);
-    return 0;
-}
-
-LRESULT ListMouseMove(HWND list, HWND combo, POINT p)
-{
-    ComboState* s = StateOfCombo(combo);
-    const int index = s != nullptr ? ItemAt(list, *s, p) : -1;
-    if (index >= 0)
-        SetHot(*s, index);
-    return 0;
-}
-
-// A release over an item takes it; elsewhere (the release of the press that opened the list) nothing.
-LRESULT ListButtonUp(HWND list, HWND combo, POINT p)
-{
-    ComboState* s = StateOfCombo(combo);
-    const int index = s != nullptr ? ItemAt(list, *s, p) : -1;
-    if (index < 0)
-        return 0;
-    s->hot = index;
-    Close(combo, Outcome::Take);
-    return 0;
-}
-
-// The list lost the mouse to another window: it closes as a cancel.
-LRESULT ListCaptureLost(HWND list, HWND combo)
-{
-    const ComboState* s = StateOfCombo(combo);
-    if (s != nullptr && s->list == list)
-        Close(combo, Outcome::Cancel);
-    return 0;
-}
-
-POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
-
-LRESULT PaintListWindow(HWND list, HWND combo)
-{
-    return PaintWith(list, [&](HDC dc) {
-        if (const ComboState* s = StateOfCombo(combo))
-            PaintList(list, combo, *s, dc);
-    });
-}
-
-LRESULT CreateList(HWND list, const CREATESTRUCTW& create)
-{
-    CreateState<ListState>(list);
-    if (ListState* s = StateOf<ListState>(list))
-        s->combo = static_cast<HWND>(create.lpCreateParams);
-    return DefWindowProcW(list, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create));
-}
-
-LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
-{
-    ListState* s = StateOf<ListState>(hwnd);
-    if (s == nullptr && msg != WM_NCCREATE)
-        return DefWindowProcW(hwnd, msg, wp, lp);
-    switch (msg) {
-    case WM_NCCREATE: return CreateList(hwnd, *reinterpret_cast<const CREATESTRUCTW*>(lp));
-    case WM_NCDESTROY: DestroyState<ListState>(hwnd); return 0;
-    case WM_PAINT: return PaintListWindow(hwnd, s->combo);
-    case WM_ERASEBKGND: return 1;
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: return ListButtonDown(hwnd, s->combo, PointOf(lp));
-    case WM_MOUSEMOVE: return ListMouseMove(hwnd, s->combo, PointOf(lp));
-    case WM_LBUTTONUP: return ListButtonUp(hwnd, s->combo, PointOf(lp));
-    case WM_CAPTURECHANGED: return ListCaptureLost(hwnd, s->combo);
-    default: return DefWindowProcW(hwnd, msg, wp, lp);
-    }
-}
+namespace {
 
 // The box's messages ------------------------------------------------------------------------------
 
@@ -429,8 +226,12 @@ void Measure(HWND combo, ComboState& s)
     RECT r{};
     GetClientRect(combo, &r);
     const auto ask = [&](UINT itemID) {
-        MEASUREITEMSTRUCT measure{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(combo)), itemID,
-                                  static_cast<UINT>(r.right), static_cast<UINT>(standard), 0};
+        MEASUREITEMSTRUCT measure{ODT_COMBOBOX,
+                                  static_cast<UINT>(GetDlgCtrlID(combo)),
+                                  itemID,
+                                  static_cast<UINT>(r.right),
+                                  static_cast<UINT>(standard),
+                                  0};
         SendMessageW(GetParent(combo), WM_MEASUREITEM, measure.CtlID, reinterpret_cast<LPARAM>(&measure));
         return std::clamp(static_cast<int>(measure.itemHeight), 1, kMaxItemHeight);
     };
@@ -442,13 +243,13 @@ void Measure(HWND combo, ComboState& s)
     }
 }
 
+// Scroll-bar styles of a template are meant for the list, which scrolls by keys and the wheel: the box
+// has no bars of its own.
 LRESULT NcCreate(HWND combo, const CREATESTRUCTW& create)
 {
     CreateState<ComboState>(combo);
-    if (ComboState* s = StateOfCombo(combo)) {
-        s->listStyle = static_cast<DWORD>(create.style) & (WS_VSCROLL | WS_HSCROLL);
+    if (ComboState* s = StateOfCombo(combo))
         s->droppedHeight = create.cy;
-    }
     if (Window* w = LookupWindow(combo))
         w->style &= ~(WS_VSCROLL | WS_HSCROLL);
     return DefWindowProcW(combo, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create));
@@ -463,10 +264,11 @@ LRESULT Create(HWND combo, const CREATESTRUCTW& create)
     if ((s = StateOfCombo(combo)) == nullptr)
         return -1;
     if (KindOf(combo) == CBS_DROPDOWN) {
-        const DWORD editStyle = WS_CHILD | WS_VISIBLE | ((static_cast<DWORD>(create.style) & CBS_AUTOHSCROLL) != 0 ? ES_AUTOHSCROLL : 0);
-        const HWND edit = CreateWindowExW(0, L"Edit", L"", editStyle, 0, 0, 0, 0, combo,
-                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), create.hInstance,
-                                          nullptr);
+        const DWORD editStyle =
+            WS_CHILD | WS_VISIBLE | ((static_cast<DWORD>(create.style) & CBS_AUTOHSCROLL) != 0 ? ES_AUTOHSCROLL : 0);
+        const HWND edit =
+            CreateWindowExW(0, L"Edit", L"", editStyle, 0, 0, 0, 0, combo,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), create.hInstance, nullptr);
         if (edit == nullptr || (s = StateOfCombo(combo)) == nullptr)
             return -1;
         s->edit = edit;
@@ -525,7 +327,8 @@ LRESULT AddString(HWND combo, ComboState& s, LPARAM lParam, int at)
         item.text = lParam != 0 ? reinterpret_cast<LPCWSTR>(lParam) : L"";
     else
         item.data = static_cast<ULONG_PTR>(lParam);
-    std::size_t index = at < 0 || static_cast<std::size_t>(at) > s.items.size() ? s.items.size() : static_cast<std::size_t>(at);
+    std::size_t index =
+        at < 0 || static_cast<std::size_t>(at) > s.items.size() ? s.items.size() : static_cast<std::size_t>(at);
     if (at == -2 && (StyleOf(combo) & CBS_SORT) != 0 && HasStrings(combo)) {
         const std::wstring key = Folded(item.text);
         index = static_cast<std::size_t>(
@@ -620,8 +423,8 @@ LRESULT Find(HWND combo, const ComboState& s, WPARAM start, LPARAM what, bool ex
         const std::size_t i = (first + n) % count;
         const Item& item = s.items[i];
         const bool match = !strings ? item.data == static_cast<ULONG_PTR>(what)
-                           : exact ? Folded(item.text) == key
-                                   : Folded(item.text).compare(0, key.size(), key) == 0;
+                           : exact  ? Folded(item.text) == key
+                                    : Folded(item.text).compare(0, key.size(), key) == 0;
         if (match)
             return static_cast<LRESULT>(i);
     }
@@ -710,10 +513,7 @@ LRESULT SetText(HWND combo, ComboState& s, LPCWSTR text)
     return TRUE;
 }
 
-std::wstring FieldText(const ComboState& s)
-{
-    return s.edit != nullptr ? TextOf(s.edit) : SelectedText(s);
-}
+std::wstring FieldText(const ComboState& s) { return s.edit != nullptr ? TextOf(s.edit) : SelectedText(s); }
 
 LRESULT CopyText(const ComboState& s, WPARAM size, LPWSTR buffer)
 {
@@ -933,7 +733,9 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case CB_GETTOPINDEX: return s->top;
     case CB_SETTOPINDEX: return SetTopIndex(*s, wp);
     case CB_GETEDITSEL: return s->edit != nullptr ? SendMessageW(s->edit, EM_GETSEL, wp, lp) : CB_ERR;
-    case CB_SETEDITSEL: return s->edit != nullptr ? SendMessageW(s->edit, EM_SETSEL, LOWORD(lp), static_cast<SHORT>(HIWORD(lp))) : CB_ERR;
+    case CB_SETEDITSEL:
+        return s->edit != nullptr ? SendMessageW(s->edit, EM_SETSEL, LOWORD(lp), static_cast<SHORT>(HIWORD(lp)))
+                                  : CB_ERR;
     default: return DefWindowProcW(hwnd, msg, wp, lp);
     }
 }
@@ -948,10 +750,5 @@ void platform::detail::RegisterComboBoxClass()
     wc.lpszClassName = L"ComboBox";
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     RegisterClassW(&wc);
-    WNDCLASSW list{};
-    list.style = CS_DBLCLKS | CS_SAVEBITS;
-    list.lpfnWndProc = &ListProc;
-    list.lpszClassName = kListClass;
-    list.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    RegisterClassW(&list);
+    RegisterListClass();
 }

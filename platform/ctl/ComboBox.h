@@ -1,4 +1,5 @@
-// The "ComboBox" control class: a selection field with a button and a list that drops down below it.
+// The "ComboBox" control class: a selection field with a button and a list that drops down below it
+// (the box in ComboBox.cpp, the list in ComboBoxList.cpp, their shared state in ComboBoxInternal.h).
 // CBS_DROPDOWNLIST shows the selected item in the field; CBS_DROPDOWN has an "Edit" child (id 1001)
 // in the field instead, whose typing sends CBN_EDITCHANGE and which takes the selected item's text
 // after CBN_SELCHANGE has returned. CBS_OWNERDRAWFIXED leaves measuring (WM_MEASUREITEM at creation,
@@ -38,26 +39,27 @@ constexpr WORD CBN_SELENDCANCEL = 10;
 
 // Messages. Item indices count from 0; CB_ERR answers a bad index.
 constexpr UINT CB_GETEDITSEL = 0x0140;
-constexpr UINT CB_LIMITTEXT = 0x0141;   // wParam the edit's text limit (CBS_DROPDOWN)
+constexpr UINT CB_LIMITTEXT = 0x0141; // wParam the edit's text limit (CBS_DROPDOWN)
 constexpr UINT CB_SETEDITSEL = 0x0142;
-constexpr UINT CB_ADDSTRING = 0x0143;   // lParam the text (the item data without CBS_HASSTRINGS when owner-drawn); answers the index
+// lParam the text (the item data when owner-drawn without CBS_HASSTRINGS); answers the index.
+constexpr UINT CB_ADDSTRING = 0x0143;
 constexpr UINT CB_DELETESTRING = 0x0144;
 constexpr UINT CB_GETCOUNT = 0x0146;
-constexpr UINT CB_GETCURSEL = 0x0147;   // CB_ERR when nothing is selected
-constexpr UINT CB_GETLBTEXT = 0x0148;   // wParam index, lParam buffer; answers the length
+constexpr UINT CB_GETCURSEL = 0x0147; // CB_ERR when nothing is selected
+constexpr UINT CB_GETLBTEXT = 0x0148; // wParam index, lParam buffer; answers the length
 constexpr UINT CB_GETLBTEXTLEN = 0x0149;
 constexpr UINT CB_INSERTSTRING = 0x014A;
 constexpr UINT CB_RESETCONTENT = 0x014B;
-constexpr UINT CB_FINDSTRING = 0x014C;       // wParam the index to start after (-1: all), lParam a prefix
-constexpr UINT CB_SELECTSTRING = 0x014D;     // the same, selecting the item found; a miss changes nothing
-constexpr UINT CB_SETCURSEL = 0x014E;        // wParam index (-1: none); answers it, CB_ERR for -1 or a bad one
-constexpr UINT CB_SHOWDROPDOWN = 0x014F;     // wParam TRUE opens, FALSE closes
+constexpr UINT CB_FINDSTRING = 0x014C;   // wParam the index to start after (-1: all), lParam a prefix
+constexpr UINT CB_SELECTSTRING = 0x014D; // the same, selecting the item found; a miss changes nothing
+constexpr UINT CB_SETCURSEL = 0x014E;    // wParam index (-1: none); answers it, CB_ERR for -1 or a bad one
+constexpr UINT CB_SHOWDROPDOWN = 0x014F; // wParam TRUE opens, FALSE closes
 constexpr UINT CB_GETITEMDATA = 0x0150;
 constexpr UINT CB_SETITEMDATA = 0x0151;
 constexpr UINT CB_GETDROPPEDCONTROLRECT = 0x0152; // lParam RECT*: the box with its dropped list, on screen
-constexpr UINT CB_SETITEMHEIGHT = 0x0153;    // wParam -1: the selection field, else the items; lParam the height
+constexpr UINT CB_SETITEMHEIGHT = 0x0153;         // wParam -1: the selection field, else the items; lParam the height
 constexpr UINT CB_GETITEMHEIGHT = 0x0154;
 constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
-constexpr UINT CB_FINDSTRINGEXACT = 0x0158;  // the whole text, ignoring case
-constexpr UINT CB_GETTOPINDEX = 0x015B;      // the first item the open list shows
+constexpr UINT CB_FINDSTRINGEXACT = 0x0158; // the whole text, ignoring case
+constexpr UINT CB_GETTOPINDEX = 0x015B;     // the first item the open list shows
 constexpr UINT CB_SETTOPINDEX = 0x015C;

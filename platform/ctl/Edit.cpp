@@ -126,10 +126,7 @@ void MoveCaret(HWND window, EditState& s, std::size_t to, bool extend)
     Redraw(window);
 }
 
-bool ComboDropped(HWND window)
-{
-    return SendMessageW(GetParent(window), CB_GETDROPPEDSTATE, 0, 0) != 0;
-}
+bool ComboDropped(HWND window) { return SendMessageW(GetParent(window), CB_GETDROPPEDSTATE, 0, 0) != 0; }
 
 // The keys a combo box's field leaves to the combo box.
 bool IsListKey(HWND window, WPARAM key)

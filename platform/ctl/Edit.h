@@ -16,10 +16,12 @@ constexpr WORD EN_CHANGE = 0x0300;
 constexpr WORD EN_MAXTEXT = 0x0501;
 
 // Messages.
-constexpr UINT EM_GETSEL = 0x00B0; // wParam DWORD* start, lParam DWORD* end (either null); answers MAKELRESULT(start, end)
-constexpr UINT EM_SETSEL = 0x00B1; // wParam start (-1: no selection), lParam end (-1: the end); the caret goes to end
-constexpr UINT EM_REPLACESEL = 0x00C2;  // lParam the text that replaces the selection (cut to the limit)
-constexpr UINT EM_LIMITTEXT = 0x00C5;   // wParam the most characters typing may give (0: no limit)
+// wParam DWORD* start, lParam DWORD* end (either may be null); answers MAKELRESULT(start, end).
+constexpr UINT EM_GETSEL = 0x00B0;
+// wParam start (-1: no selection, the caret stays), lParam end (-1: the end); the caret goes to end.
+constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_REPLACESEL = 0x00C2; // lParam the text that replaces the selection (cut to the limit)
+constexpr UINT EM_LIMITTEXT = 0x00C5;  // wParam the most characters typing may give (0: no limit)
 constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 constexpr UINT EM_SETREADONLY = 0x00CF; // wParam TRUE: read-only
 constexpr UINT EM_GETLIMITTEXT = 0x00D5;

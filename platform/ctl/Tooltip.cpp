@@ -27,10 +27,10 @@ struct Tool {
 struct TipState : FontedState {
     std::vector<Tool> tools;
     bool active = true;
-    int current = -1;   // the tool under the pointer
+    int current = -1; // the tool under the pointer
     bool shown = false;
     bool pressed = false; // a button went down on the current tool: no tip until it is left
-    std::wstring text;  // what the tip shows
+    std::wstring text;    // what the tip shows
 };
 
 bool SameTool(const Tool& tool, const TOOLINFOW& info) { return tool.window == info.hwnd && tool.id == info.uId; }

@@ -33,9 +33,9 @@ constexpr UINT TTF_SUBCLASS = 0x0010;
 struct TOOLINFOW {
     UINT cbSize;
     UINT uFlags;
-    HWND hwnd;      // the window the tool belongs to (it gets TTN_GETDISPINFOW)
-    UINT_PTR uId;   // the tool's id, or its window with TTF_IDISHWND
-    RECT rect;      // in hwnd's client coordinates
+    HWND hwnd;    // the window the tool belongs to (it gets TTN_GETDISPINFOW)
+    UINT_PTR uId; // the tool's id, or its window with TTF_IDISHWND
+    RECT rect;    // in hwnd's client coordinates
     HINSTANCE hinst;
     LPWSTR lpszText; // a text, or LPSTR_TEXTCALLBACKW
     LPARAM lParam;
@@ -61,11 +61,12 @@ struct NMTTDISPINFOW {
 #define TOOLTIPTEXT NMTTDISPINFOW
 
 // Messages.
-constexpr UINT TTM_ACTIVATE = WM_USER + 1;    // wParam TRUE: tips may show, FALSE: hidden and none shows
-constexpr UINT TTM_RELAYEVENT = WM_USER + 7;  // lParam the MSG* of a mouse message of a tool's window
+constexpr UINT TTM_ACTIVATE = WM_USER + 1;   // wParam TRUE: tips may show, FALSE: hidden and none shows
+constexpr UINT TTM_RELAYEVENT = WM_USER + 7; // lParam the MSG* of a mouse message of a tool's window
 constexpr UINT TTM_GETTOOLCOUNT = WM_USER + 13;
-constexpr UINT TTM_ADDTOOLW = WM_USER + 50;   // lParam TOOLINFOW*; TRUE when added (a tool of the same window and id is replaced)
-constexpr UINT TTM_DELTOOLW = WM_USER + 51;   // lParam TOOLINFOW* naming hwnd and uId
+constexpr UINT TTM_ADDTOOLW =
+    WM_USER + 50; // lParam TOOLINFOW*; TRUE when added (a tool of the same window and id is replaced)
+constexpr UINT TTM_DELTOOLW = WM_USER + 51; // lParam TOOLINFOW* naming hwnd and uId
 constexpr UINT TTM_NEWTOOLRECTW = WM_USER + 52;
 #define TTM_ADDTOOL TTM_ADDTOOLW
 #define TTM_DELTOOL TTM_DELTOOLW

@@ -8,8 +8,8 @@ constexpr int kId = 1008;
 
 class ComboBoxTest : public ControlFixture {
 protected:
-    HWND Combo(DWORD style, std::initializer_list<const wchar_t*> items = {L"Dog (large)", L"Dog (small)", L"Guinea pig",
-                                                                           L"Human", L"Mouse"})
+    HWND Combo(DWORD style, std::initializer_list<const wchar_t*> items = {L"Dog (large)", L"Dog (small)",
+                                                                           L"Guinea pig", L"Human", L"Mouse"})
     {
         const HWND combo = Control(L"ComboBox", style | WS_VSCROLL, RECT{10, 10, 160, 130}, kId);
         for (const wchar_t* item : items)
@@ -72,9 +72,16 @@ TEST_F(ComboBoxTest, KeysMoveAClosedSelectionAndWorkTheOpenList)
         {"arrows on a closed list", {VK_DOWN, VK_DOWN, VK_UP}, 1, {CBN_SELCHANGE, CBN_SELCHANGE, CBN_SELCHANGE}, false},
         {"End, then Down past the last does nothing", {VK_END, VK_DOWN}, 4, {CBN_SELCHANGE}, false},
         {"F4 opens", {VK_F4}, 0, {CBN_DROPDOWN}, true},
-        {"arrows in the open list, Enter takes", {VK_F4, VK_DOWN, VK_DOWN, VK_RETURN}, 2,
-         {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}, false},
-        {"Escape leaves the selection", {VK_F4, VK_DOWN, VK_ESCAPE}, 0, {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}, false},
+        {"arrows in the open list, Enter takes",
+         {VK_F4, VK_DOWN, VK_DOWN, VK_RETURN},
+         2,
+         {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP},
+         false},
+        {"Escape leaves the selection",
+         {VK_F4, VK_DOWN, VK_ESCAPE},
+         0,
+         {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP},
+         false},
     };
     for (const Case& c : cases) {
         const HWND combo = Combo(CBS_DROPDOWNLIST);
@@ -149,8 +156,10 @@ TEST_F(ComboBoxTest, ItemMessages)
         {"set item data", CB_SETITEMDATA, 1, 6, TRUE},
         {"item data", CB_GETITEMDATA, 1, 0, 6},
         {"item data of a bad index", CB_GETITEMDATA, 7, 0, CB_ERR},
-        {"exact, ignoring case", CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"fridericia"), 2},
-        {"exact needs the whole text", CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"Fri"), CB_ERR},
+        {"exact, ignoring case", CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"fridericia"),
+         2},
+        {"exact needs the whole text", CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"Fri"),
+         CB_ERR},
         {"prefix", CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"fr"), 1},
         {"prefix after an index wraps", CB_FINDSTRING, 2, reinterpret_cast<LPARAM>(L"fr"), 1},
         {"no selection yet", CB_GETCURSEL, 0, 0, CB_ERR},

@@ -1,6 +1,6 @@
 #include "tests/platform/ctl/ControlFixture.h"
 
-#include <functional>
+#include <vector>
 
 using testing_support::ControlFixture;
 
@@ -23,13 +23,6 @@ protected:
     {
         const std::vector<WORD> all = Notices(20);
         return static_cast<std::size_t>(std::count(all.begin(), all.end(), EN_CHANGE));
-    }
-    static void ShiftPress(UINT key, int times)
-    {
-        platform::KeyDown(VK_SHIFT);
-        for (int i = 0; i < times; ++i)
-            platform::PressKey(key);
-        platform::KeyUp(VK_SHIFT);
     }
 };
 
@@ -64,40 +57,67 @@ TEST_F(EditTest, TypingKeepsWhatTheStyleAndTheLimitAllow)
 
 TEST_F(EditTest, CaretKeysShiftSelectionBackspaceAndDelete)
 {
+    struct Key {
+        UINT vk;
+        bool shift = false;
+    };
     struct Case {
         const char* what;
-        std::function<void(HWND)> keys;
+        std::vector<Key> keys;
         const wchar_t* text;
         std::pair<DWORD, DWORD> selection;
         std::size_t changes;
     };
     const Case cases[] = {
-        {"Backspace at the end", [](HWND) { platform::PressKey(VK_END); platform::PressKey(VK_BACK); }, L"hell", {4, 4}, 1},
-        {"Delete at the start", [](HWND) { platform::PressKey(VK_HOME); platform::PressKey(VK_DELETE); }, L"ello", {0, 0}, 1},
-        {"Backspace at the start changes nothing", [](HWND) { platform::PressKey(VK_HOME); platform::PressKey(VK_BACK); },
-         L"hello", {0, 0}, 0},
-        {"Delete at the end changes nothing", [](HWND) { platform::PressKey(VK_END); platform::PressKey(VK_DELETE); },
-         L"hello", {5, 5}, 0},
+        {"Backspace at the end", {{VK_END}, {VK_BACK}}, L"hell", {4, 4}, 1},
+        {"Delete at the start", {{VK_HOME}, {VK_DELETE}}, L"ello", {0, 0}, 1},
+        {"Backspace at the start changes nothing", {{VK_HOME}, {VK_BACK}}, L"hello", {0, 0}, 0},
+        {"Delete at the end changes nothing", {{VK_END}, {VK_DELETE}}, L"hello", {5, 5}, 0},
         {"Shift+Right selects, Delete removes the selection",
-         [](HWND) { platform::PressKey(VK_HOME); ShiftPress(VK_RIGHT, 2); platform::PressKey(VK_DELETE); }, L"llo", {0, 0}, 1},
+         {{VK_HOME}, {VK_RIGHT, true}, {VK_RIGHT, true}, {VK_DELETE}},
+         L"llo",
+         {0, 0},
+         1},
         {"Shift+Left selects backwards, Backspace removes it",
-         [](HWND) { platform::PressKey(VK_END); ShiftPress(VK_LEFT, 3); platform::PressKey(VK_BACK); }, L"he", {2, 2}, 1},
+         {{VK_END}, {VK_LEFT, true}, {VK_LEFT, true}, {VK_LEFT, true}, {VK_BACK}},
+         L"he",
+         {2, 2},
+         1},
         {"Left collapses a selection to its start",
-         [](HWND) { platform::PressKey(VK_END); ShiftPress(VK_LEFT, 3); platform::PressKey(VK_LEFT); }, L"hello", {2, 2}, 0},
-        {"Shift+Home selects to the start", [](HWND) { platform::PressKey(VK_END); ShiftPress(VK_HOME, 1); }, L"hello", {0, 5}, 0},
-        {"typing replaces the selection",
-         [](HWND e) { SendMessageW(e, EM_SETSEL, 1, 3); platform::TypeText(L"X"); }, L"hXlo", {2, 2}, 1},
+         {{VK_END}, {VK_LEFT, true}, {VK_LEFT, true}, {VK_LEFT}},
+         L"hello",
+         {3, 3},
+         0},
+        {"Shift+Home selects to the start", {{VK_END}, {VK_HOME, true}}, L"hello", {0, 5}, 0},
     };
     for (const Case& c : cases) {
         const HWND edit = Edit(ES_AUTOHSCROLL, L"hello");
         SetFocus(edit);
         log.Clear();
-        c.keys(edit);
+        for (const Key& k : c.keys) {
+            if (k.shift)
+                platform::KeyDown(VK_SHIFT);
+            platform::PressKey(k.vk);
+            if (k.shift)
+                platform::KeyUp(VK_SHIFT);
+        }
         EXPECT_EQ(Text(edit), c.text) << c.what;
         EXPECT_EQ(Selection(edit), c.selection) << c.what;
         EXPECT_EQ(Changes(), c.changes) << c.what;
         DestroyWindow(edit);
     }
+}
+
+TEST_F(EditTest, TypingReplacesTheSelection)
+{
+    const HWND edit = Edit(ES_AUTOHSCROLL, L"hello");
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 1, 3);
+    log.Clear();
+    platform::TypeText(L"X");
+    EXPECT_EQ(Text(edit), L"hXlo");
+    EXPECT_EQ(Selection(edit), (std::pair<DWORD, DWORD>{2, 2}));
+    EXPECT_EQ(Changes(), 1u);
 }
 
 TEST_F(EditTest, SelectionMessages)
