@@ -36,6 +36,7 @@ TEST_F(ComboBoxTest, ChoosingAnItemByClickNotifiesInOrder)
     ASSERT_TRUE(Dropped(combo)) << "the release of the opening click leaves the list open";
     EXPECT_EQ(Notices(kId), (std::vector<WORD>{CBN_SETFOCUS, CBN_DROPDOWN})) << "the press focused the box";
     EXPECT_EQ(GetFocus(), combo);
+    EXPECT_NE(SendMessageW(combo, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0) << "Enter and Escape work the open list";
     log.Clear();
 
     platform::Click(ItemPoint(combo, 2));
@@ -114,6 +115,24 @@ TEST_F(ComboBoxTest, DropDownFieldTakesTheItemTextAfterTheSelectionNotice)
     EXPECT_EQ(seenInHandler, L"Custom") << "the handler sees the old text";
     EXPECT_EQ(Text(combo), L"Dog (large)") << "the field follows once the notice has returned";
     EXPECT_EQ(Selection(combo), 0);
+}
+
+TEST_F(ComboBoxTest, DropDownFieldPassesTheListKeysToTheBox)
+{
+    const HWND combo = Combo(CBS_DROPDOWN | CBS_AUTOHSCROLL);
+    SetFocus(combo);
+    EXPECT_NE(GetFocus(), combo) << "the field's edit has the focus";
+    EXPECT_TRUE(IsChild(combo, GetFocus()));
+    log.Clear();
+    platform::PressKey(VK_F4);
+    ASSERT_TRUE(Dropped(combo));
+    platform::PressKey(VK_DOWN);
+    platform::PressKey(VK_DOWN);
+    platform::PressKey(VK_RETURN);
+    EXPECT_FALSE(Dropped(combo));
+    EXPECT_EQ(Selection(combo), 1);
+    EXPECT_EQ(Text(combo), L"Dog (small)");
+    EXPECT_EQ(Notices(kId), (std::vector<WORD>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
 }
 
 TEST_F(ComboBoxTest, DropDownTypingNotifiesEditChangeAndHonoursTheLimit)
