@@ -100,10 +100,6 @@ void DrawControlText(HDC dc, HFONT font, const std::wstring& text, RECT rect, UI
 // A one-pixel frame in a system colour.
 void FrameInColour(HDC dc, const RECT& rect, int colourIndex);
 
-} // namespace platform::detail
-
-namespace platform::detail {
-
 // Sent by a combo box to the "Edit" of its field once it is made: the edit passes the keys that work
 // the list (the arrows up and down, Page Up, Page Down, F4, Alt+Down, and Enter and Escape while the
 // list shows) to its parent.
