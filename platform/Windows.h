@@ -31,6 +31,16 @@
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowPos.h"
 
+#include "platform/win32/ControlStyles.h"
+#include "platform/win32/DialogCodes.h"
+#include "platform/win32/OwnerDraw.h"
+
+#include "platform/ctl/Button.h"
+#include "platform/ctl/ComboBox.h"
+#include "platform/ctl/Edit.h"
+#include "platform/ctl/Static.h"
+#include "platform/ctl/Tooltip.h"
+
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Object.h"
 #include "platform/gdi/Region.h"
