@@ -1,6 +1,8 @@
 // Modal dialogs and the sessions that drive them.
 #include "platform/win32/DialogSession.h"
 
+#include "platform/ctl/ComboBox.h"
+
 #include "platform/win32/DialogInternal.h"
 #include "platform/win32/Focus.h"
 #include "platform/win32/Input.h"
@@ -15,17 +17,6 @@
 using namespace platform::detail;
 
 namespace {
-
-// Combo box messages the sessions use.
-constexpr UINT kCbGetCount = 0x0146;
-constexpr UINT kCbGetCurSel = 0x0147;
-constexpr UINT kCbGetLbText = 0x0148;
-constexpr UINT kCbGetLbTextLen = 0x0149;
-constexpr UINT kCbGetDroppedControlRect = 0x0152;
-constexpr UINT kCbGetItemHeight = 0x0154;
-constexpr UINT kCbGetDroppedState = 0x0157;
-constexpr UINT kCbGetTopIndex = 0x015B;
-constexpr LRESULT kCbErr = -1;
 
 platform::DialogResponder& Responder()
 {
@@ -91,11 +82,11 @@ private:
 
 std::wstring ComboItem(HWND combo, int index)
 {
-    const LRESULT length = SendMessageW(combo, kCbGetLbTextLen, static_cast<WPARAM>(index), 0);
+    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length < 0)
         return {};
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    SendMessageW(combo, kCbGetLbText, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(length));
     return text;
 }
@@ -115,7 +106,7 @@ std::optional<RECT> OpenListOf(HWND combo)
 {
     RECT r{};
     RECT box{};
-    if (SendMessageW(combo, kCbGetDroppedControlRect, 0, reinterpret_cast<LPARAM>(&r)) == kCbErr ||
+    if (SendMessageW(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r)) == CB_ERR ||
         GetWindowRect(combo, &box) == FALSE)
         return std::nullopt;
     if (r.top >= box.top && r.bottom > box.bottom)
@@ -214,7 +205,7 @@ bool DialogSession::IsChecked(int id) const { return IsDlgButtonChecked(dialog_,
 int DialogSession::Selection(int id) const
 {
     HWND control = GetDlgItem(dialog_, id);
-    return control != nullptr ? static_cast<int>(SendMessageW(control, kCbGetCurSel, 0, 0)) : -1;
+    return control != nullptr ? static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0)) : -1;
 }
 
 bool DialogSession::IsEnabled(int id) const
@@ -308,7 +299,7 @@ bool DialogSession::Choose(int id, std::wstring_view item)
     HWND control = Usable(id, L"choose");
     if (control == nullptr)
         return false;
-    const int count = static_cast<int>(SendMessageW(control, kCbGetCount, 0, 0));
+    const int count = static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
     std::vector<std::wstring> items;
     for (int i = 0; i < count; ++i)
         items.push_back(ComboItem(control, i));
@@ -331,22 +322,22 @@ bool DialogSession::Choose(int id, int index)
     if (control == nullptr)
         return false;
     const std::wstring what = L"choose " + std::to_wstring(id) + L": ";
-    const int count = static_cast<int>(SendMessageW(control, kCbGetCount, 0, 0));
+    const int count = static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
     if (index < 0 || index >= count)
         return Refuse(what + L"no item " + std::to_wstring(index) + L" (" + std::to_wstring(count) + L" items)");
-    if (SendMessageW(control, kCbGetDroppedState, 0, 0) == 0 && !ClickControl(control, id))
+    if (SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0) == 0 && !ClickControl(control, id))
         return false;
-    const std::optional<RECT> list = SendMessageW(control, kCbGetDroppedState, 0, 0) != 0 ? OpenListOf(control)
+    const std::optional<RECT> list = SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0) != 0 ? OpenListOf(control)
                                                                                            : std::nullopt;
     if (!list)
         return Refuse(what + L"control " + std::to_wstring(id) + L" opens no list");
-    const int height = static_cast<int>(SendMessageW(control, kCbGetItemHeight, 0, 0));
-    const int top = std::max(0, static_cast<int>(SendMessageW(control, kCbGetTopIndex, 0, 0)));
+    const int height = static_cast<int>(SendMessageW(control, CB_GETITEMHEIGHT, 0, 0));
+    const int top = std::max(0, static_cast<int>(SendMessageW(control, CB_GETTOPINDEX, 0, 0)));
     const POINT at{(list->left + list->right) / 2, list->top + (index - top) * height + height / 2};
     if (height <= 0 || index < top || at.y >= list->bottom)
         return Refuse(what + L"item " + std::to_wstring(index) + L" is not in view in the open list");
     platform::Click(at);
-    if (static_cast<int>(SendMessageW(control, kCbGetCurSel, 0, 0)) != index)
+    if (static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0)) != index)
         return Refuse(what + L"clicking item " + std::to_wstring(index) + L" did not select it");
     return true;
 }
