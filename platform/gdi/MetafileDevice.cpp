@@ -447,9 +447,9 @@ public:
 
     bool U32(std::uint32_t& v)
     {
-        const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                   static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-        out_.insert(out_.end(), b, b + 4);
+        // Byte by byte: GCC 12 mistakes a four-byte range insert here for an out-of-bounds copy.
+        for (int shift = 0; shift < 32; shift += 8)
+            out_.push_back(static_cast<std::uint8_t>(v >> shift));
         return true;
     }
     template <class T>

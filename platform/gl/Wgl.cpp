@@ -40,9 +40,39 @@ void Bind(F*& slot, void* found)
     slot = found != nullptr ? reinterpret_cast<F*>(found) : &Nothing<F>::Call;
 }
 
+// Mesa's off-screen renderer, loaded at the first context rather than linked: the renderer brings its
+// code generator (tens of megabytes) into every process that maps it, and most runs never draw with GL.
+struct MesaEntries {
+    decltype(&::OSMesaCreateContextExt) createContext = nullptr;
+    decltype(&::OSMesaDestroyContext) destroyContext = nullptr;
+    decltype(&::OSMesaMakeCurrent) makeCurrent = nullptr;
+    decltype(&::OSMesaGetProcAddress) getProcAddress = nullptr;
+};
+
+// The renderer's entry points; null when the library cannot be loaded.
+const MesaEntries* Mesa()
+{
+    static const std::optional<MesaEntries> entries = []() -> std::optional<MesaEntries> {
+        void* library = dlopen("libOSMesa.so.8", RTLD_LAZY | RTLD_LOCAL);
+        if (library == nullptr)
+            return std::nullopt;
+        MesaEntries e;
+        e.createContext = reinterpret_cast<decltype(e.createContext)>(dlsym(library, "OSMesaCreateContextExt"));
+        e.destroyContext = reinterpret_cast<decltype(e.destroyContext)>(dlsym(library, "OSMesaDestroyContext"));
+        e.makeCurrent = reinterpret_cast<decltype(e.makeCurrent)>(dlsym(library, "OSMesaMakeCurrent"));
+        e.getProcAddress = reinterpret_cast<decltype(e.getProcAddress)>(dlsym(library, "OSMesaGetProcAddress"));
+        if (e.createContext == nullptr || e.destroyContext == nullptr || e.makeCurrent == nullptr ||
+            e.getProcAddress == nullptr)
+            return std::nullopt;
+        return e;
+    }();
+    return entries ? &*entries : nullptr;
+}
+
 void* GlEntry(const char* name)
 {
-    return reinterpret_cast<void*>(OSMesaGetProcAddress(name));
+    const MesaEntries* mesa = Mesa();
+    return mesa != nullptr ? reinterpret_cast<void*>(mesa->getProcAddress(name)) : nullptr;
 }
 
 // GLU's own definitions, not the platform's functions of the same names.
@@ -183,7 +213,7 @@ struct ContextObject final : detail::HandleObject {
     ~ContextObject() override
     {
         if (mesa != nullptr)
-            OSMesaDestroyContext(mesa);
+            Mesa()->destroyContext(mesa);
     }
 };
 using ContextTable = detail::HandleTable<ContextObject, detail::HandleKind::GlContext>;
@@ -252,7 +282,7 @@ void ReleaseCurrent()
     FlushCurrent();
     if (const ContextObject* c = ContextTable::Find(current); c != nullptr && c->target.bitmap != nullptr)
         SetReadHook(c->target.bitmap, nullptr);
-    OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+    Mesa()->makeCurrent(nullptr, nullptr, 0, 0, 0);
     current = nullptr;
 }
 
@@ -353,7 +383,12 @@ HGLRC WINAPI wglCreateContext(HDC hdc)
     const Format& format = *FormatNumber(state->format);
     auto context = std::make_unique<ContextObject>();
     context->format = state->format;
-    context->mesa = OSMesaCreateContextExt(OSMESA_BGRA, format.depthBits, format.stencilBits, 0, nullptr);
+    const MesaEntries* mesa = Mesa();
+    if (mesa == nullptr) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    context->mesa = mesa->createContext(OSMESA_BGRA, format.depthBits, format.stencilBits, 0, nullptr);
     if (context->mesa == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -389,7 +424,7 @@ BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC context)
         c->height = size->cy;
         c->buffer.assign(static_cast<std::size_t>(c->width) * static_cast<std::size_t>(c->height), 0);
     }
-    if (!OSMesaMakeCurrent(c->mesa, c->buffer.data(), GL_UNSIGNED_BYTE, c->width, c->height)) {
+    if (!Mesa()->makeCurrent(c->mesa, c->buffer.data(), GL_UNSIGNED_BYTE, c->width, c->height)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
