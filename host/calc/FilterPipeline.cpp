@@ -59,14 +59,14 @@ void FilterPipeline::Run()
             }
         }
         Piece piece;
-        piece.samples.resize(PieceSize);
         std::size_t n = 0;
         try {
-            n = filter_->Read(piece.samples.data(), PieceSize);
+            piece.samples = std::make_unique_for_overwrite<float[]>(PieceSize);
+            n = filter_->Read(piece.samples.get(), PieceSize);
         } catch (...) {
             piece.error = std::current_exception();
         }
-        piece.samples.resize(n);
+        piece.count = n;
         const bool last = piece.error != nullptr || n < PieceSize;
         {
             std::lock_guard lock(mutex_);
@@ -101,11 +101,11 @@ std::size_t FilterPipeline::Read(float* out, std::size_t count)
                 queue_.pop_front();
                 std::rethrow_exception(error);
             }
-            const std::size_t k = std::min(count - total, front.samples.size() - taken_);
-            std::memcpy(out + total, front.samples.data() + taken_, k * sizeof(float));
+            const std::size_t k = std::min(count - total, front.count - taken_);
+            std::memcpy(out + total, front.samples.get() + taken_, k * sizeof(float));
             taken_ += k;
             total += k;
-            if (taken_ == front.samples.size()) {
+            if (taken_ == front.count) {
                 queue_.pop_front();
                 taken_ = 0;
                 lock.unlock();

@@ -46,7 +46,8 @@ public:
 
 private:
     struct Piece {
-        std::vector<float> samples;
+        std::unique_ptr<float[]> samples; // PieceSize, not cleared: the filter writes what it gives
+        std::size_t count = 0;
         std::exception_ptr error; // the filter failed after the samples
     };
 
