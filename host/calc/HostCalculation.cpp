@@ -4,6 +4,8 @@
 #include "host/calc/CalcError.h"
 #include "host/calc/EventInterpStage.h"
 #include "host/calc/ExpressionParser.h"
+#include "host/calc/StoredSource.h"
+#include "host/recording/SampleStream.h"
 #include "platform/hostsdk/DataDocument.h"
 #include "platform/win32/CodePage.h"
 
@@ -74,11 +76,7 @@ std::size_t BlockLength(IPlexaDataDocument* document, LONG block)
 
 } // namespace
 
-HostCalculation::~HostCalculation()
-{
-    filter_.reset();
-    sources_.clear();
-}
+HostCalculation::~HostCalculation() { End(); }
 
 HRESULT HostCalculation::Fail(HRESULT code, const std::string& text)
 {
@@ -141,7 +139,6 @@ STDMETHODIMP HostCalculation::Begin(LONG block, LONG inputCount, IUnknown** inpu
         return Fail(E_INVALIDARG, "the expression reads Ch" + std::to_string(needed) + " but Begin gave " +
                                       std::to_string(inputCount) + (inputCount == 1 ? " input" : " inputs"));
     try {
-        std::vector<SampleSource*> channels;
         for (int k = 0; k < needed; ++k) {
             void* found = nullptr;
             if (inputs[k] == nullptr || FAILED(inputs[k]->QueryInterface(IID_ISampleStream, &found)))
@@ -152,27 +149,46 @@ STDMETHODIMP HostCalculation::Begin(LONG block, LONG inputCount, IUnknown** inpu
                 End();
                 return Fail(E_INVALIDARG, "input " + std::to_string(k + 1) + " is not a sample stream");
             }
-            auto source = std::make_unique<StreamSource>(stream.Get(), k + 1);
+            inputs_.push_back(std::move(stream));
+        }
+        // Inputs that are closed channels on file are read directly, and the filter may run ahead of the reader.
+        const bool events = HasEvents(*expression_);
+        bool ahead = !events && needed > 0;
+        std::vector<std::shared_ptr<const hostrec::StoredSignal>> fixed;
+        for (const auto& stream : inputs_) {
+            const auto* reader = dynamic_cast<const hostrec::SampleStream*>(stream.Get());
+            fixed.push_back(reader != nullptr ? reader->FixedSamples() : nullptr);
+            ahead = ahead && fixed.back() != nullptr;
+        }
+        std::vector<SampleSource*> channels;
+        for (std::size_t k = 0; k < inputs_.size(); ++k) {
+            const int index = static_cast<int>(k) + 1;
+            std::unique_ptr<SampleSource> source;
+            if (ahead)
+                source = std::make_unique<StoredSource>(std::move(fixed[k]), index);
+            else
+                source = std::make_unique<StreamSource>(inputs_[k].Get(), index);
             source->Rewind();
             channels.push_back(source.get());
             sources_.push_back(std::move(source));
         }
-        EventStageFactory events;
-        if (HasEvents(*expression_)) {
+        EventStageFactory eventStages;
+        if (events) {
             IPlexaDataDocument* document = FindDataDocument(context, dataDocument_);
             if (document == nullptr) {
                 End();
                 return Fail(E_INVALIDARG, "eventinterp needs a data document: Begin's context is none");
             }
             const std::size_t length = BlockLength(document, block);
-            events = [this, document, block, length, sampleInterval](const ExpressionNode& call) {
+            eventStages = [this, document, block, length, sampleInterval](const ExpressionNode& call) {
                 const EventFunction& function = events_.at(call.name);
                 return std::make_unique<EventInterpStage>(function.Create(document, call.parameterText), block,
                                                           length, document, sampleInterval,
                                                           platform::WideToUtf8(function.Name()));
             };
         }
-        filter_ = std::make_unique<ChannelFilter>(*expression_, sampleInterval, channels, std::move(events));
+        filter_ = std::make_unique<FilterPipeline>(
+            std::make_unique<ChannelFilter>(*expression_, sampleInterval, channels, std::move(eventStages)), ahead);
         return Succeed();
     } catch (const CalcError& e) {
         End();
@@ -187,6 +203,7 @@ STDMETHODIMP HostCalculation::End()
 {
     filter_.reset();
     sources_.clear();
+    inputs_.clear();
     return S_OK;
 }
 
@@ -273,9 +290,9 @@ STDMETHODIMP HostCalculation::IsComplete(VARIANT_BOOL* complete)
     if (const HRESULT hr = CheckBegun(); FAILED(hr))
         return hr;
     // The output's length is final once every input's is.
-    for (const auto& source : sources_) {
+    for (const auto& stream : inputs_) {
         VARIANT_BOOL inputComplete = VARIANT_TRUE;
-        if (SUCCEEDED(source->Stream()->IsComplete(&inputComplete)) && inputComplete == VARIANT_FALSE)
+        if (SUCCEEDED(stream->IsComplete(&inputComplete)) && inputComplete == VARIANT_FALSE)
             return S_OK;
     }
     *complete = VARIANT_TRUE;

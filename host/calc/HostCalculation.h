@@ -1,6 +1,9 @@
 // The host's channel calculation: parses an expression, begins it on a block's input streams and serves
 // the filtered samples as a sample stream that can be read, skipped and moved (back by computing again
-// from the block start, forward by computing). See ChannelFilter.h for the filter.
+// from the block start, forward by computing). See ChannelFilter.h for the filter. When every input is a
+// closed channel on file (and no event function reads the data document), the filter runs ahead on a worker
+// thread that reads the files directly (FilterPipeline.h); otherwise, and always while a block grows, it
+// runs on the caller's thread as the reader asks.
 //
 // Failures answer an HRESULT and keep their text for IHostCalcErrorInfo: a refused expression or input
 // E_INVALIDARG, a call out of order E_UNEXPECTED, an input stream's failure that stream's code.
@@ -8,6 +11,7 @@
 
 #include "core/SimpleUnknownImp.h"
 #include "host/calc/ChannelFilter.h"
+#include "host/calc/FilterPipeline.h"
 #include "host/calc/EventFunction.h"
 #include "host/calc/ExpressionNode.h"
 #include "host/calc/StreamSource.h"
@@ -66,8 +70,9 @@ private:
     IUnknown* dataDocument_;
     std::optional<ExpressionNode> expression_;
     std::map<std::wstring, EventFunction> events_; // by the name as written
-    std::vector<std::unique_ptr<StreamSource>> sources_; // before filter_: the filter reads them
-    std::unique_ptr<ChannelFilter> filter_;
+    std::vector<KVT::COMPtr<ISampleStream>> inputs_;      // the streams Begin was given, in use
+    std::vector<std::unique_ptr<SampleSource>> sources_; // before filter_: the filter reads them
+    std::unique_ptr<FilterPipeline> filter_;
     std::string error_;
 };
 

@@ -20,6 +20,11 @@ std::string HResultText(HRESULT hr)
 
 } // namespace
 
+CalcError InputReadError(int index, HRESULT hr)
+{
+    return CalcError("input " + std::to_string(index) + " failed to read (" + HResultText(hr) + ")", hr);
+}
+
 StreamSource::StreamSource(ISampleStream* stream, int index) : stream_(stream), index_(index)
 {
     void* seek = nullptr;
@@ -35,7 +40,7 @@ std::size_t StreamSource::Read(float* out, std::size_t count)
         LONG read = 0;
         const HRESULT hr = stream_->Read(want, out + total, &read);
         if (FAILED(hr))
-            throw CalcError("input " + std::to_string(index_) + " failed to read (" + HResultText(hr) + ")", hr);
+            throw InputReadError(index_, hr);
         if (read < 0 || read > want)
             throw CalcError("input " + std::to_string(index_) + " reported " + std::to_string(read) +
                                 " samples read for " + std::to_string(want) + " asked",

@@ -3,10 +3,14 @@
 #pragma once
 
 #include "core/COMPtr.h"
+#include "host/calc/CalcError.h"
 #include "host/calc/SampleSource.h"
 #include "platform/hostsdk/SampleStream.h"
 
 namespace hostcalc {
+
+// The failure of input `index` (1 for Ch1) to read, with the reader's code.
+CalcError InputReadError(int index, HRESULT hr);
 
 class StreamSource final : public SampleSource {
 public:

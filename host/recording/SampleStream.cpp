@@ -51,6 +51,14 @@ const Channel* SampleStream::Samples() const
     return &block.channels[channel_];
 }
 
+std::shared_ptr<const StoredSignal> SampleStream::FixedSamples() const
+{
+    const Channel* samples = Samples();
+    if (samples == nullptr || !samples->stored || recording_->blocks[block_].open || limit_ < samples->SampleCount())
+        return nullptr;
+    return samples->stored;
+}
+
 std::size_t SampleStream::End() const
 {
     const Channel* samples = Samples();

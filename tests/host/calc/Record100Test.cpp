@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,11 +44,14 @@ protected:
 
     // The detector's expression for a QRS width of 80 ms at the record's rate, run through the host's
     // calculation and read in chunks of 32.
-    static std::vector<float> Calculate(const wchar_t* expression)
+    // edit, when given, runs once the first chunk has been read.
+    static std::vector<float> Calculate(const wchar_t* expression,
+                                        const std::shared_ptr<hostrec::Recording>& from = recording,
+                                        const std::function<void()>& edit = {})
     {
-        const hostrec::Block& block = recording->blocks.at(0);
+        const hostrec::Block& block = from->blocks.at(0);
         KVT::COMPtr<ISampleStream> reader;
-        EXPECT_EQ(hostrec::SampleStream::Open(recording, 0, 0, 0, -1, reader.ReleaseAndGetAddressOf()), S_OK);
+        EXPECT_EQ(hostrec::SampleStream::Open(from, 0, 0, 0, -1, reader.ReleaseAndGetAddressOf()), S_OK);
         KVT::COMPtr<IHostCalcClass> classObject;
         classObject.Attach(new hostcalc::HostCalcClass(0));
         KVT::COMPtr<IHostCalculation> calculation;
@@ -64,8 +68,11 @@ protected:
         float chunk[32];
         LONG read = 0;
         HRESULT hr = S_OK;
-        while ((hr = output->Read(32, chunk, &read)) == S_OK)
+        while ((hr = output->Read(32, chunk, &read)) == S_OK) {
             out.insert(out.end(), chunk, chunk + read);
+            if (edit && out.size() == 32)
+                edit();
+        }
         EXPECT_EQ(hr, S_FALSE);
         out.insert(out.end(), chunk, chunk + read);
         calculation->End();
@@ -144,4 +151,22 @@ TEST_F(Record100, OutputPeaksFindTheReferenceBeats)
     ASSERT_EQ(beats.size(), 2273u);
     EXPECT_GE(sensitivity, 0.99);
     EXPECT_GE(precision, 0.99);
+}
+
+// Read on demand from the file, the calculation runs ahead of its reader on a worker thread and gives the
+// same samples; an edit of the recording while it runs does not reach the samples the worker reads (the
+// edit replaces the channel's samples with a copy in memory).
+TEST_F(Record100, OnDemandTheSameOutputAsInMemoryWhileTheRecordingIsEdited)
+{
+    const wchar_t* expression = L"Smooth(Abs(Narrowbandpass(Ch1,16.25,16.25)),37)";
+    const std::vector<float> expected = Calculate(expression);
+    hostrec::WfdbReadOptions options;
+    options.samplesOnDemand = true;
+    auto onDemand = std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(testdata::File("100"), options));
+    ASSERT_TRUE(onDemand->blocks.at(0).channels.at(0).stored);
+    EXPECT_EQ(Calculate(expression, onDemand), expected);
+    hostrec::Channel& channel = onDemand->blocks.at(0).channels.at(0);
+    EXPECT_EQ(Calculate(expression, onDemand, [&] { channel.EditSamples().assign(channel.SampleCount(), 0.0f); }),
+              expected);
+    EXPECT_FALSE(channel.stored);
 }
