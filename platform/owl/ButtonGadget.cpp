@@ -1,8 +1,6 @@
 #include "platform/owl/ButtonGadget.h"
 
 #include "platform/gdi/Frame.h"
-#include "platform/owl/Module.h"
-#include "platform/win32/Library.h"
 
 #include <algorithm>
 
@@ -11,13 +9,6 @@ namespace owl {
 namespace {
 
 constexpr int kGap = 2; // between text and glyph
-
-HINSTANCE ModuleOf(const TGadgetWindow* window)
-{
-    // Without a module of its own the window's glyphs come from the program's resources.
-    return window != nullptr && window->GetModule() != nullptr ? window->GetModule()->GetHandle()
-                                                               : GetModuleHandleW(nullptr);
-}
 
 } // namespace
 
@@ -80,10 +71,10 @@ void TButtonGadget::SetShadowStyle(TShadowStyle style)
 
 TDib* TButtonGadget::GetGlyphDib()
 {
-    if (GlyphResId == nullptr)
+    if (GlyphResId == nullptr || Window == nullptr)
         return nullptr;
     try {
-        auto* dib = new TDib(ModuleOf(Window), GlyphResId);
+        auto* dib = new TDib(Window->GetResourceInstance(), GlyphResId);
         dib->MapUIColors(TDib::MapFace | TDib::MapText | TDib::MapShadow | TDib::MapHighlight);
         return dib;
     } catch (const TXGdi&) {

@@ -5,6 +5,7 @@
 #include "platform/owl/CommandEnabler.h"
 #include "platform/owl/Module.h"
 #include "platform/win32/Input.h"
+#include "platform/win32/Library.h"
 #include "platform/win32/Resources.h"
 #include "platform/win32/WindowPos.h"
 
@@ -453,15 +454,19 @@ void TGadgetWindow::SyncTools()
     }
 }
 
+HINSTANCE TGadgetWindow::GetResourceInstance() const
+{
+    return GetModule() != nullptr ? GetModule()->GetHandle() : GetModuleHandleW(nullptr);
+}
+
 LRESULT TGadgetWindow::EvNotify(WPARAM, LPARAM lParam)
 {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
     if (header == nullptr || header->hwndFrom != tooltip_ || header->code != TTN_GETDISPINFOW)
         return DefaultProcessing();
     auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
-    const HINSTANCE instance = GetModule() != nullptr ? GetModule()->GetHandle() : nullptr;
     wchar_t buffer[256] = {};
-    const int length = LoadStringW(instance, static_cast<UINT>(header->idFrom), buffer, 256);
+    const int length = LoadStringW(GetResourceInstance(), static_cast<UINT>(header->idFrom), buffer, 256);
     tipText_.assign(buffer, static_cast<std::size_t>(std::max(length, 0)));
     info->lpszText = tipText_.data();
     return 0;

@@ -183,6 +183,9 @@ public:
     // Tiles the gadgets and sizes the window (when it shrink-wraps).
     virtual void LayoutSession();
 
+    // Where the gadgets' glyphs and tip strings come from: the window's module, else the program.
+    HINSTANCE GetResourceInstance() const;
+
     // Tooltips for the gadgets with an id: the tip's text is the module's string of that id.
     void EnableTooltip(bool enable = true);
     HWND GetTooltip() const { return tooltip_; }

@@ -5,6 +5,8 @@
 #include "platform/owl/ButtonGadget.h"
 #include "platform/owl/Gadget.h"
 #include "platform/win32/Input.h"
+#include "platform/win32/Timer.h"
+#include "platform/win32/Window.h"
 #include "tests/common/MessageLog.h"
 
 #include <gtest/gtest.h>
@@ -300,6 +302,99 @@ TEST_F(OwlGadgetTest, SetTextRepaintsOnlyWhenTheTextChanges)
     EXPECT_TRUE(GetUpdateRect(bar->GetHandle(), &update, FALSE));
     EXPECT_EQ(update, static_cast<RECT>(status->GetBounds()));
     EXPECT_STREQ(status->GetText(), L"12 beats");
+}
+
+TEST_F(OwlGadgetTest, TextAndGlyphShareTheFaceByLayoutStyleTwoPixelsApart)
+{
+    // Text room 4 x 6 by 11, glyph 4 x 2, inside a face of (2, 2)-(42, 32).
+    struct Case {
+        const char* what;
+        TButtonTextGadget::TStyle style;
+        TButtonTextGadget::TLayoutStyle layout;
+        TRect text;
+        TRect glyph;
+        owl::TSize desired; // shrink-wrapped, borders 2 each
+    };
+    using G = TButtonTextGadget;
+    const Case cases[] = {
+        {"glyph only", G::sBitmap, G::lTextLeft, {}, {2, 2, 42, 32}, {8, 6}},
+        {"text only", G::sText, G::lTextLeft, {2, 2, 42, 32}, {}, {28, 15}},
+        {"text left", G::sBitmapText, G::lTextLeft, {2, 2, 26, 32}, {28, 2, 42, 32}, {34, 15}},
+        {"text top", G::sBitmapText, G::lTextTop, {2, 2, 42, 13}, {2, 15, 42, 32}, {28, 19}},
+        {"text right", G::sBitmapText, G::lTextRight, {8, 2, 42, 32}, {2, 2, 6, 32}, {34, 15}},
+        {"text bottom", G::sBitmapText, G::lTextBottom, {2, 21, 42, 32}, {2, 2, 42, 19}, {28, 19}},
+    };
+    Frame frame;
+    TGadgetWindow* bar = MakeBar(frame);
+    auto* gadget = new TButtonTextGadget(5, kGlyph, G::sBitmap);
+    bar->Insert(*gadget);
+    ASSERT_TRUE(frame.Create());
+    for (const Case& c : cases) {
+        gadget->SetStyle(c.style);
+        gadget->SetLayoutStyle(c.layout);
+        TRect text, glyph;
+        gadget->Layout(TRect(2, 2, 42, 32), text, glyph);
+        EXPECT_EQ(text, c.text) << c.what;
+        EXPECT_EQ(glyph, c.glyph) << c.what;
+        owl::TSize desired;
+        gadget->GetDesiredSize(desired);
+        EXPECT_EQ(desired, c.desired) << c.what;
+    }
+}
+
+// Records what the window hands it.
+class RecordingGadget : public TGadget {
+public:
+    explicit RecordingGadget(int id) : TGadget(id, Plain) { SetShrinkWrap(false, false); }
+    void Created() override { events.push_back("created"); }
+    void MouseEnter(UINT, const owl::TPoint& p) override { events.push_back("enter " + Xy(p)); }
+    void MouseLeave(UINT, const owl::TPoint&) override { events.push_back("leave"); }
+    void LButtonDown(UINT, const owl::TPoint& p) override { events.push_back("down " + Xy(p)); }
+    static std::string Xy(const owl::TPoint& p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+    std::vector<std::string> events;
+};
+
+TEST_F(OwlGadgetTest, MouseReachesTheGadgetUnderItInItsOwnCoordinatesAndTipsShowTheModulesString)
+{
+    Frame frame;
+    TGadgetWindow* bar = MakeBar(frame);
+    bar->SetShrinkWrap(false, false);
+    auto* first = new RecordingGadget(60000);  // the fixture's string "English (US) 60000"
+    auto* second = new RecordingGadget(61234); // no such string
+    bar->Insert(*first);
+    bar->Insert(*second);
+    bar->EnableTooltip();
+    ASSERT_TRUE(frame.Create());
+    first->SetBounds(TRect(2, 1, 52, 21));
+    second->SetBounds(TRect(52, 1, 102, 21));
+    bar->LayoutSession(); // keeps the sizes: neither shrink-wraps
+    EXPECT_EQ(second->GetBounds(), TRect(52, 1, 102, 39));
+
+    const HWND tip = bar->GetTooltip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 2);
+
+    auto screen = [bar](int x, int y) {
+        owl::TPoint p(x, y);
+        bar->ClientToScreen(p);
+        return p;
+    };
+    platform::MouseMoveTo(screen(10, 5));
+    platform::PumpMessages();
+    platform::AdvanceClock(platform::kTooltipDelay);
+    platform::PumpMessages();
+    EXPECT_TRUE(IsWindowVisible(tip)) << "the string of the gadget's id";
+
+    platform::MouseMoveTo(screen(60, 7));
+    platform::PumpMessages();
+    platform::AdvanceClock(platform::kTooltipDelay);
+    platform::PumpMessages();
+    EXPECT_FALSE(IsWindowVisible(tip)) << "no string, no tip";
+
+    platform::MouseDown(platform::MouseButton::Left, screen(61, 8));
+    platform::PumpMessages();
+    EXPECT_EQ(first->events, (std::vector<std::string>{"created", "enter 8,4", "leave"}));
+    EXPECT_EQ(second->events, (std::vector<std::string>{"created", "enter 8,6", "down 9,7"}));
 }
 
 TEST_F(OwlGadgetTest, SnapshotOfABar)
