@@ -102,6 +102,16 @@ void SetScaleOption(IAxisScale* scale, LONG bit)
     });
 }
 
+IUnknown* SaveScaleState(IAxisScale* scale)
+{
+    IUnknown* state = nullptr;
+    WithLimits(scale, [&](IAxisScaleLimits* limits) {
+        if (FAILED(limits->SaveState(0, &state)))
+            state = nullptr;
+    });
+    return state;
+}
+
 bool ScalesReady(IAxisScale* x, IAxisScale* y)
 {
     auto ready = [](IAxisScale* scale) {

@@ -28,6 +28,8 @@ void SetScaleDataLimits(IAxisScale* scale, double min, double max);
 void SetScaleBounds(IAxisScale* scale, double min, double max);
 void SetScaleSpan(IAxisScale* scale, double span);
 void SetScaleOption(IAxisScale* scale, LONG bit); // GetOptions, OR the bit, SetOptions
+// A state object standing for the scale as it is (one reference for the caller), or null.
+IUnknown* SaveScaleState(IAxisScale* scale);
 // Both scales answer IAxisScaleLimits, both GetOptions succeed and both carry the ready bit.
 bool ScalesReady(IAxisScale* x, IAxisScale* y);
 // The axis band of a scale or state object through IAxisScaleRenderer; nullopt when it has none.
