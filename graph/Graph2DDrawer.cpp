@@ -1,6 +1,7 @@
 #include "graph/Graph2DDrawer.h"
 
 #include "core/String.h"
+#include "graph/GraphGraticule.h"
 #include "graph/Plotter.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/owl/Window.h"
@@ -52,7 +53,7 @@ Graph2DDrawer::UpdateLock::UpdateLock(Graph2DDrawer& drawer, bool xAxis)
 Graph2DDrawer::UpdateLock::~UpdateLock() { --count_; }
 
 Graph2DDrawer::Graph2DDrawer(LONG xId, LONG yId)
-    : xPixelMap_(new AxisTransform), yPixelMap_(new AxisTransform), xUnitMap_(new AxisTransform),
+    : graticule_(new GraphGraticule), xPixelMap_(new AxisTransform), yPixelMap_(new AxisTransform), xUnitMap_(new AxisTransform),
       yUnitMap_(new AxisTransform)
 {
     IAxisScale* x = CreatePlainScale(xId, PlainXScaleFlags);
@@ -76,6 +77,7 @@ Graph2DDrawer::~Graph2DDrawer()
         DeleteObject(cache_);
     Release(xSavedState_);
     Release(ySavedState_);
+    delete graticule_;
     delete xPixelMap_;
     delete yPixelMap_;
     delete xUnitMap_;
@@ -176,6 +178,14 @@ void Graph2DDrawer::Render(HDC dc, HDC dc2, bool erase, const RECT& r)
     GetFrameRect(frame, r);
     if (ScalesReady(xScale_, yScale_))
         RenderAxes(dc, r, false);
+    if (displayInfo_.gridShown) {
+        // During an axis drag the grid follows the state saved when the drag began.
+        graticule_->displayInfo = displayInfo_;
+        graticule_->SetScales(xLocks_ > 0 && xSavedState_ != nullptr ? xSavedState_ : xScale_,
+                              yLocks_ > 0 && ySavedState_ != nullptr ? ySavedState_ : yScale_);
+        graticule_->rect = plot;
+        graticule_->Draw(dc, dc2, nullptr);
+    }
     MoveToEx(dc, plot.left, plot.top, nullptr);
     LineTo(dc, plot.left, plot.bottom - 1);
     LineTo(dc, plot.right, plot.bottom - 1);
@@ -268,6 +278,12 @@ void Graph2DDrawer::DrawTo(HDC dc, HDC attributeDc, const RECT& r)
         xScale_->Draw(dc, attributeDc, VARIANT_FALSE);
         yScale_->Draw(dc, attributeDc, VARIANT_FALSE);
     }
+}
+
+void Graph2DDrawer::SetDisplayInfo(const GraphDisplayInfo& info)
+{
+    displayInfo_ = info;
+    graticule_->displayInfo = info;
 }
 
 void Graph2DDrawer::Invalidate()

@@ -17,6 +17,8 @@ class TWindow;
 
 namespace MGraph1 {
 
+class GraphGraticule;
+
 class GraphBase {
 public:
     GraphBase() = default;
@@ -37,7 +39,7 @@ public:
     int32_t value1 = 1;   // kept for the owner, not interpreted
     int32_t value2 = 175; // kept for the owner, not interpreted
     COLORREF gridColour = 0xFFAFAF;
-    int32_t gridSolid = 0; // 0: dotted lines
+    int32_t gridDots = 0; // nonzero: a dot at each crossing; 0: dotted lines
     bool gridShown = true;
 };
 
@@ -60,7 +62,7 @@ public:
     virtual void GetPlotRect(RECT& out, const RECT& rect) const;
     virtual void GetFrameRect(RECT& out, const RECT& rect) const { out = rect; }
 
-    virtual void SetDisplayInfo(const GraphDisplayInfo& info) { displayInfo_ = info; }
+    virtual void SetDisplayInfo(const GraphDisplayInfo& info);
     virtual GraphDisplayInfo GetDisplayInfo() const { return displayInfo_; }
     virtual void Invalidate();
 
@@ -174,6 +176,7 @@ protected:
     bool yDrives_ = false;
     IAxisScale* xScale_ = nullptr;
     IAxisScale* yScale_ = nullptr;
+    GraphGraticule* graticule_;
     AxisTransform* xPixelMap_;
     AxisTransform* yPixelMap_;
     AxisTransform* xUnitMap_;

@@ -108,7 +108,7 @@ TEST(Graph2DDrawer, DefaultsAndReferencesBalanced)
         EXPECT_EQ(info.value1, 1);
         EXPECT_EQ(info.value2, 175);
         EXPECT_EQ(info.gridColour, 0xFFAFAFu);
-        EXPECT_EQ(info.gridSolid, 0);
+        EXPECT_EQ(info.gridDots, 0);
         EXPECT_TRUE(info.gridShown);
         EXPECT_EQ(drawer.LeftMargin(), 60);
         EXPECT_EQ(drawer.TopMargin(), 0);
@@ -255,6 +255,18 @@ TEST(Graph2DDrawer, DrawToPutsTheAxesUnderThePlotWhereverTheDrawerSits)
         EXPECT_TRUE(canvas.Black(65, 203));
         EXPECT_TRUE(canvas.Black(464, 204));
         EXPECT_FALSE(canvas.Black(465, 204));
+        // The grid: every other pixel of the tick columns and rows inside the plot, nothing between.
+        const COLORREF grid = RGB(175, 175, 255);
+        int onColumn = 0, onRow = 0;
+        for (int row = 6; row < 204; ++row) {
+            onColumn += GetPixel(canvas.dc, 105, row) == grid;
+            EXPECT_TRUE(GetPixel(canvas.dc, 106, row) != grid || row == 55 || row == 105 || row == 155) << row;
+        }
+        for (int column = 66; column < 465; ++column)
+            onRow += GetPixel(canvas.dc, column, 55) == grid;
+        EXPECT_NEAR(onColumn, 198 / 2, 5) << what;
+        EXPECT_NEAR(onRow, 399 / 2, 12) << what;
+        EXPECT_NE(GetPixel(canvas.dc, 106, 56), grid);
         // y ticks at columns 61 to 64.
         for (const int row : {5, 55, 105, 155}) {
             EXPECT_TRUE(canvas.Black(61, row)) << what << ' ' << row;
