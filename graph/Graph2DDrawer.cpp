@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace MGraph1 {
 
@@ -41,6 +42,25 @@ void SetScaleTitle(IAxisScale* scale, const std::wstring& title)
 }
 
 bool IsEmpty(const RECT& r) { return r.right - r.left < 1 || r.bottom - r.top < 1; }
+
+// Bounds narrower than span grow from their lower end; a view narrower than span grows from its start,
+// or starts at the lower bound when the (old) upper bound would cut it.
+struct SpanWidening {
+    std::optional<std::pair<double, double>> bounds;
+    std::optional<std::pair<double, double>> view;
+};
+
+SpanWidening WidenToSpan(std::pair<double, double> bounds, std::pair<double, double> view, double span)
+{
+    SpanWidening w;
+    const auto [lo, hi] = bounds;
+    if (std::fabs(hi - lo) < span)
+        w.bounds = std::pair{lo, lo + span};
+    const auto [a, b] = view;
+    if (std::fabs(b - a) < span)
+        w.view = hi < a + span ? std::pair{lo, lo + span} : std::pair{a, a + span};
+    return w;
+}
 
 } // namespace
 
@@ -370,16 +390,11 @@ void Graph2DDrawer::SetMinXSpan(double span)
         xSpan_ = span;
         ApplyXSpan(span);
     }
-    const auto [lo, hi] = xBounds_;
-    if (std::fabs(hi - lo) < span)
-        SetXBounds(lo, lo + span);
-    const auto [a, b] = domain_;
-    if (std::fabs(b - a) < span) {
-        if (hi < a + span)
-            SetDomain(lo, lo + span);
-        else
-            SetDomain(a, a + span);
-    }
+    const SpanWidening w = WidenToSpan(xBounds_, domain_, span);
+    if (w.bounds)
+        SetXBounds(w.bounds->first, w.bounds->second);
+    if (w.view)
+        SetDomain(w.view->first, w.view->second);
 }
 
 void Graph2DDrawer::SetMinYSpan(double span)
@@ -390,16 +405,11 @@ void Graph2DDrawer::SetMinYSpan(double span)
         ySpan_ = span;
         ApplyYSpan(span);
     }
-    const auto [lo, hi] = yBounds_;
-    if (std::fabs(hi - lo) < span)
-        SetYBounds(lo, lo + span);
-    const auto [a, b] = range_;
-    if (std::fabs(b - a) < span) {
-        if (hi < a + span)
-            SetRange(lo, lo + span);
-        else
-            SetRange(a, a + span);
-    }
+    const SpanWidening w = WidenToSpan(yBounds_, range_, span);
+    if (w.bounds)
+        SetYBounds(w.bounds->first, w.bounds->second);
+    if (w.view)
+        SetRange(w.view->first, w.view->second);
 }
 
 // --- axes ---

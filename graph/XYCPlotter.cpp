@@ -1,6 +1,7 @@
 #include "graph/XYCPlotter.h"
 
 #include "graph/ClipLine.h"
+#include "graph/PlotterPen.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
@@ -35,38 +36,6 @@ void Stroke(HDC dc, POINT from, POINT to)
     MoveToEx(dc, from.x, from.y, nullptr);
     LineTo(dc, to.x, to.y);
 }
-
-// The plotter's pen, switched per colour.
-class PointPen {
-public:
-    PointPen(HDC dc, int style, float width) : dc_(dc), style_(style), width_(static_cast<int>(width))
-    {
-        pen_ = CreatePen(style_, width_, 0);
-        old_ = SelectObject(dc_, pen_);
-    }
-    ~PointPen()
-    {
-        SelectObject(dc_, old_);
-        DeleteObject(pen_);
-    }
-    void Use(COLORREF colour)
-    {
-        if (colour == colour_)
-            return;
-        HPEN next = CreatePen(style_, width_, colour);
-        SelectObject(dc_, next);
-        DeleteObject(pen_);
-        pen_ = next;
-        colour_ = colour;
-    }
-
-private:
-    HDC dc_;
-    int style_, width_;
-    HPEN pen_;
-    HGDIOBJ old_;
-    COLORREF colour_ = 0;
-};
 
 } // namespace
 
@@ -237,7 +206,7 @@ void XYCPlotter::DrawCore(HDC dc, const PointDrawArgs& a)
         return;
     const RECT& plot = a.plotRect;
     const RECT clip{plot.left + 1, plot.top, plot.right, plot.bottom - 1};
-    PointPen pen(dc, penStyle, lineWidth);
+    PlotterPen pen(dc, penStyle, lineWidth, false);
     const bool record = (a.flags & PointFlags::NoHitMap) == 0 && a.hitMap != nullptr;
     bool havePrevious = false;
     double previousX = 0, previousY = 0;
@@ -252,7 +221,7 @@ void XYCPlotter::DrawCore(HDC dc, const PointDrawArgs& a)
             if (!std::isnan(px) && a.markers && px >= plot.left && px < plot.right) {
                 pen.Use(colour);
                 const int x = ClampToPixel(px);
-                Stroke(dc, {x - a.markerWidth, plot.top}, {x + a.markerWidth + 1, plot.top});
+                pen.Segment({x - a.markerWidth, plot.top}, {x + a.markerWidth + 1, plot.top});
             }
             havePrevious = false;
             continue;
@@ -276,10 +245,10 @@ void XYCPlotter::DrawCore(HDC dc, const PointDrawArgs& a)
                           static_cast<float>(py)};
             if (!outside && !previousOutside) {
                 pen.Use(colour);
-                Stroke(dc, {ClampToPixel(previousX), ClampToPixel(previousY)}, {ClampToPixel(px), ClampToPixel(py)});
+                pen.Segment({ClampToPixel(previousX), ClampToPixel(previousY)}, {ClampToPixel(px), ClampToPixel(py)});
             } else if (ClipLine(s, clip)) {
                 pen.Use(colour);
-                Stroke(dc, {ClampToPixel(s.x1), ClampToPixel(s.y1)}, {ClampToPixel(s.x2), ClampToPixel(s.y2)});
+                pen.Segment({ClampToPixel(s.x1), ClampToPixel(s.y1)}, {ClampToPixel(s.x2), ClampToPixel(s.y2)});
             }
         }
         if (!skip && !outside) {

@@ -1,77 +1,13 @@
 #include "graph/YCPlotter.h"
 
 #include "graph/ClipLine.h"
+#include "graph/PlotterPen.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace MGraph1 {
-
-namespace {
-
-constexpr std::size_t BatchLimit = 128; // points held before a PolyPolyline call
-
-// The pen of a series: switched per colour; segments of a single-coloured series wait in a batch.
-class SeriesPen {
-public:
-    SeriesPen(HDC dc, int style, float width, bool batched)
-        : dc_(dc), style_(style), width_(static_cast<int>(width)), batched_(batched)
-    {
-        pen_ = CreatePen(style_, width_, 0);
-        old_ = SelectObject(dc_, pen_);
-    }
-    ~SeriesPen()
-    {
-        Flush();
-        SelectObject(dc_, old_);
-        DeleteObject(pen_);
-    }
-    void Use(COLORREF colour)
-    {
-        if (colour == colour_)
-            return;
-        Flush();
-        HPEN next = CreatePen(style_, width_, colour);
-        SelectObject(dc_, next);
-        DeleteObject(pen_);
-        pen_ = next;
-        colour_ = colour;
-    }
-    void Segment(POINT from, POINT to)
-    {
-        if (!batched_) {
-            MoveToEx(dc_, from.x, from.y, nullptr);
-            LineTo(dc_, to.x, to.y);
-            return;
-        }
-        points_.push_back(from);
-        points_.push_back(to);
-        if (points_.size() > BatchLimit)
-            Flush();
-    }
-    void Flush()
-    {
-        if (points_.empty())
-            return;
-        counts_.assign(points_.size() / 2, 2);
-        PolyPolyline(dc_, points_.data(), counts_.data(), static_cast<DWORD>(counts_.size()));
-        points_.clear();
-    }
-
-private:
-    HDC dc_;
-    int style_;
-    int width_;
-    bool batched_;
-    HPEN pen_;
-    HGDIOBJ old_;
-    COLORREF colour_ = 0;
-    std::vector<POINT> points_;
-    std::vector<DWORD> counts_;
-};
-
-} // namespace
 
 void PushViewIntoData(PlotDataBase& data, double domainMin, double domainMax, double rangeMin, double rangeMax)
 {
@@ -99,13 +35,6 @@ bool YCPlotter::NeedsFullRedraw()
     return dirty || (base != nullptr && base->redrawPending);
 }
 
-void YCPlotter::FillMarkerSizes(HDC dc, HDC dc2, SeriesDrawArgs& args) const
-{
-    HDC metrics = dc2 != nullptr ? dc2 : dc;
-    args.markerHalfWidth = std::max(2, GetDeviceCaps(metrics, LOGPIXELSX) * 2 / 72) / 2;
-    args.markerHalfHeight = std::max(2, GetDeviceCaps(metrics, LOGPIXELSY) * 2 / 72) / 2;
-}
-
 void YCPlotter::MapSeries(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect)
 {
     auto* series = dynamic_cast<YCPlotData*>(data);
@@ -113,17 +42,8 @@ void YCPlotter::MapSeries(HDC dc, HDC dc2, const RECT& plotRect, const RECT& fra
         return;
     PushViewIntoData(*series, domainMin, domainMax, rangeMin, rangeMax);
     SeriesDrawArgs args{plotRect, frameRect};
-    const COLORREF* colours = nullptr;
-    COLORREF single = 0;
-    if (series->GetSeries(this->series, args.count, args.x0, args.dx, args.values, colours, single)) {
-        series->redrawPending = false;
-        args.colours = colours;
-        args.stride = colours != nullptr ? 1 : 0;
-        args.colour = single;
-        args.markers = args.count < (plotRect.right - plotRect.left) / 4;
-        FillMarkerSizes(dc, dc2, args);
-        DrawSeries(dc, dc2, args);
-    }
+    if (series->GetSeries(this->series, args.count, args.x0, args.dx, args.values, args.colours, args.colour))
+        DrawFetched(dc, dc2, *series, args, args.count < (plotRect.right - plotRect.left) / 4);
     dirty = false;
 }
 
@@ -134,19 +54,22 @@ void YCPlotterEx::MapSeries(HDC dc, HDC dc2, const RECT& plotRect, const RECT& f
         return;
     PushViewIntoData(*series, domainMin, domainMax, rangeMin, rangeMax);
     SeriesDrawArgs args{plotRect, frameRect};
-    const COLORREF* colours = nullptr;
-    COLORREF single = 0;
     uint32_t flags = 0;
-    if (series->GetSeriesEx(this->series, args.count, args.x0, args.dx, args.values, colours, single, flags)) {
-        series->redrawPending = false;
-        args.colours = colours;
-        args.stride = colours != nullptr ? 1 : 0;
-        args.colour = single;
-        args.markers = (flags & YCPlotDataEx::MarkerFlag) != 0;
-        FillMarkerSizes(dc, dc2, args);
-        DrawSeries(dc, dc2, args);
-    }
+    if (series->GetSeriesEx(this->series, args.count, args.x0, args.dx, args.values, args.colours, args.colour,
+                            flags))
+        DrawFetched(dc, dc2, *series, args, (flags & YCPlotDataEx::MarkerFlag) != 0);
     dirty = false;
+}
+
+void YCPlotter::DrawFetched(HDC dc, HDC dc2, YCPlotData& series, SeriesDrawArgs& args, bool markers)
+{
+    series.redrawPending = false;
+    args.stride = args.colours != nullptr ? 1 : 0;
+    args.markers = markers;
+    HDC metrics = dc2 != nullptr ? dc2 : dc;
+    args.markerHalfWidth = std::max(2, GetDeviceCaps(metrics, LOGPIXELSX) * 2 / 72) / 2;
+    args.markerHalfHeight = std::max(2, GetDeviceCaps(metrics, LOGPIXELSY) * 2 / 72) / 2;
+    DrawSeries(dc, dc2, args);
 }
 
 void YCPlotter::DrawSeries(HDC dc, HDC /*dc2*/, const SeriesDrawArgs& a)
@@ -155,7 +78,7 @@ void YCPlotter::DrawSeries(HDC dc, HDC /*dc2*/, const SeriesDrawArgs& a)
         return;
     const RECT& plot = a.plotRect;
     const RECT clip{plot.left + 1, plot.top, plot.right, plot.bottom - 1};
-    SeriesPen pen(dc, penStyle, lineWidth, a.stride == 0);
+    PlotterPen pen(dc, penStyle, lineWidth, a.stride == 0);
     bool havePrevious = false;
     POINT previous{};
     bool previousClipped = false;

@@ -50,7 +50,8 @@ public:
     virtual void DrawSeries(HDC dc, HDC dc2, const SeriesDrawArgs& args);
 
 protected:
-    void FillMarkerSizes(HDC dc, HDC dc2, SeriesDrawArgs& args) const;
+    // Draws fetched values: the data's redraw is no longer pending; marker sizes from dc2 (or dc).
+    void DrawFetched(HDC dc, HDC dc2, YCPlotData& series, SeriesDrawArgs& args, bool markers);
 };
 
 class YCPlotterEx : public YCPlotter {

@@ -98,48 +98,32 @@ bool StartOnce()
     return started;
 }
 
-void BM_SeriesPaint(benchmark::State& state)
+// Paints a scene with one plotter over Data; the data is marked changed before each paint unless unchanged.
+template <class Data, class PlotterType>
+void PaintScene(benchmark::State& state, bool unchanged)
 {
     StartOnce();
     Scene scene;
-    auto* data = new Wave;
-    auto* plotter = new YCPlotterEx;
-    plotter->SetData(data, 0, true);
-    scene.drawer->AddPlotter(plotter, true);
-    for (auto _ : state) {
-        data->SetChanged(true);
-        scene.Paint();
-    }
-}
-BENCHMARK(BM_SeriesPaint)->Unit(benchmark::kMillisecond);
-
-void BM_PointsPaint(benchmark::State& state)
-{
-    StartOnce();
-    Scene scene;
-    auto* data = new Cloud;
-    auto* plotter = new XYCPlotter;
-    plotter->SetData(data, 0, true);
-    scene.drawer->AddPlotter(plotter, true);
-    for (auto _ : state) {
-        data->SetChanged(true);
-        scene.Paint();
-    }
-}
-BENCHMARK(BM_PointsPaint)->Unit(benchmark::kMillisecond);
-
-void BM_PointsRepaintUnchanged(benchmark::State& state)
-{
-    StartOnce();
-    Scene scene;
-    auto* data = new Cloud;
-    auto* plotter = new XYCPlotter;
+    auto* data = new Data;
+    auto* plotter = new PlotterType;
     plotter->SetData(data, 0, true);
     scene.drawer->AddPlotter(plotter, true);
     scene.Paint();
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (!unchanged)
+            data->SetChanged(true);
         scene.Paint();
+    }
 }
+
+void BM_SeriesPaint(benchmark::State& state) { PaintScene<Wave, YCPlotterEx>(state, false); }
+BENCHMARK(BM_SeriesPaint)->Unit(benchmark::kMillisecond);
+
+void BM_PointsPaint(benchmark::State& state) { PaintScene<Cloud, XYCPlotter>(state, false); }
+BENCHMARK(BM_PointsPaint)->Unit(benchmark::kMillisecond);
+
+// The cache copy: a series would re-render at every paint, joined points unchanged do not.
+void BM_PointsRepaintUnchanged(benchmark::State& state) { PaintScene<Cloud, XYCPlotter>(state, true); }
 BENCHMARK(BM_PointsRepaintUnchanged)->Unit(benchmark::kMillisecond);
 
 } // namespace
