@@ -206,7 +206,8 @@ void XYCPlotter::DrawCore(HDC dc, const PointDrawArgs& a)
         return;
     const RECT& plot = a.plotRect;
     const RECT clip{plot.left + 1, plot.top, plot.right, plot.bottom - 1};
-    PlotterPen pen(dc, penStyle, lineWidth, false);
+    // One colour: lines and marks share it, so the lines may wait in batches without changing the picture.
+    PlotterPen pen(dc, penStyle, lineWidth, a.stride == 0);
     const bool record = (a.flags & PointFlags::NoHitMap) == 0 && a.hitMap != nullptr;
     bool havePrevious = false;
     double previousX = 0, previousY = 0;

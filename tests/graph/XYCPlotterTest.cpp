@@ -109,8 +109,8 @@ TEST(XYCPlotter, PointsWithoutAValueAreNotDrawnNorJoined)
     Recorded noY({1.0f, 2.0f, 3.0f}, {0.0f, nan, 0.0f}, PointFlags::JoinLines | PointFlags::Marker);
     EXPECT_EQ(noY.data->HitRecordCount(), 2u);
     // x 2 is pixel 80; the stroke runs from 80 - 2 to 80 + 2 + 1 at row 0.
-    EXPECT_NE(noY.all.find("Polyline (78,0) (83,0)"), std::string::npos) << noY.all;
-    EXPECT_EQ(noY.Count("Polyline"), 2 * 2 + 1) << "two crosses and the stroke";
+    EXPECT_NE(noY.all.find("(78,0) (83,0)"), std::string::npos) << noY.all;
+    EXPECT_EQ(noY.Count("Polyline"), 2 * 2 + 1) << "two crosses and the stroke (in a batch)";
 }
 
 TEST(XYCPlotter, TargetBoxOnlyWellInsideThePlot)
