@@ -1,5 +1,6 @@
 #include "host/framework/FrameworkServices.h"
 
+#include "host/framework/AxisScale.h"
 #include "host/framework/CommandItemFactory.h"
 #include "host/framework/CopyHostService.h"
 #include "host/framework/DocumentClassService.h"
@@ -12,6 +13,7 @@
 
 namespace {
 FrameworkServiceSet services;
+bool axisScalesWithheld = false;
 }
 
 // Each service is a class of its own in this folder, made here and filed under its HostServiceId for the
@@ -33,6 +35,8 @@ void AddFrameworkServices(ClassRegistry& classes)
     classes.AddService(HostServiceId::CopyHost, services.copy);
     services.progress = new ProgressService;
     services.progress->AddRef(); // for the library's life
+    services.axisScales = new AxisScaleFactory;
+    services.axisScales->AddRef();
 }
 
 IUnknown* RegistryIdService(const IdRegistry& ids, HostId id)
@@ -42,6 +46,8 @@ IUnknown* RegistryIdService(const IdRegistry& ids, HostId id)
         return nullptr;
     if (*set == HostClassSetGUID && (id & 0xFFFFu) == 16)
         return static_cast<IProgressService*>(services.progress);
+    if (*set == HostClassSetGUID && (id & 0xFFFFu) == 9 && !axisScalesWithheld)
+        return static_cast<IAxisScaleFactory*>(services.axisScales);
     return nullptr;
 }
 
@@ -59,4 +65,7 @@ void ClearFrameworkServiceRecords()
     services.copy->ClearCalls();
     services.progress->ClearLog();
     services.progress->CancelAt(0);
+    AxisScaleCalls().clear();
 }
+
+void WithholdAxisScaleFactory(bool withhold) { axisScalesWithheld = withhold; }

@@ -6,6 +6,7 @@
 
 #include "platform/hostsdk/Services.h"
 
+class AxisScaleFactory;
 class CommandItemFactory;
 class CopyHostService;
 class DocumentClassService;
@@ -28,12 +29,16 @@ struct FrameworkServiceSet {
     ViewService* view = nullptr;
     CopyHostService* copy = nullptr;
     ProgressService* progress = nullptr;
+    AxisScaleFactory* axisScales = nullptr;
 };
 const FrameworkServiceSet& FrameworkServices();
 
 // The service filed under an id of the form (registry id of a GUID << 16) + n, (no reference), or null:
-// the progress service for (host class set id << 16) + 16.
+// the axis-scale factory for (host class set id << 16) + 9, the progress service for + 16.
 IUnknown* RegistryIdService(const IdRegistry& ids, HostId id);
 
 // Forgets what the services recorded (calls, menu); the objects they made stay valid.
 void ClearFrameworkServiceRecords();
+
+// While on, the axis-scale factory's id finds nothing (a host without axis scales).
+void WithholdAxisScaleFactory(bool withhold);

@@ -1,4 +1,5 @@
 // The exports of Hfw.dll: the library entry, the class-object entry and the test hooks.
+#include "host/framework/AxisScale.h"
 #include "host/framework/CommandItemFactory.h"
 #include "host/framework/DocumentClassService.h"
 #include "host/framework/DocumentService.h"
@@ -218,6 +219,25 @@ extern "C" HRESULT HfwMenuText(BSTR* text)
     *text = CopyBstr(FrameworkServices().commandItems->Menu().Text());
     return S_OK;
 }
+
+// --- axis scales ---
+
+extern "C" HRESULT HfwTestAxisScaleLog(BSTR* text)
+{
+    if (text == nullptr)
+        return E_POINTER;
+    std::wstring joined;
+    for (const std::string& line : AxisScaleCalls())
+        joined += std::wstring(line.begin(), line.end()) + L"\n";
+    *text = CopyBstr(joined);
+    return S_OK;
+}
+
+extern "C" void HfwTestClearAxisScaleLog() { AxisScaleCalls().clear(); }
+
+extern "C" ULONG HfwTestLiveAxisScaleCount() { return LiveAxisScaleCount(); }
+
+extern "C" void HfwTestWithholdAxisScaleFactory(BOOL withhold) { WithholdAxisScaleFactory(withhold != FALSE); }
 
 // --- progress service ---
 

@@ -146,3 +146,22 @@ using HfwFindMenuCommandProc = HRESULT (*)(LPCOLESTR path, uint32_t* id, BSTR* p
 // path, a disabled command (E_ACCESSDENIED) or one nobody handled.
 inline constexpr char HfwRunMenuCommandName[] = "HfwRunMenuCommand";
 using HfwRunMenuCommandProc = HRESULT (*)(LPCOLESTR path, IUnknown* target, BSTR* state, BSTR* problem);
+
+// The axis scales (host class set + 9): every call on the factory and its scales, one line each (see
+// AxisScale.h).
+// HRESULT HfwTestAxisScaleLog(BSTR* text): the lines since the last clear, each ended by "\n"; a new BSTR
+// (null when empty) that the caller frees.
+inline constexpr char HfwTestAxisScaleLogName[] = "HfwTestAxisScaleLog";
+using HfwTestAxisScaleLogProc = HRESULT (*)(BSTR* text);
+
+// void HfwTestClearAxisScaleLog(): forgets the lines.
+inline constexpr char HfwTestClearAxisScaleLogName[] = "HfwTestClearAxisScaleLog";
+using HfwTestClearAxisScaleLogProc = void (*)();
+
+// ULONG HfwTestLiveAxisScaleCount(): scales and saved states not yet released.
+inline constexpr char HfwTestLiveAxisScaleCountName[] = "HfwTestLiveAxisScaleCount";
+using HfwTestLiveAxisScaleCountProc = ULONG (*)();
+
+// void HfwTestWithholdAxisScaleFactory(BOOL withhold): while TRUE the factory's id finds nothing.
+inline constexpr char HfwTestWithholdAxisScaleFactoryName[] = "HfwTestWithholdAxisScaleFactory";
+using HfwTestWithholdAxisScaleFactoryProc = void (*)(BOOL withhold);

@@ -6,6 +6,7 @@
 
 #include "platform/hostsdk/AnalysisManager.h"
 #include "platform/hostsdk/Automation.h"
+#include "platform/hostsdk/AxisScale.h"
 #include "platform/hostsdk/Calc.h"
 #include "platform/hostsdk/CalcEnum.h"
 #include "platform/hostsdk/DataDocument.h"

@@ -1,0 +1,229 @@
+// The framework's plain axis scale: what it keeps, its pixel map, tick layout, labels and margins.
+#include "host/framework/AxisScale.h"
+#include "platform/gdi/Gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr LONG XFlags = 67;
+constexpr LONG YFlags = 64;
+
+struct Scale {
+    explicit Scale(LONG flags)
+    {
+        IAxisScale* made = nullptr;
+        factory->AddRef();
+        EXPECT_EQ(factory->CreateAxisScale(0, 5, flags, &made), S_OK);
+        scale = static_cast<PlainAxisScale*>(made);
+    }
+    ~Scale()
+    {
+        static_cast<IAxisScale*>(scale)->Release();
+        factory->Release();
+    }
+    // Range (min, max) over a band of length pixels from (10, 20); unit map scale.
+    void Lay(double min, double max, LONG length, double unitScale = 1.0)
+    {
+        const double range[2] = {max, min};
+        EXPECT_EQ(scale->SetVisibleRange(range), S_OK);
+        const RECT band = scale->State().horizontal ? RECT{10, 20, 10 + length, 80} : RECT{10, 20, 70, 20 + length};
+        scale->SetPixelRect(&band);
+        const AxisTransform units{unitScale, 0};
+        scale->SetUnits(&units, nullptr);
+    }
+    AxisScaleFactory* factory = new AxisScaleFactory;
+    PlainAxisScale* scale = nullptr;
+};
+
+TEST(AxisScale, KeepsOnlyRangesWithFiniteEndsInOrder)
+{
+    Scale x(XFlags);
+    const double good[2] = {5, 2};
+    EXPECT_EQ(x.scale->SetVisibleRange(good), S_OK);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double refused[][2] = {{nan, 0}, {1, nan}, {inf, 0}, {1, -inf}, {2, 2}, {1, 3}};
+    for (const auto& range : refused)
+        EXPECT_EQ(x.scale->SetVisibleRange(range), E_INVALIDARG) << range[0] << ' ' << range[1];
+    double back[2] = {};
+    x.scale->GetVisibleRange(back);
+    EXPECT_EQ(back[0], 5);
+    EXPECT_EQ(back[1], 2);
+}
+
+TEST(AxisScale, ReadyOnceItHasABandAndHiddenWhenMade)
+{
+    Scale y(YFlags);
+    LONG options = -1;
+    ASSERT_EQ(y.scale->GetOptions(&options), S_OK);
+    EXPECT_EQ(options, 0);
+    EXPECT_FALSE(y.scale->State().shown);
+    EXPECT_FALSE(y.scale->State().horizontal);
+    RECT band{};
+    EXPECT_EQ(y.scale->GetAxisRect(&band), E_FAIL);
+    y.scale->SetOptions(0x200);
+    y.Lay(0, 1, 90);
+    y.scale->GetOptions(&options);
+    EXPECT_EQ(options, 0x8200);
+    EXPECT_EQ(y.scale->GetAxisRect(&band), S_OK);
+    EXPECT_EQ(band.bottom, 110);
+}
+
+TEST(AxisScale, PixelMapsRunAlongTheBand)
+{
+    struct Case { const char* what; LONG flags; double min, max; LONG length; AxisTransform expected; };
+    const Case cases[] = {
+        {"x over 140", XFlags, 0, 1, 140, {140, 0}},
+        {"x (2, 10) over 400", XFlags, 2, 10, 400, {50, -2}},
+        {"y over 90", YFlags, 0, 1, 90, {-90, -1}},
+        {"y (-1, 1) over 200", YFlags, -1, 1, 200, {-100, -1}},
+    };
+    for (const Case& c : cases) {
+        Scale s(c.flags);
+        s.Lay(c.min, c.max, c.length);
+        AxisTransform map;
+        LONG value = 0;
+        s.scale->GetPixelMap(&value, &map);
+        EXPECT_DOUBLE_EQ(map.scale, c.expected.scale) << c.what;
+        EXPECT_DOUBLE_EQ(map.offset, c.expected.offset) << c.what;
+    }
+}
+
+TEST(AxisScale, TicksAtRoundStepsWithShortLabels)
+{
+    struct Case {
+        const char* what;
+        LONG flags;
+        double min, max;
+        LONG length;
+        double unitScale;
+        std::vector<LONG> offsets;
+        std::vector<std::wstring> labels;
+    };
+    const Case cases[] = {
+        {"x 400 (0, 10): step 1", XFlags, 0, 10, 400, 1,
+         {0, 40, 80, 120, 160, 200, 240, 280, 320, 360},
+         {L"0", L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"}},
+        {"x 400 (0, 20): step 2", XFlags, 0, 20, 400, 1,
+         {0, 40, 80, 120, 160, 200, 240, 280, 320, 360},
+         {L"0", L"2", L"4", L"6", L"8", L"10", L"12", L"14", L"16", L"18"}},
+        {"x 140 (0, 1): step 0.5, the first multiple is -0", XFlags, 0, 1, 140, 1, {0, 70}, {L"0", L"0.5"}},
+        {"y 200 (-1, 1): step 0.5 from the top", YFlags, -1, 1, 200, 1, {0, 50, 100, 150},
+         {L"1", L"0.5", L"0", L"-0.5"}},
+        {"y 200 (-0.002, 0.003) in thousandths", YFlags, -0.002, 0.003, 200, 1000, {0, 40, 80, 120, 160},
+         {L"3", L"2", L"1", L"0", L"-1"}},
+        {"x 400 (-0.3, 0.1): step 0.05, two decimals", XFlags, -0.3, 0.1, 400, 1,
+         {0, 50, 100, 150, 200, 250, 300, 350},
+         {L"-0.3", L"-0.25", L"-0.2", L"-0.15", L"-0.1", L"-0.05", L"0", L"0.05"}},
+    };
+    for (const Case& c : cases) {
+        Scale s(c.flags);
+        s.Lay(c.min, c.max, c.length, c.unitScale);
+        const std::vector<AxisScaleTick> ticks = s.scale->State().Ticks();
+        std::vector<LONG> offsets;
+        std::vector<std::wstring> labels;
+        for (const AxisScaleTick& t : ticks) {
+            offsets.push_back(t.offset);
+            labels.push_back(t.label);
+        }
+        EXPECT_EQ(offsets, c.offsets) << c.what;
+        EXPECT_EQ(labels, c.labels) << c.what;
+    }
+}
+
+TEST(AxisScale, RegularTicksAndTickBufferOfTheCallersSize)
+{
+    Scale x(XFlags);
+    x.Lay(0, 10, 400);
+    double value = 0, last = 0, step = 0;
+    x.scale->GetRegularTicks(&value, &last, &step);
+    EXPECT_EQ(last, 360);
+    EXPECT_EQ(step, -40);
+    LONG count = 0;
+    x.scale->GetTickCount(&count);
+    EXPECT_EQ(count, 10);
+    AxisTickPosition buffer[4];
+    LONG written = -1;
+    x.scale->GetTickPositions(4, buffer, &written);
+    EXPECT_EQ(written, 4);
+    EXPECT_EQ(buffer[3].offset, 120);
+}
+
+TEST(AxisScale, SavedStateStandsForTheScaleAsItWas)
+{
+    Scale x(XFlags);
+    x.Lay(0, 10, 400);
+    IUnknown* state = nullptr;
+    ASSERT_EQ(x.scale->SaveState(0, &state), S_OK);
+    x.Lay(0, 20, 400);
+    IAxisScale* saved = nullptr;
+    IAxisScaleRenderer* renderer = nullptr;
+    IAxisScaleLimits* limits = nullptr;
+    ASSERT_EQ(state->QueryInterface(IID_IAxisScale, reinterpret_cast<void**>(&saved)), S_OK);
+    ASSERT_EQ(state->QueryInterface(IID_IAxisScaleRenderer, reinterpret_cast<void**>(&renderer)), S_OK);
+    EXPECT_EQ(state->QueryInterface(IID_IAxisScaleLimits, reinterpret_cast<void**>(&limits)), E_NOINTERFACE);
+    double value = 0, last = 0, step = 0;
+    saved->GetRegularTicks(&value, &last, &step);
+    EXPECT_EQ(step, -40); // the live scale now steps 2 units = 40 px as well, but ends elsewhere:
+    EXPECT_EQ(last, 360);
+    RECT band{};
+    EXPECT_EQ(renderer->GetAxisRect(&band), S_OK);
+    EXPECT_EQ(band.right, 410);
+    const ULONG live = LiveAxisScaleCount();
+    renderer->Release();
+    saved->Release();
+    state->Release();
+    EXPECT_EQ(LiveAxisScaleCount(), live - 1);
+}
+
+TEST(AxisScale, MarginsFromTheLabelFont)
+{
+    platform::UseFixedMetricFont(true);
+    HDC dc = CreateCompatibleDC(nullptr);
+    Scale x(XFlags);
+    x.Lay(0, 10, 400);
+    Scale y(YFlags);
+    y.Lay(-1, 1, 200);
+    LONG margin = 0;
+    x.scale->MeasureMargin(9, dc, 0, &margin);
+    EXPECT_EQ(margin, 2 * 12 + 12);
+    y.scale->MeasureMargin(9, dc, 0, &margin);
+    EXPECT_EQ(margin, 4 * 6 + 12 + 12); // "-0.5" is the widest label
+    EXPECT_EQ(y.scale->State().labelPointSize, 9);
+    DeleteDC(dc);
+    platform::UseFixedMetricFont(false);
+}
+
+TEST(AxisScale, DrawsTicksIntoItsBandOnlyWhenShown)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 500, -120, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, 500, 120};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    Scale x(XFlags);
+    x.Lay(0, 10, 400); // band (10, 20, 410, 80)
+    x.scale->Draw(dc, nullptr, VARIANT_TRUE);
+    EXPECT_EQ(GetPixel(dc, 50, 20), RGB(255, 255, 255)) << "hidden";
+    x.scale->Show(VARIANT_TRUE);
+    x.scale->Draw(dc, nullptr, VARIANT_FALSE);
+    EXPECT_EQ(GetPixel(dc, 50, 20), RGB(255, 255, 255)) << "Draw(false)";
+    x.scale->Draw(dc, nullptr, VARIANT_TRUE);
+    for (const int column : {10, 50, 370})
+        for (const int row : {20, 23})
+            EXPECT_EQ(GetPixel(dc, column, row), RGB(0, 0, 0)) << column << ' ' << row;
+    EXPECT_EQ(GetPixel(dc, 50, 24), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 51, 21), RGB(255, 255, 255));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+} // namespace
