@@ -13,6 +13,10 @@
 namespace owl {
 
 // clang-format off
+DEFINE_RESPONSE_TABLE1(TControl, TWindow)
+    EV_WM_PAINT,
+END_RESPONSE_TABLE;
+
 DEFINE_RESPONSE_TABLE1(TEdit, TTextControl)
     EV_WM_CHAR,
     EV_WM_CHILDINVALID,
@@ -35,6 +39,8 @@ TControl::TControl(TWindow* parent, int resourceId, TModule* module) : TWindow(p
     // The template makes the control; the dialog binds this object to it.
     ClearFlag(wfAutoCreate);
 }
+
+void TControl::EvPaint() { DefaultProcessing(); }
 
 void TControl::DrawItem(const DRAWITEMSTRUCT&) {}
 void TControl::MeasureItem(MEASUREITEMSTRUCT&) {}

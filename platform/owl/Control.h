@@ -27,6 +27,11 @@ public:
 
     // Takes over a control of the dialog's template: runs the object's set-up on it.
     void BindToDialogItem(HWND control);
+
+    // The control class paints the control.
+    void EvPaint();
+
+    DECLARE_RESPONSE_TABLE(TControl);
 };
 
 class TButton : public TControl {

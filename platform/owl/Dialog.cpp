@@ -6,9 +6,20 @@
 #include "platform/win32/Errors.h"
 #include "platform/win32/Resources.h"
 
-#include <cstring>
+#include <utility>
 
 namespace owl {
+
+namespace {
+
+// The dialog object whose window is being made, until its WM_INITDIALOG.
+TDialog*& Creating()
+{
+    static TDialog* creating = nullptr;
+    return creating;
+}
+
+} // namespace
 
 TDialogRes::TDialogRes(HINSTANCE instance, LPCWSTR resId, LANGID language)
 {
@@ -76,8 +87,10 @@ int TDialog::Execute()
     if (dialogTemplate == nullptr)
         return -1;
     modal_ = true;
+    TDialog* const outer = std::exchange(Creating(), this);
     const INT_PTR result = DialogBoxIndirectParamW(Instance(), dialogTemplate, GetParentH(), &TDialog::StdDlgProc,
                                                    reinterpret_cast<LPARAM>(this));
+    Creating() = outer;
     modal_ = false;
     return static_cast<int>(result);
 }
@@ -90,21 +103,31 @@ bool TDialog::Create()
     if (dialogTemplate == nullptr)
         return false;
     modal_ = false;
+    TDialog* const outer = std::exchange(Creating(), this);
     CreateDialogIndirectParamW(Instance(), dialogTemplate, GetParentH(), &TDialog::StdDlgProc,
                                reinterpret_cast<LPARAM>(this));
+    Creating() = outer;
     return Handle != nullptr;
 }
 
 INT_PTR CALLBACK TDialog::StdDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    // Until WM_INITDIALOG the dialog's default procedure answers everything; from then on the
-    // window's messages reach the object through its subclassed procedure, and this procedure only
-    // lets the default procedure finish what the object passed on.
+    // Until WM_INITDIALOG the dialog's default procedure answers everything but the measuring of
+    // owner-drawn controls, which happens while they are made; from then on the window's messages
+    // reach the object through its subclassed procedure, and this procedure only lets the default
+    // procedure finish what the object passed on.
+    if (msg == WM_MEASUREITEM && Creating() != nullptr && Creating()->Handle == nullptr && lParam != 0) {
+        Creating()->EvMeasureItem(static_cast<UINT>(wParam), *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+        SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    }
     if (msg != WM_INITDIALOG)
         return FALSE;
     auto* object = reinterpret_cast<TDialog*>(lParam);
     if (object == nullptr || object->Handle != nullptr)
         return TRUE;
+    if (Creating() == object)
+        Creating() = nullptr;
     object->Handle = dialog;
     object->SubclassWindowFunction();
     object->GetWindowTextTitle();

@@ -1,6 +1,7 @@
 // Dialog objects over templates of the test resource script: binding of the template's controls,
 // modal runs driven by the dialog responder, validators of edits, control notifications in the
 // dialog's response table, and the language of the template.
+#include "platform/ctl/Button.h"
 #include "platform/ctl/ComboBox.h"
 #include "platform/owl/Control.h"
 #include "platform/owl/Dialog.h"
@@ -240,7 +241,15 @@ TEST_F(OwlDialogTest, EditOperationsAndValidity)
     EXPECT_TRUE(edit.IsValid());
     EXPECT_TRUE(dialog.CanClose());
     edit.SetText(L"");
+    std::vector<std::wstring> boxes;
+    platform::ScopedMessageBoxResponder answer([&](const platform::MessageBoxRequest& box) {
+        boxes.push_back(box.text);
+        return IDOK;
+    });
     EXPECT_FALSE(dialog.CanClose()) << "an empty text is no number";
+    EXPECT_EQ(GetFocus(), edit.GetHandle());
+    SendMessageW(edit.GetHandle(), owl::WM_CHILDINVALID, reinterpret_cast<WPARAM>(edit.GetHandle()), 0);
+    EXPECT_EQ(boxes, (std::vector<std::wstring>(2, L"Value is not in the range 1 to 10.")));
     dialog.Destroy();
     EXPECT_EQ(dialog.GetHandle(), nullptr);
 }
@@ -272,6 +281,86 @@ TEST_F(OwlDialogTest, TheTemplateComesInTheLanguageAskedForElseTheFallback)
     owl::TDialog missing(nullptr, 61999, &module_);
     EXPECT_EQ(missing.Execute(), -1);
     EXPECT_FALSE(missing.Create());
+}
+
+// An owner-drawn combo box that records what its parent asks of it.
+class DrawnCombo : public owl::TComboBox {
+public:
+    using TComboBox::TComboBox;
+    void MeasureItem(MEASUREITEMSTRUCT& measure) override
+    {
+        measured.push_back(static_cast<int>(measure.itemID));
+        measure.itemHeight = 15;
+    }
+    void DrawItem(const DRAWITEMSTRUCT& draw) override
+    {
+        if ((draw.itemState & ODS_COMBOBOXEDIT) != 0)
+            fieldDrawnWith = static_cast<int>(draw.itemID);
+    }
+    std::vector<int> measured;
+    int fieldDrawnWith = -2;
+};
+
+TEST_F(OwlDialogTest, OwnerDrawnItemsGoToTheComboObject)
+{
+    owl::TDialog dialog(nullptr, 61002, &module_);
+    auto* combo = new DrawnCombo(&dialog, 1046);
+    platform::ScopedDialogResponder responder([&](platform::DialogSession& s) {
+        combo->AddString(L"Bazett");
+        combo->SetSelIndex(0);
+        InvalidateRect(combo->GetHandle(), nullptr, TRUE);
+        UpdateWindow(combo->GetHandle());
+        EXPECT_EQ(SendMessageW(combo->GetHandle(), CB_GETITEMHEIGHT, 0, 0), 15) << "the object measured the items";
+        s.Click(IDOK);
+    });
+    EXPECT_EQ(dialog.Execute(), IDOK);
+    ASSERT_FALSE(combo->measured.empty()) << "measured while the template's controls are made";
+    EXPECT_EQ(combo->fieldDrawnWith, 0) << "the selection field draws the selected item";
+}
+
+// A window with controls made at positions, as a view makes its buttons.
+class ButtonPanel : public owl::TWindow {
+public:
+    ButtonPanel() : TWindow(nullptr, L"Panel")
+    {
+        reset = new owl::TButton(this, 1000, L"Reset", 10, 10, 80, 24);
+        reset->GetWindowAttr().Style |= BS_CENTER;
+        label = new owl::TStatic(this, 1001, L"No Data Analyzed", 10, 40, 150, 16);
+        edit = new owl::TEdit(this, 1002, L"", 10, 60, 80, 20, 4);
+    }
+    void OnReset() { ++resets; }
+
+    owl::TButton* reset;
+    owl::TStatic* label;
+    owl::TEdit* edit;
+    int resets = 0;
+
+    DECLARE_RESPONSE_TABLE(ButtonPanel);
+};
+
+// clang-format off
+DEFINE_RESPONSE_TABLE1(ButtonPanel, owl::TWindow)
+    EV_BN_CLICKED(1000, OnReset),
+END_RESPONSE_TABLE;
+// clang-format on
+
+TEST_F(OwlDialogTest, ControlsAtAPositionAreMadeByTheParentsSetup)
+{
+    ButtonPanel panel;
+    ASSERT_TRUE(panel.Create());
+    wchar_t className[32] = {};
+    GetClassNameW(panel.reset->GetHandle(), className, 32);
+    EXPECT_STREQ(className, L"Button");
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(panel.reset->GetHandle(), GWL_STYLE));
+    EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CENTER), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CENTER);
+    EXPECT_EQ(panel.label->GetText(), L"No Data Analyzed");
+    EXPECT_EQ(GetDlgCtrlID(panel.edit->GetHandle()), 1002);
+    SendMessageW(panel.reset->GetHandle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(panel.resets, 1);
+    panel.edit->SetSelection(0, -1);
+    panel.edit->Insert(L"123456");
+    EXPECT_EQ(panel.edit->GetText(), L"1234") << "the text limit given at construction";
+    panel.Destroy();
 }
 
 } // namespace
