@@ -125,8 +125,7 @@ TEdit::TEdit(TWindow* parent, int id, LPCWSTR text, int x, int y, int w, int h, 
 
 TEdit::TEdit(TWindow* parent, int resourceId, UINT textLimit, TModule* module)
     : TTextControl(parent, resourceId, module), textLimit_(textLimit)
-{
-}
+{}
 
 TEdit::~TEdit() = default;
 
@@ -191,8 +190,7 @@ void TEdit::EvChildInvalid(HWND)
     ::SetFocus(Handle);
 }
 
-TComboBox::TComboBox(TWindow* parent, int id, int x, int y, int w, int h, DWORD style, UINT textLimit,
-                     TModule* module)
+TComboBox::TComboBox(TWindow* parent, int id, int x, int y, int w, int h, DWORD style, UINT textLimit, TModule* module)
     : TTextControl(parent, id, nullptr, x, y, w, h, module), textLimit_(textLimit)
 {
     Attr.Style |= WS_TABSTOP | WS_VSCROLL | style;
@@ -200,8 +198,7 @@ TComboBox::TComboBox(TWindow* parent, int id, int x, int y, int w, int h, DWORD 
 
 TComboBox::TComboBox(TWindow* parent, int resourceId, UINT textLimit, TModule* module)
     : TTextControl(parent, resourceId, module), textLimit_(textLimit)
-{
-}
+{}
 
 void TComboBox::SetupWindow()
 {

@@ -20,8 +20,7 @@ public:
     TDialogRes(HINSTANCE instance, LPCWSTR resId, LANGID language = 0);
     TDialogRes(HINSTANCE instance, int resId, LANGID language = 0)
         : TDialogRes(instance, MAKEINTRESOURCEW(resId), language)
-    {
-    }
+    {}
 
     bool IsOK() const { return !bytes_.empty(); }
     // The template bytes (DLGTEMPLATEEX or DLGTEMPLATE); null when there is none.
@@ -37,10 +36,7 @@ public:
     // The template of resId is looked up in the module's instance (the parent's module when none is
     // given), in the language of the application object.
     TDialog(TWindow* parent, LPCWSTR resId, TModule* module = nullptr);
-    TDialog(TWindow* parent, int resId, TModule* module = nullptr)
-        : TDialog(parent, MAKEINTRESOURCEW(resId), module)
-    {
-    }
+    TDialog(TWindow* parent, int resId, TModule* module = nullptr) : TDialog(parent, MAKEINTRESOURCEW(resId), module) {}
     TDialog(TWindow* parent, const TDialogRes& resource, TModule* module = nullptr);
 
     // Runs the dialog modally; answers the value it ended with, -1 when it could not be made.

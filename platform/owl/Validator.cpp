@@ -79,8 +79,7 @@ bool TFilterValidator::HasOnlyValidChars(LPCWSTR text) const
 
 TRangeValidator::TRangeValidator(long min, long max)
     : TFilterValidator(TCharSet(min < 0 ? L"-+0-9" : L"+0-9")), min_(min), max_(max)
-{
-}
+{}
 
 void TRangeValidator::Error(TWindow* owner)
 {

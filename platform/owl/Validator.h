@@ -55,7 +55,7 @@ public:
     void Add(wchar_t c) { chars_ += c; }
 
 private:
-    std::wstring chars_; // single characters
+    std::wstring chars_;  // single characters
     std::wstring ranges_; // pairs of first and last
 };
 

@@ -1,8 +1,7 @@
 #include "platform/owl/Window.h"
 
-#include "platform/owl/Control.h"
-
 #include "platform/owl/Application.h"
+#include "platform/owl/Control.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/Focus.h"
 #include "platform/win32/MessageBox.h"
@@ -569,7 +568,8 @@ void TWindow::EvMeasureItem(UINT ctrlId, MEASUREITEMSTRUCT& measure)
 {
     // The first measuring comes while the control is being made, before its object holds the handle.
     for (TWindow* child : children_)
-        if (auto* control = dynamic_cast<TControl*>(child); control != nullptr && control->GetId() == static_cast<int>(ctrlId)) {
+        if (auto* control = dynamic_cast<TControl*>(child);
+            control != nullptr && control->GetId() == static_cast<int>(ctrlId)) {
             control->MeasureItem(measure);
             return;
         }

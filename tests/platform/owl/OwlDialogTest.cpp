@@ -27,9 +27,13 @@ constexpr int kLanguages = 61001;
 class FormDialog : public owl::TDialog {
 public:
     explicit FormDialog(owl::TModule* module)
-        : TDialog(nullptr, kForm, module), label(new owl::TStatic(this, 1001)), digits(new owl::TEdit(this, 1002)),
-          number(new owl::TEdit(this, 1003)), flag(new owl::TCheckBox(this, 1010)),
-          one(new owl::TRadioButton(this, 1040)), two(new owl::TRadioButton(this, 1041)),
+        : TDialog(nullptr, kForm, module),
+          label(new owl::TStatic(this, 1001)),
+          digits(new owl::TEdit(this, 1002)),
+          number(new owl::TEdit(this, 1003)),
+          flag(new owl::TCheckBox(this, 1010)),
+          one(new owl::TRadioButton(this, 1040)),
+          two(new owl::TRadioButton(this, 1041)),
           list(new owl::TComboBox(this, 1008))
     {
         digits->SetValidator(new owl::TFilterValidator(owl::TCharSet(L"0-9")));
@@ -80,9 +84,9 @@ protected:
     // Runs the form modally with act as the user; answers Execute's result.
     int Run(FormDialog& dialog, std::function<void(platform::DialogSession&)> act)
     {
-        platform::ScopedDialogResponder responder(platform::DialogResponder(
-            [act](platform::DialogSession& s) { act(s); },
-            [this](const platform::DialogSessionReport& report) { report_ = report; }));
+        platform::ScopedDialogResponder responder(
+            platform::DialogResponder([act](platform::DialogSession& s) { act(s); },
+                                      [this](const platform::DialogSessionReport& report) { report_ = report; }));
         return dialog.Execute();
     }
 
@@ -95,7 +99,7 @@ TEST_F(OwlDialogTest, SetupBindsTheTemplateControlsToTheirObjects)
     FormDialog dialog(&module_);
     const int result = Run(dialog, [&](platform::DialogSession& s) {
         for (owl::TControl* control : std::initializer_list<owl::TControl*>{dialog.label, dialog.digits, dialog.number,
-                                                                           dialog.flag, dialog.list}) {
+                                                                            dialog.flag, dialog.list}) {
             EXPECT_EQ(control->GetHandle(), GetDlgItem(s.Dialog(), control->GetId())) << control->GetId();
             EXPECT_EQ(owl::GetWindowPtr(control->GetHandle()), control) << control->GetId();
         }
@@ -177,9 +181,17 @@ TEST(OwlValidatorTest, RangeValidatorAcceptsWholeNumbersWithinItsBounds)
         bool valid;
     };
     const Case cases[] = {
-        {1, 10, L"1", true},      {1, 10, L"10", true},        {1, 10, L"0", false},   {1, 10, L"11", false},
-        {1, 10, L"", false},      {1, 10, L"5x", false},       {1, 10, L"-5", false},  {-5, 5, L"-5", true},
-        {-5, 5, L"-6", false},    {1, 2147483647, L"2147483647", true},                {1, 2147483647, L"99999999999999999999", false},
+        {1, 10, L"1", true},
+        {1, 10, L"10", true},
+        {1, 10, L"0", false},
+        {1, 10, L"11", false},
+        {1, 10, L"", false},
+        {1, 10, L"5x", false},
+        {1, 10, L"-5", false},
+        {-5, 5, L"-5", true},
+        {-5, 5, L"-6", false},
+        {1, 2147483647, L"2147483647", true},
+        {1, 2147483647, L"99999999999999999999", false},
     };
     for (const Case& c : cases) {
         owl::TRangeValidator validator(c.min, c.max);
