@@ -40,15 +40,15 @@ bool TValidator::Valid(LPCWSTR text, TWindow* owner)
     return false;
 }
 
-TCharSet::TCharSet(std::wstring_view spec)
+TCharSet::TCharSet(std::wstring_view chars)
 {
-    for (std::size_t i = 0; i < spec.size(); ++i) {
-        if (i + 2 < spec.size() && spec[i + 1] == L'-') {
-            ranges_ += spec[i];
-            ranges_ += spec[i + 2];
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (i + 2 < chars.size() && chars[i + 1] == L'-') {
+            ranges_ += chars[i];
+            ranges_ += chars[i + 2];
             i += 2;
         } else {
-            chars_ += spec[i];
+            chars_ += chars[i];
         }
     }
 }

@@ -50,7 +50,7 @@ private:
 class TCharSet {
 public:
     TCharSet() = default;
-    explicit TCharSet(std::wstring_view spec);
+    explicit TCharSet(std::wstring_view chars);
     bool Has(wchar_t c) const;
     void Add(wchar_t c) { chars_ += c; }
 
