@@ -20,11 +20,15 @@
 #include "platform/owl/CommandEnabler.h"
 #include "platform/owl/Geometry.h"
 #include "platform/win32/Message.h"
+#include "platform/win32/OwnerDraw.h"
 #include "platform/win32/WindowPos.h"
 
 namespace owl {
 
 class TEventHandler;
+
+// Sent to an edit whose text its validator refused (wParam the edit).
+constexpr UINT WM_CHILDINVALID = 0x7FFE;
 
 enum class TEntryKind : unsigned char {
     End,           // closes a table
@@ -32,6 +36,7 @@ enum class TEntryKind : unsigned char {
     Command,       // WM_COMMAND from a menu, an accelerator or a button (notification 0 or 1) with an id
     CommandEnable, // WM_COMMAND_ENABLE for a command id
     NotifyAtChild, // a control's notification code, handled by the control's own object
+    Notify,        // a control's notification at its parent: Id is MAKELONG(control id, notification code)
 };
 
 // Calls the handler of one entry on the object that found it.
@@ -124,6 +129,14 @@ private:                            \
               return 0;)
 // void method() in a control's class for its own notification code.
 #define EV_NOTIFY_AT_CHILD(notifyCode, method) OWL_ENTRY(NotifyAtChild, WM_COMMAND, notifyCode, self.method(); return 0;)
+// void method() in the parent's class for one control's notification code.
+#define EV_CHILD_NOTIFY(id, notifyCode, method) \
+    OWL_ENTRY(Notify, WM_COMMAND, static_cast<UINT>(MAKELONG(id, notifyCode)), self.method(); return 0;)
+#define EV_BN_CLICKED(id, method) EV_CHILD_NOTIFY(id, 0 /* BN_CLICKED */, method)
+#define EV_CBN_SELCHANGE(id, method) EV_CHILD_NOTIFY(id, 1 /* CBN_SELCHANGE */, method)
+#define EV_CBN_KILLFOCUS(id, method) EV_CHILD_NOTIFY(id, 4 /* CBN_KILLFOCUS */, method)
+#define EV_CBN_EDITCHANGE(id, method) EV_CHILD_NOTIFY(id, 5 /* CBN_EDITCHANGE */, method)
+#define EV_CBN_DROPDOWN(id, method) EV_CHILD_NOTIFY(id, 7 /* CBN_DROPDOWN */, method)
 
 // Messages, with the handlers' forms.
 // void EvSize(UINT sizeType, const TSize& size)
@@ -204,4 +217,16 @@ private:                            \
               return 0;)
 // void EvClose()
 #define EV_WM_CLOSE OWL_ENTRY(Message, WM_CLOSE, 0, self.EvClose(); return 0;)
+// void EvDrawItem(UINT ctrlId, const DRAWITEMSTRUCT& draw); void EvMeasureItem(UINT ctrlId, MEASUREITEMSTRUCT& measure)
+#define EV_WM_DRAWITEM                                                                                     \
+    OWL_ENTRY(Message, WM_DRAWITEM, 0,                                                                     \
+              self.EvDrawItem(static_cast<UINT>(wParam), *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); \
+              return TRUE;)
+#define EV_WM_MEASUREITEM                                                                               \
+    OWL_ENTRY(Message, WM_MEASUREITEM, 0,                                                               \
+              self.EvMeasureItem(static_cast<UINT>(wParam), *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)); \
+              return TRUE;)
+// void EvChildInvalid(HWND child): an edit found its text invalid
+#define EV_WM_CHILDINVALID \
+    OWL_ENTRY(Message, ::owl::WM_CHILDINVALID, 0, self.EvChildInvalid(reinterpret_cast<HWND>(wParam)); return 0;)
 // clang-format on

@@ -1,6 +1,7 @@
 #include "platform/owl/Window.h"
 
 #include "platform/owl/Application.h"
+#include "platform/owl/Control.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/Focus.h"
 #include "platform/win32/MessageBox.h"
@@ -103,6 +104,8 @@ DEFINE_RESPONSE_TABLE1(TWindow, TEventHandler)
     EV_WM_SETCURSOR,
     EV_WM_HSCROLL,
     EV_WM_VSCROLL,
+    EV_WM_DRAWITEM,
+    EV_WM_MEASUREITEM,
 END_RESPONSE_TABLE;
 // clang-format on
 
@@ -332,6 +335,11 @@ LRESULT TWindow::EvCommand(UINT id, HWND control, UINT notifyCode)
             return child->WithEvent(current_.Msg, current_.WParam, current_.LParam,
                                     [&] { return child->Dispatch(info, current_.WParam, current_.LParam); });
     }
+    if (control != nullptr) {
+        TEventInfo info(TEntryKind::Notify, WM_COMMAND, static_cast<UINT>(MAKELONG(id, notifyCode)));
+        if (Find(info))
+            return Dispatch(info, current_.WParam, current_.LParam);
+    }
     if (notifyCode == 0 || notifyCode == 1) {
         TEventInfo info(TEntryKind::Command, WM_COMMAND, id);
         if (Find(info))
@@ -541,6 +549,32 @@ LPCWSTR TWindow::GetClassName()
 }
 
 void TWindow::Paint(TDC&, bool, TRect&) {}
+
+bool TWindow::CanClose()
+{
+    const std::vector<TWindow*> children = children_;
+    return std::all_of(children.begin(), children.end(), [](TWindow* child) { return child->CanClose(); });
+}
+
+void TWindow::EvDrawItem(UINT, const DRAWITEMSTRUCT& draw)
+{
+    if (auto* control = dynamic_cast<TControl*>(GetWindowPtr(draw.hwndItem)); control != nullptr)
+        control->DrawItem(draw);
+    else
+        DefaultProcessing();
+}
+
+void TWindow::EvMeasureItem(UINT ctrlId, MEASUREITEMSTRUCT& measure)
+{
+    // The first measuring comes while the control is being made, before its object holds the handle.
+    for (TWindow* child : children_)
+        if (auto* control = dynamic_cast<TControl*>(child);
+            control != nullptr && control->GetId() == static_cast<int>(ctrlId)) {
+            control->MeasureItem(measure);
+            return;
+        }
+    DefaultProcessing();
+}
 
 void TWindow::EvSize(UINT, const TSize&) { DefaultProcessing(); }
 void TWindow::EvMove(const TPoint&) { DefaultProcessing(); }

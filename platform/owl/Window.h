@@ -145,6 +145,8 @@ public:
     virtual void GetWindowClass(WNDCLASSW& windowClass);
     virtual LPCWSTR GetClassName();
     virtual void Paint(TDC& dc, bool erase, TRect& rect);
+    // Whether the window may close: the default asks every child object, the first refusal winning.
+    virtual bool CanClose();
 
     // Default handlers of the messages the response tables name: each gives the default processing
     // unless said otherwise.
@@ -184,13 +186,21 @@ public:
     void EvVScroll(UINT scrollCode, UINT thumbPos, HWND control);
     void EvWindowPosChanged(const WINDOWPOS& pos);
     void EvClose();
+    // Owner-drawn controls: the item goes to the control object's DrawItem / MeasureItem (TControl),
+    // else the default processing.
+    void EvDrawItem(UINT ctrlId, const DRAWITEMSTRUCT& draw);
+    void EvMeasureItem(UINT ctrlId, MEASUREITEMSTRUCT& measure);
 
 protected:
     // WM_COMMAND: a control's notification first to the control's object (EV_NOTIFY_AT_CHILD), then
-    // this table's EV_COMMAND for the id (notification 0 or 1); otherwise the default processing.
+    // this table's entry for the control and code (EV_CHILD_NOTIFY, EV_BN_CLICKED, ...), then its
+    // EV_COMMAND for the id (notification 0 or 1); otherwise the default processing.
     virtual LRESULT EvCommand(UINT id, HWND control, UINT notifyCode);
     // WM_COMMAND_ENABLE: this table's EV_COMMAND_ENABLE for the id, else the parent window's.
     virtual void EvCommandEnable(TCommandEnabler& enabler);
+
+    // False once the object is gone: a caller holding it can tell whether a handler deleted the object.
+    std::shared_ptr<bool> AliveFlag() const { return alive_; }
 
     TWindowAttr Attr;
     HWND Handle = nullptr;

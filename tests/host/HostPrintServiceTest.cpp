@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,7 +83,8 @@ protected:
     void SetUp() override
     {
         dir_ = std::filesystem::temp_directory_path() /
-               ("cardivue-print-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("cardivue-print-" + std::to_string(::getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir_);
         pdf_ = (dir_ / "run.pdf").string();
         service_->AddRef();
