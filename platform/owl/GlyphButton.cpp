@@ -9,6 +9,7 @@
 
 namespace owl {
 
+// clang-format off
 DEFINE_RESPONSE_TABLE1(TGlyphButton, TButton)
     EV_WM_PAINT,
     EV_WM_LBUTTONDOWN,
@@ -25,6 +26,7 @@ DEFINE_RESPONSE_TABLE1(TGlyphButton, TButton)
     EV_MESSAGE(BM_SETSTATE, BmSetState),
     EV_MESSAGE(BM_GETSTATE, BmGetState),
 END_RESPONSE_TABLE;
+// clang-format on
 
 namespace {
 constexpr int kGlyphTextGap = 2;
@@ -33,11 +35,10 @@ constexpr UINT kSpace = 0x20;
 
 TGlyphButton::TGlyphButton(TWindow* parent, int resourceId, TBtnType, TModule* module)
     : TButton(parent, resourceId, module)
-{
-}
+{}
 
-TGlyphButton::TGlyphButton(TWindow* parent, int id, LPCWSTR text, int x, int y, int w, int h, TBtnType,
-                           bool isDefault, TModule* module)
+TGlyphButton::TGlyphButton(TWindow* parent, int id, LPCWSTR text, int x, int y, int w, int h, TBtnType, bool isDefault,
+                           TModule* module)
     : TButton(parent, id, text, x, y, w, h, isDefault, module)
 {
     if (isDefault)

@@ -46,8 +46,7 @@ class Button : public TGlyphButton {
 public:
     Button(owl::TWindow* parent, LPCWSTR text, bool isDefault = false)
         : TGlyphButton(parent, kId, text, 10, 10, 80, 24, btCustom, isDefault)
-    {
-    }
+    {}
     void LayoutTextGlyph(const TRect& face, TRect& textRect, TRect& glyphRect) override
     {
         TGlyphButton::LayoutTextGlyph(face, textRect, glyphRect);
