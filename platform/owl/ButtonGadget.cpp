@@ -167,7 +167,9 @@ void TButtonGadget::LButtonDown(UINT modKeys, const TPoint& point)
 void TButtonGadget::MouseMove(UINT modKeys, const TPoint& point)
 {
     TGadget::MouseMove(modKeys, point);
-    if (Window == nullptr)
+    // Only a press this gadget still holds: once the capture was taken away, a held button moving
+    // over the gadget presses nothing.
+    if (Window == nullptr || !Window->GadgetHasCapture(*this))
         return;
     const bool inside = TRect(0, 0, Bounds.Width(), Bounds.Height()).Contains(point);
     if (inside && !Pressed)

@@ -10,6 +10,7 @@
 #include "platform/win32/WindowPos.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace owl {
 
@@ -214,6 +215,7 @@ DEFINE_RESPONSE_TABLE1(TGadgetWindow, TWindow)
     EV_WM_MOUSELEAVE,
     EV_WM_SYSCOLORCHANGE,
     EV_MESSAGE(WM_NOTIFY, EvNotify),
+    EV_MESSAGE(WM_CAPTURECHANGED, EvCaptureChanged),
 END_RESPONSE_TABLE;
 // clang-format on
 
@@ -576,6 +578,18 @@ void TGadgetWindow::EvLButtonUp(UINT modKeys, const TPoint& point)
     TGadget* gadget = capture_ != nullptr ? capture_ : GadgetFromPoint(point);
     if (gadget != nullptr && (gadget == capture_ || gadget->GetEnabled()))
         gadget->LButtonUp(modKeys, Relative(*gadget, point));
+}
+
+// The capture was taken away while a gadget held it (WM_CANCELMODE, another window's SetCapture): the
+// gadget is let go as if the button came up away from it, so a pressed button pops up and sends no
+// command.
+LRESULT TGadgetWindow::EvCaptureChanged(WPARAM, LPARAM newCapture)
+{
+    if (capture_ == nullptr || reinterpret_cast<HWND>(newCapture) == Handle)
+        return 0;
+    TGadget* holder = std::exchange(capture_, nullptr);
+    holder->LButtonUp(0, TPoint(-1, -1)); // in the gadget's coordinates: just outside it
+    return 0;
 }
 
 void TGadgetWindow::EvMouseLeave()

@@ -193,6 +193,7 @@ public:
     // The gadget that holds the mouse (LButtonDown until LButtonUp or release).
     bool GadgetSetCapture(TGadget& gadget);
     void GadgetReleaseCapture(TGadget& gadget);
+    bool GadgetHasCapture(const TGadget& gadget) const { return capture_ == &gadget; }
 
     bool IdleAction(long idleCount) override;
     LPCWSTR GetClassName() override { return L"OwlGadgetWindow"; }
@@ -206,6 +207,7 @@ public:
     void EvMouseLeave();
     void EvSysColorChange();
     LRESULT EvNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT EvCaptureChanged(WPARAM wParam, LPARAM newCapture);
 
 protected:
     void SetupWindow() override;

@@ -220,6 +220,57 @@ TEST_F(OwlGadgetTest, CommandButtonPostsItsIdToTheParentOnReleaseOverItOnlyWhenE
     EXPECT_EQ(frame.posted.size(), 1u);
 }
 
+TEST_F(OwlGadgetTest, CaptureTakenAwayMidPressReleasesTheButtonWithoutACommand)
+{
+    struct Case {
+        const char* what;
+        void (*takeAway)(HWND bar, HWND other);
+    };
+    const Case cases[] = {
+        {"WM_CANCELMODE (a menu or modal loop starts)",
+         [](HWND bar, HWND) { SendMessageW(bar, WM_CANCELMODE, 0, 0); }},
+        {"another window takes the capture", [](HWND, HWND other) { SetCapture(other); }},
+    };
+    for (const Case& c : cases) {
+        Frame frame;
+        TGadgetWindow* bar = MakeBar(frame);
+        auto* run = new TButtonTextGadget(101, nullptr, TButtonTextGadget::sText, TButtonGadget::Command, true);
+        run->SetText(L"Run");
+        bar->Insert(*run);
+        ASSERT_TRUE(frame.Create());
+        const HWND other = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 60, 10, 10,
+                                           frame.GetHandle(), nullptr, nullptr, nullptr);
+        const TRect& b = run->GetBounds();
+        owl::TPoint inside(b.left + 2, b.top + 2), elsewhere(b.left + 4, b.top + 3);
+        bar->ClientToScreen(inside);
+        bar->ClientToScreen(elsewhere);
+
+        platform::MouseDown(platform::MouseButton::Left, inside);
+        platform::PumpMessages();
+        ASSERT_TRUE(run->IsPressed()) << c.what;
+        ASSERT_EQ(GetCapture(), bar->GetHandle()) << c.what;
+
+        c.takeAway(bar->GetHandle(), other);
+        EXPECT_FALSE(run->IsPressed()) << c.what;
+        // The button is still held and the pointer moves over the gadget, then comes up on it.
+        platform::MouseMoveTo(elsewhere);
+        platform::PumpMessages();
+        EXPECT_FALSE(run->IsPressed()) << c.what << ": a move over it does not press it again";
+        platform::MouseUp(platform::MouseButton::Left, elsewhere);
+        platform::PumpMessages();
+        EXPECT_TRUE(frame.posted.empty()) << c.what;
+
+        // The bar holds no stale capture: the next click is an ordinary one.
+        ReleaseCapture();
+        ClickGadget(*bar, *run);
+        ASSERT_EQ(frame.posted.size(), 1u) << c.what;
+        EXPECT_EQ(frame.posted[0].wParam, 101u) << c.what;
+        DestroyWindow(other);
+        frame.Destroy();
+        platform::ResetInputState();
+    }
+}
+
 TEST_F(OwlGadgetTest, ExclusiveButtonsKeepOneDownAndTogglesAndSemiExclusivesRelease)
 {
     Frame frame;
