@@ -19,6 +19,7 @@ END_RESPONSE_TABLE;
 
 DEFINE_RESPONSE_TABLE1(TEdit, TTextControl)
     EV_WM_CHAR,
+    EV_WM_KILLFOCUS,
     EV_WM_CHILDINVALID,
 END_RESPONSE_TABLE;
 // clang-format on
@@ -181,6 +182,15 @@ void TEdit::EvChar(UINT key, UINT, UINT)
             return;
     }
     DefaultProcessing();
+}
+
+void TEdit::EvKillFocus(HWND getFocus)
+{
+    TTextControl::EvKillFocus(getFocus);
+    // Left for another window with a text the validator refuses: the parent hears of it once the
+    // focus change is done (a window going away or losing the activation takes the focus to nowhere).
+    if (validator_ != nullptr && getFocus != nullptr && getFocus != Handle && !IsValid(false))
+        ::PostMessageW(GetParentH(), WM_CHILDINVALID, reinterpret_cast<WPARAM>(Handle), 0);
 }
 
 void TEdit::EvChildInvalid(HWND)

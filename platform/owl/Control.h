@@ -112,6 +112,8 @@ public:
 
     // A character is typed only when the text it gives still passes the validator's IsValidInput.
     void EvChar(UINT key, UINT repeatCount, UINT flags);
+    // Losing the focus with an invalid text posts WM_CHILDINVALID (wParam this edit) to the parent.
+    void EvKillFocus(HWND getFocus);
     // The validator's error for this edit, and the focus back to it.
     void EvChildInvalid(HWND child);
 

@@ -4,6 +4,7 @@
 #include "platform/owl/Control.h"
 #include "platform/owl/Module.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/Focus.h"
 #include "platform/win32/Resources.h"
 
 #include <utility>
@@ -43,6 +44,7 @@ const DLGTEMPLATE* TDialogRes::GetTemplate() const
 DEFINE_RESPONSE_TABLE1(TDialog, TWindow)
     EV_COMMAND(IDOK, CmOk),
     EV_COMMAND(IDCANCEL, CmCancel),
+    EV_WM_CHILDINVALID,
 END_RESPONSE_TABLE;
 // clang-format on
 
@@ -62,10 +64,24 @@ TDialog::TDialog(TWindow* parent, const TDialogRes& resource, TModule* module)
     ClearFlag(wfAutoCreate);
 }
 
+TDialog::TDialog(TWindow* parent, const DLGTEMPLATE& dlgTemplate, TAutoDelete del, TModule* module)
+    : TWindow(parent, nullptr, module)
+{
+    ClearFlag(wfAutoCreate);
+    if (del == NoAutoDelete) {
+        borrowed_ = &dlgTemplate;
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const BYTE*>(&dlgTemplate);
+    template_.assign(bytes, bytes + platform::DialogTemplateLength(&dlgTemplate));
+}
+
 HINSTANCE TDialog::Instance() const { return GetModule() != nullptr ? GetModule()->GetHandle() : nullptr; }
 
 const DLGTEMPLATE* TDialog::Template()
 {
+    if (borrowed_ != nullptr)
+        return borrowed_;
     if (template_.empty() && (resOrdinal_ != 0 || !resName_.empty())) {
         const TApplication* application = GetApplication();
         const TDialogRes resource(Instance(), resOrdinal_ != 0 ? MAKEINTRESOURCEW(resOrdinal_) : resName_.c_str(),
@@ -87,6 +103,7 @@ int TDialog::Execute()
     if (dialogTemplate == nullptr)
         return -1;
     modal_ = true;
+    ending_ = false;
     TDialog* const outer = std::exchange(Creating(), this);
     const INT_PTR result = DialogBoxIndirectParamW(Instance(), dialogTemplate, GetParentH(), &TDialog::StdDlgProc,
                                                    reinterpret_cast<LPARAM>(this));
@@ -159,8 +176,10 @@ void TDialog::Destroy(int retValue)
 {
     if (Handle == nullptr)
         return;
-    if (modal_)
+    if (modal_) {
+        ending_ = true;
         EndDialog(Handle, retValue);
+    }
     else
         TWindow::Destroy(retValue);
 }
@@ -169,6 +188,21 @@ void TDialog::CloseWindow(int retValue)
 {
     if (CanClose())
         Destroy(retValue);
+}
+
+void TDialog::EvChildInvalid(HWND child)
+{
+    // The report comes through the queue after the edit lost the focus. Nothing more is said when
+    // the focus went to Cancel (the user leaves without the value), when the dialog is ending, or when
+    // a closing check already showed the error and gave the edit the focus back. Otherwise the edit
+    // shows its validator's error.
+    const HWND focus = ::GetFocus();
+    if (ending_ || child == nullptr || ::GetParent(child) != Handle || focus == child ||
+        (focus != nullptr && ::GetDlgCtrlID(focus) == IDCANCEL))
+        return;
+    auto* edit = dynamic_cast<TEdit*>(GetWindowPtr(child));
+    if (edit != nullptr && !edit->IsValid(false))
+        ::SendMessageW(child, WM_CHILDINVALID, reinterpret_cast<WPARAM>(child), 0);
 }
 
 void TDialog::CmOk() { CloseWindow(IDOK); }

@@ -31,6 +31,11 @@ private:
     std::vector<BYTE> bytes_;
 };
 
+// Whether a dialog made from a template in memory takes the template over.
+enum TAutoDelete { NoAutoDelete, AutoDelete };
+
+// A dialog object belongs to whoever made it, modal or modeless: ending or destroying its window never
+// deletes it.
 class TDialog : public TWindow {
 public:
     // The template of resId is looked up in the module's instance (the parent's module when none is
@@ -38,6 +43,10 @@ public:
     TDialog(TWindow* parent, LPCWSTR resId, TModule* module = nullptr);
     TDialog(TWindow* parent, int resId, TModule* module = nullptr) : TDialog(parent, MAKEINTRESOURCEW(resId), module) {}
     TDialog(TWindow* parent, const TDialogRes& resource, TModule* module = nullptr);
+    // From a template in memory (a TDialogRes's, say). AutoDelete: the dialog keeps a copy of its own
+    // for its whole life, so the caller's template may go at once. NoAutoDelete: the dialog reads the
+    // caller's template in place, which must outlast every Execute and Create.
+    TDialog(TWindow* parent, const DLGTEMPLATE& dlgTemplate, TAutoDelete del = AutoDelete, TModule* module = nullptr);
 
     // Runs the dialog modally; answers the value it ended with, -1 when it could not be made.
     virtual int Execute();
@@ -59,6 +68,9 @@ public:
 
     HWND GetItemHandle(int id) const { return ::GetDlgItem(Handle, id); }
 
+    // An edit of the dialog was left with a text its validator refuses (posted by the edit).
+    void EvChildInvalid(HWND child);
+
 private:
     static INT_PTR CALLBACK StdDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
     // The template (loaded on first use for a resource id); null with the last error set when there is none.
@@ -68,7 +80,9 @@ private:
     std::wstring resName_; // a named template
     WORD resOrdinal_ = 0;  // else a numbered one (0: the template was given)
     std::vector<BYTE> template_;
+    const DLGTEMPLATE* borrowed_ = nullptr; // the caller's template (NoAutoDelete)
     bool modal_ = false;
+    bool ending_ = false; // EndDialog was called for this run
 
     DECLARE_RESPONSE_TABLE(TDialog);
 };

@@ -50,6 +50,7 @@ struct Template {
     std::wstring caption;
     std::optional<TemplateFont> font;
     std::vector<TemplateItem> items;
+    std::size_t length = 0; // bytes up to the end of the last item
 };
 
 // Reads little-endian fields within the template's bytes; every read past the end marks it failed.
@@ -58,6 +59,7 @@ public:
     TemplateReader(const BYTE* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
 
     bool Ok() const { return ok_; }
+    std::size_t Position() const { return pos_; }
     const BYTE* Here() const { return bytes_ + pos_; }
     bool Take(std::size_t count)
     {
@@ -167,6 +169,7 @@ std::optional<Template> ReadTemplate(const BYTE* bytes, std::size_t size)
     }
     if (!r.Ok())
         return std::nullopt;
+    t.length = r.Position();
     return t;
 }
 
@@ -637,3 +640,15 @@ LONG WINAPI GetDialogBaseUnits()
     const SIZE base = BaseUnitsOf(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
     return static_cast<LONG>(MAKELONG(base.cx, base.cy));
 }
+
+namespace platform {
+
+std::size_t DialogTemplateLength(const DLGTEMPLATE* dialogTemplate)
+{
+    if (dialogTemplate == nullptr)
+        return 0;
+    const std::optional<Template> t = ReadTemplate(reinterpret_cast<const BYTE*>(dialogTemplate), kUnboundedTemplate);
+    return t ? t->length : 0;
+}
+
+} // namespace platform

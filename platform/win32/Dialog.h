@@ -111,3 +111,11 @@ BOOL WINAPI IsDialogMessageW(HWND dialog, LPMSG msg);
 BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect);
 // The base units of the system font: width in the low word, height in the high word.
 LONG WINAPI GetDialogBaseUnits();
+
+namespace platform {
+
+// The bytes a template handed over as a pointer takes, as far as its fields say (the end of its last
+// item); 0 for null.
+std::size_t DialogTemplateLength(const DLGTEMPLATE* dialogTemplate);
+
+} // namespace platform

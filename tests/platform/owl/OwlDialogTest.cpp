@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,46 @@ TEST_F(OwlDialogTest, ARangeValidatorKeepsTheDialogOpenWithItsMessage)
     EXPECT_EQ(report_.result, IDOK);
 }
 
+TEST_F(OwlDialogTest, LeavingAnInvalidEditShowsItsErrorOnceAndTakesTheFocusBack)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* text;
+        std::function<void(platform::DialogSession&)> leave;
+        std::size_t boxes;
+        bool focusBack;
+        bool running;
+    };
+    const auto tab = [](platform::DialogSession& s) { EXPECT_TRUE(s.Key(VK_TAB)); };
+    const auto click = [](int id) { return [id](platform::DialogSession& s) { EXPECT_TRUE(s.Click(id)); }; };
+    const Case cases[] = {
+        {"Tab with 11", L"11", tab, 1, true, true},
+        {"Tab with 7", L"7", tab, 0, false, true},
+        {"a click on the check box with 11", L"11", click(1010), 1, true, true},
+        {"Cancel with 11: the dialog ends without a word", L"11", click(IDCANCEL), 0, false, false},
+        {"OK with 11: the closing check alone reports it", L"11", click(IDOK), 1, true, true},
+    };
+    for (const Case& c : cases) {
+        FormDialog dialog(&module_);
+        Run(dialog, [&](platform::DialogSession& s) {
+            ASSERT_TRUE(s.Type(1003, c.text));
+            c.leave(s);
+            EXPECT_EQ(s.Running(), c.running) << c.what;
+            EXPECT_EQ(s.MessageBoxes().size(), c.boxes) << c.what;
+            if (c.boxes != 0) {
+                EXPECT_EQ(s.MessageBoxes()[0].text, L"Value is not in the range 1 to 10.") << c.what;
+            }
+            if (c.running) {
+                EXPECT_EQ(s.Focus() == 1003, c.focusBack) << c.what;
+                EXPECT_TRUE(s.Type(1003, L"3"));
+                EXPECT_TRUE(s.Click(IDOK));
+            }
+        });
+        EXPECT_EQ(report_.result, c.running ? IDOK : IDCANCEL) << c.what;
+        EXPECT_EQ(report_.messageBoxes.size(), c.boxes) << c.what << ": nothing more after a valid text";
+    }
+}
+
 TEST(OwlValidatorTest, RangeValidatorAcceptsWholeNumbersWithinItsBounds)
 {
     struct Case {
@@ -264,6 +306,63 @@ TEST_F(OwlDialogTest, EditOperationsAndValidity)
     EXPECT_EQ(boxes, (std::vector<std::wstring>(2, L"Value is not in the range 1 to 10.")));
     dialog.Destroy();
     EXPECT_EQ(dialog.GetHandle(), nullptr);
+}
+
+// A dialog that counts its own destruction.
+class CountedDialog : public owl::TDialog {
+public:
+    CountedDialog(const DLGTEMPLATE& dlgTemplate, owl::TAutoDelete del, int& deleted)
+        : TDialog(nullptr, dlgTemplate, del), deleted_(deleted)
+    {}
+    ~CountedDialog() override { ++deleted_; }
+
+private:
+    int& deleted_;
+};
+
+TEST_F(OwlDialogTest, ATemplateInMemoryIsCopiedOrReadInPlaceAndTheCreatorAloneDeletesTheDialog)
+{
+    struct Case {
+        const char* what;
+        owl::TAutoDelete del;
+        const wchar_t* caption; // after the caller changed "Form" to "Mend" in its template
+    };
+    const Case cases[] = {
+        {"auto-delete: a copy made at construction", owl::AutoDelete, L"Form"},
+        {"no auto-delete: the caller's template", owl::NoAutoDelete, L"Mend"},
+    };
+    for (const Case& c : cases) {
+        std::vector<BYTE> bytes = owl::TDialogRes(GetModuleHandleW(nullptr), kForm).GetBytes();
+        ASSERT_FALSE(bytes.empty());
+        int deleted = 0;
+        auto dialog = std::make_unique<CountedDialog>(*reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), c.del,
+                                                      deleted);
+        const std::u16string form = u"Form";
+        const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const BYTE*>(form.data()),
+                                    reinterpret_cast<const BYTE*>(form.data() + form.size()));
+        ASSERT_NE(at, bytes.end());
+        const std::u16string mend = u"Mend";
+        std::copy_n(reinterpret_cast<const BYTE*>(mend.data()), mend.size() * 2, at);
+        if (c.del == owl::AutoDelete)
+            std::vector<BYTE>().swap(bytes); // the caller's template is gone before the dialog runs
+
+        for (int run = 0; run < 2; ++run) {
+            std::wstring caption;
+            platform::ScopedDialogResponder responder([&](platform::DialogSession& s) {
+                caption = s.Caption();
+                EXPECT_TRUE(s.Click(IDOK));
+            });
+            EXPECT_EQ(dialog->Execute(), IDOK) << c.what << ", run " << run;
+            EXPECT_EQ(caption, c.caption) << c.what << ", run " << run;
+            EXPECT_EQ(deleted, 0) << c.what << ": ending the dialog leaves the object to its creator";
+        }
+        ASSERT_TRUE(dialog->Create()) << c.what;
+        dialog->Destroy();
+        EXPECT_EQ(dialog->GetHandle(), nullptr) << c.what;
+        EXPECT_EQ(deleted, 0) << c.what << ": destroying a modeless one neither";
+        dialog.reset();
+        EXPECT_EQ(deleted, 1) << c.what;
+    }
 }
 
 TEST_F(OwlDialogTest, TheTemplateComesInTheLanguageAskedForElseTheFallback)
