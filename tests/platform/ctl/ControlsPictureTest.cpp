@@ -1,5 +1,6 @@
 // A window holding every kind of control, saved as a PNG for a person to look at.
 #include "tests/platform/ctl/ControlFixture.h"
+#include "tests/platform/ctl/TWavePicture.h"
 
 #include <string>
 #include <unistd.h>
@@ -12,22 +13,6 @@ HWND Add(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style
 {
     return CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-}
-
-HBITMAP Picture()
-{
-    HDC screen = GetDC(nullptr);
-    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 40);
-    ReleaseDC(nullptr, screen);
-    HDC dc = CreateCompatibleDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, bitmap);
-    const RECT all{0, 0, 64, 40};
-    FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
-    const POINT wave[] = {{0, 30}, {14, 30}, {20, 8}, {26, 34}, {32, 30}, {44, 22}, {54, 30}, {64, 30}};
-    Polyline(dc, wave, 8);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return bitmap;
 }
 
 class ControlsPictureTest : public testing_support::WindowFixture {};
@@ -64,7 +49,7 @@ TEST_F(ControlsPictureTest, EveryControlKindInOneWindow)
     Add(window, L"Button", L"Centred", BS_CHECKBOX | BS_CENTER, 220, 122, 212, 20, 1011);
 
     const HWND picture = Add(window, L"Static", L"", SS_BITMAP, 16, 130, 10, 10, 1035);
-    const HBITMAP wave = Picture();
+    const HBITMAP wave = testing_support::TWavePicture();
     SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(wave));
     Add(window, L"Static", L"A centred label that breaks between words", SS_CENTER, 96, 130, 120, 40, 104);
 

@@ -12,6 +12,7 @@
 #include "platform/win32/DialogSession.h"
 #include "platform/win32/ScrollBar.h"
 #include "tests/common/MessageLog.h"
+#include "tests/platform/ctl/TWavePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,23 +22,6 @@
 namespace {
 
 constexpr int kEveryControl = 61003;
-
-// A 64 x 40 picture: a T wave in black on the window colour.
-HBITMAP TWavePicture()
-{
-    HDC screen = GetDC(nullptr);
-    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 40);
-    ReleaseDC(nullptr, screen);
-    HDC dc = CreateCompatibleDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, bitmap);
-    const RECT all{0, 0, 64, 40};
-    FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
-    const POINT wave[] = {{0, 30}, {14, 30}, {20, 8}, {26, 34}, {32, 30}, {44, 22}, {54, 30}, {64, 30}};
-    Polyline(dc, wave, 8);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return bitmap;
-}
 
 // The template's controls with the values a user would see.
 class EveryControlDialog : public owl::TDialog {
@@ -157,7 +141,7 @@ TEST_F(OwlDialogPictureTest, EveryControlKindWithVisualStylesOnAndOff)
         {"centred text", 39, 254, 325},
     };
 
-    const HBITMAP picture = TWavePicture();
+    const HBITMAP picture = testing_support::TWavePicture();
     for (const Theme& theme : themes) {
         platform::SetThemeMode(theme.mode);
         EveryControlDialog dialog(&module_, picture);

@@ -91,6 +91,23 @@ protected:
         return bar;
     }
 
+    // A command button "Run" (id 101) at the bar's end.
+    static TButtonTextGadget* AddRunButton(TGadgetWindow& bar)
+    {
+        auto* run = new TButtonTextGadget(101, nullptr, TButtonTextGadget::sText, TButtonGadget::Command, true);
+        run->SetText(L"Run");
+        bar.Insert(*run);
+        return run;
+    }
+
+    // The screen point (dx, dy) from the gadget's top left.
+    static owl::TPoint OnScreen(TGadgetWindow& bar, const TGadget& gadget, int dx, int dy)
+    {
+        owl::TPoint point(gadget.GetBounds().left + dx, gadget.GetBounds().top + dy);
+        bar.ClientToScreen(point);
+        return point;
+    }
+
     // Clicks the middle of a gadget and pumps.
     static void ClickGadget(TGadgetWindow& bar, TGadget& gadget)
     {
@@ -185,9 +202,7 @@ TEST_F(OwlGadgetTest, CommandButtonPostsItsIdToTheParentOnReleaseOverItOnlyWhenE
 {
     Frame frame;
     TGadgetWindow* bar = MakeBar(frame);
-    auto* run = new TButtonTextGadget(101, nullptr, TButtonTextGadget::sText, TButtonGadget::Command, true);
-    run->SetText(L"Run");
-    bar->Insert(*run);
+    TButtonTextGadget* run = AddRunButton(*bar);
     ASSERT_TRUE(frame.Create());
 
     ClickGadget(*bar, *run);
@@ -197,10 +212,8 @@ TEST_F(OwlGadgetTest, CommandButtonPostsItsIdToTheParentOnReleaseOverItOnlyWhenE
     EXPECT_FALSE(run->IsPressed());
 
     // Released away from the gadget: the press is cancelled and nothing goes out.
-    const TRect& b = run->GetBounds();
-    owl::TPoint inside(b.left + 2, b.top + 2), outside(b.right + 20, b.top + 2);
-    bar->ClientToScreen(inside);
-    bar->ClientToScreen(outside);
+    const owl::TPoint inside = OnScreen(*bar, *run, 2, 2);
+    const owl::TPoint outside = OnScreen(*bar, *run, run->GetBounds().Width() + 20, 2);
     platform::MouseDown(platform::MouseButton::Left, inside);
     platform::PumpMessages();
     EXPECT_TRUE(run->IsPressed());
@@ -234,16 +247,12 @@ TEST_F(OwlGadgetTest, CaptureTakenAwayMidPressReleasesTheButtonWithoutACommand)
     for (const Case& c : cases) {
         Frame frame;
         TGadgetWindow* bar = MakeBar(frame);
-        auto* run = new TButtonTextGadget(101, nullptr, TButtonTextGadget::sText, TButtonGadget::Command, true);
-        run->SetText(L"Run");
-        bar->Insert(*run);
+        TButtonTextGadget* run = AddRunButton(*bar);
         ASSERT_TRUE(frame.Create());
         const HWND other = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 60, 10, 10,
                                            frame.GetHandle(), nullptr, nullptr, nullptr);
-        const TRect& b = run->GetBounds();
-        owl::TPoint inside(b.left + 2, b.top + 2), elsewhere(b.left + 4, b.top + 3);
-        bar->ClientToScreen(inside);
-        bar->ClientToScreen(elsewhere);
+        const owl::TPoint inside = OnScreen(*bar, *run, 2, 2);
+        const owl::TPoint elsewhere = OnScreen(*bar, *run, 4, 3);
 
         platform::MouseDown(platform::MouseButton::Left, inside);
         platform::PumpMessages();
