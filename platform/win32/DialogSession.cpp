@@ -332,7 +332,18 @@ bool DialogSession::Choose(int id, int index)
     if (!list)
         return Refuse(what + L"control " + std::to_wstring(id) + L" opens no list");
     const int height = static_cast<int>(SendMessageW(control, CB_GETITEMHEIGHT, 0, 0));
-    const int top = std::max(0, static_cast<int>(SendMessageW(control, CB_GETTOPINDEX, 0, 0)));
+    const auto topIndex = [control] { return std::max(0, static_cast<int>(SendMessageW(control, CB_GETTOPINDEX, 0, 0))); };
+    int top = topIndex();
+    // An item out of view: the wheel over the list scrolls it there, a notch at a time, as a user would.
+    const int shown = height > 0 ? std::max(1, static_cast<int>(list->bottom - list->top) / height) : 0;
+    const POINT middle{(list->left + list->right) / 2, (list->top + list->bottom) / 2};
+    while (shown > 0 && (index < top || index >= top + shown)) {
+        platform::Wheel(middle, index < top ? 1 : -1);
+        const int now = topIndex();
+        if (now == top)
+            break;
+        top = now;
+    }
     const POINT at{(list->left + list->right) / 2, list->top + (index - top) * height + height / 2};
     if (height <= 0 || index < top || at.y >= list->bottom)
         return Refuse(what + L"item " + std::to_wstring(index) + L" is not in view in the open list");

@@ -290,6 +290,38 @@ TEST_F(DialogSessionTest, TheSessionDrivesTheRegisteredControls)
                                          kCbnSelChange, kCbnSelEndOk, kCbnCloseUp}));
 }
 
+// Fifteen channels in the list of 1008, more than its open list shows at once.
+INT_PTR CALLBACK LongComboProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_INITDIALOG)
+        for (int i = 1; i <= 15; ++i) {
+            const std::wstring item = L"Channel " + std::to_wstring(i);
+            SendDlgItemMessageW(dialog, 1008, kCbAddString, 0, reinterpret_cast<LPARAM>(item.c_str()));
+        }
+    return SessionDialogProc(dialog, msg, wp, lp);
+}
+
+TEST_F(DialogSessionTest, ChooseScrollsTheOpenListToAnItemOutOfView)
+{
+    const auto bytes = Bytes(Template({
+        Item(rc::kComboBoxClass, 1008, CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, 7, 7, 60, 60),
+        Push(IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 200, 7),
+    }));
+    std::vector<int> selections;
+    std::vector<std::wstring> refusals;
+    platform::ScopedDialogResponder responder([&](platform::DialogSession& s) {
+        for (const wchar_t* item : {L"Channel 15", L"Channel 1", L"Channel 9"}) {
+            EXPECT_TRUE(s.Choose(1008, item)) << item;
+            selections.push_back(s.Selection(1008));
+        }
+        refusals = s.Refusals();
+        s.Click(IDOK);
+    });
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, As(bytes), nullptr, &LongComboProc, 0), IDOK);
+    EXPECT_EQ(selections, (std::vector<int>{14, 0, 8}));
+    EXPECT_TRUE(refusals.empty()) << refusals.front();
+}
+
 TEST_F(DialogSessionTest, ScriptsParseLineByLine)
 {
     const auto parsed = platform::ParseDialogScript(L"click 1\r\ncheck 1010 on\n\n# note\ntype 1002 12.5 mV\n"
