@@ -179,9 +179,9 @@ void TDialog::Destroy(int retValue)
     if (modal_) {
         ending_ = true;
         EndDialog(Handle, retValue);
-    }
-    else
+    } else {
         TWindow::Destroy(retValue);
+    }
 }
 
 void TDialog::CloseWindow(int retValue)

@@ -332,7 +332,9 @@ bool DialogSession::Choose(int id, int index)
     if (!list)
         return Refuse(what + L"control " + std::to_wstring(id) + L" opens no list");
     const int height = static_cast<int>(SendMessageW(control, CB_GETITEMHEIGHT, 0, 0));
-    const auto topIndex = [control] { return std::max(0, static_cast<int>(SendMessageW(control, CB_GETTOPINDEX, 0, 0))); };
+    const auto topIndex = [control] {
+        return std::max(0, static_cast<int>(SendMessageW(control, CB_GETTOPINDEX, 0, 0)));
+    };
     int top = topIndex();
     // An item out of view: the wheel over the list scrolls it there, a notch at a time, as a user would.
     const int shown = height > 0 ? std::max(1, static_cast<int>(list->bottom - list->top) / height) : 0;

@@ -335,8 +335,8 @@ TEST_F(OwlDialogTest, ATemplateInMemoryIsCopiedOrReadInPlaceAndTheCreatorAloneDe
         std::vector<BYTE> bytes = owl::TDialogRes(GetModuleHandleW(nullptr), kForm).GetBytes();
         ASSERT_FALSE(bytes.empty());
         int deleted = 0;
-        auto dialog = std::make_unique<CountedDialog>(*reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), c.del,
-                                                      deleted);
+        auto dialog =
+            std::make_unique<CountedDialog>(*reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), c.del, deleted);
         const std::u16string form = u"Form";
         const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const BYTE*>(form.data()),
                                     reinterpret_cast<const BYTE*>(form.data() + form.size()));

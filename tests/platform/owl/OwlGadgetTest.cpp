@@ -240,8 +240,7 @@ TEST_F(OwlGadgetTest, CaptureTakenAwayMidPressReleasesTheButtonWithoutACommand)
         void (*takeAway)(HWND bar, HWND other);
     };
     const Case cases[] = {
-        {"WM_CANCELMODE (a menu or modal loop starts)",
-         [](HWND bar, HWND) { SendMessageW(bar, WM_CANCELMODE, 0, 0); }},
+        {"WM_CANCELMODE (a menu or modal loop starts)", [](HWND bar, HWND) { SendMessageW(bar, WM_CANCELMODE, 0, 0); }},
         {"another window takes the capture", [](HWND, HWND other) { SetCapture(other); }},
     };
     for (const Case& c : cases) {
@@ -249,8 +248,8 @@ TEST_F(OwlGadgetTest, CaptureTakenAwayMidPressReleasesTheButtonWithoutACommand)
         TGadgetWindow* bar = MakeBar(frame);
         TButtonTextGadget* run = AddRunButton(*bar);
         ASSERT_TRUE(frame.Create());
-        const HWND other = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 60, 10, 10,
-                                           frame.GetHandle(), nullptr, nullptr, nullptr);
+        const HWND other = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 60, 10, 10, frame.GetHandle(),
+                                           nullptr, nullptr, nullptr);
         const owl::TPoint inside = OnScreen(*bar, *run, 2, 2);
         const owl::TPoint elsewhere = OnScreen(*bar, *run, 4, 3);
 
