@@ -161,6 +161,7 @@ protected:
     // windows exist.
     void Make(const GridShape& shape, const std::function<void()>& beforeCreate = {})
     {
+        grid.reset();
         parent = std::make_unique<owl::TWindow>(nullptr);
         parent->GetWindowAttr().Style = WS_POPUP | WS_VISIBLE;
         parent->GetWindowAttr().W = shape.width;
