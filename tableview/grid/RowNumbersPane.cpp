@@ -42,13 +42,15 @@ int RowNumbersPane::RowAt(int y) const
 void RowNumbersPane::Paint(owl::TDC& dc, bool, owl::TRect& rect)
 {
     const int height = pane_.RowHeight();
-    const int width = GetClientRect().Width();
+    const owl::TRect client = GetClientRect();
+    const int width = client.Width();
+    const int bottom = std::min(rect.bottom, client.bottom);
     int row = RowAt(rect.top);
     dc.SelectObject(grid_.CellFont());
     lastFirstRow_ = pane_.FirstRow();
     const GridSelection* selection = grid_.Selection();
     const int rowBase = grid_.RowBase();
-    for (int top = row * height - pane_.VerticalOrigin(); top < rect.bottom; ++row, top += height) {
+    for (int top = row * height - pane_.VerticalOrigin(); top < bottom; ++row, top += height) {
         owl::TRect cell(0, top, width, top + height);
         const bool selected = selection != nullptr && selection->Rect().ContainsRow(row + rowBase);
         if (selected) {
