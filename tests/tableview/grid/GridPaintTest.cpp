@@ -95,6 +95,17 @@ TEST_F(GridPaintTest, CellsLinesTitlesAndLabelsShowAtTheirPixels)
         << "the selected row's label";
 }
 
+TEST_F(GridPaintTest, LabelsWidenToTheirLongestTextUntilTheNextLayout)
+{
+    // "100" in the 13-pixel test font is 3 x 7 = 21 pixels wide, more than the 10 configured.
+    Make({.rows = 100, .widths = {60, 60, 60, 60, 60, 60}, .labelWidth = 10});
+    grid->ScrollToRow({85, 1});
+    UpdateWindow(grid->RowLabels().GetHandle());
+    EXPECT_EQ(grid->LabelWidth(), 21);
+    grid->MoveWindow(0, 0, 400, 300, true);
+    EXPECT_EQ(grid->LabelWidth(), 10);
+}
+
 TEST_F(GridPaintTest, OneRowScrollRepaintsOnlyTheUncoveredStrip)
 {
     Make({.rows = 30, .widths = {60, 60, 60, 60, 60, 60}});
