@@ -156,7 +156,6 @@ public:
     void EvWindowPosChanged(const WINDOWPOS& pos);
     bool EvEraseBkgnd(HDC dc);
     void EvLButtonDown(UINT modKeys, const owl::TPoint& point);
-    LRESULT EvContextMenu(WPARAM wParam, LPARAM lParam);
     void CmToggleShowLatestRow() { ToggleShowLatestRow(); }
 
 private:

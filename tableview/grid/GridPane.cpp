@@ -44,14 +44,6 @@ void GridPane::AppendColumn(std::unique_ptr<GridColumn> column)
     columns_.push_back(std::move(column));
 }
 
-void GridPane::RemoveColumns()
-{
-    DiscardEditor();
-    columns_.clear();
-    firstColumn_ = 0;
-    horizontalOrigin_ = 0;
-}
-
 // Geometry.
 
 int GridPane::ColumnAt(int x) const
@@ -185,7 +177,6 @@ void GridPane::ScrollRows(int first, bool keepPageFull)
         ScrollWindowEx(0, moved, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
     else
         Invalidate(false);
-    MoveEditorToCell();
 }
 
 void GridPane::ScrollToColumnIndex(int index)
@@ -207,7 +198,6 @@ void GridPane::ScrollToColumnIndex(int index)
         ScrollWindowEx(moved, 0, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
     else
         Invalidate(false);
-    MoveEditorToCell();
     UpdateWindow();
 }
 

@@ -133,6 +133,16 @@ TEST_F(GridSelectionTest, ArrowsMoveTheCellWithinTheTable)
     }
 }
 
+TEST_F(GridSelectionTest, HostPreTranslationHandsKeyDownsToTheKeyboardModel)
+{
+    Make({.rows = 10});
+    ClickCell(3, 2);
+    handler.calls.clear();
+    MSG down{Pane().GetHandle(), WM_KEYDOWN, VK_DOWN, 1, 0, {}};
+    EXPECT_TRUE(grid->TranslateKey(down));
+    EXPECT_EQ(handler.calls, Calls{"select 8 {2,4,5}"});
+}
+
 TEST_F(GridSelectionTest, TabOnACellThatAsksForItMovesDown)
 {
     Make({.rows = 10});
