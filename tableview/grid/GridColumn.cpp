@@ -5,8 +5,8 @@
 
 namespace TVF_Grid {
 
-UniformRowPosCursor::UniformRowPosCursor(int firstRow, int firstRowBase, int endRow, int endRowBase,
-                                         int paneFirstRow, int rowHeight)
+UniformRowPosCursor::UniformRowPosCursor(int firstRow, int firstRowBase, int endRow, int endRowBase, int paneFirstRow,
+                                         int rowHeight)
     : top_((firstRow - paneFirstRow - firstRowBase) * rowHeight),
       bottom_(top_ + rowHeight),
       row_(firstRow),

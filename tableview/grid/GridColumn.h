@@ -74,8 +74,7 @@ public:
 class UniformGridColumn : public GridColumn {
 public:
     using GridColumn::GridColumn;
-    std::unique_ptr<RowPosCursor> CreateRowCursor(int firstRow, int firstRowBase, int endRow,
-                                                  int endRowBase) override;
+    std::unique_ptr<RowPosCursor> CreateRowCursor(int firstRow, int firstRowBase, int endRow, int endRowBase) override;
 };
 
 } // namespace TVF_Grid

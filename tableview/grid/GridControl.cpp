@@ -181,8 +181,7 @@ void GridControl::InvalidateAll()
 
 bool GridControl::TranslateKey(MSG& msg)
 {
-    if (msg.message == WM_KEYDOWN &&
-        HandleKey(static_cast<UINT>(msg.wParam), LOWORD(msg.lParam), HIWORD(msg.lParam)))
+    if (msg.message == WM_KEYDOWN && HandleKey(static_cast<UINT>(msg.wParam), LOWORD(msg.lParam), HIWORD(msg.lParam)))
         return true;
     if (msg.message == WM_KEYUP && HandleKeyUp(static_cast<UINT>(msg.wParam)))
         return true;

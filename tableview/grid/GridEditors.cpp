@@ -44,9 +44,7 @@ bool ControlAlias::KeyDown(UINT key)
         pane_.SaveEditor();
         pane_.EndEdit();
         return true;
-    case VK_ESCAPE:
-        pane_.EndEdit();
-        return true;
+    case VK_ESCAPE: pane_.EndEdit(); return true;
     default: return false;
     }
 }
@@ -87,9 +85,7 @@ LRESULT AliasedControl<Control>::WindowProc(UINT msg, WPARAM wParam, LPARAM lPar
             alias->LostFocus();
         return result;
     }
-    case WM_LBUTTONDBLCLK:
-        alias->DoubleClick();
-        return 0;
+    case WM_LBUTTONDBLCLK: alias->DoubleClick(); return 0;
     default: break;
     }
     return Control::WindowProc(msg, wParam, lParam);

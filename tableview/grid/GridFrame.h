@@ -81,6 +81,8 @@ public:
 
 private:
     int RowAt(int y) const;
+    // A click at y: the row under it, or below the last row a cleared selection.
+    void ClickRow(int y, unsigned flags);
     void RepaintSelectedRows();
 
     GridControl& grid_;

@@ -26,10 +26,7 @@ DEFINE_RESPONSE_TABLE1(GridPane, owl::TWindow)
 END_RESPONSE_TABLE;
 // clang-format on
 
-GridPane::GridPane(GridControl& grid) : owl::TWindow(&grid), renderer_(&grid), grid_(grid)
-{
-    columns_.reserve(16);
-}
+GridPane::GridPane(GridControl& grid) : owl::TWindow(&grid), renderer_(&grid), grid_(grid) { columns_.reserve(16); }
 
 GridPane::~GridPane() { DiscardEditor(); }
 
@@ -285,8 +282,7 @@ void GridPane::Paint(owl::TDC& dc, bool, owl::TRect& rect)
     const int lastColumn = ColumnAt(rect.right + horizontalOrigin_);
     const int firstRow = RowAtY(rect.top);
     const int lastRow = std::min(
-        rowCount_,
-        static_cast<int>(std::ceil(static_cast<double>(rect.bottom + verticalOrigin_) / rowHeight_)) + 1);
+        rowCount_, static_cast<int>(std::ceil(static_cast<double>(rect.bottom + verticalOrigin_) / rowHeight_)) + 1);
     if (firstColumn < 0)
         return;
 
@@ -374,21 +370,28 @@ bool GridPane::CellAt(const owl::TPoint& point, int& row, int& column) const
     return row >= 0 && row < rowCount_ && x >= 0 && x <= columns_.back()->Right();
 }
 
-void GridPane::EvLButtonDown(UINT, const owl::TPoint& point)
+bool GridPane::PressCell(const owl::TPoint& point, unsigned flags, int& row, int& column)
 {
     SetFocus();
     GridSelection* selection = grid_.Selection();
     if (selection == nullptr)
-        return;
-    int row = 0;
-    int column = 0;
+        return false;
     if (!CellAt(point, row, column)) {
         selection->Clear();
-        return;
+        return false;
     }
-    selection->ExtendTo(grid_.RowPos(row), grid_.ColumnPos(column), MouseModifiers());
-    const int flags = grid_.GetCellFlags(row + grid_.RowBase(), grid_.RowBase(), column + grid_.ColumnBase(),
-                                         grid_.ColumnBase());
+    selection->ExtendTo(grid_.RowPos(row), grid_.ColumnPos(column), flags);
+    return true;
+}
+
+void GridPane::EvLButtonDown(UINT, const owl::TPoint& point)
+{
+    int row = 0;
+    int column = 0;
+    if (!PressCell(point, MouseModifiers(), row, column))
+        return;
+    const int flags =
+        grid_.GetCellFlags(row + grid_.RowBase(), grid_.RowBase(), column + grid_.ColumnBase(), grid_.ColumnBase());
     if ((flags & (0x2 | 0x8)) != 0)
         BeginEdit(row, column, 0);
 }
@@ -425,25 +428,16 @@ void GridPane::EvLButtonDblClk(UINT modKeys, const owl::TPoint& point)
     const GridPos c = grid_.ColumnPos(column);
     const unsigned flags = MouseModifiers() | SelectDouble;
     selection->Set({r, {r.index + 1, r.base}, c, {c.index + 1, c.base}});
-    selection->ExtendTo(r, c, flags);
-    selection->EndClick(r, c, flags);
+    selection->Click(r, c, flags);
     if (grid_.editable && (grid_.GetCellFlags(r.index, r.base, c.index, c.base) & 0x4) != 0)
         EditCellOnDblClick(row, column);
 }
 
 void GridPane::EvRButtonDown(UINT, const owl::TPoint& point)
 {
-    SetFocus();
-    GridSelection* selection = grid_.Selection();
-    if (selection == nullptr)
-        return;
     int row = 0;
     int column = 0;
-    if (!CellAt(point, row, column)) {
-        selection->Clear();
-        return;
-    }
-    selection->ExtendTo(grid_.RowPos(row), grid_.ColumnPos(column), MouseModifiers() | SelectRight);
+    PressCell(point, MouseModifiers() | SelectRight, row, column);
 }
 
 LRESULT GridPane::EvRButtonUp(WPARAM, LPARAM lParam)

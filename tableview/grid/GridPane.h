@@ -103,6 +103,9 @@ public:
 private:
     // The cell under a client point; false outside the rows and columns.
     bool CellAt(const owl::TPoint& point, int& row, int& column) const;
+    // Focus to the pane and a press at the cell under the point; outside the cells clears the
+    // selection and answers false.
+    bool PressCell(const owl::TPoint& point, unsigned flags, int& row, int& column);
     void MoveEditorToCell();
 
     std::unique_ptr<owl::TBitmap> bitmap_;

@@ -98,8 +98,7 @@ void GridPane::EndEdit()
     const int column = editColumn_;
     DiscardEditor();
     // The handler takes table positions: the bases go back on the pane's row and column.
-    grid_.OnCellEdited(row + grid_.RowBase(), grid_.RowBase(), column + grid_.ColumnBase(), grid_.ColumnBase(),
-                       text);
+    grid_.OnCellEdited(row + grid_.RowBase(), grid_.RowBase(), column + grid_.ColumnBase(), grid_.ColumnBase(), text);
     if (GetHandle() != nullptr)
         SetFocus();
     endingEdit_ = false;

@@ -53,10 +53,7 @@ void Span(GridPos a, GridPos b, GridPos& first, GridPos& end)
 
 GridSelection::GridSelection(GridControl& grid) : grid_(grid), wholeRows_(grid.wholeRowSelection) {}
 
-GridPos GridSelection::AllRowsEnd() const
-{
-    return {grid_.RowBase() + grid_.Pane().RowCount(), grid_.RowBase()};
-}
+GridPos GridSelection::AllRowsEnd() const { return {grid_.RowBase() + grid_.Pane().RowCount(), grid_.RowBase()}; }
 
 GridPos GridSelection::AllColumnsEnd() const
 {
@@ -89,39 +86,40 @@ bool GridSelection::ExtendTo(GridPos r, GridPos c, unsigned flags)
     const bool ctrl = (flags & SelectCtrl) != 0;
     const GridPos allRows{grid_.RowBase(), grid_.RowBase()};
     const GridPos allColumns{grid_.ColumnBase(), grid_.ColumnBase()};
+    const auto moveCursor = [&] {
+        cursorRow_ = r;
+        cursorColumn_ = c;
+    };
+    // Ctrl keeps the old rectangle, to be widened.
+    const auto keepOld = [&] {
+        if (ctrl && old.IsValid())
+            rect_ = old;
+        return ctrl && old.IsValid();
+    };
 
     if (!r.IsValid() && !wholeRows_) {
         // A title: all rows of column c.
         rect_ = {allRows, AllRowsEnd(), c, Next(c)};
         if (!shift) {
-            cursorRow_ = r;
-            cursorColumn_ = c;
-            if (ctrl && old.IsValid()) {
-                rect_ = old;
+            moveCursor();
+            if (keepOld())
                 Widen({}, c);
-            }
         } else {
-            if (!cursorColumn_.IsValid()) {
-                cursorRow_ = r;
-                cursorColumn_ = c;
-            }
+            if (!cursorColumn_.IsValid())
+                moveCursor();
             Span(cursorColumn_, c, rect_.firstColumn, rect_.endColumn);
         }
     } else if (r.IsValid() && c.IsValid() && !wholeRows_) {
         rect_ = {r, Next(r), c, Next(c)};
         if (!shift) {
-            cursorRow_ = r;
-            cursorColumn_ = c;
-            if (ctrl && old.IsValid()) {
-                rect_ = old;
+            moveCursor();
+            if (keepOld()) {
                 Widen(r, {});
                 Widen(cursorRow_, cursorColumn_);
             }
         } else {
-            if (!cursorRow_.IsValid() || !cursorColumn_.IsValid()) {
-                cursorRow_ = r;
-                cursorColumn_ = c;
-            }
+            if (!cursorRow_.IsValid() || !cursorColumn_.IsValid())
+                moveCursor();
             Span(cursorRow_, r, rect_.firstRow, rect_.endRow);
             Widen(cursorRow_, cursorColumn_);
         }
@@ -129,17 +127,12 @@ bool GridSelection::ExtendTo(GridPos r, GridPos c, unsigned flags)
         // Whole rows, or a row label: all columns of row r.
         rect_ = {r, Next(r), allColumns, AllColumnsEnd()};
         if (!shift) {
-            cursorRow_ = r;
-            cursorColumn_ = c;
-            if (ctrl && old.IsValid()) {
-                rect_ = old;
+            moveCursor();
+            if (keepOld())
                 Widen(r, {});
-            }
         } else {
-            if (!cursorRow_.IsValid()) {
-                cursorRow_ = r;
-                cursorColumn_ = c;
-            }
+            if (!cursorRow_.IsValid())
+                moveCursor();
             Span(cursorRow_, r, rect_.firstRow, rect_.endRow);
         }
     }

@@ -44,6 +44,12 @@ public:
     bool ExtendTo(GridPos row, GridPos column, unsigned flags);
     bool DragTo(GridPos row, GridPos column, unsigned flags);
     void EndClick(GridPos row, GridPos column, unsigned flags);
+    // A press and its release at once (double clicks, right-button releases).
+    void Click(GridPos row, GridPos column, unsigned flags)
+    {
+        ExtendTo(row, column, flags);
+        EndClick(row, column, flags);
+    }
     bool Set(const GridRect& rect);
     void Clear();
     void Report();

@@ -219,9 +219,7 @@ void GridTitleBar::EvLButtonDblClk(UINT, const owl::TPoint& point)
         selection->Clear();
         return;
     }
-    const unsigned flags = MouseModifiers() | SelectDouble;
-    selection->ExtendTo(grid_.TitleRow(), grid_.ColumnPos(column), flags);
-    selection->EndClick(grid_.TitleRow(), grid_.ColumnPos(column), flags);
+    selection->Click(grid_.TitleRow(), grid_.ColumnPos(column), MouseModifiers() | SelectDouble);
 }
 
 LRESULT GridTitleBar::EvRButtonUp(WPARAM, LPARAM lParam)
@@ -230,13 +228,11 @@ LRESULT GridTitleBar::EvRButtonUp(WPARAM, LPARAM lParam)
     const int x = GET_X_LPARAM(lParam);
     if (selection != nullptr) {
         const int column = ColumnAt(x);
-        if (pane_.ColumnCount() == 0 ||
-            x > pane_.Column(pane_.ColumnCount() - 1).Right() - pane_.HorizontalOrigin() || column < 0) {
+        if (pane_.ColumnCount() == 0 || x > pane_.Column(pane_.ColumnCount() - 1).Right() - pane_.HorizontalOrigin() ||
+            column < 0) {
             selection->Clear();
         } else {
-            const unsigned flags = MouseModifiers() | SelectRight;
-            selection->ExtendTo(grid_.TitleRow(), grid_.ColumnPos(column), flags);
-            selection->EndClick(grid_.TitleRow(), grid_.ColumnPos(column), flags);
+            selection->Click(grid_.TitleRow(), grid_.ColumnPos(column), MouseModifiers() | SelectRight);
         }
     }
     return DefaultProcessing();

@@ -125,33 +125,26 @@ void RowNumbersPane::EvLButtonUp(UINT, const owl::TPoint& point)
     selection->EndClick(grid_.RowPos(row), grid_.LabelColumn(), MouseModifiers());
 }
 
-void RowNumbersPane::EvLButtonDblClk(UINT, const owl::TPoint& point)
+void RowNumbersPane::ClickRow(int y, unsigned flags)
 {
     GridSelection* selection = grid_.Selection();
     if (selection == nullptr)
         return;
-    const int row = RowAt(point.y);
-    if (row >= pane_.RowCount()) {
+    const int row = RowAt(y);
+    if (row >= pane_.RowCount())
         selection->Clear();
-        return;
-    }
-    const unsigned flags = MouseModifiers() | SelectDouble;
-    selection->ExtendTo(grid_.RowPos(row), grid_.LabelColumn(), flags);
-    selection->EndClick(grid_.RowPos(row), grid_.LabelColumn(), flags);
+    else
+        selection->Click(grid_.RowPos(row), grid_.LabelColumn(), flags);
+}
+
+void RowNumbersPane::EvLButtonDblClk(UINT, const owl::TPoint& point)
+{
+    ClickRow(point.y, MouseModifiers() | SelectDouble);
 }
 
 LRESULT RowNumbersPane::EvRButtonUp(WPARAM, LPARAM lParam)
 {
-    if (GridSelection* selection = grid_.Selection()) {
-        const int row = RowAt(GET_Y_LPARAM(lParam));
-        if (row >= pane_.RowCount()) {
-            selection->Clear();
-        } else {
-            const unsigned flags = MouseModifiers() | SelectRight;
-            selection->ExtendTo(grid_.RowPos(row), grid_.LabelColumn(), flags);
-            selection->EndClick(grid_.RowPos(row), grid_.LabelColumn(), flags);
-        }
-    }
+    ClickRow(GET_Y_LPARAM(lParam), MouseModifiers() | SelectRight);
     return DefaultProcessing();
 }
 
@@ -200,7 +193,8 @@ LRESULT RowNumbersPane::EvContextMenu(WPARAM, LPARAM)
         return 0;
     const GridSelection* selection = grid_.Selection();
     const int rowBase = grid_.RowBase();
-    const int row = rowBase + (selection != nullptr && selection->Rect().IsValid() ? selection->Rect().firstRow.Offset() : 0);
+    const int row =
+        rowBase + (selection != nullptr && selection->Rect().IsValid() ? selection->Rect().firstRow.Offset() : 0);
     const GridPos label = grid_.LabelColumn();
     const int chosen = TrackGridMenu(grid_, row, label.index);
     if (chosen >= 0)

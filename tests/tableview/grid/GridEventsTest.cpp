@@ -99,8 +99,8 @@ TEST_F(GridEventsTest, CellNumbersReadALeadingDecimal)
         const char* text;
         int32_t number;
     };
-    for (const Case& c : {Case{"  12abc", 12}, Case{"-7", -7}, Case{"abc", TVF_Grid::NoCellNumber},
-                          Case{"", TVF_Grid::NoCellNumber}})
+    for (const Case& c :
+         {Case{"  12abc", 12}, Case{"-7", -7}, Case{"abc", TVF_Grid::NoCellNumber}, Case{"", TVF_Grid::NoCellNumber}})
         EXPECT_EQ(TVF_Grid::ParseCellNumber(c.text), c.number) << "'" << c.text << "'";
 
     TVF_Grid::TVF_CellUint32Data cell;

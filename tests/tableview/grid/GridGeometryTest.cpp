@@ -163,8 +163,9 @@ TEST_F(GridGeometryTest, VerticalBarStepsByItsOwnRules)
         int first;
     };
     const Case cases[] = {
-        {"line up", SB_LINEUP, 0, 9},          {"line down", SB_LINEDOWN, 0, 11}, {"page up", SB_PAGEUP, 0, 9},
-        {"page down", SB_PAGEDOWN, 0, 12},     {"top", SB_TOP, 0, 0},             {"bottom", SB_BOTTOM, 0, 84},
+        {"line up", SB_LINEUP, 0, 9}, {"line down", SB_LINEDOWN, 0, 11},
+        {"page up", SB_PAGEUP, 0, 9}, {"page down", SB_PAGEDOWN, 0, 12},
+        {"top", SB_TOP, 0, 0},        {"bottom", SB_BOTTOM, 0, 84},
     };
     for (const Case& c : cases) {
         grid->ScrollToRow({11, 1});

@@ -21,8 +21,8 @@ public:
 
     void BeginPaint() override {}
     void BeginColumn(int, int, int, int) override {}
-    bool DrawColumn(owl::TDC&, const TVF_Grid::GridColumnRecord&, TVF_Grid::RowPosCursor& rows, int endRow, int,
-                    int*, int*) override
+    bool DrawColumn(owl::TDC&, const TVF_Grid::GridColumnRecord&, TVF_Grid::RowPosCursor& rows, int endRow, int, int*,
+                    int*) override
     {
         columnRows.push_back(std::to_string(rows.Row()) + "-" + std::to_string(endRow));
         return true;

@@ -51,8 +51,7 @@ TEST_F(GridSelectionTest, GesturesReportTheRectangleAndTheClicks)
          },
          then(click32, {"select 9 {2,3,7} {3,3,7} {4,3,7}"})},
         {"title click selects the column", [&] { ClickTitle(3); }, {"select 9 {3,1,11}", "click 9 0 3"}},
-        {"double click is kind 2",
-         [&] { platform::DoubleClick(CellPoint(3, 2)); },
+        {"double click is kind 2", [&] { platform::DoubleClick(CellPoint(3, 2)); },
          then(click32, {"click 10 3 2", "click 9 3 2"})},
         {"right click is kind 4", [&] { ClickCell(3, 2, MouseButton::Right); }, {"select 9 {2,3,4}", "click 12 3 2"}},
         {"right shift does not extend",
@@ -118,10 +117,14 @@ TEST_F(GridSelectionTest, ArrowsMoveTheCellWithinTheTable)
         const char* expected; // the report of the move, or none
     };
     const Case cases[] = {
-        {3, 2, VK_RIGHT, "select 8 {3,3,4}"}, {3, 2, VK_LEFT, "select 8 {1,3,4}"},
-        {3, 2, VK_UP, "select 8 {2,2,3}"},    {3, 2, VK_DOWN, "select 8 {2,4,5}"},
-        {3, 2, VK_RETURN, "select 8 {2,4,5}"}, {3, 1, VK_LEFT, nullptr},
-        {1, 2, VK_UP, nullptr},               {10, 2, VK_DOWN, nullptr},
+        {3, 2, VK_RIGHT, "select 8 {3,3,4}"},
+        {3, 2, VK_LEFT, "select 8 {1,3,4}"},
+        {3, 2, VK_UP, "select 8 {2,2,3}"},
+        {3, 2, VK_DOWN, "select 8 {2,4,5}"},
+        {3, 2, VK_RETURN, "select 8 {2,4,5}"},
+        {3, 1, VK_LEFT, nullptr},
+        {1, 2, VK_UP, nullptr},
+        {10, 2, VK_DOWN, nullptr},
     };
     for (const Case& c : cases) {
         Fresh();
