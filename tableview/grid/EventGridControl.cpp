@@ -15,6 +15,12 @@ EventGridControl::EventGridControl(owl::TWindow* parent, ISubjectRegistry* regis
     : GridControl(parent), HFWSubject(registry)
 {}
 
+EventGridControl::~EventGridControl()
+{
+    Pane().DiscardEditor();
+    Destroy();
+}
+
 void EventGridControl::Publish(HostId id, std::initializer_list<LONG_PTR> words)
 {
     HFWParameterBlock block;

@@ -18,6 +18,8 @@ public:
     // The host's subject registry unless another is given.
     explicit EventGridControl(owl::TWindow* parent);
     EventGridControl(owl::TWindow* parent, ISubjectRegistry* registry);
+    // The windows go while the whole object still answers their messages.
+    ~EventGridControl() override;
 
     void OnFirstColumnChanged(int column, int columnBase) override;
     void OnColumnWidthChanged(int column, int columnBase, int width) override;
