@@ -186,6 +186,32 @@ TEST_F(GridGeometryTest, VerticalBarStepsByItsOwnRules)
     EXPECT_EQ(Pane().FirstRow(), 40) << "thumb position";
 }
 
+TEST_F(GridGeometryTest, HorizontalBarStepsByColumns)
+{
+    // Ten rows need no vertical bar: the pane is 339 wide, four 81-pixel columns (324) fit, so the
+    // range is 0..405 with a page of 324 and column 2 is the last first column.
+    Make({.rows = 10, .widths = kWide});
+    const HWND bar = grid->HBar().GetHandle();
+    auto notice = [&](WORD code) {
+        SendMessageW(grid->GetHandle(), WM_HSCROLL, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(bar));
+        return Pane().FirstColumn();
+    };
+    EXPECT_DOUBLE_EQ(grid->HScrollFraction(), 324.0 / 405);
+    EXPECT_EQ(notice(SB_LINERIGHT), 1);
+    EXPECT_EQ(grid->HBar().GetPosition(), 81);
+    EXPECT_DOUBLE_EQ(grid->HScrollFraction(), 1.0);
+    EXPECT_EQ(notice(SB_LINERIGHT), 1) << "81 + 324 reaches the maximum";
+    EXPECT_EQ(notice(SB_LINELEFT), 0);
+    EXPECT_EQ(notice(SB_RIGHT), 1);
+    EXPECT_EQ(notice(SB_LEFT), 0);
+
+    grid->ScrollToColumnPixel(60, true);
+    EXPECT_EQ(Pane().FirstColumn(), 0);
+    grid->ScrollToColumnPixel(90, true);
+    EXPECT_EQ(Pane().FirstColumn(), 1);
+    EXPECT_EQ(grid->HBar().GetPosition(), 81) << "snapped to the column's left edge";
+}
+
 TEST_F(GridGeometryTest, PartsAreLaidOutAroundTheCellPane)
 {
     // 100 rows and 400 pixels of columns show both bars (17 pixels each); titles are 13 + 3 high.
