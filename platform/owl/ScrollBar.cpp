@@ -6,6 +6,7 @@ namespace owl {
 
 // clang-format off
 DEFINE_RESPONSE_TABLE1(TScrollBar, TWindow)
+    EV_WM_PAINT,
     EV_WM_HSCROLL,
     EV_WM_VSCROLL,
 END_RESPONSE_TABLE;
@@ -23,6 +24,8 @@ TScrollBar::TScrollBar(TWindow* parent, int id, int x, int y, int w, int h, bool
 }
 
 LPCWSTR TScrollBar::GetClassName() { return L"SCROLLBAR"; }
+
+void TScrollBar::EvPaint() { DefaultProcessing(); }
 
 void TScrollBar::SetupWindow()
 {

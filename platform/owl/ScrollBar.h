@@ -44,6 +44,8 @@ public:
 
     void EvHScroll(UINT scrollCode, UINT thumbPos, HWND control);
     void EvVScroll(UINT scrollCode, UINT thumbPos, HWND control);
+    // The control class paints the bar.
+    void EvPaint();
 
 protected:
     LPCWSTR GetClassName() override;

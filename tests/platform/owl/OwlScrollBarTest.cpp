@@ -1,5 +1,6 @@
 // The toolkit's scroll bar: notices from its control reach SBLineUp ... SBEndScroll through the parent
 // window, the defaults move by the magnitudes, and a thumb drag hands over the whole 32-bit position.
+#include "platform/gdi/Snapshot.h"
 #include "platform/owl/ScrollBar.h"
 #include "platform/win32/Input.h"
 #include "tests/common/MessageLog.h"
@@ -68,6 +69,14 @@ TEST_F(OwlScrollBarTest, ControlIsAHorizontalScrollBarOfTheSystemsThickness)
     wchar_t name[32] = {};
     GetClassNameW(bar->GetHandle(), name, 32);
     EXPECT_EQ(wcscasecmp(name, L"SCROLLBAR"), 0) << "the system's control class";
+}
+
+TEST_F(OwlScrollBarTest, ControlClassPaintsTheBar)
+{
+    bar->SetRange(0, 100);
+    UpdateWindow(bar->GetHandle());
+    // The left arrow's glyph is black at the centre of its 17-pixel button.
+    EXPECT_EQ(platform::PixelAt(bar->GetHandle(), 8, 8), RGB(0, 0, 0));
 }
 
 TEST_F(OwlScrollBarTest, DefaultNoticesMoveByTheMagnitudesWithinTheRange)
