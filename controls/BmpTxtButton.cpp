@@ -26,9 +26,7 @@ DEFINE_RESPONSE_TABLE1(TBmpTxtButton, owl::TGlyphButton)
     EV_MESSAGE(WM_THEMECHANGED, EvThemeChanged),
     EV_WM_RBUTTONDOWN,
     EV_WM_MBUTTONDOWN,
-    EV_WM_CANCELMODE,
     EV_WM_KILLFOCUS,
-    EV_WM_ENABLE,
 END_RESPONSE_TABLE;
 // clang-format on
 
@@ -431,32 +429,12 @@ void TBmpTxtButton::EvMButtonDown(UINT, const owl::TPoint&)
         StopPopup();
 }
 
-void TBmpTxtButton::EvCancelMode()
-{
-    ReleaseHeldCapture();
-    Clear(biPushed);
-    Invalidate(false);
-}
-
 void TBmpTxtButton::EvKillFocus(HWND)
 {
     Clear(biFocus);
     if (IsSet(biPushed)) {
         ReleaseHeldCapture();
         Clear(biPushed);
-    }
-    Invalidate(false);
-}
-
-void TBmpTxtButton::EvEnable(bool enabled)
-{
-    if (enabled) {
-        Clear(biDisabled);
-    } else {
-        ReleaseHeldCapture();
-        Clear(biPushed);
-        Invalidate(false);
-        Set(biDisabled);
     }
     Invalidate(false);
 }

@@ -56,9 +56,8 @@ public:
     LRESULT EvThemeChanged(WPARAM, LPARAM);
     void EvRButtonDown(UINT modKeys, const owl::TPoint& point);
     void EvMButtonDown(UINT modKeys, const owl::TPoint& point);
-    void EvCancelMode();
+    // Only a pressed button lets go of the capture; cancel mode and enabling are the glyph button's.
     void EvKillFocus(HWND getFocus);
-    void EvEnable(bool enabled);
 
 private:
     // The pointer left the button (or, themed, its client area).

@@ -373,4 +373,20 @@ TEST(UxThemeDLLDeathTest, LoadsOnFirstUseAndBindsEachFunctionOnce)
         testing::ExitedWithCode(0), "");
 }
 
+TEST(UxThemeDLLTest, DrawThemeTextDrawsTheWholeText)
+{
+    using KVTLinkingUtils::UxThemeDLL;
+    const HTHEME theme = UxThemeDLL::OpenThemeData(nullptr, L"BUTTON");
+    ASSERT_NE(theme, nullptr);
+    const HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    const RECT rect{0, 0, 200, 20};
+    EXPECT_EQ(UxThemeDLL::DrawThemeText(theme, recorder, BP_PUSHBUTTON, PBS_NORMAL, L"Get dialog help", 0, &rect), S_OK);
+    const HENHMETAFILE picture = CloseEnhMetaFile(recorder);
+    const std::vector<std::string> calls = platform::DescribeMetafile(picture);
+    DeleteEnhMetaFile(picture);
+    UxThemeDLL::CloseThemeData(theme);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].find("\"Get dialog help\""), std::string::npos) << calls[0];
+}
+
 } // namespace

@@ -101,6 +101,12 @@ TEST_F(PopupFixture, HiddenWhileTheHostSettingIsOff)
     EXPECT_FALSE(KVT::PopupsAllowed());
     TestApplication().Settings().SetBool(L"kvt\\application\\visible", VARIANT_TRUE);
     EXPECT_TRUE(KVT::PopupsAllowed());
+
+    // The setting is read through a pointer kept without a reference: the application holds the only one,
+    // so nothing needs releasing at module exit, when the host may be gone.
+    HostSettings& settings = TestApplication().Settings();
+    EXPECT_EQ(settings.AddRef(), 2u);
+    settings.Release();
 }
 
 TEST(UIFontsTest, PointSizeFollowsTheApplicationsLanguage)
