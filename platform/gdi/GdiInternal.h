@@ -35,8 +35,17 @@ DcObject* FindDc(HDC hdc);
 // A new DC of a kind over device, in the start state.
 HDC NewDc(DcKind kind, std::unique_ptr<Device> device);
 
-// Logical to device coordinates (window DCs: surface coordinates) and back.
-POINT ToDevice(const DcObject& dc, POINT logical);
+// Logical to device coordinates (window DCs: surface coordinates) and back. MM_TEXT only shifts, inline
+// for the calls on many points; the scaled modes round.
+POINT ToDeviceScaled(const DcObject& dc, POINT logical);
+inline POINT ToDevice(const DcObject& dc, POINT logical)
+{
+    const DcState& s = dc.state;
+    if (s.mapMode != MM_TEXT)
+        return ToDeviceScaled(dc, logical);
+    return POINT{logical.x - s.windowOrg.x + s.viewportOrg.x + dc.origin.x,
+                 logical.y - s.windowOrg.y + s.viewportOrg.y + dc.origin.y};
+}
 RECT ToDevice(const DcObject& dc, const RECT& logical); // normalised
 POINT ToLogical(const DcObject& dc, POINT device);
 // A logical length along x or y in device pixels (absolute).
