@@ -38,6 +38,7 @@ int MapAxis(int v, int windowOrg, int windowExt, int viewportOrg, int viewportEx
 void AttachBitmap(DcObject& dc, BitmapObject* bitmap)
 {
     dc.device = MakeSurfaceDevice(ViewOf(*bitmap));
+    dc.bitmap = bitmap;
 }
 
 // MM_ISOTROPIC: shrink the viewport extent on the axis whose unit is longer.
@@ -212,25 +213,42 @@ FontValue FontOf(const DcObject& dc)
     return font;
 }
 
-DrawScope::DrawScope(DcObject& dc, bool writes) : writes_(writes)
+DrawScope::DrawScope(DcObject& dc, bool writes, std::optional<RECT> area) : writes_(writes)
 {
-    if (dc.kind != DcKind::Memory)
+    if (dc.kind != DcKind::Memory || dc.bitmap == nullptr)
         return;
-    BitmapObject* bitmap = BitmapTable::Find(dc.state.bitmap);
-    if (bitmap == nullptr)
-        return;
+    BitmapObject* bitmap = dc.bitmap;
     if (bitmap->beforeRead)
         bitmap->beforeRead();
-    if (bitmap->IsDibSection()) {
-        bitmap_ = bitmap;
-        bitmap->PullDibBits();
-    }
+    if (!bitmap->IsDibSection())
+        return;
+    const RECT whole{0, 0, bitmap->width, bitmap->height};
+    area_ = area ? Intersect(*area, whole) : whole;
+    if (IsEmpty(area_))
+        return;
+    bitmap_ = bitmap;
+    bitmap->PullDibBits(area_);
 }
 
 DrawScope::~DrawScope()
 {
     if (bitmap_ != nullptr && writes_)
-        bitmap_->PushDibBits();
+        bitmap_->PushDibBits(area_);
+}
+
+RECT PenReach(std::span<const POINT> points, const PenValue& pen)
+{
+    if (points.empty())
+        return RECT{0, 0, 0, 0};
+    RECT r{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
+    for (const POINT& p : points) {
+        r.left = std::min(r.left, p.x);
+        r.top = std::min(r.top, p.y);
+        r.right = std::max(r.right, p.x + 1);
+        r.bottom = std::max(r.bottom, p.y + 1);
+    }
+    const int grow = pen.width + 1;
+    return RECT{r.left - grow, r.top - grow, r.right + grow, r.bottom + grow};
 }
 
 DeviceCaps ScreenCaps()

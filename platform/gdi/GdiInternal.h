@@ -69,10 +69,11 @@ inline PixelView ViewOf(BitmapObject& b)
 }
 
 // Brackets a drawing call on a DC whose bitmap is a DIB section: the caller's bits come in first and
-// go back out at the end.
+// go back out at the end. area: the device pixels the call may read or change (none: the whole
+// bitmap); only these are copied, so a call that touches a few pixels costs a few pixels.
 class DrawScope {
 public:
-    explicit DrawScope(DcObject& dc, bool writes = true);
+    explicit DrawScope(DcObject& dc, bool writes = true, std::optional<RECT> area = std::nullopt);
     ~DrawScope();
     DrawScope(const DrawScope&) = delete;
     DrawScope& operator=(const DrawScope&) = delete;
@@ -80,7 +81,12 @@ public:
 private:
     BitmapObject* bitmap_ = nullptr;
     bool writes_;
+    RECT area_{0, 0, 0, 0};
 };
+
+// The pixels a one-pixel or wide pen may reach drawing through points: their bounds grown by the
+// width (round caps and joins reach half of it beyond each point).
+RECT PenReach(std::span<const POINT> points, const PenValue& pen);
 
 // Bits handed to GDI that belong to a DIB section (StretchDIBits of its own bits): its beforeRead runs
 // first, so a renderer with a buffer of its own has put its picture there.

@@ -66,8 +66,12 @@ struct BitmapObject final : HandleObject {
     int cellHeight = 0;
 
     bool IsDibSection() const { return dibBits != nullptr; }
+    // The caller's bits into the working pixels and back: all of them, or the pixels of area only
+    // (clipped to the bitmap).
     void PullDibBits();
     void PushDibBits();
+    void PullDibBits(const RECT& area);
+    void PushDibBits(const RECT& area);
 };
 using BitmapHandles = HandleTable<BitmapObject, HandleKind::Bitmap>;
 
