@@ -250,6 +250,22 @@ void Blit(const PixelView& view, const BlitValue& blit, const Clip& clip)
         return;
     const std::uint32_t key = blit.transparent ? PixelOf(*blit.transparent) & 0xFFFFFFu : 0;
     const bool same = dw == sw && dh == sh;
+    if (same && blit.rop == SRCCOPY && !blit.transparent) {
+        // An unstretched copy: each clipped span takes a run of one source row, made opaque; columns and
+        // rows outside the source stay as they are.
+        ForEachSpan(view, blit.dstRect, clip, [&](int x0, int x1, int y) {
+            const long sy = blit.srcRect.top + (y - blit.dstRect.top);
+            if (sy < 0 || sy >= src.height)
+                return;
+            const long shift = blit.srcRect.left - blit.dstRect.left;
+            const long first = std::max<long>(x0, -shift), last = std::min<long>(x1, src.width - shift);
+            const std::uint32_t* in = src.pixels + sy * src.stride;
+            std::uint32_t* row = &view.At(0, y);
+            for (long x = first; x < last; ++x)
+                row[x] = in[x + shift] | 0xFF000000u;
+        });
+        return;
+    }
     ForEachSpan(view, blit.dstRect, clip, [&](int x0, int x1, int y) {
         const long ry = y - blit.dstRect.top;
         const long sy0 = blit.srcRect.top + ry * sh / dh;
