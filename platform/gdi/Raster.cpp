@@ -5,12 +5,8 @@
 
 namespace platform::gdi {
 
-bool Clip::Contains(int x, int y) const
+bool Clip::ContainsInRects(int x, int y) const
 {
-    if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom)
-        return false;
-    if (rects.size() == 1)
-        return true;
     for (const RECT& r : rects)
         if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
             return true;
