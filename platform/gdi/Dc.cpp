@@ -213,7 +213,7 @@ FontValue FontOf(const DcObject& dc)
     return font;
 }
 
-DrawScope::DrawScope(DcObject& dc, bool writes, std::optional<RECT> area) : writes_(writes)
+DrawScope::DrawScope(DcObject& dc, bool writes, std::optional<RECT> area, bool replacesAll) : writes_(writes)
 {
     if (dc.kind != DcKind::Memory || dc.bitmap == nullptr)
         return;
@@ -227,7 +227,8 @@ DrawScope::DrawScope(DcObject& dc, bool writes, std::optional<RECT> area) : writ
     if (IsEmpty(area_))
         return;
     bitmap_ = bitmap;
-    bitmap->PullDibBits(area_);
+    if (!replacesAll)
+        bitmap->PullDibBits(area_);
 }
 
 DrawScope::~DrawScope()

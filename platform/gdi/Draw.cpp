@@ -213,6 +213,17 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y)
 
 namespace {
 
+// Whether a transfer gives every destination pixel inside its rectangle and the clip a source pixel
+// of its own: an unstretched SRCCOPY from inside the source, under a clip of one rectangle.
+bool ReplacesAll(const BlitValue& blit, const Clip& clip)
+{
+    const RECT& s = blit.srcRect;
+    const RECT& d = blit.dstRect;
+    return blit.rop == SRCCOPY && !blit.transparent && clip.rects.size() == 1 && d.right - d.left == s.right - s.left &&
+           d.bottom - d.top == s.bottom - s.top && s.left >= 0 && s.top >= 0 && s.right <= blit.source.width &&
+           s.bottom <= blit.source.height;
+}
+
 // One transfer from src to dst; logical rectangles on both sides.
 BOOL Transfer(HDC dstDc, const RECT& dstLogical, HDC srcDc, const RECT& srcLogical, DWORD rop,
               std::optional<COLORREF> transparent, bool stretch)
@@ -239,14 +250,20 @@ BOOL Transfer(HDC dstDc, const RECT& dstLogical, HDC srcDc, const RECT& srcLogic
     std::optional<DrawScope> reading;
     if (src != nullptr && src != dst)
         reading.emplace(*src, false, blit.srcRect);
-    DrawScope writing(*dst, true, src == dst ? Bounds(blit.dstRect, blit.srcRect) : blit.dstRect);
     if (src != nullptr) {
         const std::optional<ImageView> pixels = src->device->Pixels();
         if (!pixels)
             return TRUE; // a device without pixels (the screen) gives nothing to copy
         blit.source = *pixels;
     }
-    dst->device->Blit(blit, DeviceClip(*dst));
+    const Clip clip = DeviceClip(*dst);
+    if (src != nullptr && src != dst && ReplacesAll(blit, clip)) {
+        const DrawScope writing(*dst, true, Intersect(blit.dstRect, clip.bounds), true);
+        dst->device->Blit(blit, clip);
+        return TRUE;
+    }
+    const DrawScope writing(*dst, true, src == dst ? Bounds(blit.dstRect, blit.srcRect) : blit.dstRect);
+    dst->device->Blit(blit, clip);
     return TRUE;
 }
 

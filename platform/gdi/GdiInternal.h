@@ -70,10 +70,12 @@ inline PixelView ViewOf(BitmapObject& b)
 
 // Brackets a drawing call on a DC whose bitmap is a DIB section: the caller's bits come in first and
 // go back out at the end. area: the device pixels the call may read or change (none: the whole
-// bitmap); only these are copied, so a call that touches a few pixels costs a few pixels.
+// bitmap); only these are copied, so a call that touches a few pixels costs a few pixels. replacesAll:
+// the call gives every pixel of area a new value, so the caller's bits there need not come in.
 class DrawScope {
 public:
-    explicit DrawScope(DcObject& dc, bool writes = true, std::optional<RECT> area = std::nullopt);
+    explicit DrawScope(DcObject& dc, bool writes = true, std::optional<RECT> area = std::nullopt,
+                       bool replacesAll = false);
     ~DrawScope();
     DrawScope(const DrawScope&) = delete;
     DrawScope& operator=(const DrawScope&) = delete;

@@ -357,6 +357,25 @@ TEST_F(DrawPathTest, DibSectionBitsWrittenByHandSurviveDrawingElsewhere)
         EXPECT_EQ(s.Read(3, 15), kRed) << f.what;
         EXPECT_EQ(s.Read(4, 15), kWhite) << f.what;
         EXPECT_EQ(s.Read(13, 13), kGreen) << f.what;
+        // Pixels a copy cannot give a value (no source there, outside the clip) keep the caller's.
+        s.Write(8, 12, kGreen);
+        s.Write(9, 13, kGreen);
+        ASSERT_TRUE(BitBlt(s.dc, 8, 12, 4, 4, src.dc, -1, 0, SRCCOPY)) << f.what;
+        EXPECT_EQ(s.Read(8, 12), kGreen) << f.what << ": left of the source";
+        EXPECT_EQ(s.Read(9, 12), kBlue) << f.what;
+        EXPECT_EQ(s.Read(9, 13), kRed) << f.what;
+        HRGN twoParts = CreateRectRgn(0, 4, 2, 8);
+        HRGN second = CreateRectRgn(4, 4, 6, 8);
+        CombineRgn(twoParts, twoParts, second, RGN_OR);
+        SelectClipRgn(s.dc, twoParts);
+        s.Write(3, 5, kGreen);
+        ASSERT_TRUE(BitBlt(s.dc, 0, 4, 6, 4, src.dc, 2, 2, SRCCOPY)) << f.what;
+        SelectClipRgn(s.dc, nullptr);
+        DeleteObject(second);
+        DeleteObject(twoParts);
+        EXPECT_EQ(s.Read(3, 5), kGreen) << f.what << ": between the clip's parts";
+        EXPECT_EQ(s.Read(1, 5), kRed) << f.what;
+        EXPECT_EQ(s.Read(4, 7), kRed) << f.what;
         // Within the section, the copy sees the caller's pixels at its source.
         ASSERT_TRUE(BitBlt(s.dc, 12, 0, 2, 2, s.dc, 13, 13, SRCCOPY)) << f.what;
         EXPECT_EQ(s.Read(12, 0), kGreen) << f.what;
