@@ -161,10 +161,12 @@ int DeviceLengthY(const DcObject& dc, int logical)
 
 Clip DeviceClip(DcObject& dc)
 {
-    // The device's reach changes with a window's surface; the DC's clip with the calls that set it.
-    const std::optional<ImageView> pixels = dc.device->Pixels();
+    // The device's reach changes with a window's surface or a memory DC's bitmap; the DC's clip with the
+    // calls that set it.
     RECT reachRect;
-    if (pixels) {
+    if (dc.kind == DcKind::Memory && dc.bitmap != nullptr) {
+        reachRect = RECT{0, 0, dc.bitmap->width, dc.bitmap->height};
+    } else if (const std::optional<ImageView> pixels = dc.device->Pixels()) {
         reachRect = RECT{0, 0, pixels->width, pixels->height};
     } else if (dc.kind == DcKind::Metafile) {
         reachRect = kUnboundedRect; // a metafile records everything
