@@ -66,13 +66,26 @@ struct BitmapObject final : HandleObject {
     int cellHeight = 0;
 
     bool IsDibSection() const { return dibBits != nullptr; }
+    // The caller's bits into the working pixels and back: all of them, or the pixels of area only
+    // (clipped to the bitmap).
     void PullDibBits();
     void PushDibBits();
+    void PullDibBits(const RECT& area);
+    void PushDibBits(const RECT& area);
 };
 using BitmapHandles = HandleTable<BitmapObject, HandleKind::Bitmap>;
 
 // Everything SaveDC keeps.
 struct DcState {
+    // The mapping and the clip's stamp first: every drawing call reads them.
+    int mapMode = MM_TEXT;
+    POINT windowOrg{0, 0};
+    SIZE windowExt{1, 1};
+    POINT viewportOrg{0, 0};
+    SIZE viewportExt{1, 1};
+    // Names the clip value: a new number each time the clip is set (0: no clip set since the start state),
+    // so that the device clip cached in the DC knows when it is stale.
+    std::uint64_t clipStamp = 0;
     HGDIOBJ pen = nullptr;
     LOGPEN logPen{PS_SOLID, {0, 0}, 0};
     HGDIOBJ brush = nullptr;
@@ -87,11 +100,6 @@ struct DcState {
     int stretchMode = BLACKONWHITE;
     int polyFillMode = ALTERNATE;
     UINT textAlign = TA_LEFT | TA_TOP;
-    int mapMode = MM_TEXT;
-    POINT windowOrg{0, 0};
-    SIZE windowExt{1, 1};
-    POINT viewportOrg{0, 0};
-    SIZE viewportExt{1, 1};
     POINT position{0, 0};
     // The DC's own clip (SelectClipRgn, IntersectClipRect) in DC device coordinates; none: the whole device.
     std::optional<platform::Region> clip;
@@ -105,15 +113,23 @@ enum class DcKind { Memory, Screen, Window, Metafile, Printer };
 // window's client (0, 0) lies on that surface, clip the surface pixels it may touch. Memory DCs draw on
 // their bitmap, the screen DC nowhere.
 struct DcObject : HandleObject {
-    HWND window = nullptr;
-    POINT origin{0, 0};
-    platform::Region clip;
+    // What every drawing call reads comes first, so that a call touches few cache lines.
     DcKind kind = DcKind::Window;
-    DcState state;
-    std::vector<DcState> saved;
+    POINT origin{0, 0};
     std::unique_ptr<gdi::Device> device;
-    // Scratch for the clip handed to the device.
+    // A memory DC's selected bitmap (state.bitmap's object): it cannot be deleted while selected.
+    BitmapObject* bitmap = nullptr;
+    // The clip handed to the device, kept until the DC's clip or the device's reach changes (DeviceClip):
+    // its rectangles and bounds, the reach and clip stamp it was made for.
     std::vector<RECT> clipRects;
+    RECT clipBounds{0, 0, 0, 0};
+    RECT clipReach{0, 0, 0, 0};
+    std::uint64_t clipMadeFor = 0;
+    bool clipCached = false;
+    DcState state;
+    HWND window = nullptr;
+    platform::Region clip;
+    std::vector<DcState> saved;
 };
 using DcHandles = HandleTable<DcObject, HandleKind::Dc>;
 
