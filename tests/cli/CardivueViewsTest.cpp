@@ -1,0 +1,170 @@
+// The module's views in the stand-in host: the document's view commands open frames with the module's
+// windows, the host closes them as a user would, and the end of a session closes what is still open.
+#include "host/cli/CardivueSession.h"
+#include "host/framework/HfwTestHooks.h"
+#include "core/String.h"
+#include "platform/win32/Library.h"
+#include "platform/win32/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <class Proc>
+Proc FrameworkExport(const char* name)
+{
+    HMODULE library = GetModuleHandleW(L"Hfw.dll");
+    return library != nullptr ? reinterpret_cast<Proc>(GetProcAddress(library, name)) : nullptr;
+}
+
+std::shared_ptr<hostrec::Recording> OneChannelRecording()
+{
+    auto recording = std::make_shared<hostrec::Recording>();
+    recording->name = L"tiny";
+    hostrec::Block block;
+    block.sampleInterval = 0.001;
+    block.channels.push_back({L"ECG", L"mV", {}, std::vector<float>(100, 0.0f)});
+    recording->blocks.push_back(std::move(block));
+    return recording;
+}
+
+void OpenDocument(cli::CardivueSession& session)
+{
+    session.LoadModule(cli::ProgramFolder() / "Cardivue.zfwext");
+    session.OpenRecording(OneChannelRecording());
+    session.OpenEcgDocument();
+}
+
+std::wstring TextOf(HWND window)
+{
+    wchar_t text[128] = {};
+    GetWindowTextW(window, text, 128);
+    return text;
+}
+
+// The windows below parent, in order.
+std::vector<HWND> Descendants(HWND parent)
+{
+    std::vector<HWND> found;
+    EnumChildWindows(
+        parent,
+        [](HWND window, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The host's command state: the text it was given.
+class TextCommandUI final : public ICommandUI {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SetText(KVT::IKVTString* value) override
+    {
+        text = value != nullptr ? value->GetWide() : L"";
+        return S_OK;
+    }
+    STDMETHODIMP Enable(VARIANT_BOOL value) override
+    {
+        enabled = value != VARIANT_FALSE;
+        return S_OK;
+    }
+    STDMETHODIMP SetCheck(LONG, LONG) override { return S_OK; }
+
+    std::wstring text;
+    bool enabled = false;
+};
+
+void OpenEveryViewAndCloseThemAll(cli::CardivueSession& session, HfwViewCountProc count, HfwViewProc view,
+                                  HfwCloseViewProc close)
+{
+    const struct {
+        USHORT command;
+        const wchar_t* name;
+    } commands[] = {
+        {4, L"ECG Beat Classifier View"}, {5, L"ECG Averaging View"}, {24, L"Cardivue Table View"},
+        {7, L"ECG QT/RR Plot"},           {8, L"ECG QT/Time Plot"},   {9, L"ECG RR/Time Plot"},
+        {10, L"ECG Waterfall Plot"},
+    };
+    ULONG opened = 0;
+    for (const auto& c : commands) {
+        SCOPED_TRACE(testing::Message() << c.command);
+        session.RunCommand(session.DocumentCommandId(c.command), "view command");
+        ASSERT_EQ(count(), ++opened);
+        HWND frame = nullptr;
+        ASSERT_EQ(view(opened - 1, &frame, nullptr, nullptr), S_OK);
+        EXPECT_EQ(TextOf(frame), c.name);
+        const std::vector<HWND> below = Descendants(frame);
+        ASSERT_EQ(below.size(), 1u) << "the module's window is the frame's only child";
+        EXPECT_EQ(GetParent(below[0]), frame);
+        EXPECT_EQ(TextOf(below[0]), c.name);
+    }
+
+    // The host's Copy command through the first view's proxy reaches the view window's enabler.
+    IUnknown* first = nullptr;
+    ASSERT_EQ(view(0, nullptr, &first, nullptr), S_OK);
+    IHFWCommandHandler* handler = nullptr;
+    ASSERT_EQ(first->QueryInterface(IID_IHFWCommandHandler, reinterpret_cast<void**>(&handler)), S_OK);
+    TextCommandUI state;
+    EXPECT_EQ(handler->Update(0x80170004u, &state), S_OK);
+    EXPECT_EQ(state.text, L"Copy Beat Classifier View");
+    EXPECT_TRUE(state.enabled);
+    handler->Release();
+
+    // Closed as the user closes them: each view class is left with no open view.
+    IDocView2* anyView = nullptr;
+    ASSERT_EQ(first->QueryInterface(IID_IDocView2, reinterpret_cast<void**>(&anyView)), S_OK);
+    IDocViewClass* classifier = nullptr;
+    ASSERT_EQ(anyView->GetViewClass(&classifier), S_OK);
+    anyView->Release();
+    while (count() > 0) {
+        HWND frame = nullptr;
+        view(count() - 1, &frame, nullptr, nullptr);
+        ASSERT_EQ(close(count() - 1), S_OK);
+        EXPECT_FALSE(IsWindow(frame));
+    }
+    LONG open = -1;
+    EXPECT_EQ(classifier->GetOpenViewCount(0, &open), S_OK);
+    EXPECT_EQ(open, 0);
+    classifier->Release();
+}
+
+// The module's class objects hold the host's services for the whole process, so the module is loaded and
+// registered by one session only: this test.
+TEST(CardivueViewsTest, ViewCommandsOpenFramesThatTheUserAndTheEndOfTheSessionClose)
+{
+    const std::size_t windowsBefore = platform::LiveWindowCount();
+    HfwViewCountProc count = nullptr;
+    HfwViewProc view = nullptr;
+    HfwCloseViewProc close = nullptr;
+    {
+        cli::CardivueSession session;
+        OpenDocument(session);
+        count = FrameworkExport<HfwViewCountProc>(HfwViewCountName);
+        view = FrameworkExport<HfwViewProc>(HfwViewName);
+        close = FrameworkExport<HfwCloseViewProc>(HfwCloseViewName);
+        ASSERT_TRUE(count != nullptr && view != nullptr && close != nullptr);
+        ASSERT_EQ(count(), 0u);
+        OpenEveryViewAndCloseThemAll(session, count, view, close);
+
+        // Views still open when the session ends are closed with it.
+        session.RunCommand(session.DocumentCommandId(4), "Beat Classifier View");
+        session.RunCommand(session.DocumentCommandId(24), "Table View");
+        ASSERT_EQ(count(), 2u);
+    }
+    EXPECT_EQ(count(), 0u) << "the framework library stays loaded for the process";
+    EXPECT_EQ(platform::LiveWindowCount(), windowsBefore) << "frames and view windows are gone";
+}
+
+} // namespace
