@@ -429,7 +429,7 @@ extern "C" HRESULT HfwViewClassCounts(IUnknown* viewClass, ULONG* initialised, U
 
 extern "C" HRESULT HfwSetDocumentTitle(IUnknown* document, LPCOLESTR title)
 {
-    InnerDocument* inner = InnerDocument::FromInterface(document);
+    InnerDocument* inner = InnerDocument::FromOuter(document);
     if (inner == nullptr)
         return E_INVALIDARG;
     inner->SetTitle(title != nullptr ? title : L"");

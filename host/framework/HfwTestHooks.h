@@ -202,7 +202,8 @@ using HfwViewHostCountsProc = HRESULT (*)(ULONG index, ULONG* closed, ULONG* act
 inline constexpr char HfwViewClassCountsName[] = "HfwViewClassCounts";
 using HfwViewClassCountsProc = HRESULT (*)(IUnknown* viewClass, ULONG* initialised, ULONG* activated);
 
-// HRESULT HfwSetDocumentTitle(IUnknown* document, LPCOLESTR title): the title the document's inner
-// document answers when its host object has none. E_INVALIDARG for an unknown document.
+// HRESULT HfwSetDocumentTitle(IUnknown* document, LPCOLESTR title): the title a module document's inner
+// document answers (IHostDocumentTitle) when its host object has none. E_INVALIDARG for anything but a
+// module document with an inner document.
 inline constexpr char HfwSetDocumentTitleName[] = "HfwSetDocumentTitle";
 using HfwSetDocumentTitleProc = HRESULT (*)(IUnknown* document, LPCOLESTR title);

@@ -41,6 +41,14 @@ InnerDocument* InnerDocument::FromInterface(IUnknown* document)
     return nullptr;
 }
 
+InnerDocument* InnerDocument::FromOuter(const IUnknown* outer)
+{
+    for (InnerDocument* live : LiveDocuments())
+        if (live->Outer() == outer)
+            return live;
+    return nullptr;
+}
+
 STDMETHODIMP InnerDocument::GetServiceContainer(IHostServiceContainer** container)
 {
     if (container == nullptr)
@@ -112,7 +120,8 @@ STDMETHODIMP InnerDocument::HandleMessage(IMessage* message)
         FAILED(message->GetPayload(&params)) || params == nullptr || params->count < 1)
         return S_OK;
     const auto viewType = static_cast<HostId>(params->words[0]);
-    return SUCCEEDED(ViewHost::Instance().Open(viewType, Outer())) ? S_FALSE : S_OK;
+    return SUCCEEDED(ViewHost::Instance().Open(viewType, Outer(), static_cast<IHostDocumentTitle*>(this))) ? S_FALSE
+                                                                                                        : S_OK;
 }
 
 STDMETHODIMP InnerDocument::GetTitle(BSTR* title)

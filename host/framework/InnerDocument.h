@@ -74,6 +74,8 @@ public:
     HostAnalysisManager* AnalysisManager() const noexcept { return manager_; }
     // The live inner document whose IHostDocument (or own IUnknown) is document; null when none is.
     static InnerDocument* FromInterface(IUnknown* document);
+    // The live inner document of the module document outer; null when none is.
+    static InnerDocument* FromOuter(const IUnknown* outer);
 
     ULONG Flags() const noexcept { return flags_; }
     ULONG MessageCount() const noexcept { return messages_; }

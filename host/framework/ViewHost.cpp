@@ -35,6 +35,52 @@ std::wstring NameOf(IDocViewClass* viewClass)
     return text;
 }
 
+// The document as a view of the host sees it: its title, and the module document for everything else.
+class HostDocumentObject final : public HostObject<IHostDocumentTitle> {
+public:
+    HostDocumentObject(IUnknown* document, IHostDocumentTitle* title) : document_(document), title_(title)
+    {
+        if (document_ != nullptr)
+            document_->AddRef();
+        if (title_ != nullptr)
+            title_->AddRef();
+    }
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (out == nullptr)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IHostDocumentTitle || document_ == nullptr)
+            return HostObject::QueryInterface(iid, out);
+        return document_->QueryInterface(iid, out);
+    }
+    STDMETHODIMP GetTitle(BSTR* title) override
+    {
+        if (title == nullptr)
+            return E_POINTER;
+        if (title_ != nullptr)
+            return title_->GetTitle(title);
+        *title = SysAllocString(L"");
+        return S_OK;
+    }
+
+private:
+    ~HostDocumentObject() override
+    {
+        if (title_ != nullptr)
+            title_->Release();
+        if (document_ != nullptr)
+            document_->Release();
+    }
+    void* Find(REFIID iid) override
+    {
+        return iid == IID_IUnknown || iid == IID_IHostDocumentTitle ? static_cast<IHostDocumentTitle*>(this) : nullptr;
+    }
+
+    IUnknown* document_;
+    IHostDocumentTitle* title_;
+};
+
 } // namespace
 
 // --- HostFrame ---
@@ -80,17 +126,13 @@ STDMETHODIMP HostFrame::Close()
 
 // --- HostView ---
 
-HostView::HostView(IUnknown* document) : document_(document)
+HostView::HostView(IUnknown* document, IHostDocumentTitle* title)
 {
-    if (document_ != nullptr)
-        document_->AddRef();
+    registration_ = static_cast<IHostDocumentTitle*>(new HostDocumentObject(document, title));
+    registration_->AddRef();
 }
 
-HostView::~HostView()
-{
-    if (document_ != nullptr)
-        document_->Release();
-}
+HostView::~HostView() { registration_->Release(); }
 
 void* HostView::Find(REFIID iid)
 {
@@ -113,9 +155,8 @@ STDMETHODIMP HostView::GetRegistration(IUnknown** registration)
 {
     if (registration == nullptr)
         return E_POINTER;
-    *registration = document_;
-    if (document_ != nullptr)
-        document_->AddRef();
+    *registration = registration_;
+    registration_->AddRef();
     return S_OK;
 }
 
@@ -146,7 +187,7 @@ ViewHost& ViewHost::Instance()
     return host;
 }
 
-HRESULT ViewHost::Open(HostId viewType, IUnknown* document)
+HRESULT ViewHost::Open(HostId viewType, IUnknown* document, IHostDocumentTitle* title)
 {
     void* found = nullptr;
     if (FAILED(FrameworkObject::Instance().Classes().GetObject(viewType, IID_IDocViewClass, &found)) ||
@@ -159,7 +200,7 @@ HRESULT ViewHost::Open(HostId viewType, IUnknown* document)
         viewClass->Initialise();
     }
 
-    auto* hostView = new HostView(document);
+    auto* hostView = new HostView(document, title);
     hostView->AddRef();
     auto* frame = new HostFrame(NameOf(viewClass.Get()));
     frame->AddRef();

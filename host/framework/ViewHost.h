@@ -36,10 +36,12 @@ private:
 };
 
 // The host's object of one open view: it leads to the application and to the document the view shows.
+// Its registration object stands for the document: it answers the document's title (title, the inner
+// document's) and passes every other interface id to the module document.
 class HostView final : public HostObject<IHostView> {
 public:
-    // document is held with a reference (null: none).
-    explicit HostView(IUnknown* document);
+    // document and title are held with a reference (null: none).
+    HostView(IUnknown* document, IHostDocumentTitle* title);
 
     STDMETHODIMP GetHostApplication(IHostApplication** application) override;
     STDMETHODIMP GetRegistration(IUnknown** registration) override;
@@ -56,7 +58,7 @@ private:
     ~HostView() override;
     void* Find(REFIID iid) override;
 
-    IUnknown* document_;
+    IUnknown* registration_ = nullptr; // one reference
     bool veto_ = false;
     ULONG closed_ = 0;
     ULONG activated_ = 0;
@@ -73,9 +75,9 @@ class ViewHost {
 public:
     static ViewHost& Instance();
 
-    // Opens a new view of viewType for document. REGDB_E_CLASSNOTREG when no view class is filed under
+    // Opens a new view of viewType for document, whose title is title's. REGDB_E_CLASSNOTREG when no view class is filed under
     // viewType; the document view's failure when it cannot be attached (nothing stays open then).
-    HRESULT Open(HostId viewType, IUnknown* document);
+    HRESULT Open(HostId viewType, IUnknown* document, IHostDocumentTitle* title);
     // Closes the view at index as the user would: S_FALSE (it stays open) when QueryClose or Close refuse;
     // E_INVALIDARG for an index past the end.
     HRESULT Close(std::size_t index);

@@ -46,6 +46,20 @@ std::wstring TextOf(HWND window)
     return text;
 }
 
+// The host document's title as a view reads it.
+std::wstring DocumentTitle(IUnknown* document)
+{
+    IHostDocumentTitle* title = nullptr;
+    if (FAILED(document->QueryInterface(IID_IHostDocumentTitle, reinterpret_cast<void**>(&title))))
+        return L"<no title interface>";
+    BSTR text = nullptr;
+    title->GetTitle(&text);
+    title->Release();
+    std::wstring result = text != nullptr ? text : L"<null>";
+    SysFreeString(text);
+    return result;
+}
+
 // The windows below parent, in order.
 std::vector<HWND> Descendants(HWND parent)
 {
@@ -140,6 +154,41 @@ void OpenEveryViewAndCloseThemAll(cli::CardivueSession& session, HfwViewCountPro
     classifier->Release();
 }
 
+// The view's host object leads to the document: its title (the recording's name, which the host may change)
+// and the ECG document itself.
+void ExpectTheViewsDocument(cli::CardivueSession& session, HfwViewProc view)
+{
+    IUnknown* docView = nullptr;
+    ASSERT_EQ(view(0, nullptr, &docView, nullptr), S_OK);
+    IDocView2* asView = nullptr;
+    ASSERT_EQ(docView->QueryInterface(IID_IDocView2, reinterpret_cast<void**>(&asView)), S_OK);
+    IUnknown* hostView = nullptr;
+    ASSERT_EQ(asView->GetHostView(&hostView), S_OK);
+    asView->Release();
+    IHostView* host = nullptr;
+    ASSERT_EQ(hostView->QueryInterface(IID_IHostView, reinterpret_cast<void**>(&host)), S_OK);
+    hostView->Release();
+    IUnknown* document = nullptr;
+    ASSERT_EQ(host->GetRegistration(&document), S_OK);
+    host->Release();
+    ASSERT_NE(document, nullptr);
+
+    EXPECT_EQ(DocumentTitle(document), L"tiny") << "the recording's name";
+    auto setTitle = FrameworkExport<HfwSetDocumentTitleProc>(HfwSetDocumentTitleName);
+    ASSERT_EQ(setTitle(session.EcgDocument(), L"renamed"), S_OK);
+    EXPECT_EQ(DocumentTitle(document), L"renamed");
+    IUnknown* ecg = nullptr;
+    ASSERT_EQ(document->QueryInterface("{C3E53371-BA24-4FAE-AED2-87E573969344}"_guid, reinterpret_cast<void**>(&ecg)),
+              S_OK);
+    IUnknown* expected = nullptr;
+    session.EcgDocument()->QueryInterface("{C3E53371-BA24-4FAE-AED2-87E573969344}"_guid,
+                                          reinterpret_cast<void**>(&expected));
+    EXPECT_EQ(ecg, expected) << "the ECG document answers through the host document object";
+    ecg->Release();
+    expected->Release();
+    document->Release();
+}
+
 // The module's class objects hold the host's services for the whole process, so the module is loaded and
 // registered by one session only: this test.
 TEST(CardivueViewsTest, ViewCommandsOpenFramesThatTheUserAndTheEndOfTheSessionClose)
@@ -160,6 +209,7 @@ TEST(CardivueViewsTest, ViewCommandsOpenFramesThatTheUserAndTheEndOfTheSessionCl
 
         // Views still open when the session ends are closed with it.
         session.RunCommand(session.DocumentCommandId(4), "Beat Classifier View");
+        ExpectTheViewsDocument(session, view);
         session.RunCommand(session.DocumentCommandId(24), "Table View");
         ASSERT_EQ(count(), 2u);
     }
