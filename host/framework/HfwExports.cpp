@@ -12,6 +12,7 @@
 #include "host/framework/InnerViewClass.h"
 #include "host/framework/MenuCommands.h"
 #include "host/framework/ProgressService.h"
+#include "host/framework/PropertyKeys.h"
 #include "host/framework/ViewClassService.h"
 #include "host/framework/ViewHost.h"
 #include "host/framework/ViewService.h"
@@ -433,5 +434,28 @@ extern "C" HRESULT HfwSetDocumentTitle(IUnknown* document, LPCOLESTR title)
     if (inner == nullptr)
         return E_INVALIDARG;
     inner->SetTitle(title != nullptr ? title : L"");
+    return S_OK;
+}
+
+// --- channel display properties ---
+
+extern "C" HRESULT HfwCreateChannelDisplayProperties(LONG channel, IUnknown** properties)
+{
+    if (properties == nullptr)
+        return E_POINTER;
+    auto* made = new ChannelDisplayProperties(channel);
+    made->AddRef();
+    *properties = static_cast<IHostPropertyObject*>(made);
+    return S_OK;
+}
+
+extern "C" HRESULT HfwSetChannelDisplayProperty(IUnknown* properties, uint32_t propertyId, LONG value)
+{
+    void* found = nullptr;
+    if (properties == nullptr || FAILED(properties->QueryInterface(IID_ChannelDisplayProperties, &found)))
+        return E_INVALIDARG;
+    auto* object = static_cast<ChannelDisplayProperties*>(static_cast<IHostPropertyObject*>(found));
+    object->Set(propertyId, value);
+    object->Release();
     return S_OK;
 }

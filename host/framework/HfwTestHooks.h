@@ -207,3 +207,15 @@ using HfwViewClassCountsProc = HRESULT (*)(IUnknown* viewClass, ULONG* initialis
 // module document with an inner document.
 inline constexpr char HfwSetDocumentTitleName[] = "HfwSetDocumentTitle";
 using HfwSetDocumentTitleProc = HRESULT (*)(IUnknown* document, LPCOLESTR title);
+
+// --- property keys and channel display properties (PropertyKeys.h) ---
+
+// HRESULT HfwCreateChannelDisplayProperties(LONG channel, IUnknown** properties): a new display property
+// object of channel with the host's defaults (IHostPropertyObject, one reference for the caller).
+inline constexpr char HfwCreateChannelDisplayPropertiesName[] = "HfwCreateChannelDisplayProperties";
+using HfwCreateChannelDisplayPropertiesProc = HRESULT (*)(LONG channel, IUnknown** properties);
+
+// HRESULT HfwSetChannelDisplayProperty(IUnknown* properties, uint32_t propertyId, LONG value): sets one
+// property of an object made by HfwCreateChannelDisplayProperties (E_INVALIDARG for any other object).
+inline constexpr char HfwSetChannelDisplayPropertyName[] = "HfwSetChannelDisplayProperty";
+using HfwSetChannelDisplayPropertyProc = HRESULT (*)(IUnknown* properties, uint32_t propertyId, LONG value);
