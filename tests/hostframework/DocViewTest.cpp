@@ -27,6 +27,7 @@ std::wstring Take(BSTR text)
 struct TrackedEvent {
     HostId id = 0;
     const void* object = nullptr;
+    std::wstring name;
 };
 
 TrackedEvent LastTrackedEvent()
@@ -37,7 +38,7 @@ TrackedEvent LastTrackedEvent()
     BSTR name = nullptr;
     if (count != nullptr && event != nullptr && count() > 0)
         event(count() - 1, &last.id, &last.object, &name);
-    SysFreeString(name);
+    last.name = Take(name);
     return last;
 }
 
@@ -187,6 +188,10 @@ TEST_F(DocViewTest, AClassSurvivesAHostThatTakesAndDropsAReferenceWhileItIsMade)
     auto live = FrameworkExport<HfwTestTrackedLiveCountProc>(HfwTestTrackedLiveCountName);
     const ULONG before = live();
     auto* made = new TestViewClass(L"", L"Test View", TestViewTypeId, &module);
+    const TrackedEvent created = LastTrackedEvent();
+    EXPECT_EQ(created.id, HFW_OBJECT_CREATED);
+    EXPECT_EQ(created.object, static_cast<IObjInfo*>(&made->DebugPart()));
+    EXPECT_EQ(created.name, L"Unamed object");
     EXPECT_EQ(made->RefCount(), 0u) << "the creator takes the first reference";
     EXPECT_NE(made->InnerClassObject(), nullptr);
     EXPECT_EQ(live(), before + 1);
