@@ -5,6 +5,7 @@
 #include "core/String.h"
 #include "platform/win32/Library.h"
 #include "platform/win32/Window.h"
+#include "tests/common/RecordingCommandUI.h"
 
 #include <gtest/gtest.h>
 
@@ -74,32 +75,6 @@ std::vector<HWND> Descendants(HWND parent)
     return found;
 }
 
-// The host's command state: the text it was given.
-class TextCommandUI final : public ICommandUI {
-public:
-    STDMETHODIMP QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP SetText(KVT::IKVTString* value) override
-    {
-        text = value != nullptr ? value->GetWide() : L"";
-        return S_OK;
-    }
-    STDMETHODIMP Enable(VARIANT_BOOL value) override
-    {
-        enabled = value != VARIANT_FALSE;
-        return S_OK;
-    }
-    STDMETHODIMP SetCheck(LONG, LONG) override { return S_OK; }
-
-    std::wstring text;
-    bool enabled = false;
-};
-
 void OpenEveryViewAndCloseThemAll(cli::CardivueSession& session, HfwViewCountProc count, HfwViewProc view,
                                   HfwCloseViewProc close)
 {
@@ -130,10 +105,9 @@ void OpenEveryViewAndCloseThemAll(cli::CardivueSession& session, HfwViewCountPro
     ASSERT_EQ(view(0, nullptr, &first, nullptr), S_OK);
     IHFWCommandHandler* handler = nullptr;
     ASSERT_EQ(first->QueryInterface(IID_IHFWCommandHandler, reinterpret_cast<void**>(&handler)), S_OK);
-    TextCommandUI state;
+    RecordingCommandUI state;
     EXPECT_EQ(handler->Update(0x80170004u, &state), S_OK);
-    EXPECT_EQ(state.text, L"Copy Beat Classifier View");
-    EXPECT_TRUE(state.enabled);
+    EXPECT_EQ(state.calls, (std::vector<std::wstring>{L"text Copy Beat Classifier View", L"enable -1"}));
     handler->Release();
 
     // Closed as the user closes them: each view class is left with no open view.

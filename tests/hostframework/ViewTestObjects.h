@@ -6,6 +6,7 @@
 #include "hostframework/HostId.h"
 #include "hostframework/ViewBase.h"
 #include "platform/hostsdk/HostSdk.h"
+#include "tests/common/RecordingCommandUI.h"
 #include "tests/common/StackComObject.h"
 
 #include <string>
@@ -96,23 +97,4 @@ public:
 
 private:
     HWND window_;
-};
-
-// The host's command state: every call in order, as text.
-class RecordingCommandUI final : public StackComObject<ICommandUI> {
-public:
-    RecordingCommandUI() : StackComObject(IID_ICommandUI) {}
-    STDMETHODIMP SetText(KVT::IKVTString* text) override
-    {
-        calls.push_back(L"text " + std::wstring(text != nullptr ? text->GetWide() : L"<null>"));
-        return S_OK;
-    }
-    STDMETHODIMP Enable(VARIANT_BOOL enable) override
-    {
-        calls.push_back(L"enable " + std::to_wstring(enable));
-        return S_OK;
-    }
-    STDMETHODIMP SetCheck(LONG, LONG) override { return S_OK; }
-
-    std::vector<std::wstring> calls;
 };
