@@ -116,6 +116,29 @@ void OpenEveryViewAndCloseThemAll(cli::CardivueSession& session, HfwViewCountPro
     IDocViewClass* classifier = nullptr;
     ASSERT_EQ(anyView->GetViewClass(&classifier), S_OK);
     anyView->Release();
+    auto classCounts = FrameworkExport<HfwViewClassCountsProc>(HfwViewClassCountsName);
+    ULONG initialised = 0, activated = 0;
+    ASSERT_EQ(classCounts(classifier, &initialised, &activated), S_OK);
+    EXPECT_EQ(initialised, 1u) << "the host initialises a view class once, when it first opens a view of it";
+    EXPECT_EQ(activated, 1u);
+    auto hostCounts = FrameworkExport<HfwViewHostCountsProc>(HfwViewHostCountsName);
+    ULONG closed = 0;
+    ASSERT_EQ(hostCounts(0, &closed, &activated), S_OK);
+    EXPECT_EQ(activated, 1u);
+    EXPECT_EQ(closed, 0u);
+
+    // The host's veto and the frame's refusal keep the view open.
+    auto refusals = FrameworkExport<HfwSetViewRefusalsProc>(HfwSetViewRefusalsName);
+    HWND firstFrame = nullptr;
+    view(0, &firstFrame, nullptr, nullptr);
+    ASSERT_EQ(refusals(0, TRUE, S_OK), S_OK);
+    EXPECT_EQ(close(0), S_FALSE);
+    ASSERT_EQ(refusals(0, FALSE, 1), S_OK);
+    EXPECT_EQ(close(0), S_FALSE);
+    EXPECT_EQ(count(), 7u);
+    EXPECT_TRUE(IsWindow(firstFrame));
+    ASSERT_EQ(refusals(0, FALSE, S_OK), S_OK);
+
     while (count() > 0) {
         HWND frame = nullptr;
         view(count() - 1, &frame, nullptr, nullptr);
