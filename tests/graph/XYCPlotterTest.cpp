@@ -80,7 +80,12 @@ TEST(XYCPlotter, OneRecordAndOneMarkPerCellColourAndPass)
 
 TEST(XYCPlotter, TheFirstShapeBitChoosesTheMarker)
 {
-    struct Case { const char* what; uint32_t flags; const char* call; int count; };
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        const char* call;
+        int count;
+    };
     const Case cases[] = {
         {"diamond", 0x1 | 0x20, "Polygon", 1},
         {"up triangle wins over the diamond", 0x1 | 0x20 | 0x8, "Polygon", 1},
@@ -115,7 +120,12 @@ TEST(XYCPlotter, PointsWithoutAValueAreNotDrawnNorJoined)
 
 TEST(XYCPlotter, TargetBoxOnlyWellInsideThePlot)
 {
-    struct Case { const char* what; double x, y; int scale; bool drawn; };
+    struct Case {
+        const char* what;
+        double x, y;
+        int scale;
+        bool drawn;
+    };
     const Case cases[] = {
         {"inside", 5.0, 0.0, 1, true},
         {"scale 0", 5.0, 0.0, 0, false},
@@ -131,6 +141,42 @@ TEST(XYCPlotter, TargetBoxOnlyWellInsideThePlot)
     // Near the right edge the half width shrinks to end one pixel inside: a = 2 × 1 × 4 = 8 -> 399 - 395 = 4.
     Recorded near({1.0f}, {0.0f}, 0, 9.875, 0.0, 1);
     EXPECT_NE(near.all.find("(391,92) (399,92)"), std::string::npos) << near.all;
+}
+
+TEST(XYCPlotter, ALegendRowBesideTheTopLeftCorner)
+{
+    // The fixed-metric face at 9 points: height 12, average width 6, so row height R = 18 and sample
+    // width W = 90. Row 0 at y = 0 + 18 from x = 1: line (19, 18) -> (91, 18), the cross sample (mw = mh
+    // = 2, g = 1) centred at (1 + 18 + 36, 18) = (55, 18).
+    platform::UseFixedMetricFont(true);
+    PointSet* data = new PointSet;
+    data->xs = {5.0f};
+    data->ys = {0.0f};
+    data->flags = PointFlags::Marker | PointFlags::Legend | PointFlags::NoHitMap;
+    data->legendIndex = 0;
+    data->label = L"ab";
+    AxisTransform xMap{40, 0}, yMap{-100, -1}, units;
+    XYCPlotter plotter;
+    plotter.AttachMaps(&xMap, &yMap, &units, &units);
+    plotter.SetData(data, 0, true);
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    const RECT plot{0, 0, 400, 200};
+    plotter.DrawChain(dc, dc, plot, plot);
+    HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+    std::string all;
+    for (const std::string& r : platform::DescribeMetafile(metafile))
+        all += r + "\n";
+    DeleteEnhMetaFile(metafile);
+    platform::UseFixedMetricFont(false);
+    EXPECT_NE(all.find("Polyline (19,18) (91,18)"), std::string::npos) << all;
+    EXPECT_NE(all.find("Polyline (53,20) (58,15)"), std::string::npos) << all;
+    EXPECT_NE(all.find("\"ab\""), std::string::npos) << all;
+    // Extent: left 19, right 1 + 90 + 9 + 1 + (int)(1.3 x 2 x 6) = 116, top 18 - 9, bottom 18 + 9.
+    EXPECT_EQ(data->legendLeft, 19);
+    EXPECT_EQ(data->legendRight, 116);
+    EXPECT_EQ(data->legendTop, 9);
+    EXPECT_EQ(data->legendBottom, 27);
+    EXPECT_EQ(data->legendRowHeight, 18);
 }
 
 } // namespace
