@@ -3,6 +3,9 @@
 #pragma once
 
 #include "graph/GraphDrawer.h"
+#include "graph/PlotData.h"
+
+#include <cfloat>
 
 #include <string>
 
@@ -58,6 +61,45 @@ public:
     }
 
     Target* target; // not owned
+};
+
+// Follows the mouse: asks its source for the data point under or nearest the pointer, marks it with a
+// small cross (a caret or a "V" at the edge when it lies above or below the plot) and offers its text as
+// a hint.
+class BasicAnnotation : public Annotation {
+public:
+    ~BasicAnnotation() override;
+    bool OnClick(const RECT& plotRect, UINT flags, const POINT& down, const POINT& up) override
+    {
+        return OnClickAt(series, plotRect, flags, down, up);
+    }
+    bool OnMouseTrack(int x, int y, const RECT& plotRect, const RECT& frameRect) override;
+    bool SetPosition(double x, double y, int unused1, int unused2) override;
+    bool GetHint(std::wstring& hint) override;
+    void BeginRedraw() override { drawn = false; }
+    bool CanDrawDirect() override { return rasterMode == R2_NOT; }
+    void OnDraw(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
+    virtual void SetSource(PlotData* source, int32_t series, bool owned);
+
+    // Holds what the source reports for record; false (and nothing shown) when it finds nothing or the
+    // point has no x or y.
+    bool UpdateFromSource(GraphPointInfo* record);
+
+    int32_t rasterMode = R2_COPYPEN;
+    int32_t markSize = 3; // arm length in pixels
+    int32_t markMode = 1; // only 1 draws a mark
+    bool shown = false;
+    double x = -DBL_MAX, y = -DBL_MAX; // the held point, data units
+    std::wstring text;
+    PlotData* source = nullptr;
+    int32_t series = -1;
+    bool ownsSource = false;
+    bool pointValid = false;
+    int32_t lastX = 0, lastY = 0; // where the mark was last drawn
+    bool drawn = false;           // a mark drawn since the last BeginRedraw
+
+private:
+    void DrawMark(HDC dc, const RECT& plotRect, int markX, int markY) const;
 };
 
 } // namespace MGraph1
