@@ -32,8 +32,10 @@ struct PointSet : XYCPlotData {
 // A plotter over plot {0, 0, 400, 200} showing x (0, 10) and y (-1, 1), recorded into a metafile.
 struct Recorded {
     Recorded(std::vector<float> xs, std::vector<float> ys, uint32_t flags, double targetX = NoTarget,
-             double targetY = NoTarget, int boxScale = 1)
+             double targetY = NoTarget, int boxScale = 1, std::wstring legend = {})
     {
+        data->label = std::move(legend);
+        data->legendIndex = 0;
         data->xs = std::move(xs);
         data->ys = std::move(ys);
         data->flags = flags;
@@ -149,25 +151,11 @@ TEST(XYCPlotter, ALegendRowBesideTheTopLeftCorner)
     // width W = 90. Row 0 at y = 0 + 18 from x = 1: line (19, 18) -> (91, 18), the cross sample (mw = mh
     // = 2, g = 1) centred at (1 + 18 + 36, 18) = (55, 18).
     platform::UseFixedMetricFont(true);
-    PointSet* data = new PointSet;
-    data->xs = {5.0f};
-    data->ys = {0.0f};
-    data->flags = PointFlags::Marker | PointFlags::Legend | PointFlags::NoHitMap;
-    data->legendIndex = 0;
-    data->label = L"ab";
-    AxisTransform xMap{40, 0}, yMap{-100, -1}, units;
-    XYCPlotter plotter;
-    plotter.AttachMaps(&xMap, &yMap, &units, &units);
-    plotter.SetData(data, 0, true);
-    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
-    const RECT plot{0, 0, 400, 200};
-    plotter.DrawChain(dc, dc, plot, plot);
-    HENHMETAFILE metafile = CloseEnhMetaFile(dc);
-    std::string all;
-    for (const std::string& r : platform::DescribeMetafile(metafile))
-        all += r + "\n";
-    DeleteEnhMetaFile(metafile);
+    Recorded r({5.0f}, {0.0f}, PointFlags::Marker | PointFlags::Legend | PointFlags::NoHitMap, NoTarget, NoTarget, 1,
+               L"ab");
     platform::UseFixedMetricFont(false);
+    const std::string& all = r.all;
+    const PointSet* data = r.data;
     EXPECT_NE(all.find("Polyline (19,18) (91,18)"), std::string::npos) << all;
     EXPECT_NE(all.find("Polyline (53,20) (58,15)"), std::string::npos) << all;
     EXPECT_NE(all.find("\"ab\""), std::string::npos) << all;
