@@ -2,6 +2,12 @@
 
 namespace MGraph1 {
 
+// clang-format off
+DEFINE_RESPONSE_TABLE1(CDragScale, owl::TWindow)
+    EV_WM_PAINT,
+END_RESPONSE_TABLE;
+// clang-format on
+
 HRESULT GraphDragScale::OnBeginDrag(LONG axisId, LONG)
 {
     const MsgBeginDrag message(axisId);

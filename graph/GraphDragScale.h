@@ -50,8 +50,13 @@ public:
     LONG value1, value2; // handed to the factory as they are
     LONG axisId;
 
+    // The control paints itself.
+    void EvPaint() { DefaultProcessing(); }
+
 protected:
     void ReleaseControl();
+
+    DECLARE_RESPONSE_TABLE(CDragScale);
 };
 
 class GraphDragScaleWindow : public GraphDragScale, public CDragScale, public NoDeleteUnknownImp1<IDragScaleObserver> {

@@ -91,6 +91,33 @@ STDMETHODIMP DragScaleControl::SetPixelRect(const RECT* band)
     return hr;
 }
 
+void DragScaleControl::Repaint() const
+{
+    if (window_ != nullptr)
+        InvalidateRect(window_, nullptr, TRUE);
+}
+
+STDMETHODIMP DragScaleControl::SetUnits(const AxisTransform* unitMap, KVT::IKVTString* units)
+{
+    const HRESULT hr = PlainAxisScale::SetUnits(unitMap, units);
+    Repaint();
+    return hr;
+}
+
+STDMETHODIMP DragScaleControl::SetTitle(KVT::IKVTString* title)
+{
+    const HRESULT hr = PlainAxisScale::SetTitle(title);
+    Repaint();
+    return hr;
+}
+
+STDMETHODIMP DragScaleControl::Show(VARIANT_BOOL show)
+{
+    const HRESULT hr = PlainAxisScale::Show(show);
+    Repaint();
+    return hr;
+}
+
 STDMETHODIMP DragScaleControl::AddObserver(IDragScaleObserver* observer)
 {
     if (observer == nullptr)
@@ -248,6 +275,7 @@ bool DragScaleControl::Apply(double minimum, double maximum, bool scroll)
 
 void DragScaleControl::NotifyScaling()
 {
+    Repaint();
     const AxisTransform map = state_.PixelMap();
     std::ostringstream call;
     call << "OnScalingChanged " << map.scale << ' ' << map.offset;

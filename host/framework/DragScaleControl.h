@@ -27,6 +27,10 @@ public:
     STDMETHODIMP SetVisibleRange(const double* maxMin) override;
     // The window moves onto the band.
     STDMETHODIMP SetPixelRect(const RECT* band) override;
+    // Whatever changes the picture repaints the window.
+    STDMETHODIMP SetUnits(const AxisTransform* unitMap, KVT::IKVTString* units) override;
+    STDMETHODIMP SetTitle(KVT::IKVTString* title) override;
+    STDMETHODIMP Show(VARIANT_BOOL show) override;
     STDMETHODIMP AddObserver(IDragScaleObserver* observer) override;
     STDMETHODIMP RemoveObserver(IDragScaleObserver* observer) override;
 
@@ -49,6 +53,7 @@ private:
     // The range cut to the bounds and to the smallest span; a scroll keeps its span by shifting back.
     bool Apply(double minimum, double maximum, bool scroll);
     void NotifyScaling();
+    void Repaint() const;
     LONG Along(LPARAM point) const; // the pointer's offset along the band
     // Logs what, then calls every observer present now that is still present at its turn.
     template <class Call>
