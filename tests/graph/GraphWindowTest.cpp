@@ -1,6 +1,7 @@
 // Graph windows over the framework's drag-scale controls, driven by injected mouse input: layout and
 // sizes, axis drags, cursor drags, the popup menu and what the window shows.
 #include "graph/GraphWindow.h"
+#include "graph/Annotation.h"
 #include "graph/QueenLines.h"
 #include "graph/XYCPlotter.h"
 #include "platform/Windows.h"
@@ -324,6 +325,55 @@ TEST_F(GraphWindowTest, ARightClickShowsTheMenuAtThePointer)
     platform::ResetInputState();
     platform::Click(At(100, 50), platform::MouseButton::Right);
     EXPECT_EQ(c.log, "picked 13;") << "closed: nothing told";
+}
+
+struct LeaveCount : MessSys::MessageReceiver {
+    bool Receive(const MessSys::Message* m) override
+    {
+        leaves += dynamic_cast<const MouseLeaveMsg*>(m) != nullptr;
+        return false;
+    }
+    int leaves = 0;
+};
+
+TEST_F(GraphWindowTest, LeavingTheWindowIsToldOncePerVisit)
+{
+    LeaveCount receiver;
+    g->AddMouseReceiver(&receiver);
+    for (int visit = 1; visit <= 2; ++visit) {
+        platform::MouseMoveTo(At(100, 100));
+        EXPECT_TRUE(g->mouseTracking);
+        platform::MouseMoveTo(At(110, 100));
+        platform::MouseMoveTo(At(600, 100)); // off the window
+        EXPECT_FALSE(g->mouseTracking);
+        EXPECT_EQ(receiver.leaves, visit);
+    }
+    g->RemoveMouseReceiver(&receiver);
+}
+
+// Changes at every move; draws itself directly or asks for a repaint, as set.
+struct Hover : Annotation {
+    explicit Hover(bool direct) : direct(direct) {}
+    bool OnMouseTrack(int, int, const RECT&, const RECT&) override { return true; }
+    bool CanDrawDirect() override { return direct; }
+    void BeginRedraw() override { ++repaints; }
+    void OnDraw(HDC, HDC, const RECT&, const RECT&) override { ++draws; }
+    bool direct;
+    int repaints = 0, draws = 0;
+};
+
+TEST_F(GraphWindowTest, OverlaysThatCanDrawDirectlyAreDrawnWithoutARepaint)
+{
+    for (const bool direct : {true, false}) {
+        auto* hover = new Hover(direct);
+        g->AddOverlay(hover, true);
+        platform::PumpMessages();
+        const int repaints = hover->repaints, draws = hover->draws;
+        platform::MouseMoveTo(At(direct ? 150 : 160, 100));
+        EXPECT_EQ(hover->repaints - repaints, direct ? 0 : 1) << direct;
+        EXPECT_EQ(hover->draws - draws, 1) << direct;
+        g->ClearOverlays();
+    }
 }
 
 } // namespace
