@@ -1,7 +1,7 @@
 // Graph windows over the framework's drag-scale controls, driven by injected mouse input: layout and
 // sizes, axis drags, cursor drags, the popup menu and what the window shows.
-#include "graph/GraphWindow.h"
 #include "graph/Annotation.h"
+#include "graph/GraphWindow.h"
 #include "graph/QueenLines.h"
 #include "graph/XYCPlotter.h"
 #include "platform/Windows.h"
@@ -10,6 +10,7 @@
 #include "platform/win32/Menu.h"
 #include "tests/common/MessageLog.h"
 #include "tests/graph/HfwHooks.h"
+#include "tests/graph/PictureData.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,19 @@ TEST_F(GraphWindowTest, TheDrawerAndTheAxisControlsFillTheWindowInsideTheInsets)
     EXPECT_EQ(Domain(), std::make_pair(2.0, 5.0));
     const std::string log = graphtest::ScaleLog();
     EXPECT_EQ(log.rfind("100 SetVisibleRange 5 2\n100 notify OnScalingChanged", 0), 0u) << log;
+}
+
+TEST_F(GraphWindowTest, ShowsTheSamePictureAsAPrintOfItsDrawer)
+{
+    auto* series = new YCPlotter;
+    series->SetData(new graphtest::Series, 0, true);
+    g->AddPlotter(series, true);
+    auto* points = new XYCPlotter;
+    points->SetData(new graphtest::OnePoint, 0, true);
+    g->AddPlotter(points, true);
+    g->Invalidate();
+    ASSERT_TRUE(platform::SaveWindowPng(g->GetHandle(), testing::TempDir() + "graph_window.png"));
+    graphtest::ExpectPictureFacts([&](int x, int y) { return Pixel(x, y); });
 }
 
 TEST_F(GraphWindowTest, DraggingTheXAxisScrollsAndZoomsTheDomain)

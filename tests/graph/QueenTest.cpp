@@ -324,4 +324,29 @@ TEST(QueenLines, FormatAxisNumberKeepsFourSignificantDigits)
     EXPECT_EQ(FormatAxisNumber(-20, 4), L"-20");
 }
 
+TEST(QueenLines, LabelledLinesShowTheirValueThroughTheUnitMap)
+{
+    // The fixed-metric face at 8 points is 11 px high with 6 px advances.
+    platform::UseFixedMetricFont(true);
+    Board b;
+    b.xUnits = {1000, 0};
+    b.Add(new QueenLineVLabelled(1), 6.125);             // column 245
+    auto* h = b.Add(new QueenLineHLabelled(2), 5, 0.25); // row 150
+    EXPECT_EQ(h->TextWidth(L"ab"), 12);
+    EXPECT_EQ(h->TextHeight(), 11);
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    b.controller.DrawChain(dc, dc, b.plot, b.plot);
+    HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+    std::string all;
+    for (const std::string& r : platform::DescribeMetafile(metafile))
+        all += r + "\n";
+    DeleteEnhMetaFile(metafile);
+    platform::UseFixedMetricFont(false);
+    // x 6.125 shown as 6125; y 0.25 with the unit map {1, 0} as 0.25, right of the plot.
+    EXPECT_NE(all.find("\"6125\""), std::string::npos) << all;
+    EXPECT_NE(all.find("\"0.25\""), std::string::npos) << all;
+    EXPECT_NE(all.find("Polyline (245,0) (245,200) pen 0 1 #FF0000"), std::string::npos) << all;
+    EXPECT_NE(all.find("Polyline (0,150) (400,150) pen 0 1 #FF0000"), std::string::npos) << all;
+}
+
 } // namespace
