@@ -108,9 +108,11 @@ void Analyse(const AnalyseOptions& options, const RecordingSource& source, const
         ICustomDocument2* ecg = documents.CreateDocument(kEcgDocumentClass);
         documents.SendReady();
         session.Pump();
-        if (options.channel)
-            session.SelectChannel(*options.channel);
-        documents.RunMenuCommand(ecg, kAnalyzeChannel);
+        // The Settings dialog's OK runs the analysis with the values the options put in.
+        if (const SettingsRequest request = options.Settings(); request.Any())
+            RunSettingsDialog(documents, ecg, request);
+        else
+            documents.RunMenuCommand(ecg, kAnalyzeChannel);
         session.Pump();
         {
             HeldInterrupts held;

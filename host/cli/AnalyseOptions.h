@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/cli/CalcChannelOption.h"
+#include "host/cli/SettingsOptions.h"
 
 #include <filesystem>
 #include <optional>
@@ -35,6 +36,12 @@ struct AnalyseOptions {
     std::optional<std::filesystem::path> save;
     // Computed channels to add after the analysis and write as CSV (--calc-channel KIND=FILE), in order.
     std::vector<CalcChannelRequest> calcChannels;
+    // The Settings dialog's preset (--preset) and values (--set NAME=VALUE, in order).
+    std::optional<std::string> preset;
+    std::vector<SettingsAssignment> assignments;
+
+    // What the Settings dialog is filled in with; none of it: the analysis runs without the dialog.
+    SettingsRequest Settings() const { return {channel, preset, assignments}; }
 };
 
 // Parses the arguments after "analyse". Options take their value as the next argument or after '='.
