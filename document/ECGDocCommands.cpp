@@ -135,7 +135,10 @@ void ECGDoc::CmTableViewOptions()
     AttachToHost();
     dirty = true;
     settings.tableOptions = std::move(edited);
-    RefreshTableView();
+    if (AttachedView(TableViewKind) != nullptr) {
+        GetTableViewData()->SetSignificantFigures(settings.tableOptions.significantFigures);
+        RefreshTableView();
+    }
 }
 
 void ECGDoc::OpenView(HostId viewTypeId)

@@ -7,6 +7,7 @@
 #include "host/app/HostApplication.h"
 #include "host/app/HostStartup.h"
 #include "platform/ctl/ComboBox.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/DialogSession.h"
 #include "platform/win32/Hook.h"
 #include "platform/win32/Timer.h"
