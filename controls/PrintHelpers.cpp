@@ -37,7 +37,7 @@ ScopedMetaFile::~ScopedMetaFile()
 std::unique_ptr<owl::TDC> GetDefaultPrinterDC()
 {
     wchar_t entry[256] = {};
-    GetProfileStringW(L"windows", L"device", L"", entry, 255);
+    GetProfileStringW(L"windows", L"device", L"", entry, 256); // at most 255 characters
     const std::wstring text(entry);
     const std::size_t firstComma = text.find(L',');
     const std::size_t secondComma = firstComma == std::wstring::npos ? firstComma : text.find(L',', firstComma + 1);
