@@ -30,7 +30,7 @@ ECGChannelCalculationDialog::ECGChannelCalculationDialog(owl::TWindow* parent, L
       channel_(channel),
       settings_(settings),
       parameter_(new owl::TComboBox(this, IdParameter)),
-      help_(new owl::TButton(this, IdHelp))
+      help_(new KVTControls::TBmpTxtButton(this, KVT::String()))
 {
     if (dataDocument != nullptr)
         dataDocument->AddRef();
@@ -54,6 +54,8 @@ void ECGChannelCalculationDialog::SetupWindow()
         if (kind == settings_.type)
             parameter_->SetSelIndex(index);
     }
+    help_->SetBitmapResource(131);
+    help_->SetPopupText(ModuleText(203));
 }
 
 bool ECGChannelCalculationDialog::CanClose()

@@ -1,6 +1,7 @@
 // The settings dialog of the module's channel calculation: which ECG parameter the computed channel plots.
 #pragma once
 
+#include "controls/BmpTxtButton.h"
 #include "controls/DialogBase.h"
 #include "core/COMPtr.h"
 #include "document/ECGChannelCalculation.h"
@@ -32,7 +33,7 @@ private:
     KVT::COMPtr<IUnknown> dataDocument_;
     ECGChannelCalculation::Settings& settings_;
     owl::TComboBox* parameter_;
-    owl::TButton* help_;
+    KVTControls::TBmpTxtButton* help_;
 
     DECLARE_RESPONSE_TABLE(ECGChannelCalculationDialog);
 };

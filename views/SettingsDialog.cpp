@@ -83,7 +83,7 @@ SettingsDialog::SettingsDialog(owl::TWindow* parent)
       beats_(new IntEdit(this, IdBeats, std::numeric_limits<int32_t>::max())),
       time_(new DoubleEdit(this, IdTime, 0.0, DBL_MAX)),
       qtc_(new owl::TComboBox(this, IdQTc)),
-      help_(new owl::TButton(this, IdHelp))
+      help_(new KVTControls::TBmpTxtButton(this, KVT::String()))
 {
 }
 
@@ -123,6 +123,8 @@ void SettingsDialog::SetupWindow()
         qtc_->SetItemData(index, static_cast<LPARAM>(item.formula));
     }
     TransferFromSettings();
+    help_->SetBitmapResource(131);
+    help_->SetPopupText(ModuleText(203));
 }
 
 void SettingsDialog::TransferFromSettings()

@@ -5,6 +5,7 @@
 
 #include "analysis/AnalysisSettings.h"
 #include "core/String.h"
+#include "controls/BmpTxtButton.h"
 #include "controls/DialogBase.h"
 #include "controls/NumericEdits.h"
 #include "platform/owl/Control.h"
@@ -105,7 +106,7 @@ private:
     IntEdit* beats_;
     DoubleEdit* time_;
     owl::TComboBox* qtc_;
-    owl::TButton* help_;
+    KVTControls::TBmpTxtButton* help_;
 
     DECLARE_RESPONSE_TABLE(SettingsDialog);
 };

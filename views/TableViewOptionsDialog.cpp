@@ -2,6 +2,7 @@
 
 #include "document/DialogParent.h"
 #include "document/ECGDoc.h"
+#include "platform/win32/Library.h"
 
 #include <cwchar>
 
@@ -30,7 +31,7 @@ TableViewOptionsDialog::TableViewOptionsDialog(owl::TWindow* parent, const Table
       milliseconds_(new owl::TRadioButton(this, IdMilliseconds)),
       figures_(new IntEdit(this, IdSignificantFigures, TableViewOptions::MaxSignificantFigures)),
       summary_(new owl::TCheckBox(this, IdSummary)),
-      help_(new owl::TButton(this, IdHelp))
+      help_(new KVTControls::TBmpTxtButton(this, KVT::String()))
 {
     for (size_t i = 0; i < ColumnBoxes.size(); ++i)
         columns_[i] = new owl::TCheckBox(this, ColumnBoxes[i].id);
@@ -51,6 +52,8 @@ void TableViewOptionsDialog::SetupWindow()
 {
     DialogBase::SetupWindow();
     TransferFromOptions();
+    help_->SetBitmapResource(131);
+    help_->SetPopupText(KVT::String(platform::ThisModuleHandle(), 203, false));
 }
 
 void TableViewOptionsDialog::TransferFromOptions()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/TableViewOptions.h"
+#include "controls/BmpTxtButton.h"
 #include "controls/DialogBase.h"
 #include "controls/NumericEdits.h"
 #include "platform/owl/Control.h"
@@ -67,7 +68,7 @@ private:
     owl::TRadioButton* milliseconds_;
     IntEdit* figures_;
     owl::TCheckBox* summary_;
-    owl::TButton* help_;
+    KVTControls::TBmpTxtButton* help_;
 
     DECLARE_RESPONSE_TABLE(TableViewOptionsDialog);
 };
