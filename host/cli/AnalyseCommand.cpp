@@ -288,6 +288,14 @@ void CheckRecording(const hostrec::Recording& recording, const std::string& labe
     }
 }
 
+void CheckChannelOption(const std::optional<int>& channel, const hostrec::Recording& recording)
+{
+    const size_t channels = recording.ChannelCount();
+    if (channel && static_cast<size_t>(*channel) >= channels)
+        throw UsageError("--channel: the recording " + platform::WideToUtf8(recording.name) + " has no channel " +
+                         std::to_string(*channel) + " (channels 0 to " + std::to_string(channels - 1) + ")");
+}
+
 void RunAnalyse(const AnalyseOptions& options, std::ostream& out)
 {
     if (options.save && !options.recording)
@@ -295,10 +303,7 @@ void RunAnalyse(const AnalyseOptions& options, std::ostream& out)
     const RecordingSource source = OpenRecordingFile(options);
     const hostrec::Recording& recording = *source.recording;
     CheckRecording(recording, source.label);
-    const size_t channels = recording.ChannelCount();
-    if (options.channel && static_cast<size_t>(*options.channel) >= channels)
-        throw UsageError("--channel: the recording " + platform::WideToUtf8(recording.name) + " has no channel " +
-                         std::to_string(*options.channel) + " (channels 0 to " + std::to_string(channels - 1) + ")");
+    CheckChannelOption(options.channel, recording);
 
     std::vector<RunFile> extra;
     if (options.save)

@@ -30,6 +30,14 @@ T ParseNumber(const std::string& option, const std::string& text)
 
 } // namespace
 
+int ChannelOption(const std::string& value)
+{
+    const int channel = ParseNumber<int>("--channel", value);
+    if (channel < 0)
+        throw UsageError("--channel: channel " + value + " is negative");
+    return channel;
+}
+
 std::string RateRangeText()
 {
     return "from 0.001 to " + std::to_string(static_cast<long long>(kHighestRate)) + " Hz";
@@ -101,10 +109,7 @@ AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args)
             value = args[++i];
         }
         if (name == "--channel") {
-            const int channel = ParseNumber<int>(name, *value);
-            if (channel < 0)
-                throw UsageError(name + ": channel " + *value + " is negative");
-            options.channel = channel;
+            options.channel = ChannelOption(*value);
         } else if (name == "--output") {
             if (value->empty())
                 throw UsageError(name + ": the folder name is empty");

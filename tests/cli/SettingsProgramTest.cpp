@@ -177,13 +177,33 @@ TEST_F(SettingsProgramTest, TheChoiceFieldsReachTheirControls)
     EXPECT_EQ(others.run.out.find("Averages:  567\n"), std::string::npos) << others.run.out;
 }
 
+TEST_F(SettingsProgramTest, SamplingTakesTheSettingsBeforeItStarts)
+{
+    const Analysis analysed = Analyse("analysed", {"--channel", "1", "--preset", "Mouse"});
+    const ProgramRun sampled =
+        Cardivue({"sample", header, "--output", "sampled", "--preset", "Mouse", "--channel", "1"});
+    ASSERT_EQ(analysed.run.exitCode, 0) << analysed.run.err;
+    ASSERT_EQ(sampled.exitCode, 0) << sampled.err;
+    EXPECT_EQ(ReadFile(folder / "sampled" / "results.txt"), analysed.results);
+    EXPECT_EQ(ReadFile(folder / "sampled" / "comments.csv"), analysed.comments);
+    EXPECT_NE(sampled.out.find("Channel:   1\n"), std::string::npos) << sampled.out;
+
+    const ProgramRun refused = Cardivue({"sample", header, "--output", "refused", "--set", "max-rt=80"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("cardivue: RT interval must be greater than QRS width"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(folder / "refused" / "results.txt"));
+}
+
 TEST_F(SettingsProgramTest, HelpListsThePresetsAndTheFields)
 {
-    const ProgramRun run = Cardivue({"analyse", "--help"});
-    ASSERT_EQ(run.exitCode, 0);
-    for (const char* text : {"--preset NAME", "\"Guinea pig\"", "--set NAME=VALUE", "st-height-offset",
-                             "averaging-mode     beats, time or block", "qtc-formula"})
-        EXPECT_NE(run.out.find(text), std::string::npos) << text;
+    for (const char* command : {"analyse", "sample"}) {
+        const ProgramRun run = Cardivue({command, "--help"});
+        ASSERT_EQ(run.exitCode, 0) << command;
+        for (const char* text : {"--channel N", "--preset NAME", "\"Guinea pig\"", "--set NAME=VALUE",
+                                 "st-height-offset", "averaging-mode     beats, time or block", "qtc-formula"})
+            EXPECT_NE(run.out.find(text), std::string::npos) << command << ": " << text;
+    }
 }
 
 } // namespace
