@@ -449,7 +449,10 @@ TEST_F(SettingsDialogTest, AValueTypedSinceTheDialogOpenedMakesThePresetAsk)
         BoxAnswers boxes(IDOK);
         Run(Defaults(), [&](DialogSession& s) {
             c.act(s);
+            const std::wstring before = s.Text(1033);
             ChooseInDropDown(s, 1008, L"Rabbit");
+            EXPECT_EQ(s.Text(1002), L"35") << c.what << ": the question answered OK";
+            EXPECT_EQ(s.Text(1033), before) << c.what << ": a preset keeps the alignment";
             s.Click(IDCANCEL);
         });
         EXPECT_EQ(boxes.texts.size(), c.questions) << c.what;
