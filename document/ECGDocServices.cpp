@@ -169,7 +169,6 @@ KVT::COMPtr<IEventComment> FirstComment(IEventCommentContainer& container, LONG 
     return comment;
 }
 
-
 // Whether the module's own channel calculation computes channel of container; object is then the channel's
 // object. A channel without an object or a calculation holder is computed by no calculation.
 bool ModuleCalculationOf(IPlexaChannelContainer* container, LONG channel, KVT::COMPtr<IUnknown>& object)
