@@ -29,7 +29,7 @@ public:
     void CmHelp();
 
 private:
-    LONG channel_;
+    [[maybe_unused]] LONG channel_; // the channel the settings are for
     KVT::COMPtr<IUnknown> dataDocument_;
     ECGChannelCalculation::Settings& settings_;
     owl::TComboBox* parameter_;
