@@ -6,6 +6,8 @@
 #include "hostframework/HostId.h"
 #include "hostframework/HostServices.h"
 #include "platform/win32/Library.h"
+#include "platform/win32/MessageBox.h"
+#include "views/ECGChannelCalculationDialog.h"
 
 #include <new>
 #include <string>
@@ -115,11 +117,43 @@ KVT::String ECGChannelCalculation::ClassName()
     return name;
 }
 
-HRESULT ECGChannelCalculation::ShowSettingsDialog(IUnknown*, IUnknown*, IUnknown*, IUnknown** newSettings, LONG)
+HostId ECGChannelCalculation::GetChannelCalcTypeId() { return ClassRecord().TypeId(); }
+
+HRESULT ECGChannelCalculation::ShowSettingsDialog(IUnknown* oldSettings, IUnknown* application,
+                                                  IUnknown* dataDocument, IUnknown** newSettings, LONG channel)
 {
-    if (newSettings != nullptr)
-        *newSettings = nullptr;
-    return E_NOTIMPL;
+    if (newSettings == nullptr)
+        return E_POINTER;
+    *newSettings = nullptr;
+    KVT::COMPtr<Settings> working;
+    if (const auto* old = dynamic_cast<const Settings*>(oldSettings))
+        working.Attach(new Settings(old->channel, old->type));
+    else
+        working.Attach(new Settings(channel, 1));
+
+    KVT::COMPtr<IHostApplication> host = KVT::QueryAs<IHostApplication>(application, IID_IHostApplication);
+    HWND mainWindow = nullptr;
+    if (host)
+        host->GetMainWindow(&mainWindow);
+
+    // The analysed channel itself cannot be computed from its own analysis.
+    if (auto document = KVT::QueryAs<IHostDocument>(dataDocument, IID_IHostDocument)) {
+        KVT::COMPtr<IUnknown> child;
+        if (SUCCEEDED(document->GetChildDocument(GetECGDocTypeId() << 16, 0, child.ReleaseAndGetAddressOf())) &&
+            child) {
+            auto identity = KVT::QueryAs<IECGDocInterface>(child.Get(), IID_IECGDocInterface);
+            const auto* ecg = dynamic_cast<const ECGDoc*>(identity.Get());
+            if (ecg != nullptr && ecg->AnalysisChannel() == channel) {
+                MessageBoxW(mainWindow, ModuleString(173).c_str(), ModuleString(141).c_str(), MB_OK | MB_ICONERROR);
+                return S_FALSE;
+            }
+        }
+    }
+
+    if (!ECGChannelCalculationDialog::Run(mainWindow, channel, dataDocument, *working))
+        return S_FALSE;
+    *newSettings = working.Detach();
+    return S_OK;
 }
 
 // --- Names and expression ---

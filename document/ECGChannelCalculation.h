@@ -71,12 +71,16 @@ public:
     // The name of a parameter kind code; "Unknown parameter" for a code without one.
     static KVT::String ParameterKindName(int32_t type);
 
-    // The settings dialog needs the dialog layer: not available yet (E_NOTIMPL, out null).
+    // The settings dialog over a copy of oldSettings (a new record of channel and RR interval when it is
+    // none): S_OK with the edited copy in newSettings (one reference), S_FALSE with null when cancelled or
+    // when channel is the one the recording's ECG document analyses (refused in a message box).
     static HRESULT ShowSettingsDialog(IUnknown* oldSettings, IUnknown* application, IUnknown* dataDocument,
                                       IUnknown** newSettings, LONG channel);
 
     // The class-object hooks (CalcClass<ECGChannelCalculation>).
     static CalcClassRecord& ClassRecord();
+    // The host type id of the calculation class, cached.
+    static HostId GetChannelCalcTypeId();
     static CalcClassRecord& SettingsRecord();
     static KVT::String ClassName();
 

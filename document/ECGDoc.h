@@ -84,8 +84,8 @@ public:
         int32_t Length() const noexcept { return before + after; }
     };
 
-    // Dialogs the document opens; they are filled in by the dialogs' code. Without one the command does
-    // nothing. Each answers true for OK, having edited the value it is given.
+    // Dialogs the document opens: empty runs the module's own dialog (tests put others in). Each answers
+    // true for OK, having edited the value it is given.
     using SettingsDialogFunction = std::function<bool(ECGDoc& document, HWND parent, AnalysisSettings& edited)>;
     using TableViewOptionsDialogFunction =
         std::function<bool(ECGDoc& document, HWND parent, TableViewOptions& edited)>;
@@ -216,6 +216,12 @@ public:
     void GetChannelUnits(int32_t block, double& unitScale, double& top, double& bottom, KVT::String& unit) const;
     double GetBlockTimeBase(int32_t block) const;
     KVT::String GetChannelTitle(int32_t block) const;
+    // The data document's channels and the name of each, as the settings dialog lists them.
+    int32_t ChannelCount() const;
+    KVT::String ChannelName(int32_t channel) const;
+    // Whether the module's own channel calculation computes channel; false for a channel without an
+    // object or a calculation holder.
+    bool IsModuleCalculationChannel(int32_t channel) const;
 
     // --- Table data and view services ---
     // One series of the Averaging View's plot.

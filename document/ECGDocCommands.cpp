@@ -6,6 +6,8 @@
 #include "hostframework/HostId.h"
 #include "platform/win32/Library.h"
 #include "platform/win32/Menu.h"
+#include "views/SettingsDialog.h"
+#include "views/TableViewOptionsDialog.h"
 
 #include <array>
 #include <utility>
@@ -109,10 +111,10 @@ void ECGDoc::CeAnalyzeChannel(ICommandUI& state)
 
 void ECGDoc::CmSettings()
 {
-    if (!settingsDialog)
-        return;
     AnalysisSettings edited = settings;
-    if (!settingsDialog(*this, GetMainWindow(), edited))
+    const bool ok = settingsDialog ? settingsDialog(*this, GetMainWindow(), edited)
+                                   : SettingsDialog::Run(*this, GetMainWindow(), edited);
+    if (!ok)
         return;
     NotifyAnalysisManager();
     AttachToHost();
@@ -123,17 +125,20 @@ void ECGDoc::CmSettings()
 
 void ECGDoc::CmTableViewOptions()
 {
-    if (!tableViewOptionsDialog)
-        return;
     TableViewOptions edited = settings.tableOptions;
-    if (!tableViewOptionsDialog(*this, GetMainWindow(), edited))
+    const bool ok = tableViewOptionsDialog ? tableViewOptionsDialog(*this, GetMainWindow(), edited)
+                                           : TableViewOptionsDialog::Run(*this, GetMainWindow(), edited);
+    if (!ok)
         return;
     if (!TableViewOptions::Differ(edited, settings.tableOptions))
         return;
     AttachToHost();
     dirty = true;
     settings.tableOptions = std::move(edited);
-    RefreshTableView();
+    if (AttachedView(TableViewKind) != nullptr) {
+        GetTableViewData()->SetSignificantFigures(settings.tableOptions.significantFigures);
+        RefreshTableView();
+    }
 }
 
 void ECGDoc::OpenView(HostId viewTypeId)

@@ -169,6 +169,19 @@ KVT::COMPtr<IEventComment> FirstComment(IEventCommentContainer& container, LONG 
     return comment;
 }
 
+// Whether the module's own channel calculation computes channel of container; object is then the channel's
+// object. A channel without an object or a calculation holder is computed by no calculation.
+bool ModuleCalculationOf(IPlexaChannelContainer* container, LONG channel, KVT::COMPtr<IUnknown>& object)
+{
+    const HostId calculationClass = ECGChannelCalculation::GetChannelCalcTypeId();
+    if (calculationClass == 0 ||
+        FAILED(container->GetChannel(PlexaData::AnyRecord, channel, object.ReleaseAndGetAddressOf())) || !object)
+        return false;
+    auto holder = KVT::QueryAs<IChannelCalcHolder>(object.Get(), IID_IChannelCalcHolder);
+    HostId classId = 0;
+    return holder && holder->GetCalculationClassId(&classId) == S_OK && classId == calculationClass;
+}
+
 } // namespace
 
 void ECGDoc::ShowBeatMarker(LONG position, LONG /*block*/)
@@ -472,17 +485,33 @@ void ECGDoc::RefreshChannelCalculations()
     LONG count = 0;
     if (!container || FAILED(container->GetChannelCount(&count)))
         return;
-    HostId calculationClass = 0;
-    if (FAILED(GetECGChannelCalculationClass()->GetTypeId(&calculationClass)) || calculationClass == 0)
-        return;
     for (LONG channel = 0; channel < count; ++channel) {
         KVT::COMPtr<IUnknown> object;
-        if (FAILED(container->GetChannel(PlexaData::AnyRecord, channel, object.ReleaseAndGetAddressOf())))
-            continue;
-        auto holder = KVT::QueryAs<IChannelCalcHolder>(object.Get(), IID_IChannelCalcHolder);
-        HostId classId = 0;
-        if (!holder || holder->GetCalculationClassId(&classId) != S_OK || classId != calculationClass)
-            continue;
-        container->Recompute(channel, 2, CHANNELCALC_EXPRESSION, object.Get());
+        if (ModuleCalculationOf(container.Get(), channel, object))
+            container->Recompute(channel, 2, CHANNELCALC_EXPRESSION, object.Get());
     }
+}
+
+int32_t ECGDoc::ChannelCount() const
+{
+    LONG count = 0;
+    IPlexaDataDocument* data = DataDocument();
+    if (data == nullptr || FAILED(data->GetChannelCount(0, &count)) || count < 0)
+        return 0;
+    return count;
+}
+
+KVT::String ECGDoc::ChannelName(int32_t channel) const
+{
+    KVT::String title;
+    if (IPlexaChannelSettings* channels = ChannelSettings())
+        channels->GetChannelTitle(PlexaData::TitleOfRecordFlags, channel, 0, KVT::BSTROutParam(title));
+    return title;
+}
+
+bool ECGDoc::IsModuleCalculationChannel(int32_t channel) const
+{
+    auto container = KVT::QueryAs<IPlexaChannelContainer>(DataDocument(), IID_IPlexaChannelContainer);
+    KVT::COMPtr<IUnknown> object;
+    return container && ModuleCalculationOf(container.Get(), channel, object);
 }

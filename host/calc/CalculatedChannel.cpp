@@ -64,37 +64,31 @@ HostId CalculatedChannel::FindClass(std::wstring_view name)
                                        "' is registered");
 }
 
-LONG CalculatedChannel::Add(hostrec::DataDocument& document, HostId calculationClass, int32_t parameterKind)
+namespace {
+
+std::string What(HostId calculationClass, const std::string& kind)
 {
     char typeText[16];
     std::snprintf(typeText, sizeof typeText, "0x%08X", static_cast<unsigned>(calculationClass));
-    const std::string what = "calculated channel of class " + std::string(typeText) + ", parameter kind " +
-                             std::to_string(parameterKind) + ": ";
+    return "calculated channel of class " + std::string(typeText) + ", parameter kind " + kind + ": ";
+}
+
+KVT::COMPtr<ICalculationClass> ClassObject(HostId calculationClass, const std::string& what)
+{
     KVT::COMPtr<IClassRegistry> registry = RegisteredClasses::Registry();
     void* found = nullptr;
     if (FAILED(registry->GetObject(calculationClass, IID_ICalculationClass, &found)) || found == nullptr)
         throw CalcError(what + "no such calculation class is registered");
     KVT::COMPtr<ICalculationClass> classObject;
     classObject.Attach(static_cast<ICalculationClass*>(found));
+    return classObject;
+}
 
-    // The calculation of the channel that is appended next.
-    const auto channel = static_cast<LONG>(document.GetRecording()->ChannelCount());
-    IUnknown* made = nullptr;
-    const HRESULT created =
-        classObject->CreateInstance(channel, 0, static_cast<IPlexaDataDocument*>(&document), &made);
-    KVT::COMPtr<IUnknown> calculation;
-    calculation.Attach(made);
-    if (FAILED(created) || !calculation)
-        throw CalcError(what + "the class made no calculation (" + Hex(created) + ")", FAILED(created) ? created : E_FAIL);
-    KVT::COMPtr<IChannelCalc> calc = KVT::QueryAs<IChannelCalc>(calculation.Get(), IID_IChannelCalc);
-    if (!calc)
-        throw CalcError(what + "the calculation has no IChannelCalc", E_NOINTERFACE);
-    if (document.AddComputedChannel(calculation.Get()) != channel)
-        throw CalcError(what + "the channel was not appended where expected", E_UNEXPECTED);
-
-    // Its settings: the calculation's own, with the kind read in as a host's stored settings are.
+// The calculation's own settings with the kind read in, as a host's stored settings are.
+KVT::COMPtr<IUnknown> SettingsOfKind(IChannelCalc& calc, int32_t parameterKind, const std::string& what)
+{
     IUnknown* settingsObject = nullptr;
-    if (const HRESULT hr = calc->GetSettings(&settingsObject); FAILED(hr) || settingsObject == nullptr)
+    if (const HRESULT hr = calc.GetSettings(&settingsObject); FAILED(hr) || settingsObject == nullptr)
         throw CalcError(what + "the calculation gave no settings (" + Hex(hr) + ")", FAILED(hr) ? hr : E_FAIL);
     KVT::COMPtr<IUnknown> settings;
     settings.Attach(settingsObject);
@@ -106,9 +100,35 @@ LONG CalculatedChannel::Add(hostrec::DataDocument& document, HostId calculationC
     KVT::BinIStream stream(&bytes);
     if (const HRESULT hr = persist->Load(&stream); FAILED(hr))
         throw CalcError(what + "the settings refused the kind (" + Hex(hr) + ")", hr);
+    return settings;
+}
 
+// Appends the channel of a new calculation of classObject, applies settings to it (those of parameterKind
+// when null), which has the host compute it, and gives it the calculation's title and units.
+LONG AppendChannel(hostrec::DataDocument& document, ICalculationClass& classObject, IUnknown* settings,
+                   int32_t parameterKind, const std::string& what)
+{
+    // The calculation of the channel that is appended next.
+    const auto channel = static_cast<LONG>(document.GetRecording()->ChannelCount());
+    IUnknown* made = nullptr;
+    const HRESULT created = classObject.CreateInstance(channel, 0, static_cast<IPlexaDataDocument*>(&document), &made);
+    KVT::COMPtr<IUnknown> calculation;
+    calculation.Attach(made);
+    if (FAILED(created) || !calculation)
+        throw CalcError(what + "the class made no calculation (" + Hex(created) + ")", FAILED(created) ? created : E_FAIL);
+    KVT::COMPtr<IChannelCalc> calc = KVT::QueryAs<IChannelCalc>(calculation.Get(), IID_IChannelCalc);
+    if (!calc)
+        throw CalcError(what + "the calculation has no IChannelCalc", E_NOINTERFACE);
+    if (document.AddComputedChannel(calculation.Get()) != channel)
+        throw CalcError(what + "the channel was not appended where expected", E_UNEXPECTED);
+
+    KVT::COMPtr<IUnknown> ofKind;
+    if (settings == nullptr) {
+        ofKind = SettingsOfKind(*calc, parameterKind, what);
+        settings = ofKind.Get();
+    }
     // Applying them (with a new host calculation) has the host compute the channel.
-    if (const HRESULT hr = calc->ApplySettings(settings.Get(), 1); FAILED(hr))
+    if (const HRESULT hr = calc->ApplySettings(settings, 1); FAILED(hr))
         throw CalcError(what + "computing it failed: " + Reason(calculation.Get(), hr), hr);
 
     std::wstring title;
@@ -131,6 +151,31 @@ LONG CalculatedChannel::Add(hostrec::DataDocument& document, HostId calculationC
         block.channels[static_cast<std::size_t>(channel)].units = units;
     }
     return channel;
+}
+
+} // namespace
+
+LONG CalculatedChannel::Add(hostrec::DataDocument& document, HostId calculationClass, int32_t parameterKind)
+{
+    const std::string what = What(calculationClass, std::to_string(parameterKind));
+    KVT::COMPtr<ICalculationClass> classObject = ClassObject(calculationClass, what);
+    return AppendChannel(document, *classObject, nullptr, parameterKind, what);
+}
+
+LONG CalculatedChannel::AddWithDialog(hostrec::DataDocument& document, HostId calculationClass,
+                                      IUnknown* application)
+{
+    const std::string what = What(calculationClass, "from its dialog");
+    KVT::COMPtr<ICalculationClass> classObject = ClassObject(calculationClass, what);
+    const auto channel = static_cast<LONG>(document.GetRecording()->ChannelCount());
+    IUnknown* answer = nullptr;
+    const HRESULT shown = classObject->ShowSettingsDialog(nullptr, application,
+                                                          static_cast<IPlexaDataDocument*>(&document), &answer, channel);
+    KVT::COMPtr<IUnknown> settings;
+    settings.Attach(answer);
+    if (shown != S_OK || !settings)
+        return -1;
+    return AppendChannel(document, *classObject, settings.Get(), 0, what);
 }
 
 } // namespace hostcalc

@@ -21,6 +21,11 @@ public:
     // evaluates it in every block and gives it the calculation's title and units. The new channel's
     // index. Throws CalcError naming the step that failed and why (the channel stays, empty).
     static LONG Add(hostrec::DataDocument& document, HostId calculationClass, int32_t parameterKind);
+    // As a user adds a computed channel: the class's settings dialog (over no earlier settings, with the
+    // host application object application) chooses what it computes, and its answer is applied to the new
+    // channel's calculation. The new channel's index; -1, adding nothing, when the dialog was cancelled or
+    // refused. Throws CalcError as Add does.
+    static LONG AddWithDialog(hostrec::DataDocument& document, HostId calculationClass, IUnknown* application);
 };
 
 } // namespace hostcalc

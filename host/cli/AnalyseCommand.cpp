@@ -108,9 +108,11 @@ void Analyse(const AnalyseOptions& options, const RecordingSource& source, const
         ICustomDocument2* ecg = documents.CreateDocument(kEcgDocumentClass);
         documents.SendReady();
         session.Pump();
-        if (options.channel)
-            session.SelectChannel(*options.channel);
-        documents.RunMenuCommand(ecg, kAnalyzeChannel);
+        // The Settings dialog's OK runs the analysis with the values the options put in.
+        if (const SettingsRequest request = options.Settings(); request.Any())
+            RunSettingsDialog(documents, ecg, request);
+        else
+            documents.RunMenuCommand(ecg, kAnalyzeChannel);
         session.Pump();
         {
             HeldInterrupts held;
@@ -286,6 +288,14 @@ void CheckRecording(const hostrec::Recording& recording, const std::string& labe
     }
 }
 
+void CheckChannelOption(const std::optional<int>& channel, const hostrec::Recording& recording)
+{
+    const size_t channels = recording.ChannelCount();
+    if (channel && static_cast<size_t>(*channel) >= channels)
+        throw UsageError("--channel: the recording " + platform::WideToUtf8(recording.name) + " has no channel " +
+                         std::to_string(*channel) + " (channels 0 to " + std::to_string(channels - 1) + ")");
+}
+
 void RunAnalyse(const AnalyseOptions& options, std::ostream& out)
 {
     if (options.save && !options.recording)
@@ -293,10 +303,7 @@ void RunAnalyse(const AnalyseOptions& options, std::ostream& out)
     const RecordingSource source = OpenRecordingFile(options);
     const hostrec::Recording& recording = *source.recording;
     CheckRecording(recording, source.label);
-    const size_t channels = recording.ChannelCount();
-    if (options.channel && static_cast<size_t>(*options.channel) >= channels)
-        throw UsageError("--channel: the recording " + platform::WideToUtf8(recording.name) + " has no channel " +
-                         std::to_string(*options.channel) + " (channels 0 to " + std::to_string(channels - 1) + ")");
+    CheckChannelOption(options.channel, recording);
 
     std::vector<RunFile> extra;
     if (options.save)

@@ -36,6 +36,8 @@ RecordingSource OpenRecordingFile(const AnalyseOptions& options);
 // What every command asks of a recording before the module sees it: channels, and blocks sampled at a
 // rate the program analyses (RateRangeText). CliError naming it.
 void CheckRecording(const hostrec::Recording& recording, const std::string& label);
+// The channel of --channel must be one the recording has (UsageError naming its channels).
+void CheckChannelOption(const std::optional<int>& channel, const hostrec::Recording& recording);
 
 // Runs the analysis and writes DIR/results.txt and DIR/comments.csv, the host document file when asked
 // (--save) and the computed channels (--calc-channel), all or none of them; the summary goes to out.

@@ -30,6 +30,14 @@ T ParseNumber(const std::string& option, const std::string& text)
 
 } // namespace
 
+int ChannelOption(const std::string& value)
+{
+    const int channel = ParseNumber<int>("--channel", value);
+    if (channel < 0)
+        throw UsageError("--channel: channel " + value + " is negative");
+    return channel;
+}
+
 std::string RateRangeText()
 {
     return "from 0.001 to " + std::to_string(static_cast<long long>(kHighestRate)) + " Hz";
@@ -93,7 +101,7 @@ AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args)
             value = arg.substr(equals + 1);
         }
         if (name != "--channel" && name != "--output" && name != "--duration" && name != "--rate" &&
-            name != "--save" && name != "--calc-channel")
+            name != "--save" && name != "--calc-channel" && name != "--preset" && name != "--set")
             throw UsageError("unknown option '" + hostrec::Echoed(name) + "'");
         if (!value) {
             if (i + 1 >= args.size())
@@ -101,14 +109,15 @@ AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args)
             value = args[++i];
         }
         if (name == "--channel") {
-            const int channel = ParseNumber<int>(name, *value);
-            if (channel < 0)
-                throw UsageError(name + ": channel " + *value + " is negative");
-            options.channel = channel;
+            options.channel = ChannelOption(*value);
         } else if (name == "--output") {
             if (value->empty())
                 throw UsageError(name + ": the folder name is empty");
             options.output = *value;
+        } else if (name == "--preset") {
+            options.preset = *value;
+        } else if (name == "--set") {
+            options.assignments.push_back(ParseSettingsAssignment(*value));
         } else if (name == "--calc-channel") {
             options.calcChannels.push_back(ParseCalcChannelOption(*value));
         } else if (name == "--save") {
@@ -141,16 +150,19 @@ AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args)
 
 const char* AnalyseUsage()
 {
-    return "usage: cardivue analyse [RECORDING] [--channel N] [--output DIR] [--duration SECONDS] [--rate HZ]\n"
-           "                        [--save FILE] [--calc-channel KIND=FILE]...\n"
+    static const std::string text = std::string("usage: cardivue analyse [RECORDING] [--channel N] [--output DIR] [--duration SECONDS] [--rate HZ]\n"
+           "                        [--save FILE] [--calc-channel KIND=FILE]... [--preset NAME]\n"
+           "                        [--set NAME=VALUE]...\n"
            "\n"
            "Loads the Cardivue module, opens RECORDING, analyses one channel as the module's\n"
-           "\"Cardivue|A&nalyze Channel\" menu command does and writes the results to DIR.\n"
+           "\"Cardivue|A&nalyze Channel\" menu command does and writes the results to DIR. With\n"
+           "--channel, --preset or --set the module's Settings dialog is filled in instead and its\n"
+           "OK runs the analysis.\n"
            "\n"
            "  RECORDING         a WFDB header (.hea) or a CSV file; without one, the built-in\n"
            "                    generator's demo recording. A CSV file without a time column is\n"
            "                    read at 1000 Hz unless --rate gives its rate\n"
-           "  --channel N       the channel to analyse, counted from 0\n"
+           "  --channel N       the channel to analyse, counted from 0 (chosen in the Settings dialog)\n"
            "  --output DIR      the folder of the results (default ./cardivue-out, made when missing):\n"
            "                    results.txt (one line per averaged beat) and comments.csv (the\n"
            "                    recording's comments, beat markers among them)\n"
@@ -164,7 +176,8 @@ const char* AnalyseUsage()
            "                    \"Heart Rate (BPM)\", \"QT Interval\", ...) and write it to FILE as CSV\n"
            "                    (time,value; time in seconds from the recording's start, an empty\n"
            "                    value where the parameter has none); may be repeated\n"
-           "  --help            this text\n";
+           ) + SettingsUsage() + "  --help            this text\n";
+    return text.c_str();
 }
 
 } // namespace cli

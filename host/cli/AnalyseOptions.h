@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/cli/CalcChannelOption.h"
+#include "host/cli/SettingsOptions.h"
 
 #include <filesystem>
 #include <optional>
@@ -35,11 +36,20 @@ struct AnalyseOptions {
     std::optional<std::filesystem::path> save;
     // Computed channels to add after the analysis and write as CSV (--calc-channel KIND=FILE), in order.
     std::vector<CalcChannelRequest> calcChannels;
+    // The Settings dialog's preset (--preset) and values (--set NAME=VALUE, in order).
+    std::optional<std::string> preset;
+    std::vector<SettingsAssignment> assignments;
+
+    // What the Settings dialog is filled in with; none of it: the analysis runs without the dialog.
+    SettingsRequest Settings() const { return {channel, preset, assignments}; }
 };
 
 // Parses the arguments after "analyse". Options take their value as the next argument or after '='.
 // Throws UsageError naming the argument and the problem.
 AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args);
+
+// The channel of --channel: a number from 0 on; UsageError otherwise.
+int ChannelOption(const std::string& value);
 
 // Whether arg is the option name, alone or as name=value.
 bool IsOption(const std::string& arg, const std::string& name);

@@ -105,19 +105,6 @@ void CardivueSession::OpenEcgDocument()
     Pump();
 }
 
-void CardivueSession::SelectChannel(int channel)
-{
-    const size_t channels = Data().GetRecording()->ChannelCount();
-    if (channel < 0 || static_cast<size_t>(channel) >= channels)
-        throw CliError("channel " + std::to_string(channel) + " does not exist: the recording has " +
-                       std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") + " (0 to " +
-                       std::to_string(channels == 0 ? 0 : channels - 1) + ")");
-    // The document analyses channel 0 until it offers the host a way to choose another.
-    if (channel != 0)
-        throw CliError("channel " + std::to_string(channel) +
-                       " cannot be chosen yet: the ECG document offers no way to set its analysed channel");
-}
-
 HostId CardivueSession::DocumentCommandId(USHORT n) const { return HostDocument::CommandId(kEcgDocumentClass, n); }
 
 void CardivueSession::RunMenuCommand(const std::wstring& path)

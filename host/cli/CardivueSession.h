@@ -39,10 +39,6 @@ public:
     // Creates the ECG document through the document class the module registered, subscribes it to the data
     // document, has its commands put into the host menu and tells it the document is ready.
     void OpenEcgDocument();
-    // Makes channel the analysed channel. Throws CliError for a channel the recording does not have, and
-    // for any channel but 0 while the document offers the host no way to choose it.
-    void SelectChannel(int channel);
-
     // The id of the ECG document's command n: (registry id of the document's GUID << 16) | n.
     HostId DocumentCommandId(USHORT n) const;
     // Runs the menu item at path ("Cardivue|A&nalyze Channel") on the ECG document as a user picks it: the

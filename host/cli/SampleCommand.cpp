@@ -20,13 +20,22 @@ namespace {
 
 constexpr wchar_t kAnalyzeWhileSampling[] = L"Cardivue|Analy&ze while sampling";
 
-// What the host samples into: the recording's name and channel layout, no blocks yet.
-std::shared_ptr<hostrec::Recording> EmptyLike(const hostrec::Recording& recording)
+// What the host samples into: the recording's name, no blocks yet. With layout, a first block without
+// samples gives it the recording's channels until sampling starts, as a host's set-up does.
+std::shared_ptr<hostrec::Recording> EmptyLike(const hostrec::Recording& recording, bool layout)
 {
     auto empty = std::make_shared<hostrec::Recording>();
     empty->name = recording.name;
     empty->sourcePath = recording.sourcePath;
     empty->startDateTime = recording.startDateTime;
+    if (layout && !recording.blocks.empty()) {
+        hostrec::Block block;
+        block.sampleInterval = recording.blocks.front().sampleInterval;
+        block.startTime = recording.blocks.front().startTime;
+        for (const hostrec::Channel& channel : recording.blocks.front().channels)
+            block.channels.push_back(hostrec::Channel{channel.title, channel.units, channel.calibration, {}});
+        empty->blocks.push_back(std::move(block));
+    }
     return empty;
 }
 
@@ -44,6 +53,12 @@ SampleOptions ParseSampleOptions(const std::vector<std::string>& args)
             options.realtime = true;
         } else if (IsOption(arg, "--output")) {
             options.output = OutputFolderOption(args, i);
+        } else if (IsOption(arg, "--channel")) {
+            options.settings.channel = ChannelOption(OptionValue(args, i, "--channel"));
+        } else if (IsOption(arg, "--preset")) {
+            options.settings.preset = OptionValue(args, i, "--preset");
+        } else if (IsOption(arg, "--set")) {
+            options.settings.assignments.push_back(ParseSettingsAssignment(OptionValue(args, i, "--set")));
         } else if (!arg.empty() && arg[0] == '-') {
             throw UsageError("unknown option '" + hostrec::Echoed(arg) + "'");
         } else if (arg.empty()) {
@@ -63,14 +78,21 @@ SampleOptions ParseSampleOptions(const std::vector<std::string>& args)
 
 const char* SampleUsage()
 {
-    return "usage: cardivue sample RECORDING [--output DIR] [--realtime]\n"
-           "\n"
-           "Plays RECORDING (a WFDB header .hea or a CSV file) through the host as if it were being\n"
-           "sampled, with the module's \"Analyze while sampling\" on, and writes DIR/results.txt (the\n"
-           "finished averages) and DIR/comments.csv (the recording's comments with the beat markers).\n"
-           "\n"
-           "  --output DIR   output folder (default cardivue-out)\n"
-           "  --realtime     play at the recording's own pace (default: as fast as possible)\n";
+    static const std::string text =
+        std::string("usage: cardivue sample RECORDING [--output DIR] [--realtime] [--channel N] [--preset NAME]\n"
+                    "                       [--set NAME=VALUE]...\n"
+                    "\n"
+                    "Plays RECORDING (a WFDB header .hea or a CSV file) through the host as if it were being\n"
+                    "sampled, with the module's \"Analyze while sampling\" on, and writes DIR/results.txt (the\n"
+                    "finished averages) and DIR/comments.csv (the recording's comments with the beat markers).\n"
+                    "With --channel, --preset or --set the module's Settings dialog is filled in before\n"
+                    "sampling starts.\n"
+                    "\n"
+                    "  --output DIR      output folder (default cardivue-out)\n"
+                    "  --realtime        play at the recording's own pace (default: as fast as possible)\n"
+                    "  --channel N       the channel to analyse, counted from 0 (chosen in the Settings dialog)\n") +
+        SettingsUsage();
+    return text.c_str();
 }
 
 void RunSample(const SampleOptions& options, std::ostream& out)
@@ -80,6 +102,7 @@ void RunSample(const SampleOptions& options, std::ostream& out)
     const RecordingSource source = OpenRecordingFile(sourceOptions);
     const std::shared_ptr<hostrec::Recording> recording = source.recording;
     CheckRecording(*recording, source.label);
+    CheckChannelOption(options.settings.channel, *recording);
     OutputFiles files;
     const OutputPaths paths = PrepareOutputs(options.output, {}, source.files, files);
 
@@ -88,8 +111,15 @@ void RunSample(const SampleOptions& options, std::ostream& out)
     std::vector<hostrec::CommentRecord> comments;
     try {
         session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
-        hostrec::DataDocument& data = session.OpenRecording(EmptyLike(*recording));
+        const bool settings = options.settings.Any();
+        hostrec::DataDocument& data = session.OpenRecording(EmptyLike(*recording, settings));
         session.OpenEcgDocument();
+        if (settings) {
+            RunSettingsDialog(session.Host(), session.EcgDocument(), options.settings);
+            session.Pump();
+            // Sampling fills the recording from its first block on.
+            data.GetRecording()->blocks.clear();
+        }
         session.RunMenuCommand(kAnalyzeWhileSampling);
         hostrec::SamplingOptions sampling;
         sampling.realtime = options.realtime;
@@ -105,8 +135,9 @@ void RunSample(const SampleOptions& options, std::ostream& out)
         ReportFailure(error.what());
         throw ReportedError(ExitCodeOf(error));
     }
-    WarnWithoutBeats(comments, 0, source.label);
-    PrintAnalysisSummary(out, *session.Data().GetRecording(), 0, comments, paths);
+    const int channel = options.settings.channel.value_or(0);
+    WarnWithoutBeats(comments, channel, source.label);
+    PrintAnalysisSummary(out, *session.Data().GetRecording(), channel, comments, paths);
 }
 
 int SampleMain(const std::vector<std::string>& args)

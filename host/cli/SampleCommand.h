@@ -3,6 +3,8 @@
 // writes them.
 #pragma once
 
+#include "host/cli/SettingsOptions.h"
+
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -16,6 +18,8 @@ struct SampleOptions {
     std::filesystem::path recording; // a WFDB header (.hea) or a CSV file
     std::filesystem::path output = "cardivue-out";
     bool realtime = false; // play at the recording's own pace, else as fast as possible
+    // The Settings dialog filled in before sampling starts (--channel, --preset, --set).
+    SettingsRequest settings;
 };
 
 // Parses the arguments after "sample". Throws UsageError naming the argument and the problem.

@@ -79,3 +79,23 @@ TEST(AnalyseOptionsTest, RefusesBadArgumentsNamingThem)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AnalyseOptionsTest, SettingsOptionsKeepTheLastPresetAndEverySetInOrder)
+{
+    const AnalyseOptions options = ParseAnalyseOptions(
+        {"--set", "max-rt=350", "--preset", "Rat", "--channel=1", "--set=qrs-width=a=b", "--preset=Pig"});
+    const cli::SettingsRequest request = options.Settings();
+    ASSERT_TRUE(request.Any());
+    EXPECT_EQ(request.channel, 1);
+    EXPECT_EQ(request.preset, "Pig");
+    ASSERT_EQ(request.assignments.size(), 2u);
+    EXPECT_EQ(request.assignments[0].name, "max-rt");
+    EXPECT_EQ(request.assignments[0].value, "350");
+    EXPECT_EQ(request.assignments[1].name, "qrs-width");
+    EXPECT_EQ(request.assignments[1].value, "a=b") << "the value is everything after the first '='";
+    EXPECT_FALSE(ParseAnalyseOptions({"--output", "o"}).Settings().Any());
+}
+
+} // namespace

@@ -239,7 +239,7 @@ TEST_F(CommandTest, ViewCommandsSendTheOpenViewMessageWithTheViewClass)
 TEST_F(CommandTest, SettingsAndTableOptionsGoThroughTheirDialogs)
 {
     ECGDoc& doc = Open();
-    doc.CmSettings(); // no dialog: nothing happens
+    doc.CmSettings(); // the dialog ends at once without a user: nothing happens
     EXPECT_TRUE(doc.Beats().IsEmpty());
     EXPECT_FALSE(doc.dirty);
 
