@@ -240,8 +240,8 @@ TEST_F(SettingsDialogTest, TheEditsRefuseValuesOutsideTheirRanges)
     const Case cases[] = {
         {"qrs", 1002, L"0.012", qrs},
         {"qrs", 1002, L"0.013", L""},
-        // Past the largest RT: the RT check refuses it before the edits are checked.
-        {"qrs", 1002, L"100000.001", ModuleText(125)},
+        // The edit left for OK reports its own refusal before OK's checks run.
+        {"qrs", 1002, L"100000.001", qrs},
         {"min R-R", 1003, L"-0.001", anyPositive},
         {"min R-R", 1003, L"0", L""},
         {"min R-R", 1003, L"1e308", L""},
@@ -253,7 +253,7 @@ TEST_F(SettingsDialogTest, TheEditsRefuseValuesOutsideTheirRanges)
         {"max PR", 1005, L"-0.001", zeroTo},
         {"max PR", 1005, L"100000", L""},
         {"max PR", 1005, L"100000.001", zeroTo},
-        {"max RT", 1007, L"-0.001", ModuleText(125)}, // below the QRS width: the RT check comes first
+        {"max RT", 1007, L"-0.001", zeroTo}, // below the QRS width too: the edit's refusal comes first
         {"max RT", 1007, L"100000", L""},
         {"max RT", 1007, L"100000.001", zeroTo},
         {"ST", 1039, L"-100000.001", offset},
@@ -309,8 +309,6 @@ TEST_F(SettingsDialogTest, OkChecksTheIntervalsFirstAndTheDataSourceThen)
         {"QRS = RT", [](DialogSession& s) { s.Type(1002, L"400"); }, rt, 1007},
         {"QRS = PR + pre-P", [](DialogSession& s) { s.Type(1002, L"360"); }, pr, 1005},
         {"both: RT first", [](DialogSession& s) { s.Type(1002, L"500"), s.Type(1007, L"400"); }, rt, 1007},
-        {"QRS refused by both checks and its range: the checks first",
-         [](DialogSession& s) { s.Type(1002, L"100000.001"); }, rt, 1007},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -327,6 +325,19 @@ TEST_F(SettingsDialogTest, OkChecksTheIntervalsFirstAndTheDataSourceThen)
         EXPECT_EQ(boxes.captions[0], L"Cardivue");
         EXPECT_EQ(focus, c.focus);
     }
+    // A QRS width that both checks and its range refuse: leaving the edit for OK reports the range first and
+    // keeps the focus in the edit, so OK's own checks do not run on that click.
+    BoxAnswers boxes(IDOK);
+    int focus = 0;
+    const Outcome outcome = Run(Defaults(), [&](DialogSession& s) {
+        s.Type(1002, L"100000.001");
+        s.Click(IDOK);
+        focus = s.Focus();
+    });
+    EXPECT_FALSE(outcome.ok);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], L"The value must be from 0.013 to 100000.");
+    EXPECT_EQ(focus, 1002);
 }
 
 TEST_F(SettingsDialogTest, AChannelComputedByTheModuleOrNoChannelIsRefused)
