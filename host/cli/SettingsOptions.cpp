@@ -119,10 +119,6 @@ std::optional<std::string> ChooseItem(platform::DialogSession& session, int id, 
     const std::vector<std::string> items = ListItems(session, id);
     if (std::none_of(items.begin(), items.end(), [&](const std::string& item) { return SameIgnoringCase(item, value); }))
         return what + ": '" + hostrec::Echoed(value) + "' is not offered (offered: " + Quoted(items) + ")";
-    // An editable combo's field takes a click without opening the list, as the arrow beside it would.
-    HWND list = GetDlgItem(session.Dialog(), id);
-    if ((GetWindowLongW(list, GWL_STYLE) & 0x3) == CBS_DROPDOWN)
-        SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
     if (!session.Choose(id, platform::Utf8ToWide(value)))
         return what + ": " + LastRefusal(session);
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include "platform/win32/DialogInternal.h"
 #include "platform/win32/Focus.h"
 #include "platform/win32/Input.h"
+#include "platform/win32/System.h"
 #include "platform/win32/Timer.h"
 #include "platform/win32/WindowPos.h"
 
@@ -247,16 +248,16 @@ HWND DialogSession::Usable(int id, const wchar_t* action)
     return nullptr;
 }
 
-bool DialogSession::ClickControl(HWND control, int id)
+bool DialogSession::ClickControl(HWND control, int id, const POINT* at)
 {
     RECT r{};
     GetWindowRect(control, &r);
-    const POINT centre = CentreOf(r);
-    HWND hit = WindowFromPoint(centre);
+    const POINT point = at != nullptr ? *at : CentreOf(r);
+    HWND hit = WindowFromPoint(point);
     if (hit != control && !IsChild(control, hit))
         return Refuse(L"click " + std::to_wstring(id) + L": control " + std::to_wstring(id) +
                       L" is covered at its centre by another window");
-    platform::Click(centre);
+    platform::Click(point);
     return true;
 }
 
@@ -325,7 +326,12 @@ bool DialogSession::Choose(int id, int index)
     const int count = static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
     if (index < 0 || index >= count)
         return Refuse(what + L"no item " + std::to_wstring(index) + L" (" + std::to_wstring(count) + L" items)");
-    if (SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0) == 0 && !ClickControl(control, id))
+    // The list opens by a click on the arrow button at the right end: on a combo box with an edit field
+    // a click in the field only places the caret.
+    RECT box{};
+    GetWindowRect(control, &box);
+    const POINT arrow{box.right - 1 - std::max(1, GetSystemMetrics(SM_CXVSCROLL) / 2), (box.top + box.bottom) / 2};
+    if (SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0) == 0 && !ClickControl(control, id, &arrow))
         return false;
     const std::optional<RECT> list = SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0) != 0 ? OpenListOf(control)
                                                                                            : std::nullopt;

@@ -82,7 +82,8 @@ private:
     // The control if the dialog runs and it can be used; otherwise null with the refusal recorded.
     HWND Usable(int id, const wchar_t* action);
     bool Refuse(std::wstring reason);
-    bool ClickControl(HWND control, int id);
+    // Clicks the control where a user would: at its centre, or at the given screen point inside it.
+    bool ClickControl(HWND control, int id, const POINT* at = nullptr);
 
     HWND dialog_;
     DialogSessionReport report_;

@@ -57,14 +57,6 @@ private:
     size_t liveTimers_ = 0;
 };
 
-// Chooses item in an editable combo box: its field takes a click without opening the list, so the list is
-// opened first as its arrow would.
-inline bool ChooseInDropDown(platform::DialogSession& s, int id, const std::wstring& item)
-{
-    SendMessageW(GetDlgItem(s.Dialog(), id), CB_SHOWDROPDOWN, TRUE, 0);
-    return s.Choose(id, item);
-}
-
 // Message boxes answered by answer, their texts kept.
 class BoxAnswers {
 public:

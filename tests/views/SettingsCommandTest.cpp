@@ -78,7 +78,7 @@ TEST_F(SettingsCommandTest, APresetSetsTheBeatWindowAt360Hz)
     for (const Case& c : cases) {
         WithUser(
             [&](DialogSession& s) {
-                ChooseInDropDown(s, 1008, c.preset);
+                s.Choose(1008, c.preset);
                 s.Click(IDOK);
             },
             [&] { doc.CmSettings(); });

@@ -398,7 +398,7 @@ TEST_F(SettingsDialogTest, AChosenPresetFillsInItsValuesAndKeepsTheAlignment)
     BoxAnswers boxes(IDOK);
     AnalysisSettings input = Defaults();
     const Outcome outcome = Run(input, [](DialogSession& s) {
-        ASSERT_TRUE(ChooseInDropDown(s, 1008, L"Mouse"));
+        ASSERT_TRUE(s.Choose(1008, L"Mouse"));
         struct Case {
             int id;
             const wchar_t* text;
@@ -423,7 +423,7 @@ TEST_F(SettingsDialogTest, ThePresetQuestionComesOnceAndCancelPutsTheOldNameBack
     BoxAnswers boxes(IDCANCEL);
     const Outcome outcome = Run(Defaults(), [&](DialogSession& s) {
         s.Type(1002, L"81");
-        ASSERT_TRUE(ChooseInDropDown(s, 1008, L"Rat"));
+        ASSERT_TRUE(s.Choose(1008, L"Rat"));
         ASSERT_EQ(boxes.texts.size(), 1u);
         EXPECT_EQ(boxes.texts[0], ModuleText(196));
         EXPECT_EQ(s.Text(1008), L"Rat") << "the combo's own change comes after the restore";
@@ -433,7 +433,7 @@ TEST_F(SettingsDialogTest, ThePresetQuestionComesOnceAndCancelPutsTheOldNameBack
         SetWindowTextW(GetDlgItem(s.Dialog(), 1008), L"typed");
         s.Wait(300);
         EXPECT_EQ(s.Text(1008), L"typed") << "the timer is gone";
-        ASSERT_TRUE(ChooseInDropDown(s, 1008, L"Pig"));
+        ASSERT_TRUE(s.Choose(1008, L"Pig"));
         EXPECT_EQ(boxes.texts.size(), 1u) << "asked once per dialog";
         EXPECT_EQ(s.Text(1002), L"40");
         EXPECT_EQ(s.Text(1005), L"140");
@@ -461,7 +461,7 @@ TEST_F(SettingsDialogTest, AValueTypedSinceTheDialogOpenedMakesThePresetAsk)
         Run(Defaults(), [&](DialogSession& s) {
             c.act(s);
             const std::wstring before = s.Text(1033);
-            ChooseInDropDown(s, 1008, L"Rabbit");
+            s.Choose(1008, L"Rabbit");
             EXPECT_EQ(s.Text(1002), L"35") << c.what << ": the question answered OK";
             EXPECT_EQ(s.Text(1033), before) << c.what << ": a preset keeps the alignment";
             s.Click(IDCANCEL);

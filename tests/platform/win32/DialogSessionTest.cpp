@@ -290,6 +290,27 @@ TEST_F(DialogSessionTest, TheSessionDrivesTheRegisteredControls)
                                          kCbnSelChange, kCbnSelEndOk, kCbnCloseUp}));
 }
 
+// An editable combo box opens by its arrow: a click in its field only places the caret there.
+TEST_F(DialogSessionTest, ChooseOpensAnEditableComboByItsArrow)
+{
+    const auto bytes = Bytes(Template({
+        Item(rc::kComboBoxClass, 1008, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_TABSTOP, 7, 7, 80, 60),
+        Push(IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 200, 7),
+    }));
+    std::vector<std::wstring> refusals;
+    std::wstring text;
+    platform::ScopedDialogResponder responder([&](platform::DialogSession& s) {
+        EXPECT_TRUE(s.Choose(1008, L"Pen"));
+        EXPECT_EQ(s.Selection(1008), 2);
+        text = s.Text(1008);
+        refusals = s.Refusals();
+        s.Click(IDOK);
+    });
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, As(bytes), nullptr, &FillComboProc, 0), IDOK);
+    EXPECT_TRUE(refusals.empty());
+    EXPECT_EQ(text, L"Pen");
+}
+
 // Fifteen channels in the list of 1008, more than its open list shows at once.
 INT_PTR CALLBACK LongComboProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
 {
