@@ -53,9 +53,9 @@ DEFINE_RESPONSE_TABLE1(SettingsDialog, KVT::DialogBase)
     EV_COMMAND(IDOK, CmOk),
     EV_COMMAND(SettingsDialog::IdHelp, CmHelp),
     EV_CBN_SELCHANGE(SettingsDialog::IdPreset, OnPresetChanged),
-    EV_BN_CLICKED(SettingsDialog::IdByBeats, OnByBeats),
-    EV_BN_CLICKED(SettingsDialog::IdByTime, OnByTime),
-    EV_BN_CLICKED(SettingsDialog::IdByBlock, OnByBlock),
+    EV_BN_CLICKED(SettingsDialog::IdByBeats, OnAveragingMode),
+    EV_BN_CLICKED(SettingsDialog::IdByTime, OnAveragingMode),
+    EV_BN_CLICKED(SettingsDialog::IdByBlock, OnAveragingMode),
     EV_WM_TIMER,
 END_RESPONSE_TABLE;
 // clang-format on
@@ -240,14 +240,6 @@ void SettingsDialog::OnAveragingMode()
 {
     ::EnableWindow(beats_->GetHandle(), IsChecked(*byBeats_));
     ::EnableWindow(time_->GetHandle(), IsChecked(*byTime_));
-}
-
-// The clicked radio is the mode, whether or not its group has let go of the previous one yet.
-void SettingsDialog::OnModeClicked(owl::TRadioButton* clicked)
-{
-    for (owl::TRadioButton* radio : {byBeats_, byTime_, byBlock_})
-        SetCheck(*radio, radio == clicked);
-    OnAveragingMode();
 }
 
 void SettingsDialog::OnPresetChanged()

@@ -64,9 +64,6 @@ public:
 
     void OnRodentTWave();
     void OnAveragingMode();
-    void OnByBeats() { OnModeClicked(byBeats_); }
-    void OnByTime() { OnModeClicked(byTime_); }
-    void OnByBlock() { OnModeClicked(byBlock_); }
     void OnPresetChanged();
     void EvTimer(UINT timerId);
     void CmOk();
@@ -78,7 +75,6 @@ private:
     // Tells the user of a refusal and moves the focus to the control of id (none for 0).
     void Refuse(UINT textId, UINT captionId, int focusId);
     void ShowPicture(bool rodent);
-    void OnModeClicked(owl::TRadioButton* clicked);
 
     ECGDoc* document_ = nullptr;
     AnalysisSettings settings_;

@@ -228,14 +228,16 @@ LRESULT SetStyle(HWND window, WPARAM style, bool redraw)
     return 0;
 }
 
-// The radio buttons of window's group (window excluded): siblings in Z order from the nearest one with
-// WS_GROUP at or before window up to the next one with WS_GROUP.
+// The radio buttons of window's group (window excluded): siblings in the order they were made (the
+// reverse of the Z order, each new window going on top), from the nearest one with WS_GROUP at or before
+// window up to the next one with WS_GROUP, as the dialog's own groups run.
 std::vector<HWND> OthersOfGroup(HWND window)
 {
     const Window* w = LookupWindow(window);
     if (w == nullptr || w->parent == nullptr)
         return {};
-    const std::vector<HWND> siblings = SiblingsOf(*w);
+    const std::vector<HWND>& zOrder = SiblingsOf(*w);
+    const std::vector<HWND> siblings(zOrder.rbegin(), zOrder.rend());
     const auto at = std::find(siblings.begin(), siblings.end(), window);
     if (at == siblings.end())
         return {};

@@ -8,9 +8,8 @@ class ButtonTest : public ControlFixture {
 protected:
     HWND Button(DWORD style, RECT rect, int id, const wchar_t* text = L"Button")
     {
-        const HWND button = Control(L"Button", style, rect, id, text);
-        SetWindowPos(button, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); // tab order
-        return button;
+        // Each new window goes on top, so the order of making is the order of the groups, as in a dialog.
+        return Control(L"Button", style, rect, id, text);
     }
     static WPARAM Check(HWND button) { return static_cast<WPARAM>(SendMessageW(button, BM_GETCHECK, 0, 0)); }
 };

@@ -58,6 +58,7 @@ public:
 
     void OnFlag() { events.push_back(L"flag " + std::to_wstring(flag->GetCheck())); }
     void OnDropDown() { events.push_back(L"dropdown"); }
+    void OnTwo() { events.push_back(L"two, one " + std::to_wstring(one->GetCheck())); }
     void OnSelChange() { events.push_back(L"selchange " + std::to_wstring(list->GetSelIndex())); }
 
     owl::TStatic* label;
@@ -76,6 +77,7 @@ public:
 // clang-format off
 DEFINE_RESPONSE_TABLE1(FormDialog, owl::TDialog)
     EV_BN_CLICKED(1010, OnFlag),
+    EV_BN_CLICKED(1041, OnTwo),
     EV_CBN_DROPDOWN(1008, OnDropDown),
     EV_CBN_SELCHANGE(1008, OnSelChange),
 END_RESPONSE_TABLE;
@@ -264,6 +266,9 @@ TEST_F(OwlDialogTest, ButtonsAndComboNotificationsReachTheDialogTable)
     FormDialog dialog(&module_);
     Run(dialog, [&](platform::DialogSession& s) {
         EXPECT_TRUE(s.Click(1010));
+        dialog.one->Check();
+        // The group lets go of the other radio before the dialog hears the click.
+        EXPECT_TRUE(s.Click(1041));
         EXPECT_TRUE(s.Choose(1008, L"Mouse"));
         EXPECT_EQ(dialog.list->GetSelIndex(), 1);
         dialog.flag->Toggle();
@@ -278,7 +283,7 @@ TEST_F(OwlDialogTest, ButtonsAndComboNotificationsReachTheDialogTable)
         EXPECT_EQ(s.Selection(1008), 2);
         s.Click(IDCANCEL);
     });
-    EXPECT_EQ(dialog.events, (std::vector<std::wstring>{L"flag 1", L"dropdown", L"selchange 1"}));
+    EXPECT_EQ(dialog.events, (std::vector<std::wstring>{L"flag 1", L"two, one 0", L"dropdown", L"selchange 1"}));
 }
 
 TEST_F(OwlDialogTest, EditOperationsAndValidity)
