@@ -2,10 +2,12 @@
 
 WaitCursor::WaitCursor() : saved_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
 
-WaitCursor::~WaitCursor()
+WaitCursor::~WaitCursor() { RestoreCursor(saved_); }
+
+void RestoreCursor(HCURSOR saved)
 {
-    if (saved_ != nullptr)
-        SetCursor(saved_);
+    if (saved != nullptr)
+        SetCursor(saved);
     POINT point{};
     if (GetCursorPos(&point))
         SetCursorPos(point.x, point.y);

@@ -4,6 +4,10 @@
 
 #include "platform/win32/Cursor.h"
 
+// The end of a wait-cursor scope: sets saved back when there is one, then puts the pointer where it is
+// (GetCursorPos, SetCursorPos), so that the window under it sets its own cursor again.
+void RestoreCursor(HCURSOR saved);
+
 class WaitCursor {
 public:
     WaitCursor();

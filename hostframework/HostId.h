@@ -18,6 +18,9 @@
 // GUIDs of the module whose ids it makes (the host's own id sets are in platform/hostsdk/Guids.h).
 inline constexpr GUID AnalyserChildDataGUID = "{9F2C8C9A-7CCB-4944-BA9D-564B55FAD749}"_guid;
 inline constexpr GUID ECGDocGUID = "{A211E67D-81FD-44F7-8E7D-D0FBBFF972E2}"_guid;
+// The id of the interface by which views recognise an ECG document (IID_IECGDocInterface of the document
+// library, which the framework's view classes name without depending on it).
+inline constexpr GUID ECGDocInterfaceGUID = "{C3E53371-BA24-4FAE-AED2-87E573969344}"_guid;
 
 // View classes; each view type id is GetViewTypeId<its GUID>().
 inline constexpr GUID RRViewGUID = "{60126516-C833-4B16-996D-37B4A2C842A5}"_guid;

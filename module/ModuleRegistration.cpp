@@ -5,7 +5,16 @@
 #include "hostframework/HFWClassObject.h"
 #include "hostframework/HostServices.h"
 #include "hostframework/MessageClassObject.h"
+#include "hostframework/OwlDocViewClass.h"
 #include "module/Cardivue_Document.h"
+#include "module/ModuleObject.h"
+#include "views/ClassifierView.h"
+#include "views/ECGTableViewEx.h"
+#include "views/ECGView.h"
+#include "views/OpenGLView.h"
+#include "views/QTRRView.h"
+#include "views/QTView.h"
+#include "views/RRView.h"
 
 namespace ModuleRegistration {
 
@@ -23,10 +32,31 @@ void RegisterDocumentClass(IClassRegistry* registry)
     documentClass->Release();
 }
 
+namespace {
+
+// Makes the view class of V and hands it to the registry, which keeps it for the process.
+template <class V>
+void RegisterViewClass(IClassRegistry* registry)
+{
+    const KVT::String name(V::ViewName);
+    auto* viewClass = new HFWOwlDocViewClass<V>(name, name, &GetViewTypeId<V::ViewGuid>, GetModuleObject());
+    // Held across the call, so that a registry that keeps no reference frees it.
+    viewClass->AddRef();
+    registry->RegisterClassObject(viewClass);
+    viewClass->Release();
+}
+
+} // namespace
+
 void RegisterViewClasses(IClassRegistry* registry)
 {
-    // The views are not part of the module yet.
-    static_cast<void>(registry);
+    RegisterViewClass<ClassifierView>(registry);
+    RegisterViewClass<ECGView>(registry);
+    RegisterViewClass<QTRRView>(registry);
+    RegisterViewClass<QTView>(registry);
+    RegisterViewClass<RRView>(registry);
+    RegisterViewClass<OpenGLView>(registry);
+    RegisterViewClass<ECGTableViewEx>(registry);
 }
 
 void RegisterMessageClassObjects()

@@ -10,7 +10,8 @@ namespace ModuleRegistration {
 void RegisterStaticClassObjects(IClassRegistry* registry);
 // The document class "Cardivue Document".
 void RegisterDocumentClass(IClassRegistry* registry);
-// The view classes, each right after it is made.
+// The seven view classes, each right after it is made: Beat Classifier, Averaging, QT/RR, QT/Time,
+// RR/Time, Waterfall, Table View.
 void RegisterViewClasses(IClassRegistry* registry);
 // The message classes, with the host's message factory (slot 3, reserved word 0).
 void RegisterMessageClassObjects();

@@ -3,6 +3,8 @@
 #include "host/app/HostPrintService.h"
 #include "host/app/HostSettings.h"
 
+#include <iterator>
+
 HostApplication::HostApplication() : settings_(new HostSettings), printService_(new HostPrintService)
 {
     settings_->AddRef();
@@ -72,10 +74,18 @@ STDMETHODIMP HostApplication::GetShowPreReleaseNotice(VARIANT_BOOL* show)
     return S_OK;
 }
 
-STDMETHODIMP HostApplication::GetColor(LONG /*index*/, COLORREF* color)
+STDMETHODIMP HostApplication::GetColor(LONG index, COLORREF* color)
 {
+    // The host's display colours, 0x00BBGGRR; colour numbers past the table wrap round.
+    static constexpr COLORREF table[] = {
+        0x000000C0, 0x00C00000, 0x00008000, 0x00800080, 0x00008080, 0x00808000, 0x00000000, 0x00404040,
+        0x000080FF, 0x00FF8000, 0x0000C000, 0x00C000C0, 0x0000C0C0, 0x00C0C000, 0x00808080, 0x00C0C0C0,
+    };
     if (color == nullptr)
         return E_POINTER;
     *color = 0;
-    return E_NOTIMPL;
+    if (index < 0)
+        return E_INVALIDARG;
+    *color = table[static_cast<std::size_t>(index) % std::size(table)];
+    return S_OK;
 }

@@ -39,7 +39,8 @@ public:
     STDMETHODIMP GetSettings(IHostSettings** settings) override;
     STDMETHODIMP GetShowPreReleaseNotice(VARIANT_BOOL* show) override;
 
-    // IHostDisplaySettings: no colours yet.
+    // IHostDisplaySettings: the colour of a colour number from the host's table of 16 (numbers wrap
+    // round); E_INVALIDARG and 0 for a negative number.
     STDMETHODIMP GetColor(LONG index, COLORREF* color) override;
 
 #define HOST_APPLICATION_RESERVED(n) \

@@ -4,6 +4,7 @@
 #include "host/app/HostMainWindow.h"
 #include "host/app/UnitTestRegistry.h"
 #include "host/calc/HostCalcClass.h"
+#include "host/framework/HfwTestHooks.h"
 #include "core/COMPtr.h"
 #include "platform/com/ClassObjects.h"
 #include "platform/hostsdk/Framework.h"
@@ -48,6 +49,10 @@ HRESULT Register(REFCLSID clsid, IUnknown* object)
 void TearDown()
 {
     HostState& state = State();
+    // The end of the session closes the views still open: their windows and objects belong to modules.
+    if (state.framework != nullptr)
+        if (auto closeAll = reinterpret_cast<HfwCloseAllViewsProc>(GetProcAddress(state.framework, HfwCloseAllViewsName)))
+            closeAll();
     // The self-tests belong to modules: let them go before anything else.
     if (state.unitTests != nullptr)
         state.unitTests->Clear();

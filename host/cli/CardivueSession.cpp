@@ -97,6 +97,10 @@ void CardivueSession::OpenEcgDocument()
     if (!host_)
         throw CliError("no recording is open");
     document_ = host_->CreateDocument(kEcgDocumentClass);
+    // The document's title in the host is the recording's name.
+    if (auto setTitle = reinterpret_cast<HfwSetDocumentTitleProc>(
+            GetProcAddress(HostFrameworkModule(), HfwSetDocumentTitleName)))
+        setTitle(document_, Data().GetRecording()->name.c_str());
     host_->SendReady();
     Pump();
 }

@@ -7,6 +7,7 @@
 #include "host/framework/DocumentService.h"
 #include "host/framework/MessageCreator.h"
 #include "host/framework/ProgressService.h"
+#include "host/framework/PropertyKeys.h"
 #include "platform/hostsdk/Guids.h"
 #include "host/framework/ViewClassService.h"
 #include "host/framework/ViewService.h"
@@ -21,6 +22,7 @@ bool axisScalesWithheld = false;
 void AddFrameworkServices(ClassRegistry& classes)
 {
     classes.AddService(HostServiceId::MessageCreator, new MessageCreator);
+    classes.AddService(HostServiceId::PropertyKeyFactory, new PropertyKeyFactory);
     services.viewClass = new ViewClassService;
     classes.AddService(HostServiceId::ViewClass, services.viewClass);
     services.document = new DocumentService;

@@ -9,9 +9,12 @@
 #include "host/framework/HfwTestHooks.h"
 #include "host/framework/HostAnalysisManager.h"
 #include "host/framework/InnerDocument.h"
+#include "host/framework/InnerViewClass.h"
 #include "host/framework/MenuCommands.h"
 #include "host/framework/ProgressService.h"
+#include "host/framework/PropertyKeys.h"
 #include "host/framework/ViewClassService.h"
+#include "host/framework/ViewHost.h"
 #include "host/framework/ViewService.h"
 #include "platform/hostsdk/Guids.h"
 #include "platform/win32/Library.h"
@@ -365,5 +368,94 @@ extern "C" HRESULT HfwRunMenuCommand(LPCOLESTR path, IUnknown* target, BSTR* sta
         *state = CopyBstr(ui.Text());
     if (FAILED(hr))
         return fail(hr, L"menu item \"" + std::wstring(path) + L"\": " + why);
+    return S_OK;
+}
+
+// --- module views ---
+
+extern "C" ULONG HfwViewCount() { return static_cast<ULONG>(ViewHost::Instance().Views().size()); }
+
+extern "C" HRESULT HfwView(ULONG index, HWND* frame, IUnknown** view, uint32_t* viewType)
+{
+    const std::vector<OpenView>& views = ViewHost::Instance().Views();
+    if (index >= views.size())
+        return E_INVALIDARG;
+    const OpenView& open = views[index];
+    if (frame != nullptr)
+        *frame = open.frame->Window();
+    if (view != nullptr)
+        *view = open.view;
+    if (viewType != nullptr)
+        *viewType = open.viewType;
+    return S_OK;
+}
+
+extern "C" HRESULT HfwCloseView(ULONG index) { return ViewHost::Instance().Close(index); }
+
+extern "C" void HfwCloseAllViews() { ViewHost::Instance().CloseAll(); }
+
+extern "C" HRESULT HfwSetViewRefusals(ULONG index, BOOL veto, HRESULT frameClose)
+{
+    const std::vector<OpenView>& views = ViewHost::Instance().Views();
+    if (index >= views.size())
+        return E_INVALIDARG;
+    views[index].hostView->SetVeto(veto != FALSE);
+    views[index].frame->SetCloseAnswer(frameClose);
+    return S_OK;
+}
+
+extern "C" HRESULT HfwViewHostCounts(ULONG index, ULONG* closed, ULONG* activated)
+{
+    const std::vector<OpenView>& views = ViewHost::Instance().Views();
+    if (index >= views.size())
+        return E_INVALIDARG;
+    if (closed != nullptr)
+        *closed = views[index].hostView->ClosedCount();
+    if (activated != nullptr)
+        *activated = views[index].hostView->ActivatedCount();
+    return S_OK;
+}
+
+extern "C" HRESULT HfwViewClassCounts(IUnknown* viewClass, ULONG* initialised, ULONG* activated)
+{
+    const InnerViewClass* inner = InnerViewClass::FromObject(viewClass);
+    if (inner == nullptr)
+        return E_INVALIDARG;
+    if (initialised != nullptr)
+        *initialised = inner->InitialiseCount();
+    if (activated != nullptr)
+        *activated = inner->ActivationCount();
+    return S_OK;
+}
+
+extern "C" HRESULT HfwSetDocumentTitle(IUnknown* document, LPCOLESTR title)
+{
+    InnerDocument* inner = InnerDocument::FromOuter(document);
+    if (inner == nullptr)
+        return E_INVALIDARG;
+    inner->SetTitle(title != nullptr ? title : L"");
+    return S_OK;
+}
+
+// --- channel display properties ---
+
+extern "C" HRESULT HfwCreateChannelDisplayProperties(LONG channel, IUnknown** properties)
+{
+    if (properties == nullptr)
+        return E_POINTER;
+    auto* made = new ChannelDisplayProperties(channel);
+    made->AddRef();
+    *properties = static_cast<IHostPropertyObject*>(made);
+    return S_OK;
+}
+
+extern "C" HRESULT HfwSetChannelDisplayProperty(IUnknown* properties, uint32_t propertyId, LONG value)
+{
+    void* found = nullptr;
+    if (properties == nullptr || FAILED(properties->QueryInterface(IID_ChannelDisplayProperties, &found)))
+        return E_INVALIDARG;
+    auto* object = static_cast<ChannelDisplayProperties*>(static_cast<IHostPropertyObject*>(found));
+    object->Set(propertyId, value);
+    object->Release();
     return S_OK;
 }

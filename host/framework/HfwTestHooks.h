@@ -165,3 +165,57 @@ using HfwTestLiveAxisScaleCountProc = ULONG (*)();
 // void HfwTestWithholdAxisScaleFactory(BOOL withhold): while TRUE the factory's id finds nothing.
 inline constexpr char HfwTestWithholdAxisScaleFactoryName[] = "HfwTestWithholdAxisScaleFactory";
 using HfwTestWithholdAxisScaleFactoryProc = void (*)(BOOL withhold);
+
+// --- module views (ViewHost.h); also used by the cardivue program ---
+
+// ULONG HfwViewCount(): the views open now, oldest first.
+inline constexpr char HfwViewCountName[] = "HfwViewCount";
+using HfwViewCountProc = ULONG (*)();
+
+// HRESULT HfwView(ULONG index, HWND* frame, IUnknown** view, uint32_t* viewType): the frame window, the
+// document view (IDocView2, no reference) and the view type id of the open view at index. Outs may be
+// null. E_INVALIDARG past the end.
+inline constexpr char HfwViewName[] = "HfwView";
+using HfwViewProc = HRESULT (*)(ULONG index, HWND* frame, IUnknown** view, uint32_t* viewType);
+
+// HRESULT HfwCloseView(ULONG index): closes the view at index as the user would (QueryClose, Close,
+// Release); S_FALSE when it stays open, E_INVALIDARG past the end.
+inline constexpr char HfwCloseViewName[] = "HfwCloseView";
+using HfwCloseViewProc = HRESULT (*)(ULONG index);
+
+// void HfwCloseAllViews(): closes and releases every open view without asking (the end of a session).
+inline constexpr char HfwCloseAllViewsName[] = "HfwCloseAllViews";
+using HfwCloseAllViewsProc = void (*)();
+
+// HRESULT HfwSetViewRefusals(ULONG index, BOOL veto, HRESULT frameClose): from now on the view's host
+// object vetoes closing (veto) and its frame answers frameClose to Close (S_OK closes).
+inline constexpr char HfwSetViewRefusalsName[] = "HfwSetViewRefusals";
+using HfwSetViewRefusalsProc = HRESULT (*)(ULONG index, BOOL veto, HRESULT frameClose);
+
+// HRESULT HfwViewHostCounts(ULONG index, ULONG* closed, ULONG* activated): how often the view's host
+// object heard that the view closed and was activated.
+inline constexpr char HfwViewHostCountsName[] = "HfwViewHostCounts";
+using HfwViewHostCountsProc = HRESULT (*)(ULONG index, ULONG* closed, ULONG* activated);
+
+// HRESULT HfwViewClassCounts(IUnknown* viewClass, ULONG* initialised, ULONG* activated): what the
+// inner object of a module view class heard. E_INVALIDARG for anything else.
+inline constexpr char HfwViewClassCountsName[] = "HfwViewClassCounts";
+using HfwViewClassCountsProc = HRESULT (*)(IUnknown* viewClass, ULONG* initialised, ULONG* activated);
+
+// HRESULT HfwSetDocumentTitle(IUnknown* document, LPCOLESTR title): the title a module document's inner
+// document answers (IHostDocumentTitle) when its host object has none. E_INVALIDARG for anything but a
+// module document with an inner document.
+inline constexpr char HfwSetDocumentTitleName[] = "HfwSetDocumentTitle";
+using HfwSetDocumentTitleProc = HRESULT (*)(IUnknown* document, LPCOLESTR title);
+
+// --- property keys and channel display properties (PropertyKeys.h) ---
+
+// HRESULT HfwCreateChannelDisplayProperties(LONG channel, IUnknown** properties): a new display property
+// object of channel with the host's defaults (IHostPropertyObject, one reference for the caller).
+inline constexpr char HfwCreateChannelDisplayPropertiesName[] = "HfwCreateChannelDisplayProperties";
+using HfwCreateChannelDisplayPropertiesProc = HRESULT (*)(LONG channel, IUnknown** properties);
+
+// HRESULT HfwSetChannelDisplayProperty(IUnknown* properties, uint32_t propertyId, LONG value): sets one
+// property of an object made by HfwCreateChannelDisplayProperties (E_INVALIDARG for any other object).
+inline constexpr char HfwSetChannelDisplayPropertyName[] = "HfwSetChannelDisplayProperty";
+using HfwSetChannelDisplayPropertyProc = HRESULT (*)(IUnknown* properties, uint32_t propertyId, LONG value);

@@ -2,6 +2,7 @@
 
 #include "host/framework/FrameworkObject.h"
 #include "host/framework/HostAnalysisManager.h"
+#include "host/framework/ViewHost.h"
 #include "platform/com/ClassObjects.h"
 
 #include <algorithm>
@@ -36,6 +37,14 @@ InnerDocument* InnerDocument::FromInterface(IUnknown* document)
 {
     for (InnerDocument* live : LiveDocuments())
         if (static_cast<IUnknown*>(static_cast<IHostDocument*>(live)) == document || live->NonDelegating() == document)
+            return live;
+    return nullptr;
+}
+
+InnerDocument* InnerDocument::FromOuter(const IUnknown* outer)
+{
+    for (InnerDocument* live : LiveDocuments())
+        if (live->Outer() == outer)
             return live;
     return nullptr;
 }
@@ -97,13 +106,39 @@ void* InnerDocument::Find(REFIID iid)
         return static_cast<IHostServiceContainer*>(this);
     if (iid == IID_IHostObjectContainer)
         return static_cast<IHostObjectContainer*>(this);
+    if (iid == IID_IHostDocumentTitle)
+        return static_cast<IHostDocumentTitle*>(this);
     return nullptr;
 }
 
-STDMETHODIMP InnerDocument::HandleMessage(IMessage* /*message*/)
+STDMETHODIMP InnerDocument::HandleMessage(IMessage* message)
 {
     ++messages_;
-    return S_OK;
+    HostId id = 0;
+    const HFWParameterBlock* params = nullptr;
+    if (message == nullptr || FAILED(message->GetId(&id)) || id != HFW_MSG_OPEN_VIEW ||
+        FAILED(message->GetPayload(&params)) || params == nullptr || params->count < 1)
+        return S_OK;
+    const auto viewType = static_cast<HostId>(params->words[0]);
+    return SUCCEEDED(ViewHost::Instance().Open(viewType, Outer(), static_cast<IHostDocumentTitle*>(this))) ? S_FALSE
+                                                                                                        : S_OK;
+}
+
+STDMETHODIMP InnerDocument::GetTitle(BSTR* title)
+{
+    if (title == nullptr)
+        return E_POINTER;
+    void* found = nullptr;
+    if (hostObject_ != nullptr && SUCCEEDED(hostObject_->QueryInterface(IID_IHostDocumentTitle, &found)) &&
+        found != nullptr) {
+        auto* host = static_cast<IHostDocumentTitle*>(found);
+        const HRESULT hr = host != static_cast<IHostDocumentTitle*>(this) ? host->GetTitle(title) : E_FAIL;
+        host->Release();
+        if (SUCCEEDED(hr))
+            return hr;
+    }
+    *title = SysAllocString(title_.c_str());
+    return *title != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
 STDMETHODIMP InnerDocument::AddHandler(IMessageHandler* /*handler*/) { return S_OK; }

@@ -8,6 +8,10 @@
 // It is also the document's service container (the analysis manager under (host event set id << 16) + 0,
 // flags 0, made on first request) and its host-object container: a registered host object is filed
 // under the name "Cardivue n", n counting the document's registrations from 1.
+//
+// It answers the document's title (IHostDocumentTitle): the host object's title when the host object has
+// one, else the title the host gave it (SetTitle). It takes the open-view message (HFW_MSG_OPEN_VIEW) of
+// its document: the view host opens the view for the document.
 #pragma once
 
 #include "platform/hostsdk/AnalysisManager.h"
@@ -17,6 +21,7 @@
 #include "platform/hostsdk/Events.h"
 #include "platform/hostsdk/HostApplication.h"
 #include "platform/hostsdk/Messages.h"
+#include "platform/hostsdk/Views.h"
 
 #include <string>
 #include <vector>
@@ -25,7 +30,7 @@ class HostAnalysisManager;
 
 class InnerDocument final
     : public InnerObject<IMessageHandler, IObserver, IHostDocument, IHostDocumentContent, IHostServiceContainer,
-                         IHostObjectContainer> {
+                         IHostObjectContainer, IHostDocumentTitle> {
 public:
     InnerDocument(IUnknown* outer, IUnknown* hostObject, ULONG flags);
 
@@ -56,6 +61,10 @@ public:
     // already gets its name again (S_FALSE). E_POINTER for null arguments.
     STDMETHODIMP RegisterHostObject(IUnknown* object, BSTR* name) override;
 
+    // IHostDocumentTitle
+    STDMETHODIMP GetTitle(BSTR* title) override;
+    void SetTitle(std::wstring title) { title_ = std::move(title); }
+
     struct HostObjectEntry {
         const void* object;
         std::wstring name;
@@ -65,6 +74,8 @@ public:
     HostAnalysisManager* AnalysisManager() const noexcept { return manager_; }
     // The live inner document whose IHostDocument (or own IUnknown) is document; null when none is.
     static InnerDocument* FromInterface(IUnknown* document);
+    // The live inner document of the module document outer; null when none is.
+    static InnerDocument* FromOuter(const IUnknown* outer);
 
     ULONG Flags() const noexcept { return flags_; }
     ULONG MessageCount() const noexcept { return messages_; }
@@ -82,4 +93,5 @@ private:
     ULONG notifications_ = 0;
     HostAnalysisManager* manager_ = nullptr; // one reference
     std::vector<HostObjectEntry> hostObjects_;
+    std::wstring title_;
 };

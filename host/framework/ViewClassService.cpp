@@ -1,6 +1,6 @@
 #include "host/framework/ViewClassService.h"
 
-#include "host/framework/InnerClassObject.h"
+#include "host/framework/InnerViewClass.h"
 
 void* ViewClassService::Find(REFIID iid)
 {
@@ -16,7 +16,7 @@ STDMETHODIMP ViewClassService::CreateInstance(IUnknown* outer, REFIID iid, void*
     *inner = nullptr;
     if (outer != nullptr && iid != IID_IUnknown)
         return CLASS_E_NOAGGREGATION;
-    auto* made = new InnerClassObject(outer, 0);
+    auto* made = new InnerViewClass(outer);
     IUnknown* own = made->NonDelegating();
     own->AddRef();
     const HRESULT hr = own->QueryInterface(iid, inner);

@@ -1,5 +1,5 @@
 // The view-class service (HostServiceId::ViewClass): makes the host's inner object of each module view
-// class (an InnerClassObject) and remembers every request.
+// class (an InnerViewClass) and remembers every request.
 #pragma once
 
 #include "host/framework/HostObject.h"

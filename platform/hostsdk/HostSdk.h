@@ -23,3 +23,4 @@
 #include "platform/hostsdk/SampleStream.h"
 #include "platform/hostsdk/Services.h"
 #include "platform/hostsdk/UnitTest.h"
+#include "platform/hostsdk/Views.h"

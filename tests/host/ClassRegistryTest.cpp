@@ -118,7 +118,7 @@ TEST_F(ClassRegistryTest, NothingIsFiledUnderOtherIds)
     FakeClass& fake = Make(kTypeId, false);
     ASSERT_EQ(classes->RegisterClassObject(&fake), S_OK);
     // Ids of services the framework does not offer (yet).
-    const HostId ids[] = {kTypeId + 1, 0, HostServiceId::PropertyKeyFactory};
+    const HostId ids[] = {kTypeId + 1, 0, 0x8000000b};
     for (HostId id : ids) {
         void* out = &fake;
         EXPECT_EQ(classes->GetObject(id, IID_IUnknown, &out), REGDB_E_CLASSNOTREG) << std::hex << id;

@@ -122,8 +122,13 @@ TEST_F(HostApplicationTest, DisplaySettingsAreTheSameObject)
     ASSERT_EQ(display->QueryInterface(IID_IHostApplication, reinterpret_cast<void**>(&back)), S_OK);
     EXPECT_EQ(back, app);
 
+    // The host's colour table: 16 colours, numbers past it wrap round.
     COLORREF color = 1;
-    EXPECT_EQ(display->GetColor(3, &color), E_NOTIMPL);
+    EXPECT_EQ(display->GetColor(3, &color), S_OK);
+    EXPECT_EQ(color, 0x00800080u);
+    EXPECT_EQ(display->GetColor(19, &color), S_OK);
+    EXPECT_EQ(color, 0x00800080u);
+    EXPECT_EQ(display->GetColor(-1, &color), E_INVALIDARG);
     EXPECT_EQ(color, 0u);
     for (IUnknown* p : {static_cast<IUnknown*>(display), fromApp, fromDisplay, static_cast<IUnknown*>(back)})
         p->Release();

@@ -51,7 +51,9 @@ private:
 
 class FakePropertyKey final : public FakeHostObject<IUnknown> {
 public:
-    explicit FakePropertyKey(bool* released) : FakeHostObject(IID_IUnknown, released) {}
+    explicit FakePropertyKey(bool* released, HostId id = 0) : FakeHostObject(IID_IUnknown, released), propertyId(id) {}
+    // The property the key was made for.
+    const HostId propertyId;
 };
 
 class FakeProgressIndicator final : public FakeHostObject<IProgressIndicator> {
@@ -166,7 +168,7 @@ public:
             *key = nullptr;
             return E_INVALIDARG;
         }
-        *key = new FakePropertyKey(&keyReleased);
+        *key = new FakePropertyKey(&keyReleased, propertyId);
         return S_OK;
     }
 
@@ -204,7 +206,15 @@ public:
     FakeCopyHostService() : FakeService(HostServiceId::CopyHost, IID_ICopyHostService) {}
     FAKE_NOT_USED(Reserved3) FAKE_NOT_USED(Reserved4) FAKE_NOT_USED(Reserved5) FAKE_NOT_USED(Reserved6)
     FAKE_NOT_USED(Reserved7)
-    STDMETHODIMP BeforeCopy(LONG) override { return S_OK; }
+    STDMETHODIMP BeforeCopy(LONG value) override
+    {
+        ++copies;
+        lastValue = value;
+        return S_OK;
+    }
+
+    ULONG copies = 0;
+    LONG lastValue = -1;
 };
 
 // Filed under the progress service id of the run (class set + 16).

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -132,9 +133,9 @@ TEST_F(ModuleRegistrationTest, TheUnitTestRegistryHoldsTheModulesSelfTest)
 
 TEST_F(ModuleRegistrationTest, TheClassRegistryHoldsTheDocumentClassUnderItsTypeId)
 {
-    // The three static calculation class objects and the document class; no views yet.
+    // The three static calculation class objects, the document class and the seven view classes.
     auto registrationCount = FrameworkExport<HfwTestRegistrationCountProc>(HfwTestRegistrationCountName);
-    EXPECT_EQ(registrationCount(), classObjectsBefore + 4);
+    EXPECT_EQ(registrationCount(), classObjectsBefore + 11);
 
     void* out = nullptr;
     ASSERT_EQ(CoGetClassObject(CLSID_HFWFrameWork, CLSCTX_ALL, nullptr, IID_IIdRegistry, &out), S_OK);
@@ -155,27 +156,37 @@ TEST_F(ModuleRegistrationTest, TheClassRegistryHoldsTheDocumentClassUnderItsType
     documentClass->Release();
 }
 
-TEST_F(ModuleRegistrationTest, TheDocumentClassThenTheMessageClassesThenTheSelfTestInThatOrder)
+TEST_F(ModuleRegistrationTest, TheDocumentClassThenTheViewsThenTheMessageClassesThenTheSelfTestInThatOrder)
 {
     void* out = nullptr;
     ASSERT_EQ(CoGetClassObject(CLSID_HFWFrameWork, CLSCTX_ALL, nullptr, IID_IIdRegistry, &out), S_OK);
     IIdRegistry* ids = static_cast<IIdRegistry*>(out);
-    USHORT documentId = 0;
-    ASSERT_EQ(ids->GetGuidId(ECGDocGUID, &documentId), S_OK);
+    // The document class under (its registry id << 16), each view class under (its registry id << 16) + 1.
+    const std::pair<const GUID*, unsigned> classes[] = {
+        {&ECGDocGUID, 0},         {&ClassifierViewGUID, 1}, {&AveragingViewGUID, 1}, {&QTRRViewGUID, 1},
+        {&QTViewGUID, 1},         {&RRViewGUID, 1},         {&WaterfallViewGUID, 1}, {&TableViewGUID, 1},
+    };
+    std::vector<std::wstring> expected;
+    for (const auto& [guid, n] : classes) {
+        USHORT id = 0;
+        ASSERT_EQ(ids->GetGuidId(*guid, &id), S_OK);
+        wchar_t entry[32];
+        std::swprintf(entry, 32, L"class 0x%08X", (static_cast<unsigned>(id) << 16) + n);
+        expected.emplace_back(entry);
+    }
     ids->Release();
-    wchar_t documentEntry[32];
-    std::swprintf(documentEntry, 32, L"class 0x%08X", static_cast<unsigned>(HostId{documentId} << 16));
+    // The two message classes, and last the self-test that the host's unit-test registry received (named by
+    // its owner).
+    expected.insert(expected.end(),
+                    {L"message ECG_Analyze", L"message ECG_ClearAnalysis", L"test ecg-module@cardivue.invalid"});
 
     const std::vector<std::wstring> all = RegistrationLog();
     ASSERT_GE(all.size(), logBefore);
     const std::vector<std::wstring> made(all.begin() + static_cast<std::ptrdiff_t>(logBefore), all.end());
-    // The static class objects, the document class, the two message classes, and last the self-test that
-    // the host's unit-test registry received (named by its owner).
-    ASSERT_GE(made.size(), 4u);
-    const std::vector<std::wstring> tail(made.end() - 4, made.end());
-    EXPECT_EQ(tail, (std::vector<std::wstring>{documentEntry, L"message ECG_Analyze", L"message ECG_ClearAnalysis",
-                                               L"test ecg-module@cardivue.invalid"}));
-    for (size_t i = 0; i + 4 < made.size(); ++i)
+    ASSERT_GE(made.size(), expected.size());
+    const std::vector<std::wstring> tail(made.end() - static_cast<std::ptrdiff_t>(expected.size()), made.end());
+    EXPECT_EQ(tail, expected);
+    for (size_t i = 0; i + expected.size() < made.size(); ++i)
         EXPECT_EQ(made[i].rfind(L"class ", 0), 0u) << "static class objects come first: " << i;
 }
 

@@ -1,0 +1,256 @@
+#include "host/framework/ViewHost.h"
+
+#include "core/COMPtr.h"
+#include "host/framework/FrameworkObject.h"
+#include "platform/com/ClassObjects.h"
+#include "platform/win32/Cursor.h"
+#include "platform/win32/Errors.h"
+#include "platform/win32/System.h"
+#include "platform/win32/Window.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const wchar_t* FrameClass = L"HfwViewFrame";
+
+bool RegisterFrameClass()
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    windowClass.lpszClassName = FrameClass;
+    return RegisterClassW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+std::wstring NameOf(IDocViewClass* viewClass)
+{
+    BSTR name = nullptr;
+    std::wstring text;
+    if (SUCCEEDED(viewClass->GetName(&name)) && name != nullptr) {
+        text = name;
+        SysFreeString(name);
+    }
+    return text;
+}
+
+// The document as a view of the host sees it: its title, and the module document for everything else.
+class HostDocumentObject final : public HostObject<IHostDocumentTitle> {
+public:
+    HostDocumentObject(IUnknown* document, IHostDocumentTitle* title) : document_(document), title_(title)
+    {
+        if (document_ != nullptr)
+            document_->AddRef();
+        if (title_ != nullptr)
+            title_->AddRef();
+    }
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (out == nullptr)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IHostDocumentTitle || document_ == nullptr)
+            return HostObject::QueryInterface(iid, out);
+        return document_->QueryInterface(iid, out);
+    }
+    STDMETHODIMP GetTitle(BSTR* title) override
+    {
+        if (title == nullptr)
+            return E_POINTER;
+        if (title_ != nullptr)
+            return title_->GetTitle(title);
+        *title = SysAllocString(L"");
+        return S_OK;
+    }
+
+private:
+    ~HostDocumentObject() override
+    {
+        if (title_ != nullptr)
+            title_->Release();
+        if (document_ != nullptr)
+            document_->Release();
+    }
+    void* Find(REFIID iid) override
+    {
+        return iid == IID_IUnknown || iid == IID_IHostDocumentTitle ? static_cast<IHostDocumentTitle*>(this) : nullptr;
+    }
+
+    IUnknown* document_;
+    IHostDocumentTitle* title_;
+};
+
+} // namespace
+
+// --- HostFrame ---
+
+HostFrame::HostFrame(const std::wstring& title)
+{
+    if (RegisterFrameClass())
+        window_ = CreateWindowExW(0, FrameClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 400, 300, nullptr, nullptr, nullptr, nullptr);
+}
+
+HostFrame::~HostFrame()
+{
+    if (window_ != nullptr && IsWindow(window_))
+        DestroyWindow(window_);
+}
+
+void* HostFrame::Find(REFIID iid)
+{
+    if (iid == IID_IUnknown || iid == IID_IHostFrame)
+        return static_cast<IHostFrame*>(this);
+    return nullptr;
+}
+
+STDMETHODIMP HostFrame::GetWindow(HWND* window)
+{
+    if (window == nullptr)
+        return E_POINTER;
+    *window = window_;
+    return S_OK;
+}
+
+STDMETHODIMP HostFrame::Close()
+{
+    ++closes_;
+    if (closeAnswer_ != S_OK)
+        return closeAnswer_;
+    if (window_ != nullptr && IsWindow(window_))
+        DestroyWindow(window_);
+    window_ = nullptr;
+    return S_OK;
+}
+
+// --- HostView ---
+
+HostView::HostView(IUnknown* document, IHostDocumentTitle* title)
+{
+    registration_ = static_cast<IHostDocumentTitle*>(new HostDocumentObject(document, title));
+    registration_->AddRef();
+}
+
+HostView::~HostView() { registration_->Release(); }
+
+void* HostView::Find(REFIID iid)
+{
+    if (iid == IID_IUnknown || iid == IID_IHostView)
+        return static_cast<IHostView*>(this);
+    return nullptr;
+}
+
+STDMETHODIMP HostView::GetHostApplication(IHostApplication** application)
+{
+    if (application == nullptr)
+        return E_POINTER;
+    void* found = nullptr;
+    const HRESULT hr = CoGetClassObject(CLSID_HostApplication, CLSCTX_ALL, nullptr, IID_IHostApplication, &found);
+    *application = SUCCEEDED(hr) ? static_cast<IHostApplication*>(found) : nullptr;
+    return hr;
+}
+
+STDMETHODIMP HostView::GetRegistration(IUnknown** registration)
+{
+    if (registration == nullptr)
+        return E_POINTER;
+    *registration = registration_;
+    registration_->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP HostView::QueryClose(IDocView2*, VARIANT_BOOL* mayClose)
+{
+    if (mayClose != nullptr && veto_)
+        *mayClose = VARIANT_FALSE;
+    return S_OK;
+}
+
+STDMETHODIMP HostView::ViewClosed(IDocView2*)
+{
+    ++closed_;
+    return S_OK;
+}
+
+STDMETHODIMP HostView::ViewActivated(IDocView2*)
+{
+    ++activated_;
+    return S_OK;
+}
+
+// --- ViewHost ---
+
+ViewHost& ViewHost::Instance()
+{
+    static ViewHost host;
+    return host;
+}
+
+HRESULT ViewHost::Open(HostId viewType, IUnknown* document, IHostDocumentTitle* title)
+{
+    void* found = nullptr;
+    if (FAILED(FrameworkObject::Instance().Classes().GetObject(viewType, IID_IDocViewClass, &found)) ||
+        found == nullptr)
+        return REGDB_E_CLASSNOTREG;
+    KVT::COMPtr<IDocViewClass> viewClass;
+    viewClass.Attach(static_cast<IDocViewClass*>(found));
+    if (std::find(initialised_.begin(), initialised_.end(), viewClass.Get()) == initialised_.end()) {
+        initialised_.push_back(viewClass.Get());
+        viewClass->Initialise();
+    }
+
+    auto* hostView = new HostView(document, title);
+    hostView->AddRef();
+    auto* frame = new HostFrame(NameOf(viewClass.Get()));
+    frame->AddRef();
+    IDocView2* view = nullptr;
+    HRESULT hr = viewClass->CreateDocView(0, static_cast<IHostView*>(hostView), &view);
+    if (SUCCEEDED(hr) && view != nullptr) {
+        KVT::COMPtr<IClientWindow> client = KVT::QueryAs<IClientWindow>(view, IID_IClientWindow);
+        HWND window = nullptr;
+        hr = client ? client->Attach(frame, &window) : E_NOINTERFACE;
+    }
+    if (FAILED(hr) || view == nullptr) {
+        if (view != nullptr)
+            view->Release();
+        frame->Release();
+        hostView->Release();
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    views_.push_back({viewType, frame, hostView, view});
+    view->Activate();
+    return S_OK;
+}
+
+HRESULT ViewHost::Close(std::size_t index)
+{
+    if (index >= views_.size())
+        return E_INVALIDARG;
+    IDocView2* view = views_[index].view;
+    VARIANT_BOOL mayClose = VARIANT_FALSE;
+    if (view->QueryClose(&mayClose) != S_OK || mayClose == VARIANT_FALSE)
+        return S_FALSE;
+    if (view->Close() != S_OK)
+        return S_FALSE;
+    Forget(index);
+    return S_OK;
+}
+
+void ViewHost::CloseAll()
+{
+    while (!views_.empty()) {
+        views_.back().frame->SetCloseAnswer(S_OK);
+        views_.back().view->Close();
+        Forget(views_.size() - 1);
+    }
+}
+
+void ViewHost::Forget(std::size_t index)
+{
+    const OpenView open = views_[index];
+    views_.erase(views_.begin() + static_cast<std::ptrdiff_t>(index));
+    open.view->Release();
+    open.frame->Release();
+    open.hostView->Release();
+}

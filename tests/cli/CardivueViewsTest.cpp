@@ -1,0 +1,217 @@
+// The module's views in the stand-in host: the document's view commands open frames with the module's
+// windows, the host closes them as a user would, and the end of a session closes what is still open.
+#include "host/cli/CardivueSession.h"
+#include "host/framework/HfwTestHooks.h"
+#include "core/String.h"
+#include "platform/win32/Library.h"
+#include "platform/win32/Window.h"
+#include "tests/common/RecordingCommandUI.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <class Proc>
+Proc FrameworkExport(const char* name)
+{
+    HMODULE library = GetModuleHandleW(L"Hfw.dll");
+    return library != nullptr ? reinterpret_cast<Proc>(GetProcAddress(library, name)) : nullptr;
+}
+
+std::shared_ptr<hostrec::Recording> OneChannelRecording()
+{
+    auto recording = std::make_shared<hostrec::Recording>();
+    recording->name = L"tiny";
+    hostrec::Block block;
+    block.sampleInterval = 0.001;
+    block.channels.push_back({L"ECG", L"mV", {}, std::vector<float>(100, 0.0f)});
+    recording->blocks.push_back(std::move(block));
+    return recording;
+}
+
+void OpenDocument(cli::CardivueSession& session)
+{
+    session.LoadModule(cli::ProgramFolder() / "Cardivue.zfwext");
+    session.OpenRecording(OneChannelRecording());
+    session.OpenEcgDocument();
+}
+
+std::wstring TextOf(HWND window)
+{
+    wchar_t text[128] = {};
+    GetWindowTextW(window, text, 128);
+    return text;
+}
+
+// The host document's title as a view reads it.
+std::wstring DocumentTitle(IUnknown* document)
+{
+    IHostDocumentTitle* title = nullptr;
+    if (FAILED(document->QueryInterface(IID_IHostDocumentTitle, reinterpret_cast<void**>(&title))))
+        return L"<no title interface>";
+    BSTR text = nullptr;
+    title->GetTitle(&text);
+    title->Release();
+    std::wstring result = text != nullptr ? text : L"<null>";
+    SysFreeString(text);
+    return result;
+}
+
+// The windows below parent, in order.
+std::vector<HWND> Descendants(HWND parent)
+{
+    std::vector<HWND> found;
+    EnumChildWindows(
+        parent,
+        [](HWND window, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+void OpenEveryViewAndCloseThemAll(cli::CardivueSession& session, HfwViewCountProc count, HfwViewProc view,
+                                  HfwCloseViewProc close)
+{
+    const struct {
+        USHORT command;
+        const wchar_t* name;
+    } commands[] = {
+        {4, L"ECG Beat Classifier View"}, {5, L"ECG Averaging View"}, {24, L"Cardivue Table View"},
+        {7, L"ECG QT/RR Plot"},           {8, L"ECG QT/Time Plot"},   {9, L"ECG RR/Time Plot"},
+        {10, L"ECG Waterfall Plot"},
+    };
+    ULONG opened = 0;
+    for (const auto& c : commands) {
+        SCOPED_TRACE(testing::Message() << c.command);
+        session.RunCommand(session.DocumentCommandId(c.command), "view command");
+        ASSERT_EQ(count(), ++opened);
+        HWND frame = nullptr;
+        ASSERT_EQ(view(opened - 1, &frame, nullptr, nullptr), S_OK);
+        EXPECT_EQ(TextOf(frame), c.name);
+        const std::vector<HWND> below = Descendants(frame);
+        ASSERT_EQ(below.size(), 1u) << "the module's window is the frame's only child";
+        EXPECT_EQ(GetParent(below[0]), frame);
+        EXPECT_EQ(TextOf(below[0]), c.name);
+    }
+
+    // The host's Copy command through the first view's proxy reaches the view window's enabler.
+    IUnknown* first = nullptr;
+    ASSERT_EQ(view(0, nullptr, &first, nullptr), S_OK);
+    IHFWCommandHandler* handler = nullptr;
+    ASSERT_EQ(first->QueryInterface(IID_IHFWCommandHandler, reinterpret_cast<void**>(&handler)), S_OK);
+    RecordingCommandUI state;
+    EXPECT_EQ(handler->Update(0x80170004u, &state), S_OK);
+    EXPECT_EQ(state.calls, (std::vector<std::wstring>{L"text Copy Beat Classifier View", L"enable -1"}));
+    handler->Release();
+
+    // Closed as the user closes them: each view class is left with no open view.
+    IDocView2* anyView = nullptr;
+    ASSERT_EQ(first->QueryInterface(IID_IDocView2, reinterpret_cast<void**>(&anyView)), S_OK);
+    IDocViewClass* classifier = nullptr;
+    ASSERT_EQ(anyView->GetViewClass(&classifier), S_OK);
+    anyView->Release();
+    auto classCounts = FrameworkExport<HfwViewClassCountsProc>(HfwViewClassCountsName);
+    ULONG initialised = 0, activated = 0;
+    ASSERT_EQ(classCounts(classifier, &initialised, &activated), S_OK);
+    EXPECT_EQ(initialised, 1u) << "the host initialises a view class once, when it first opens a view of it";
+    EXPECT_EQ(activated, 1u);
+    auto hostCounts = FrameworkExport<HfwViewHostCountsProc>(HfwViewHostCountsName);
+    ULONG closed = 0;
+    ASSERT_EQ(hostCounts(0, &closed, &activated), S_OK);
+    EXPECT_EQ(activated, 1u);
+    EXPECT_EQ(closed, 0u);
+
+    // The host's veto and the frame's refusal keep the view open.
+    auto refusals = FrameworkExport<HfwSetViewRefusalsProc>(HfwSetViewRefusalsName);
+    HWND firstFrame = nullptr;
+    view(0, &firstFrame, nullptr, nullptr);
+    ASSERT_EQ(refusals(0, TRUE, S_OK), S_OK);
+    EXPECT_EQ(close(0), S_FALSE);
+    ASSERT_EQ(refusals(0, FALSE, 1), S_OK);
+    EXPECT_EQ(close(0), S_FALSE);
+    EXPECT_EQ(count(), 7u);
+    EXPECT_TRUE(IsWindow(firstFrame));
+    ASSERT_EQ(refusals(0, FALSE, S_OK), S_OK);
+
+    while (count() > 0) {
+        HWND frame = nullptr;
+        view(count() - 1, &frame, nullptr, nullptr);
+        ASSERT_EQ(close(count() - 1), S_OK);
+        EXPECT_FALSE(IsWindow(frame));
+    }
+    LONG open = -1;
+    EXPECT_EQ(classifier->GetOpenViewCount(0, &open), S_OK);
+    EXPECT_EQ(open, 0);
+    classifier->Release();
+}
+
+// The view's host object leads to the document: its title (the recording's name, which the host may change)
+// and the ECG document itself.
+void ExpectTheViewsDocument(cli::CardivueSession& session, HfwViewProc view)
+{
+    IUnknown* docView = nullptr;
+    ASSERT_EQ(view(0, nullptr, &docView, nullptr), S_OK);
+    IDocView2* asView = nullptr;
+    ASSERT_EQ(docView->QueryInterface(IID_IDocView2, reinterpret_cast<void**>(&asView)), S_OK);
+    IUnknown* hostView = nullptr;
+    ASSERT_EQ(asView->GetHostView(&hostView), S_OK);
+    asView->Release();
+    IHostView* host = nullptr;
+    ASSERT_EQ(hostView->QueryInterface(IID_IHostView, reinterpret_cast<void**>(&host)), S_OK);
+    hostView->Release();
+    IUnknown* document = nullptr;
+    ASSERT_EQ(host->GetRegistration(&document), S_OK);
+    host->Release();
+    ASSERT_NE(document, nullptr);
+
+    EXPECT_EQ(DocumentTitle(document), L"tiny") << "the recording's name";
+    auto setTitle = FrameworkExport<HfwSetDocumentTitleProc>(HfwSetDocumentTitleName);
+    ASSERT_EQ(setTitle(session.EcgDocument(), L"renamed"), S_OK);
+    EXPECT_EQ(DocumentTitle(document), L"renamed");
+    IUnknown* ecg = nullptr;
+    ASSERT_EQ(document->QueryInterface("{C3E53371-BA24-4FAE-AED2-87E573969344}"_guid, reinterpret_cast<void**>(&ecg)),
+              S_OK);
+    IUnknown* expected = nullptr;
+    session.EcgDocument()->QueryInterface("{C3E53371-BA24-4FAE-AED2-87E573969344}"_guid,
+                                          reinterpret_cast<void**>(&expected));
+    EXPECT_EQ(ecg, expected) << "the ECG document answers through the host document object";
+    ecg->Release();
+    expected->Release();
+    document->Release();
+}
+
+// The module's class objects hold the host's services for the whole process, so the module is loaded and
+// registered by one session only: this test.
+TEST(CardivueViewsTest, ViewCommandsOpenFramesThatTheUserAndTheEndOfTheSessionClose)
+{
+    const std::size_t windowsBefore = platform::LiveWindowCount();
+    HfwViewCountProc count = nullptr;
+    HfwViewProc view = nullptr;
+    HfwCloseViewProc close = nullptr;
+    {
+        cli::CardivueSession session;
+        OpenDocument(session);
+        count = FrameworkExport<HfwViewCountProc>(HfwViewCountName);
+        view = FrameworkExport<HfwViewProc>(HfwViewName);
+        close = FrameworkExport<HfwCloseViewProc>(HfwCloseViewName);
+        ASSERT_TRUE(count != nullptr && view != nullptr && close != nullptr);
+        ASSERT_EQ(count(), 0u);
+        OpenEveryViewAndCloseThemAll(session, count, view, close);
+
+        // Views still open when the session ends are closed with it.
+        session.RunCommand(session.DocumentCommandId(4), "Beat Classifier View");
+        ExpectTheViewsDocument(session, view);
+        session.RunCommand(session.DocumentCommandId(24), "Table View");
+        ASSERT_EQ(count(), 2u);
+    }
+    EXPECT_EQ(count(), 0u) << "the framework library stays loaded for the process";
+    EXPECT_EQ(platform::LiveWindowCount(), windowsBefore) << "frames and view windows are gone";
+}
+
+} // namespace
