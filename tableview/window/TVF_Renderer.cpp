@@ -4,6 +4,7 @@
 #include "platform/Windows.h"
 #include "platform/hostsdk/Ledgerix.h"
 #include "tableview/grid/GridColumn.h"
+#include "tableview/window/CsvExport.h"
 #include "tableview/grid/GridFont.h"
 #include "tableview/grid/GridPane.h"
 #include "tableview/grid/GridSelection.h"
@@ -369,13 +370,19 @@ KVT::String TVF_Renderer::ExportText(int row, int column, bool blankPlaceholder)
 }
 
 bool TVF_Renderer::WriteText(std::wostringstream& out, bool labelColumn, bool titleLine, const wchar_t* separator,
-                             int firstRow, int firstRowBase, int endRow, int endRowBase)
+                             int firstRow, int firstRowBase, int endRow, int endRowBase, bool quoteFields)
 {
     BlockProgress progress(L"Copying", g_lastCopyPercent);
     const Block block = MakeBlock(labelColumn, firstRow, firstRowBase, endRow, endRowBase);
     const auto writeLine = [&](auto&& cellText) {
-        for (std::size_t j = 0; j < block.columns.size(); ++j)
-            out << cellText(block.columns[j]).c_str() << (j + 1 < block.columns.size() ? separator : L"\r\n");
+        for (std::size_t j = 0; j < block.columns.size(); ++j) {
+            const KVT::String text = cellText(block.columns[j]);
+            if (quoteFields)
+                out << TableCsv::Field(text.c_str(), separator);
+            else
+                out << text.c_str();
+            out << (j + 1 < block.columns.size() ? separator : L"\r\n");
+        }
     };
     if (titleLine && !block.columns.empty())
         writeLine([&](int column) { return TitleText(column); });

@@ -95,9 +95,9 @@ public:
 
     // Appends the copy text of rows [first, end) (all four -1: the whole grid): an optional title line,
     // then one line per row, fields joined by the separator, lines ended by CR LF. False when the user
-    // cancelled the progress (the text written so far stays).
+    // cancelled the progress (the text written so far stays). quoteFields quotes fields as CSV does.
     bool WriteText(std::wostringstream& out, bool labelColumn, bool titleLine, const wchar_t* separator,
-                   int firstRow, int firstRowBase, int endRow, int endRowBase);
+                   int firstRow, int firstRowBase, int endRow, int endRowBase, bool quoteFields = false);
     // Appends the block below the sheet's last content, after one empty row.
     LedgerixWrite WriteLedgerix(ILedgerix& ledgerix, bool labelColumn, bool titleLine, int firstRow,
                                 int firstRowBase, int endRow, int endRowBase);

@@ -1,0 +1,102 @@
+#include "tableview/window/CsvExport.h"
+
+#include "platform/win32/CodePage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace TableCsv {
+
+std::wstring Field(std::wstring_view text, std::wstring_view separator)
+{
+    const bool quote = (!separator.empty() && text.find(separator) != std::wstring_view::npos) ||
+                       text.find_first_of(L"\"\r\n") != std::wstring_view::npos;
+    if (!quote)
+        return std::wstring(text);
+    std::wstring out = L"\"";
+    for (wchar_t c : text) {
+        if (c == L'"')
+            out += L'"';
+        out += c;
+    }
+    out += L'"';
+    return out;
+}
+
+namespace {
+
+// The text in the thread's ANSI code page; lost is set when a character had no byte of its own.
+std::string ToAnsi(std::wstring_view text, bool* lost)
+{
+    BOOL usedDefault = FALSE;
+    if (text.empty()) {
+        if (lost != nullptr)
+            *lost = false;
+        return {};
+    }
+    const int n = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), n, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), n, out.data(), size, nullptr, &usedDefault);
+    if (lost != nullptr)
+        *lost = size <= 0 || usedDefault != FALSE;
+    return out;
+}
+
+} // namespace
+
+bool NeedsUnicode(std::wstring_view title, LANGID language, std::wstring_view text)
+{
+    if (std::any_of(title.begin(), title.end(), [](wchar_t c) { return c > 0xFF; }))
+        return true;
+    static constexpr LANGID UnicodeLanguages[] = {1, 4, 7, 13, 17, 18, 0x411, 0x804};
+    if (std::find(std::begin(UnicodeLanguages), std::end(UnicodeLanguages), language) != std::end(UnicodeLanguages))
+        return true;
+    bool lost = false;
+    ToAnsi(text, &lost);
+    return lost;
+}
+
+std::string Encode(std::wstring_view text, bool unicode)
+{
+    if (!unicode)
+        return ToAnsi(text, nullptr);
+    std::string out = "\xFF\xFE";
+    out.reserve(2 + text.size() * 2);
+    const auto put = [&out](uint32_t unit) {
+        out += static_cast<char>(unit & 0xFF);
+        out += static_cast<char>((unit >> 8) & 0xFF);
+    };
+    for (wchar_t c : text) {
+        const auto code = static_cast<uint32_t>(c);
+        if (code > 0xFFFF) {
+            put(0xD800 + ((code - 0x10000) >> 10));
+            put(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            put(code);
+        }
+    }
+    return out;
+}
+
+HRESULT WriteFile(const std::wstring& path, const std::string& bytes)
+{
+    const std::filesystem::path file(path);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return E_FAIL;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+} // namespace TableCsv
