@@ -61,24 +61,32 @@ bool NeedsUnicode(std::wstring_view title, LANGID language, std::wstring_view te
     return lost;
 }
 
+std::u16string ToUtf16(std::wstring_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        const auto code = static_cast<uint32_t>(c);
+        if (code > 0xFFFF) {
+            out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(code);
+        }
+    }
+    return out;
+}
+
 std::string Encode(std::wstring_view text, bool unicode)
 {
     if (!unicode)
         return ToAnsi(text, nullptr);
+    const std::u16string units = ToUtf16(text);
     std::string out = "\xFF\xFE";
-    out.reserve(2 + text.size() * 2);
-    const auto put = [&out](uint32_t unit) {
+    out.reserve(2 + units.size() * 2);
+    for (char16_t unit : units) {
         out += static_cast<char>(unit & 0xFF);
-        out += static_cast<char>((unit >> 8) & 0xFF);
-    };
-    for (wchar_t c : text) {
-        const auto code = static_cast<uint32_t>(c);
-        if (code > 0xFFFF) {
-            put(0xD800 + ((code - 0x10000) >> 10));
-            put(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            put(code);
-        }
+        out += static_cast<char>(unit >> 8);
     }
     return out;
 }

@@ -18,6 +18,9 @@ std::wstring Field(std::wstring_view text, std::wstring_view separator);
 // character that the thread's ANSI code page cannot hold.
 bool NeedsUnicode(std::wstring_view title, LANGID language, std::wstring_view text);
 
+// The text as UTF-16 code units (characters beyond U+FFFF as surrogate pairs).
+std::u16string ToUtf16(std::wstring_view text);
+
 // The file's bytes: FF FE and UTF-16LE, or the text in the thread's ANSI code page; no terminating 0.
 std::string Encode(std::wstring_view text, bool unicode);
 

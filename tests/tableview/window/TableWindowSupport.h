@@ -114,7 +114,11 @@ class FakeLedgerix : public ILedgerix {
 public:
     std::map<std::pair<int, int>, std::wstring> cells;
 
-    STDMETHODIMP QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        *out = iid == IID_ILedgerix || iid == IID_IUnknown ? static_cast<ILedgerix*>(this) : nullptr;
+        return *out != nullptr ? S_OK : E_NOINTERFACE;
+    }
     STDMETHODIMP_(ULONG) AddRef() override { return 1; }
     STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP GetCellText(LONG, LONG row, LONG column, KVT::String* text) override
