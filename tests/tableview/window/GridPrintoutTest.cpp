@@ -74,3 +74,66 @@ TEST_F(GridPrintoutTest, PrintoutNarrowsTheGridToTheSelectionWhileItLives)
 }
 
 } // namespace
+
+#include "host/app/HostPrintService.h"
+#include "platform/win32/Profile.h"
+#include "tests/common/CommandOutput.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+// A grid of 150 rows printed to the stand-in host's PDF printer: every label once, in order, the
+// titles on the first page, and as many pages as the rows need.
+TEST_F(GridPrintoutTest, LongTablePrintsEveryRowOnce)
+{
+    constexpr int Rows = 150;
+    std::vector<std::vector<std::wstring>> rows{{L"#", L"Time", L"RR"}};
+    for (int r = 1; r <= Rows; ++r)
+        rows.push_back({std::to_wstring(r), L"t" + std::to_wstring(r), L"rr"});
+    table.Fill(8, rows);
+    Make();
+    const auto dir = std::filesystem::temp_directory_path() / ("cardivue-grid-print-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string pdf = (dir / "grid.pdf").string();
+    auto* service = new HostPrintService;
+    service->AddRef();
+    ASSERT_TRUE(service->OpenOutput(pdf));
+    IHFWPrintout* printout = CreateGridPrintout(nullptr, &table, 8, *grid, KVT::String(L"Rec: T"), true, true);
+    ASSERT_NE(printout, nullptr);
+    ASSERT_EQ(service->Print(printout, 1), S_OK);
+    const TVF_Grid::GridPageLayout layout = static_cast<TVF_Grid::GridPrintout*>(printout)->Layout();
+    const int expectedPages = layout.pagesDown * layout.pagesAcross;
+    printout->Release();
+    const int pages = service->CloseOutput();
+    service->Release();
+
+    EXPECT_EQ(layout.pagesAcross, 1);
+    EXPECT_GT(layout.pagesDown, 1);
+    EXPECT_EQ(pages, expectedPages);
+    // Rows on pages after the first: the rest of the rows, and the last page is not empty.
+    EXPECT_GT(Rows - layout.rowsOnFirstPage, (layout.pagesDown - 2) * layout.rowsPerPage);
+    EXPECT_LE(Rows - layout.rowsOnFirstPage, (layout.pagesDown - 1) * layout.rowsPerPage);
+
+    const std::string first = CommandOutput("pdftotext -layout -f 1 -l 1 " + pdf + " -");
+    EXPECT_NE(first.find("Time"), std::string::npos);
+    EXPECT_NE(first.find("RR"), std::string::npos);
+    // Every label once, in order, over all pages.
+    const std::string all = CommandOutput("pdftotext -layout " + pdf + " -");
+    std::istringstream lines(all);
+    std::string line;
+    int next = 1;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string label;
+        if (words >> label && label == std::to_string(next))
+            ++next;
+    }
+    EXPECT_EQ(next, Rows + 1);
+    if (std::getenv("CARDIVUE_KEEP_PRINT") == nullptr)
+        std::filesystem::remove_all(dir);
+}
+
+} // namespace
