@@ -6,15 +6,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 namespace TableCsv {
 
+bool NeedsQuotes(std::wstring_view text, std::wstring_view separator)
+{
+    return (!separator.empty() && text.find(separator) != std::wstring_view::npos) ||
+           text.find_first_of(L"\"\r\n") != std::wstring_view::npos;
+}
+
 std::wstring Field(std::wstring_view text, std::wstring_view separator)
 {
-    const bool quote = (!separator.empty() && text.find(separator) != std::wstring_view::npos) ||
-                       text.find_first_of(L"\"\r\n") != std::wstring_view::npos;
-    if (!quote)
+    if (!NeedsQuotes(text, separator))
         return std::wstring(text);
     std::wstring out = L"\"";
     for (wchar_t c : text) {
@@ -38,10 +43,16 @@ std::string ToAnsi(std::wstring_view text, bool* lost)
         return {};
     }
     const int n = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), n, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), n, out.data(), size, nullptr, &usedDefault);
+    // One byte a character first (the usual case); measured when that is too small.
+    std::string out(text.size(), '\0');
+    int size = WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), n, out.data(), n, nullptr, &usedDefault);
+    if (size <= 0) {
+        size = WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), n, nullptr, 0, nullptr, nullptr);
+        out.assign(static_cast<std::size_t>(std::max(size, 0)), '\0');
+        if (size > 0)
+            WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), n, out.data(), size, nullptr, &usedDefault);
+    }
+    out.resize(static_cast<std::size_t>(std::max(size, 0)));
     if (lost != nullptr)
         *lost = size <= 0 || usedDefault != FALSE;
     return out;
@@ -49,7 +60,7 @@ std::string ToAnsi(std::wstring_view text, bool* lost)
 
 } // namespace
 
-bool NeedsUnicode(std::wstring_view title, LANGID language, std::wstring_view text)
+bool NeedsUnicode(std::wstring_view title, LANGID language, std::wstring_view text, std::string* ansi)
 {
     if (std::any_of(title.begin(), title.end(), [](wchar_t c) { return c > 0xFF; }))
         return true;
@@ -57,7 +68,9 @@ bool NeedsUnicode(std::wstring_view title, LANGID language, std::wstring_view te
     if (std::find(std::begin(UnicodeLanguages), std::end(UnicodeLanguages), language) != std::end(UnicodeLanguages))
         return true;
     bool lost = false;
-    ToAnsi(text, &lost);
+    std::string converted = ToAnsi(text, &lost);
+    if (ansi != nullptr && !lost)
+        *ansi = std::move(converted);
     return lost;
 }
 

@@ -15,8 +15,12 @@ std::wstring Field(std::wstring_view text, std::wstring_view separator);
 
 // Whether the file must be UTF-16: a title character above 0xFF, a user-interface language whose
 // texts need it (1, 4, 7, 13, 17, 18, 0x411, 0x804, compared as the whole 16-bit id), or a text
-// character that the thread's ANSI code page cannot hold.
-bool NeedsUnicode(std::wstring_view title, LANGID language, std::wstring_view text);
+// character that the thread's ANSI code page cannot hold. ansi, when given, receives the text in that
+// code page whenever it was converted and fits (so the file need not convert it again).
+bool NeedsUnicode(std::wstring_view title, LANGID language, std::wstring_view text, std::string* ansi = nullptr);
+
+// Whether Field would quote the text.
+bool NeedsQuotes(std::wstring_view text, std::wstring_view separator);
 
 // The text as UTF-16 code units (characters beyond U+FFFF as surrogate pairs).
 std::u16string ToUtf16(std::wstring_view text);

@@ -377,7 +377,7 @@ bool TVF_Renderer::WriteText(std::wostringstream& out, bool labelColumn, bool ti
     const auto writeLine = [&](auto&& cellText) {
         for (std::size_t j = 0; j < block.columns.size(); ++j) {
             const KVT::String text = cellText(block.columns[j]);
-            if (quoteFields)
+            if (quoteFields && TableCsv::NeedsQuotes(text.c_str(), separator))
                 out << TableCsv::Field(text.c_str(), separator);
             else
                 out << text.c_str();

@@ -510,10 +510,9 @@ void TVF_TableView::OnBackgroundClicked()
 KVT::String TVF_TableView::BuildText(const wchar_t* separator, bool quoteFields, bool* cancelled)
 {
     bool stopped = false;
-    const auto write = [&](EventGridControl& grid, TVF_Renderer* renderer, bool selected) {
-        std::wostringstream out;
+    const auto write = [&](std::wostringstream& out, EventGridControl& grid, TVF_Renderer* renderer, bool selected) {
         if (renderer == nullptr)
-            return std::wstring();
+            return;
         bool done = true;
         if (selected) {
             const GridRect& r = grid.Selection()->Rect();
@@ -523,26 +522,29 @@ KVT::String TVF_TableView::BuildText(const wchar_t* separator, bool quoteFields,
             done = renderer->WriteText(out, labelColumn_, titleLine_, separator, -1, -1, -1, -1, quoteFields);
         }
         stopped = stopped || !done;
-        return out.str();
     };
     const bool mainCounts = SelectionCounts(*mainGrid_);
     const bool secondCounts = SelectionCounts(*secondGrid_);
-    std::wstring mainText;
-    std::wstring secondText;
+    std::wostringstream mainText;
+    std::wostringstream secondText;
     if (mainCounts)
-        mainText = write(*mainGrid_, mainRenderer_, true);
+        write(mainText, *mainGrid_, mainRenderer_, true);
     if (secondCounts)
-        secondText = write(*secondGrid_, secondRenderer_, true);
+        write(secondText, *secondGrid_, secondRenderer_, true);
     if (!mainCounts && !secondCounts) {
-        mainText = write(*mainGrid_, mainRenderer_, false);
+        write(mainText, *mainGrid_, mainRenderer_, false);
         if (secondShown_)
-            secondText = write(*secondGrid_, secondRenderer_, false);
+            write(secondText, *secondGrid_, secondRenderer_, false);
     }
     if (cancelled != nullptr)
         *cancelled = stopped;
-    if (!mainText.empty() && !secondText.empty())
-        mainText += L"\n";
-    return KVT::String((mainText + secondText).c_str());
+    const std::wstring second = std::move(secondText).str();
+    if (!second.empty()) {
+        if (mainText.tellp() > 0)
+            mainText << L'\n';
+        mainText << second;
+    }
+    return KVT::String(std::move(mainText).str().c_str());
 }
 
 LONG TVF_TableView::CmCopyMessage()
@@ -713,8 +715,9 @@ HRESULT TVF_TableView::ExportCsv(KVT::String* fileName)
     LANGID language = 0;
     if (IHostApplication* application = GetHostApplication())
         application->GetUILanguage(&language);
-    const bool unicode = TableCsv::NeedsUnicode(HostDocumentTitle().c_str(), language, text.c_str());
-    if (FAILED(TableCsv::WriteFile(path, TableCsv::Encode(text.c_str(), unicode)))) {
+    std::string ansi;
+    const bool unicode = TableCsv::NeedsUnicode(HostDocumentTitle().c_str(), language, text.c_str(), &ansi);
+    if (FAILED(TableCsv::WriteFile(path, unicode ? TableCsv::Encode(text.c_str(), true) : std::move(ansi)))) {
         std::wstring message = KVT::String(platform::ThisModuleHandle(), ExportFailedTextId, false).c_str();
         if (const std::size_t at = message.find(L"%1"); at != std::wstring::npos)
             message.replace(at, 2, path);
