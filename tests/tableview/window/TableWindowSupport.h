@@ -5,7 +5,9 @@
 
 #include "platform/Windows.h"
 #include "platform/gdi/Text.h"
+#include "platform/hostsdk/HostApplication.h"
 #include "platform/hostsdk/Ledgerix.h"
+#include "platform/hostsdk/Views.h"
 #include "tableview/grid/GridPane.h"
 #include "tableview/grid/GridSelection.h"
 #include "tableview/window/TVF_Renderer.h"
@@ -152,6 +154,70 @@ public:
         }
         return out;
     }
+};
+
+// The host document: its title and, when given, its Ledgerix.
+class FakeHostDocument final : public IHostDocument, public IHostDocumentTitle {
+public:
+    std::wstring title = L"Rec 100";
+    ILedgerix* ledgerix = nullptr;
+    HostId askedFor = 0;
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid == IID_IHostDocument || iid == IID_IUnknown)
+            *out = static_cast<IHostDocument*>(this);
+        else if (iid == IID_IHostDocumentTitle)
+            *out = static_cast<IHostDocumentTitle*>(this);
+        else
+            *out = nullptr;
+        return *out != nullptr ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetHostApplication(IHostApplication** application) override
+    {
+        *application = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetChildDocument(HostId classId, LONG, IUnknown** document) override
+    {
+        askedFor = classId;
+        *document = ledgerix;
+        if (ledgerix != nullptr)
+            ledgerix->AddRef(); // one reference for the caller
+        return ledgerix != nullptr ? S_OK : E_FAIL;
+    }
+    STDMETHODIMP GetTitle(BSTR* out) override
+    {
+        *out = SysAllocString(title.c_str());
+        return S_OK;
+    }
+};
+
+class FakeHostView final : public IHostView {
+public:
+    FakeHostDocument document;
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        *out = iid == IID_IHostView || iid == IID_IUnknown ? static_cast<IHostView*>(this) : nullptr;
+        return *out != nullptr ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetHostApplication(IHostApplication** application) override
+    {
+        *application = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetRegistration(IUnknown** registration) override
+    {
+        *registration = static_cast<IHostDocument*>(&document);
+        return S_OK;
+    }
+    STDMETHODIMP QueryClose(IDocView2*, VARIANT_BOOL*) override { return S_OK; }
+    STDMETHODIMP ViewClosed(IDocView2*) override { return S_OK; }
+    STDMETHODIMP ViewActivated(IDocView2*) override { return S_OK; }
 };
 
 inline std::string Narrow(const std::wstring& text) { return gridtest::Narrow(text.c_str()); }
