@@ -331,6 +331,29 @@ TEST_F(TableViewTest, NewestRowStaysInViewWhileFollowing)
     }
 }
 
+TEST_F(TableViewTest, KeysGoToTheGridWithTheFocus)
+{
+    Open();
+    SelectRowsOf(view->MainGrid(), 2, 3);
+    SelectRowsOf(view->SecondGrid(), 1, 2);
+    const auto press = [&](UINT key) {
+        MSG msg{};
+        msg.hwnd = GetFocus();
+        msg.message = WM_KEYDOWN;
+        msg.wParam = key;
+        msg.lParam = 1;
+        return view->PreProcessMsg(msg);
+    };
+    SetFocus(view->SecondGrid().Pane().GetHandle());
+    EXPECT_TRUE(press(VK_DOWN));
+    EXPECT_EQ(view->SecondGrid().Selection()->Rect().firstRow.index, 2);
+    EXPECT_EQ(view->MainGrid().Selection()->Rect().firstRow.index, 2);
+    SetFocus(view->MainGrid().Pane().GetHandle());
+    EXPECT_TRUE(press(VK_DOWN));
+    EXPECT_EQ(view->MainGrid().Selection()->Rect().firstRow.index, 3);
+    EXPECT_EQ(view->SecondGrid().Selection()->Rect().firstRow.index, 2);
+}
+
 TEST(TableViewFactory, TheDefaultManagerMakesTableWindows)
 {
     owl::TWindow parent(nullptr);
