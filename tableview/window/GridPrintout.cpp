@@ -135,27 +135,17 @@ int GridPrintout::ScaleWidth(int width) const
 
 namespace {
 
-int FontHeight(owl::TDC& dc, const owl::TFont& font)
+// The metrics of font on dc.
+TEXTMETRICW MetricsOf(owl::TDC& dc, const owl::TFont& font)
 {
     dc.SelectObject(font);
     TEXTMETRICW metrics{};
     dc.GetTextMetrics(metrics);
     dc.RestoreFont();
-    return metrics.tmHeight;
-}
-
-int AverageCharWidth(owl::TDC& dc, const owl::TFont& font)
-{
-    dc.SelectObject(font);
-    TEXTMETRICW metrics{};
-    dc.GetTextMetrics(metrics);
-    dc.RestoreFont();
-    return metrics.tmAveCharWidth;
+    return metrics;
 }
 
 } // namespace
-
-int GridPrintout::LabelColumnWidth(const owl::TFont&) const { return labelColumn_ ? labelWidth_ : 0; }
 
 int GridPrintout::DataRow(int position) const
 {
@@ -201,13 +191,13 @@ LONG GridPrintout::CountPages()
     ReadResolutions(*dc);
     const auto cellFont = ScaleFont(grid_.CellFont());
     const auto titleFont = ScaleFont(renderer_ != nullptr ? renderer_->TitleFont() : grid_.TitleFont());
-    rowHeight_ = static_cast<int>(FontHeight(*dc, *cellFont) * 1.4);
-    titleHeight_ = FontHeight(*dc, *titleFont);
+    rowHeight_ = static_cast<int>(MetricsOf(*dc, *cellFont).tmHeight * 1.4);
+    titleHeight_ = MetricsOf(*dc, *titleFont).tmHeight;
     columnWidths_.clear();
     const GridPane& pane = grid_.Pane();
     for (int i = 0; i < pane.ColumnCount(); ++i)
         columnWidths_.push_back(ScaleWidth(pane.Column(i).width));
-    labelWidth_ = labelColumn_ ? (grid_.MaxRowLabelLength() + 6) * AverageCharWidth(*dc, *cellFont) : 0;
+    labelWidth_ = labelColumn_ ? (grid_.MaxRowLabelLength() + 6) * MetricsOf(*dc, *cellFont).tmAveCharWidth : 0;
     const RECT& page = JobRecord();
     layout_ = LayOutPages(columnWidths_, labelWidth_, page.right - page.left, page.bottom - page.top, rowHeight_,
                           titleHeight_, pane.RowCount());

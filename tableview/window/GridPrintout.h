@@ -49,7 +49,6 @@ private:
     void ReadResolutions(const owl::TDC& printer);
     std::unique_ptr<owl::TFont> ScaleFont(const owl::TFont& font) const;
     int ScaleWidth(int width) const;
-    int LabelColumnWidth(const owl::TFont& cellFont) const;
     // The printed rows and columns: trailing placeholder rows and columns left out.
     int PrintedRows() const;
     int PrintedColumns() const;
