@@ -38,6 +38,9 @@ public:
 
     // The total extent (first gap + records with the one section).
     int64_t TotalExtent();
+    // The grid's first data column the map was made for.
+    int FirstDataColumn() const { return firstDataColumn_; }
+    int Anchor() const { return anchor_; }
 
 private:
     void RebuildIfDirty();

@@ -198,9 +198,11 @@ void TVF_TableView::LoadChannelNames()
     LONG count = 0;
     document->GetChannelCount(0, &count);
     count = std::max<LONG>(count, 1);
-    IPlexaChannelSettings* settings = nullptr;
-    document->GetChannelSettings(&settings);
-    for (LONG i = 0; i < count && settings != nullptr; ++i) {
+    IPlexaChannelSettings* found = nullptr;
+    document->GetChannelSettings(&found);
+    KVT::COMPtr<IPlexaChannelSettings> settings;
+    settings.Attach(found); // the host's object, with the reference it handed out
+    for (LONG i = 0; i < count && settings; ++i) {
         BSTR title = nullptr;
         settings->GetChannelTitle(0xC0000000u, i, 0xC0000000u, &title);
         names[i] = KVT::String(title != nullptr ? title : L"");

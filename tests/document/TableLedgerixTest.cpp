@@ -6,6 +6,7 @@
 #include "host/app/LedgerixSheet.h"
 #include "host/recording/WfdbRecord.h"
 #include "tableview/TVF_TableViewMgr.h"
+#include "tableview/window/TVF_TableView.h"
 #include "tests/common/RecordingData.h"
 #include "tests/tableview/window/TableWindowSupport.h"
 
@@ -79,6 +80,48 @@ TEST_F(TableLedgerixTest, Record100GoesInTwoBlocks)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(rows[static_cast<std::size_t>(6 + averages + i)].rfind(labels[i], 0), 0u)
             << rows[static_cast<std::size_t>(6 + averages + i)];
+}
+
+TEST_F(TableLedgerixTest, ChannelTitlesComeFromTheDataDocumentAndReloadOnItsNotice)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    auto recording = std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(testdata::File("100")));
+    ECGDoc& doc = Open(recording);
+    TableViewData& table = *doc.GetTableViewData();
+    owl::TWindow parent(nullptr);
+    parent.GetWindowAttr().Style = WS_POPUP;
+    ASSERT_TRUE(parent.Create());
+    tabletest::FakeHostView hostView;
+    hostView.document.dataDocument = static_cast<IPlexaDataDocument*>(data);
+    TVF_TableView* view = nullptr;
+    ITableViewManager* manager = nullptr;
+    ASSERT_EQ(CreateTableViewManager(
+                  [&](const TableWindowArgs& args) -> std::unique_ptr<TableWindow> {
+                      auto made = MakeTableView(args);
+                      view = static_cast<TVF_TableView*>(made.get());
+                      return made;
+                  },
+                  &manager),
+              S_OK);
+    ASSERT_EQ(manager->CreateView(TableOptionBits::WithSummary, parent.GetHandle(), &hostView, nullptr, &table, &table,
+                                  nullptr, nullptr),
+              S_OK);
+    ASSERT_NE(view, nullptr);
+    const auto expectTitles = [&](const char* when) {
+        for (auto* grid : {&view->MainGrid(), &view->SecondGrid()}) {
+            ASSERT_EQ(grid->Choices().size(), 2u) << when;
+            EXPECT_STREQ(grid->Choices()[0].c_str(), L"MLII") << when;
+            EXPECT_STREQ(grid->Choices()[1].c_str(), L"V5") << when;
+        }
+    };
+    expectTitles("at creation");
+    view->MainGrid().Choices().clear();
+    view->SecondGrid().Choices().clear();
+    HFWParameterBlock none{};
+    view->NotifyEvent(DataEvent(4), &none);
+    expectTitles("after the notice");
+    manager->DestroyView(0);
+    manager->Release();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "core/LocaleInfo.h"
 #include "platform/hostsdk/HostApplication.h"
+#include "platform/comdlg/FileNameDialog.h"
+#include "platform/hostsdk/Progress.h"
 #include "platform/win32/Clipboard.h"
 #include "platform/win32/GlobalMemory.h"
 #include "platform/win32/Locale.h"
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -307,6 +310,66 @@ TEST_F(TableViewTest, CsvExportUsesTheListSeparatorAndQuotes)
 
     KVT::String empty;
     EXPECT_EQ(manager->ExportCsv(0, &empty), E_FAIL);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(TableViewTest, CsvExportAsksForANameOnlyWithoutOne)
+{
+    Open();
+    std::vector<platform::FileDialogRequest> asked;
+    platform::ScopedFileDialogResponder responder([&](const platform::FileDialogRequest& r) {
+        asked.push_back(r);
+        return std::optional<platform::FileDialogAnswer>{}; // cancelled
+    });
+    KVT::String empty;
+    EXPECT_EQ(manager->ExportCsv(0, &empty), E_FAIL);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(manager->ExportCsv(0, nullptr), E_FAIL);
+    ASSERT_EQ(asked.size(), 1u);
+    const platform::FileDialogRequest& r = asked[0];
+    EXPECT_TRUE(r.save);
+    EXPECT_EQ(r.title, L"Export to CSV file");
+    ASSERT_EQ(r.filter.size(), 1u);
+    EXPECT_EQ(r.filter[0].first, L"CSV (Comma delimited) (*.csv)");
+    EXPECT_EQ(r.filter[0].second, L"*.csv");
+    EXPECT_EQ(r.filterIndex, 1u);
+    EXPECT_EQ(r.flags, 6u);
+    EXPECT_EQ(r.initialDir, L".");
+    EXPECT_EQ(r.defaultExtension, L"csv");
+}
+
+// Cancels at the first percentage it is told.
+class CancelAtOnce final : public IProgressIndicator {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SetPercent(LONG) override { return S_FALSE; }
+    STDMETHODIMP SetText(KVT::IKVTString*) override { return S_OK; }
+};
+
+TEST_F(TableViewTest, CancelledCsvLeavesNoFileAndAFileThatCannotBeWrittenFails)
+{
+    Open();
+    const auto dir = std::filesystem::temp_directory_path() / "cardivue-table-csv-cancel";
+    std::filesystem::create_directories(dir);
+    KVT::String name((dir / "t.csv").wstring().c_str());
+    CancelAtOnce indicator;
+    auto previous = TVF_Renderer::SetProgressFactory([&](const KVT::String&) { return &indicator; });
+    const HRESULT cancelled = manager->ExportCsv(0, &name);
+    TVF_Renderer::SetProgressFactory(std::move(previous));
+    EXPECT_EQ(cancelled, E_ABORT);
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.csv"));
+
+    std::vector<platform::MessageBoxRequest> boxes;
+    platform::ScopedMessageBoxResponder responder([&](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    KVT::String unwritable((dir / "no-such-folder" / "t.csv").wstring().c_str());
+    EXPECT_EQ(manager->ExportCsv(0, &unwritable), E_FAIL);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));
     std::filesystem::remove_all(dir);
 }
 

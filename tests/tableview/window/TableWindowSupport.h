@@ -161,6 +161,7 @@ class FakeHostDocument final : public IHostDocument, public IHostDocumentTitle {
 public:
     std::wstring title = L"Rec 100";
     ILedgerix* ledgerix = nullptr;
+    IUnknown* dataDocument = nullptr; // answers the data document's interface when given
     HostId askedFor = 0;
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
@@ -169,6 +170,8 @@ public:
             *out = static_cast<IHostDocument*>(this);
         else if (iid == IID_IHostDocumentTitle)
             *out = static_cast<IHostDocumentTitle*>(this);
+        else if (dataDocument != nullptr)
+            return dataDocument->QueryInterface(iid, out);
         else
             *out = nullptr;
         return *out != nullptr ? S_OK : E_NOINTERFACE;
