@@ -227,6 +227,11 @@ bool TVF_Renderer::DrawColumn(owl::TDC& dc, const TVF_Grid::GridColumnRecord& co
         const owl::TRect rect(column.left, rows.Top(), column.right, rows.Bottom() - 1);
         const int style = grid_.GetCellStyle(rows.Row(), rowBase, tableColumn, firstDataColumn_);
         PrepareCell(dc, rows.Row(), rowBase, tableColumn, firstDataColumn_, style, nullptr);
+        if (grid_.printing) {
+            // On paper no row shows as selected: the narrowed grid's rows are not the selected ones.
+            dc.SetTextColor(RGB(0, 0, 0));
+            dc.SetBkColor(RGB(255, 255, 255));
+        }
         KVT::String text;
         int flags = 1;
         if (row < rowLimit && tableColumn < columnCount_) {

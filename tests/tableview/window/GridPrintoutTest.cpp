@@ -137,3 +137,38 @@ TEST_F(GridPrintoutTest, LongTablePrintsEveryRowOnce)
 }
 
 } // namespace
+
+namespace {
+
+// The printed rows of a selection are drawn in black although the narrowed grid's rows overlap the
+// selection's own rows.
+TEST_F(GridPrintoutTest, PrintedSelectionIsNotDrawnAsSelected)
+{
+    std::vector<std::vector<std::wstring>> rows{{L"#", L"A"}};
+    for (int r = 1; r <= 8; ++r)
+        rows.push_back({std::to_wstring(r), L"WWWW"});
+    table.Fill(8, rows);
+    Make();
+    Select(1, 3, 1, 2); // rows 1 and 2: the narrowed grid's rows are the same positions
+    IHFWPrintout* printout = CreateGridPrintout(nullptr, &table, 8, *grid, KVT::String(L"T"), false, false);
+    ASSERT_NE(printout, nullptr);
+    owl::TScreenDC screen;
+    owl::TBitmap bitmap(screen, 100, 40);
+    owl::TMemoryDC dc(bitmap);
+    dc.FillSolidRect(owl::TRect(0, 0, 100, 40), RGB(255, 255, 255));
+    dc.SelectObject(grid->CellFont());
+    TVF_Grid::UniformRowPosCursor cursor(1, 1, 3, 1, 0, 16);
+    int widest = 0;
+    int bottom = 0;
+    renderer->DrawColumn(dc, {0, 0, 90, 0, 90}, cursor, 3, 1, &widest, &bottom);
+    dc.RestoreFont();
+    int dark = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 90; ++x)
+            if (const COLORREF c = dc.GetPixel(x, y); GetRValue(c) + GetGValue(c) + GetBValue(c) < 200)
+                ++dark;
+    EXPECT_GT(dark, 20);
+    printout->Release();
+}
+
+} // namespace
