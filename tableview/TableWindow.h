@@ -49,6 +49,5 @@ struct TableWindowArgs {
 // Makes a table window; null when it cannot be created.
 using TableWindowFactory = std::function<std::unique_ptr<TableWindow>(const TableWindowArgs&)>;
 
-// The factory that CreateTableViewManager gives its managers. Empty while the module has no table window
-// class: CreateView then answers E_NOTIMPL.
+// The factory that CreateTableViewManager gives its managers: the module's table window.
 TableWindowFactory DefaultTableWindowFactory();

@@ -41,6 +41,14 @@ void GridPane::AppendColumn(std::unique_ptr<GridColumn> column)
     columns_.push_back(std::move(column));
 }
 
+void GridPane::RemoveColumns()
+{
+    DiscardEditor();
+    columns_.clear();
+    firstColumn_ = 0;
+    horizontalOrigin_ = 0;
+}
+
 // Geometry.
 
 int GridPane::ColumnAt(int x) const

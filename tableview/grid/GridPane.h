@@ -33,6 +33,8 @@ public:
 
     // Columns.
     void AppendColumn(std::unique_ptr<GridColumn> column);
+    // Drops every column (a renderer rebuilds them from the table).
+    void RemoveColumns();
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
     GridColumn& Column(int index) const { return *columns_[static_cast<std::size_t>(index)]; }
     bool HasColumn(int index) const { return index >= 0 && index < ColumnCount(); }

@@ -55,7 +55,7 @@ TEST(TableViewManagerObject, InterfaceSlotsKeepTheirOrder)
 TEST(TableViewManagerObject, WithoutAWindowClassCreateViewStoresNothing)
 {
     ITableViewManager* manager = nullptr;
-    ASSERT_EQ(CreateTableViewManager(&manager), S_OK);
+    ASSERT_EQ(CreateTableViewManager(TableWindowFactory{}, &manager), S_OK);
     auto* mgr = static_cast<TVF_TableViewMgr*>(manager);
     FakeOwner owner;
     owner.columns = 4;
