@@ -221,7 +221,7 @@ RecordingSource OpenRecordingFile(const AnalyseOptions& options)
             generator.duration = options.duration;
             generator.sampleRate = options.rate;
             source.recording =
-                std::make_shared<hostrec::Recording>(hostrec::EcgGenerator(generator).Generate().recording);
+                std::make_shared<hostrec::Recording>(hostrec::EcgGenerator(generator).GenerateOnDemand().recording);
             source.label = "the generated recording";
             return source;
         } catch (const std::invalid_argument& error) {
