@@ -52,7 +52,8 @@ void FilterPipeline::Run()
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stop_ || queue_.size() < Depth; });
+            if (queue_.size() >= Depth)
+                changed_.wait(lock, [this] { return stop_ || queue_.size() <= Depth / 2; });
             if (stop_) {
                 running_ = false;
                 return;
@@ -108,8 +109,10 @@ std::size_t FilterPipeline::Read(float* out, std::size_t count)
             if (taken_ == front.count) {
                 queue_.pop_front();
                 taken_ = 0;
+                const bool refill = queue_.size() <= Depth / 2;
                 lock.unlock();
-                changed_.notify_all();
+                if (refill)
+                    changed_.notify_all();
             }
             continue;
         }

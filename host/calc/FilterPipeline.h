@@ -28,9 +28,10 @@ namespace hostcalc {
 
 class FilterPipeline {
 public:
-    // Samples a worker computes at a time, and pieces it keeps ready at most.
+    // Samples a worker computes at a time, and pieces it keeps ready at most. A worker that found the queue
+    // full waits until the reader has taken half of it, so that it is woken once for many pieces.
     static constexpr std::size_t PieceSize = 4096;
-    static constexpr std::size_t Depth = 16;
+    static constexpr std::size_t Depth = 64;
 
     // ahead: run the filter on a worker thread; false reads it on the caller's thread.
     FilterPipeline(std::unique_ptr<ChannelFilter> filter, bool ahead);
