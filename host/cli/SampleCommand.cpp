@@ -85,7 +85,7 @@ void RunSample(const SampleOptions& options, std::ostream& out)
 
     CardivueSession session;
     // The failure is told while the session still exists: its teardown must not hide the cause.
-    std::vector<hostrec::CommentRecord> comments;
+    CommentCounts comments;
     try {
         session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
         hostrec::DataDocument& data = session.OpenRecording(EmptyLike(*recording));

@@ -270,6 +270,12 @@ std::vector<CommentRecord> CommentStore::List() const
     return list;
 }
 
+void CommentStore::ForEach(const std::function<void(const CommentRecord&)>& visit) const
+{
+    for (const Comment* comment : comments_)
+        visit(comment->Record());
+}
+
 void CommentStore::Changed()
 {
     if (batchDepth_ > 0)
