@@ -63,8 +63,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Piece> queue_; // guarded by mutex_, as are the three below
-    std::size_t taken_ = 0;   // samples of the front piece delivered
+    Piece current_;           // the piece being delivered, taken from the queue (the reader's)
+    std::size_t taken_ = 0;   // samples of current_ delivered
+    std::deque<Piece> queue_; // guarded by mutex_, as are the two below
     bool running_ = false;    // the worker may still add pieces
     bool stop_ = false;
     std::thread worker_;
