@@ -54,7 +54,7 @@ void FilterPipeline::Run()
         {
             std::unique_lock lock(mutex_);
             if (queue_.size() >= Depth)
-                changed_.wait(lock, [this] { return stop_ || queue_.size() <= Depth / 2; });
+                changed_.wait(lock, [this] { return stop_ || queue_.size() <= RefillAt; });
             if (stop_) {
                 running_ = false;
                 return;
@@ -113,7 +113,7 @@ std::size_t FilterPipeline::Read(float* out, std::size_t count)
             current_ = std::move(queue_.front());
             queue_.pop_front();
             taken_ = 0;
-            const bool refill = queue_.size() <= Depth / 2;
+            const bool refill = queue_.size() <= RefillAt;
             lock.unlock();
             if (refill)
                 changed_.notify_all();

@@ -29,9 +29,11 @@ namespace hostcalc {
 class FilterPipeline {
 public:
     // Samples a worker computes at a time, and pieces it keeps ready at most. A worker that found the queue
-    // full waits until the reader has taken half of it, so that it is woken once for many pieces.
+    // full waits until the reader has taken a quarter of it: it is woken once for many pieces, and early
+    // enough that the reader rarely waits while the worker is scheduled again.
     static constexpr std::size_t PieceSize = 4096;
-    static constexpr std::size_t Depth = 64;
+    static constexpr std::size_t Depth = 128;
+    static constexpr std::size_t RefillAt = Depth * 3 / 4; // pieces queued at most when it resumes
 
     // ahead: run the filter on a worker thread; false reads it on the caller's thread.
     FilterPipeline(std::unique_ptr<ChannelFilter> filter, bool ahead);
