@@ -11,4 +11,4 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCARDIVUE_TESTS=ON -DC
 cmake --build "$build" -j "${JOBS:-6}" --target test_host_recording test_host_calc
 TSAN_OPTIONS="halt_on_error=1" "$build/bin/test_host_recording" --gtest_filter='StoredSignalTest.*:SampleStream*:EcgGeneratorTest.OnDemand*'
 TSAN_OPTIONS="halt_on_error=1" "$build/bin/test_host_calc" \
-  --gtest_filter='FilterPipelineTest.*:Record100.*:HostCalculation*'
+  --gtest_filter='FilterPipelineTest.*:Record100.*:HostCalculation*:StoredSource*'

@@ -108,6 +108,9 @@ public:
 
     // Copies samples first .. first + count (within the length) to out; false when they cannot be had.
     bool Read(std::int64_t first, std::size_t count, float* out) const;
+    // Makes the chunk (its samples from chunk x kChunkFrames) into the cache unless it is there; false when
+    // it cannot be had.
+    bool MakeChunk(std::int64_t chunk) const { return ChunkAt(chunk) != nullptr; }
 
 protected:
     // Makes samples first .. first + count (within the length) into dst; false when they cannot be had.
