@@ -33,8 +33,11 @@ std::size_t StoredSource::Read(float* out, std::size_t count)
 
 void StoredSource::MakeAhead()
 {
-    const std::int64_t chunk = position_ / hostrec::OnDemandSignal::kChunkFrames + 1;
-    if (chunk * hostrec::OnDemandSignal::kChunkFrames >= samples_->Length())
+    // Two chunks ahead: the helper has a chunk's time to spare before the reader needs what it makes.
+    const std::int64_t last = (samples_->Length() - 1) / hostrec::OnDemandSignal::kChunkFrames;
+    const std::int64_t reading = position_ / hostrec::OnDemandSignal::kChunkFrames;
+    const std::int64_t chunk = std::min(reading + Ahead, last);
+    if (chunk <= reading)
         return;
     {
         std::lock_guard lock(mutex_);
@@ -56,17 +59,20 @@ void StoredSource::Run()
 {
     std::int64_t made = -1;
     for (;;) {
-        std::int64_t chunk = 0;
+        std::int64_t wanted = 0;
         {
             std::unique_lock lock(mutex_);
             wanted_.wait(lock, [&] { return stop_ || next_ != made; });
             if (stop_)
                 return;
-            chunk = next_;
+            wanted = next_;
         }
-        // A chunk that cannot be made is left out: the reader's own read reports the failure.
-        samples_->MakeChunk(chunk);
-        made = chunk;
+        // The chunks up to the one wanted that are not in the cache (a cached chunk is only looked up). A
+        // chunk that cannot be made is left out: the reader's own read reports the failure.
+        const std::int64_t from = std::max<std::int64_t>(wanted > made ? made + 1 : 0, wanted - Ahead + 1);
+        for (std::int64_t chunk = std::max<std::int64_t>(from, 0); chunk <= wanted; ++chunk)
+            samples_->MakeChunk(chunk);
+        made = wanted;
     }
 }
 

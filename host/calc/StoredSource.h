@@ -2,8 +2,8 @@
 // through a block reader: the samples never change in place, so the source may be read on a thread of its
 // own while the host's thread works on the recording.
 //
-// While it is read, a helper thread makes the chunk after the one being read (decodes or computes it into
-// the recording's cache), so that making samples runs beside the work of the source's reader.
+// While it is read, a helper thread makes the two chunks after the one being read (decodes or computes them
+// into the recording's cache), so that making samples runs beside the work of the source's reader.
 #pragma once
 
 #include "host/calc/SampleSource.h"
@@ -34,7 +34,9 @@ public:
     void Rewind() override { position_ = 0; }
 
 private:
-    // Asks the helper for the chunk after the one at the position (starting the helper the first time).
+    static constexpr std::int64_t Ahead = 2;
+
+    // Asks the helper for the chunks after the one at the position (starting the helper the first time).
     void MakeAhead();
     void Run();
 

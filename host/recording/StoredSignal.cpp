@@ -169,13 +169,13 @@ StoredSignal::StoredSignal(std::shared_ptr<const SignalFile> file, const SignalL
 {
 }
 
-bool StoredSignal::Fetch(std::int64_t first, std::int64_t count, std::vector<unsigned char>& bytes,
+bool StoredSignal::Fetch(std::int64_t first, std::int64_t count, UninitialisedBuffer<unsigned char>& bytes,
                          std::int64_t& base) const
 {
     const std::int64_t lo = FirstInFile(first);
     const std::int64_t hi = std::min(FirstInFile(first + count - 1), available_ - 1);
     base = lo;
-    bytes.clear();
+    bytes.Resize(0);
     if (hi < lo)
         return true;
     std::int64_t from = 0;
@@ -189,7 +189,7 @@ bool StoredSignal::Fetch(std::int64_t first, std::int64_t count, std::vector<uns
         break;
     default: from = lo; to = hi + 1; break;
     }
-    bytes.resize(static_cast<std::size_t>(to - from));
+    bytes.Resize(static_cast<std::size_t>(to - from));
     return file_->ReadAt(layout_.byteOffset + from, bytes.size(), bytes.data());
 }
 
@@ -212,7 +212,7 @@ const std::vector<float>& StoredSignal::Table() const
 
 bool StoredSignal::Make(std::int64_t first, std::int64_t count, float* dst) const
 {
-    std::vector<unsigned char> bytes;
+    UninitialisedBuffer<unsigned char> bytes;
     std::int64_t base = 0;
     if (!Fetch(first, count, bytes, base))
         return false;
@@ -228,7 +228,7 @@ SampleCache::Chunk OnDemandSignal::ChunkAt(std::int64_t chunk) const
     if (SampleCache::Chunk found = cache_->Find(id_, chunk))
         return found;
     const std::int64_t first = chunk * kChunkFrames;
-    auto samples = std::make_shared<std::vector<float>>(
+    auto samples = std::make_shared<UninitialisedBuffer<float>>(
         static_cast<std::size_t>(std::min(kChunkFrames, length_ - first)));
     if (!Make(first, static_cast<std::int64_t>(samples->size()), samples->data()))
         return nullptr;
@@ -258,7 +258,7 @@ bool OnDemandSignal::Read(std::int64_t first, std::size_t count, float* out) con
 
 std::optional<unsigned> StoredSignal::RawSum(std::int64_t from, std::int64_t to) const
 {
-    std::vector<unsigned char> bytes;
+    UninitialisedBuffer<unsigned char> bytes;
     unsigned sum = 0;
     for (std::int64_t at = from; at < to; at += kChunkFrames) {
         const std::int64_t n = std::min(kChunkFrames, to - at);

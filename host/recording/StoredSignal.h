@@ -63,10 +63,36 @@ private:
     std::int64_t size_ = 0;
 };
 
+// A buffer whose elements are not cleared when it is made or grows: what it holds is written before it is
+// read.
+template <class T>
+class UninitialisedBuffer {
+public:
+    UninitialisedBuffer() = default;
+    explicit UninitialisedBuffer(std::size_t size) { Resize(size); }
+
+    void Resize(std::size_t size)
+    {
+        if (size > capacity_) {
+            values_ = std::make_unique_for_overwrite<T[]>(size);
+            capacity_ = size;
+        }
+        size_ = size;
+    }
+    T* data() { return values_.get(); }
+    const T* data() const { return values_.get(); }
+    std::size_t size() const { return size_; }
+
+private:
+    std::unique_ptr<T[]> values_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // Chunks of the signals of a recording made on demand, the least recently used dropped first.
 class SampleCache {
 public:
-    using Chunk = std::shared_ptr<const std::vector<float>>;
+    using Chunk = std::shared_ptr<const UninitialisedBuffer<float>>;
 
     explicit SampleCache(std::size_t maxChunks) : maxChunks_(maxChunks) {}
 
@@ -140,7 +166,8 @@ public:
 private:
     // Reads the bytes that hold samples first .. first + count; base is the interleaved sample they start
     // at. False on a failed read.
-    bool Fetch(std::int64_t first, std::int64_t count, std::vector<unsigned char>& bytes, std::int64_t& base) const;
+    bool Fetch(std::int64_t first, std::int64_t count, UninitialisedBuffer<unsigned char>& bytes,
+               std::int64_t& base) const;
     // The interleaved sample in the file of the signal's sample `first`.
     std::int64_t FirstInFile(std::int64_t first) const;
     // Every raw value in units, from the format's lowest.
