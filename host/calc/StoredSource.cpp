@@ -33,6 +33,8 @@ std::size_t StoredSource::Read(float* out, std::size_t count)
 
 void StoredSource::MakeAhead()
 {
+    if (!samples_->WorthMakingAhead())
+        return;
     // Two chunks ahead: the helper has a chunk's time to spare before the reader needs what it makes.
     const std::int64_t last = (samples_->Length() - 1) / hostrec::OnDemandSignal::kChunkFrames;
     const std::int64_t reading = position_ / hostrec::OnDemandSignal::kChunkFrames;

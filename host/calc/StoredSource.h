@@ -2,8 +2,8 @@
 // through a block reader: the samples never change in place, so the source may be read on a thread of its
 // own while the host's thread works on the recording.
 //
-// While it is read, a helper thread makes the two chunks after the one being read (decodes or computes them
-// into the recording's cache), so that making samples runs beside the work of the source's reader.
+// While samples that are costly to make (computed ones) are read, a helper thread makes the two chunks after
+// the one being read into the recording's cache, so that making them runs beside the work of the reader.
 #pragma once
 
 #include "host/calc/SampleSource.h"

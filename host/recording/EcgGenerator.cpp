@@ -318,6 +318,7 @@ public:
         static const std::filesystem::path none;
         return none;
     }
+    bool WorthMakingAhead() const override { return true; }
 
 private:
     bool Make(std::int64_t first, std::int64_t count, float* dst) const override

@@ -131,6 +131,9 @@ public:
     const std::shared_ptr<SampleCache>& Cache() const { return cache_; }
     // The file the samples come from; empty for computed samples.
     virtual const std::filesystem::path& Path() const = 0;
+    // Whether a chunk costs enough to make that a helper thread should make it ahead of a reader:
+    // computing samples does; decoding a file takes less than moving the chunk between processor caches.
+    virtual bool WorthMakingAhead() const { return false; }
 
     // Copies samples first .. first + count (within the length) to out; false when they cannot be had.
     bool Read(std::int64_t first, std::size_t count, float* out) const;

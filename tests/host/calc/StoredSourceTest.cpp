@@ -1,6 +1,8 @@
-// The filter's source over samples on file, with its helper making the next chunk ahead of the reads.
+// The filter's source over samples made on demand: generated ones with the helper making chunks ahead of
+// the reads, and a file that shrank after it was opened.
 #include "host/calc/CalcError.h"
 #include "host/calc/StoredSource.h"
+#include "host/recording/EcgGenerator.h"
 #include "host/recording/WfdbRecord.h"
 #include "tests/host/recording/RecordFiles.h"
 
@@ -45,9 +47,17 @@ protected:
 
 } // namespace
 
-TEST_F(StoredSourceTest, ReadsEverySampleInAnyPiecesAlsoAfterARewind)
+// Generated samples are made ahead by the source's helper: what the source reads, in any pieces and again
+// after a rewind, is the recording in memory.
+TEST(StoredSourceGeneratedTest, ReadsEverySampleInAnyPiecesAlsoAfterARewind)
 {
-    hostcalc::StoredSource source(Open(), 1);
+    hostrec::EcgGeneratorOptions options = hostrec::EcgGeneratorOptions::Human();
+    options.duration = 500.0; // 250000 samples: four chunks
+    const hostrec::EcgGenerator generator(options);
+    const std::vector<float> expected = generator.Generate().recording.blocks[0].channels[0].samples;
+    const hostrec::GeneratedEcg onDemand = generator.GenerateOnDemand();
+    ASSERT_TRUE(onDemand.recording.blocks[0].channels[0].stored->WorthMakingAhead());
+    hostcalc::StoredSource source(onDemand.recording.blocks[0].channels[0].stored, 1);
     for (const std::size_t piece : {std::size_t{5000}, std::size_t{kChunk}}) {
         SCOPED_TRACE(piece);
         source.Rewind();
@@ -55,14 +65,11 @@ TEST_F(StoredSourceTest, ReadsEverySampleInAnyPiecesAlsoAfterARewind)
         std::vector<float> buffer(piece);
         while (const std::size_t n = source.Read(buffer.data(), buffer.size()))
             all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
-        ASSERT_EQ(all.size(), static_cast<std::size_t>(kFrames));
-        for (std::int64_t i = 0; i < kFrames; ++i)
-            ASSERT_EQ(all[static_cast<std::size_t>(i)], Expected(i)) << i;
+        EXPECT_EQ(all, expected);
     }
 }
 
-// The helper's attempt at a chunk the file no longer holds leaves nothing behind: the read of it fails
-// as without the helper, and again when repeated.
+// A chunk the file no longer holds fails the read, and again when it is repeated.
 TEST_F(StoredSourceTest, AChunkTheFileNoLongerHoldsFailsTheRead)
 {
     hostcalc::StoredSource source(Open(), 1);
