@@ -341,9 +341,6 @@ private:
     std::size_t lead_;
 };
 
-// Chunks of generated samples cached at most: a few for each reader of a channel.
-constexpr std::size_t kGeneratedChunks = 24;
-
 GeneratedEcg Build(const EcgGeneratorOptions& o, bool onDemand)
 {
     const std::shared_ptr<const EcgPlan> plan = MakePlan(o);
@@ -351,7 +348,7 @@ GeneratedEcg Build(const EcgGeneratorOptions& o, bool onDemand)
     const double fs = o.sampleRate;
     const bool noisy = o.noiseAmplitude > 0.0;
     onDemand = onDemand && !noisy;
-    const auto cache = onDemand ? std::make_shared<SampleCache>(kGeneratedChunks) : nullptr;
+    const auto cache = onDemand ? std::make_shared<SampleCache>(kRecordingCacheChunks) : nullptr;
     std::mt19937_64 noiseEngine(o.seed ^ 0x9E3779B97F4A7C15ull);
 
     GeneratedEcg result;

@@ -89,6 +89,12 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// Chunks a recording's cache keeps (12.6 MB): enough for the readers of an analysis at a few places of
+// several channels. On long recordings the detector's beat windows are read up to about 40 chunks behind
+// the filter's worker (which runs up to 8 chunks ahead of the detector's scan): with this many, a chunk is
+// made once.
+inline constexpr std::size_t kRecordingCacheChunks = 48;
+
 // Chunks of the signals of a recording made on demand, the least recently used dropped first.
 class SampleCache {
 public:

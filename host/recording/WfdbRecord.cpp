@@ -436,7 +436,7 @@ public:
           files_(options.filesRead)
     {
         if (options.samplesOnDemand && !readFile_)
-            cache_ = std::make_shared<SampleCache>(kCachedChunks);
+            cache_ = std::make_shared<SampleCache>(kRecordingCacheChunks);
         if (!readFile_) {
             const std::uint64_t limit = limit_;
             readFile_ = [limit](const fs::path& path) { return ReadRecordingFile(path, limit); };
@@ -484,8 +484,6 @@ private:
     std::vector<fs::path>* files_;
     // Decoded chunks of the record's signals when they are read on demand; null when read into memory.
     std::shared_ptr<SampleCache> cache_;
-    // Chunks kept: enough for the readers of an analysis at a few places of several channels.
-    static constexpr std::size_t kCachedChunks = 24;
 };
 
 // Reads the signals of a single-segment record into one block; `headerPath` names its header for errors.

@@ -311,7 +311,7 @@ TEST(EcgGeneratorTest, OnDemandSamplesEqualTheSamplesInMemory)
         }
     }
     EXPECT_FALSE(onDemand.recording.blocks[0].channels[0].ReadSamples(149999, 2, std::vector<float>(2).data()));
-    EXPECT_LE(onDemand.recording.StoredBytes(), 24u * 65536 * sizeof(float));
+    EXPECT_LE(onDemand.recording.StoredBytes(), 48u * 65536 * sizeof(float));
 
     // Noise is drawn in one sequence over a block: such a recording is made in memory.
     o.noiseAmplitude = 0.01;
