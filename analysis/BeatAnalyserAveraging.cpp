@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -24,6 +27,55 @@ XKVT AveragingError(const wchar_t* what, long long value)
     text.imbue(std::locale::classic());
     text << L"Beat averaging: " << what << L" " << value;
     return XKVT(KVT::String(text.str().c_str()));
+}
+
+// The values std::ranges::minmax_element finds (the first smallest, the last largest), taken four lanes at
+// a time in vector registers (the compiler's vector extension). The lanes may pick another of several
+// equal values, which differs only between +0 and -0, and NaN breaks the order: when a result is zero or a
+// NaN is met, the window is scanned again in order.
+std::pair<float, float> WindowRange(std::span<const float> window)
+{
+    using Lanes = float __attribute__((vector_size(16)));
+    using Masks = int __attribute__((vector_size(16)));
+    constexpr size_t Width = sizeof(Lanes) / sizeof(float);
+    const size_t n = window.size();
+    const auto inOrder = [window] {
+        const auto [low, high] = std::ranges::minmax_element(window);
+        return std::pair{*low, *high};
+    };
+    if (n < 2 * Width)
+        return inOrder();
+    const auto load = [&](size_t at) {
+        Lanes v;
+        std::memcpy(&v, window.data() + at, sizeof v);
+        return v;
+    };
+    Lanes low = load(0);
+    Lanes high = low;
+    Masks unordered = low != low;
+    size_t i = Width;
+    for (; i + Width <= n; i += Width) {
+        const Lanes v = load(i);
+        low = v < low ? v : low;
+        high = high < v ? v : high;
+        unordered |= v != v;
+    }
+    float lo = low[0];
+    float hi = high[0];
+    bool nan = false;
+    for (size_t j = 0; j < Width; ++j) {
+        lo = std::min(lo, low[j]);
+        hi = std::max(hi, high[j]);
+        nan = nan || unordered[j] != 0;
+    }
+    for (; i < n; ++i) {
+        lo = std::min(lo, window[i]);
+        hi = std::max(hi, window[i]);
+        nan = nan || std::isnan(window[i]);
+    }
+    if (nan || lo == 0.0f || hi == 0.0f)
+        return inOrder();
+    return {lo, hi};
 }
 
 } // namespace
@@ -68,9 +120,9 @@ void BeatAnalyser::AddBeat(const BeatMetrics& beat, int32_t averagingBeats, Aver
 
     AveragedBeat& average = averages.back();
     if (!window.empty()) {
-        const auto [low, high] = std::ranges::minmax_element(window);
-        average.windowMax = std::max(average.windowMax, *high);
-        average.windowMin = std::min(average.windowMin, *low);
+        const auto [low, high] = WindowRange(window);
+        average.windowMax = std::max(average.windowMax, high);
+        average.windowMin = std::min(average.windowMin, low);
     }
     average.lastBeat = beat.id;
 

@@ -314,19 +314,31 @@ std::vector<float> CentredMean(std::span<const float> x, int32_t length)
     const int32_t m = std::max(length, 1) | 1;
     const int32_t h = m / 2;
     // The window [lo, hi] of out[i]: [0, i] while it grows, [i - h, i + h], then [i - h, a - 1]. Both ends
-    // only move forward, so one running sum serves all three parts.
+    // only move forward, so one running sum serves all three parts; each part is a loop of its own, with
+    // the sum's additions and subtractions in the same order.
     std::vector<float> out(x.size());
     double sum = 0.0;
-    int32_t lo = 0;
-    int32_t hi = -1;
-    for (int32_t i = 0; i < a; ++i) {
-        const int32_t newLo = i < h ? 0 : i - h;
-        const int32_t newHi = i < h ? i : std::min(i + h, a - 1);
-        while (hi < newHi)
-            sum += x[++hi];
-        while (lo < newLo)
-            sum -= x[lo++];
-        out[i] = static_cast<float>(sum / (hi - lo + 1));
+    int32_t i = 0;
+    for (; i < std::min(h, a); ++i) {
+        sum += x[i];
+        out[i] = static_cast<float>(sum / (i + 1));
+    }
+    if (i == a)
+        return out;
+    // At i = h the window reaches forward to i + h at once.
+    int32_t hi = i - 1;
+    while (hi < std::min(i + h, a - 1))
+        sum += x[++hi];
+    out[i] = static_cast<float>(sum / (hi + 1));
+    const double width = m;
+    for (++i; i + h <= a - 1; ++i) {
+        sum += x[i + h];
+        sum -= x[i - h - 1];
+        out[i] = static_cast<float>(sum / width);
+    }
+    for (; i < a; ++i) {
+        sum -= x[i - h - 1];
+        out[i] = static_cast<float>(sum / (a - (i - h)));
     }
     return out;
 }

@@ -292,6 +292,18 @@ HRESULT PeakEnum::Scan(LONG bufferBytes, LONG end, void* buffer, LONG* count, LO
                     }
                 }
             }
+            if (!move) {
+                // A sample that neither passes the running peak nor falls below its end fraction changes
+                // nothing but the counter (the spacing test above gives what it gave): after one, runs of
+                // such samples are stepped over four at a time.
+                const float limit = PeakEndFraction * peak;
+                const auto quiet = [peak, limit](float v) { return !(peak < v) & !(v < limit); };
+                while (stop - position >= 4 && quiet(chunk[position]) & quiet(chunk[position + 1]) &
+                                                   quiet(chunk[position + 2]) & quiet(chunk[position + 3])) {
+                    position += 4;
+                    counter += 4;
+                }
+            }
         }
         readPosition_ = position;
         counter_ = counter;

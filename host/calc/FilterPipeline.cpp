@@ -42,6 +42,7 @@ void FilterPipeline::Stop()
         worker_.join();
     std::lock_guard lock(mutex_);
     queue_.clear();
+    current_ = Piece{};
     taken_ = 0;
     running_ = false;
     stop_ = false;
@@ -52,7 +53,8 @@ void FilterPipeline::Run()
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stop_ || queue_.size() < Depth; });
+            if (queue_.size() >= Depth)
+                changed_.wait(lock, [this] { return stop_ || queue_.size() <= RefillAt; });
             if (stop_) {
                 running_ = false;
                 return;
@@ -90,27 +92,31 @@ std::size_t FilterPipeline::Read(float* out, std::size_t count)
     }
     std::size_t total = 0;
     while (total < count) {
+        // The piece being read is the reader's own: small reads take from it without the lock.
+        if (taken_ < current_.count) {
+            const std::size_t k = std::min(count - total, current_.count - taken_);
+            std::memcpy(out + total, current_.samples.get() + taken_, k * sizeof(float));
+            taken_ += k;
+            total += k;
+            continue;
+        }
+        if (current_.error) {
+            if (total > 0)
+                break; // the next read reports it
+            const std::exception_ptr error = std::exchange(current_, Piece{}).error;
+            taken_ = 0;
+            std::rethrow_exception(error);
+        }
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return !queue_.empty() || !running_; });
         if (!queue_.empty()) {
-            Piece& front = queue_.front();
-            if (front.error) {
-                if (total > 0)
-                    break; // the next read reports it
-                const std::exception_ptr error = front.error;
-                queue_.pop_front();
-                std::rethrow_exception(error);
-            }
-            const std::size_t k = std::min(count - total, front.count - taken_);
-            std::memcpy(out + total, front.samples.get() + taken_, k * sizeof(float));
-            taken_ += k;
-            total += k;
-            if (taken_ == front.count) {
-                queue_.pop_front();
-                taken_ = 0;
-                lock.unlock();
+            current_ = std::move(queue_.front());
+            queue_.pop_front();
+            taken_ = 0;
+            const bool refill = queue_.size() <= RefillAt;
+            lock.unlock();
+            if (refill)
                 changed_.notify_all();
-            }
             continue;
         }
         // The worker has stopped and everything it computed is delivered: the filter is the reader's.

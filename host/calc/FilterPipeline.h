@@ -28,9 +28,12 @@ namespace hostcalc {
 
 class FilterPipeline {
 public:
-    // Samples a worker computes at a time, and pieces it keeps ready at most.
+    // Samples a worker computes at a time, and pieces it keeps ready at most. A worker that found the queue
+    // full waits until the reader has taken a quarter of it: it is woken once for many pieces, and early
+    // enough that the reader rarely waits while the worker is scheduled again.
     static constexpr std::size_t PieceSize = 4096;
-    static constexpr std::size_t Depth = 16;
+    static constexpr std::size_t Depth = 128;
+    static constexpr std::size_t RefillAt = Depth * 3 / 4; // pieces queued at most when it resumes
 
     // ahead: run the filter on a worker thread; false reads it on the caller's thread.
     FilterPipeline(std::unique_ptr<ChannelFilter> filter, bool ahead);
@@ -62,8 +65,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Piece> queue_; // guarded by mutex_, as are the three below
-    std::size_t taken_ = 0;   // samples of the front piece delivered
+    Piece current_;           // the piece being delivered, taken from the queue (the reader's)
+    std::size_t taken_ = 0;   // samples of current_ delivered
+    std::deque<Piece> queue_; // guarded by mutex_, as are the two below
     bool running_ = false;    // the worker may still add pieces
     bool stop_ = false;
     std::thread worker_;

@@ -151,10 +151,10 @@ STDMETHODIMP HostCalculation::Begin(LONG block, LONG inputCount, IUnknown** inpu
             }
             inputs_.push_back(std::move(stream));
         }
-        // Inputs that are closed channels on file are read directly, and the filter may run ahead of the reader.
+        // Inputs that are closed channels made on demand are read directly, and the filter may run ahead of the reader.
         const bool events = HasEvents(*expression_);
         bool ahead = !events && needed > 0;
-        std::vector<std::shared_ptr<const hostrec::StoredSignal>> fixed;
+        std::vector<std::shared_ptr<const hostrec::OnDemandSignal>> fixed;
         for (const auto& stream : inputs_) {
             const auto* reader = dynamic_cast<const hostrec::SampleStream*>(stream.Get());
             fixed.push_back(reader != nullptr ? reader->FixedSamples() : nullptr);

@@ -1,9 +1,9 @@
 // The host's channel calculation: parses an expression, begins it on a block's input streams and serves
 // the filtered samples as a sample stream that can be read, skipped and moved (back by computing again
 // from the block start, forward by computing). See ChannelFilter.h for the filter. When every input is a
-// closed channel on file (and no event function reads the data document), the filter runs ahead on a worker
-// thread that reads the files directly (FilterPipeline.h); otherwise, and always while a block grows, it
-// runs on the caller's thread as the reader asks.
+// closed channel made on demand, on file or generated (and no event function reads the data document), the
+// filter runs ahead on a worker thread that reads those samples directly (FilterPipeline.h); otherwise, and
+// always while a block grows, it runs on the caller's thread as the reader asks.
 //
 // Failures answer an HRESULT and keep their text for IHostCalcErrorInfo: a refused expression or input
 // E_INVALIDARG, a call out of order E_UNEXPECTED, an input stream's failure that stream's code.

@@ -97,7 +97,7 @@ void SaveResultsAsText(HostDocument& documents, ICustomDocument2* ecg, const fs:
 
 // The analysis of one recording with the module, its outputs written whole or not at all.
 void Analyse(const AnalyseOptions& options, const RecordingSource& source, const OutputPaths& paths,
-             OutputFiles& files, std::vector<hostrec::CommentRecord>& comments)
+             OutputFiles& files, CommentCounts& comments)
 {
     CardivueSession session;
     // The failure is told while the session still exists: its teardown must not hide the cause.
@@ -145,13 +145,20 @@ void Analyse(const AnalyseOptions& options, const RecordingSource& source, const
 
 // --- Outputs shared with `cardivue sample` and `cardivue open` ---
 
-std::vector<hostrec::CommentRecord> WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ecg,
-                                                         const OutputPaths& paths, OutputFiles& files)
+CommentCounts WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ecg, const OutputPaths& paths,
+                                   OutputFiles& files)
 {
-    std::vector<hostrec::CommentRecord> comments = documents.Data().Comments().List();
     SaveResultsAsText(documents, ecg, paths.results, files);
-    WriteCommentsCsvFile(files, paths.comments, *documents.Data().GetRecording(), comments);
-    return comments;
+    CommentCounts counts;
+    WriteCommentsCsvFile(files, paths.comments, *documents.Data().GetRecording(), [&](CommentsCsvWriter& csv) {
+        documents.Data().Comments().ForEach([&](const hostrec::CommentRecord& comment) {
+            csv.Add(comment);
+            ++counts.comments;
+            if (comment.text.rfind(kBeatMarkerPrefix, 0) == 0)
+                ++counts.beats;
+        });
+    });
+    return counts;
 }
 
 namespace {
@@ -180,21 +187,14 @@ OutputPaths PrepareOutputs(const fs::path& folder, const std::vector<RunFile>& e
     return paths;
 }
 
-size_t CountBeats(const std::vector<hostrec::CommentRecord>& comments)
+void WarnWithoutBeats(const CommentCounts& counts, int channel, const std::string& label)
 {
-    return static_cast<size_t>(std::count_if(comments.begin(), comments.end(), [](const auto& c) {
-        return c.text.rfind(kBeatMarkerPrefix, 0) == 0;
-    }));
-}
-
-void WarnWithoutBeats(const std::vector<hostrec::CommentRecord>& comments, int channel, const std::string& label)
-{
-    if (CountBeats(comments) == 0)
+    if (counts.beats == 0)
         ReportWarning("no beats found in channel " + std::to_string(channel) + " of " + label);
 }
 
 void PrintAnalysisSummary(std::ostream& out, const hostrec::Recording& recording, int channel,
-                          const std::vector<hostrec::CommentRecord>& comments, const OutputPaths& paths,
+                          const CommentCounts& counts, const OutputPaths& paths,
                           const std::optional<std::string>& note)
 {
     size_t samples = 0;
@@ -207,10 +207,10 @@ void PrintAnalysisSummary(std::ostream& out, const hostrec::Recording& recording
         out << "Note:      " << *note << "\n";
     out << "Samples:   " << recording.StoredBytes() << " bytes in the host's sample store\n"
         << "Channel:   " << channel << "\n"
-        << "Beats:     " << CountBeats(comments) << " (beat markers)\n"
+        << "Beats:     " << counts.beats << " (beat markers)\n"
         << "Averages:  " << CountLines(paths.results) << "\n"
         << "Wrote:     " << paths.results.string() << "\n"
-        << "           " << paths.comments.string() << " (" << comments.size() << " comments)\n";
+        << "           " << paths.comments.string() << " (" << counts.comments << " comments)\n";
 }
 
 RecordingSource OpenRecordingFile(const AnalyseOptions& options)
@@ -223,7 +223,7 @@ RecordingSource OpenRecordingFile(const AnalyseOptions& options)
             generator.duration = options.duration;
             generator.sampleRate = options.rate;
             source.recording =
-                std::make_shared<hostrec::Recording>(hostrec::EcgGenerator(generator).Generate().recording);
+                std::make_shared<hostrec::Recording>(hostrec::EcgGenerator(generator).GenerateOnDemand().recording);
             source.label = "the generated recording";
             return source;
         } catch (const std::invalid_argument& error) {
@@ -313,7 +313,7 @@ void RunAnalyse(const AnalyseOptions& options, std::ostream& out)
     OutputFiles files;
     const OutputPaths paths = PrepareOutputs(options.output, extra, source.files, files);
 
-    std::vector<hostrec::CommentRecord> comments;
+    CommentCounts comments;
     Analyse(options, source, paths, files, comments);
     const int channel = options.channel.value_or(0);
     WarnWithoutBeats(comments, channel, source.label);

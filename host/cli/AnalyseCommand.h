@@ -56,17 +56,21 @@ struct OutputPaths {
 // against inputs (OutputFiles::Check, UsageError) and creates the folder (CliError when it cannot).
 OutputPaths PrepareOutputs(const std::filesystem::path& folder, const std::vector<RunFile>& extra,
                            const std::vector<RunFile>& inputs, OutputFiles& files);
+// The comments written to comments.csv and the beat markers among them.
+struct CommentCounts {
+    size_t comments = 0;
+    size_t beats = 0;
+};
+
 // Writes, through the document's "Save Results as Text", its results and then the recording's comments
-// to their temporary files in files; the comments written.
-std::vector<hostrec::CommentRecord> WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ecg,
-                                                         const OutputPaths& paths, OutputFiles& files);
-// The beat markers among comments.
-size_t CountBeats(const std::vector<hostrec::CommentRecord>& comments);
+// to their temporary files in files (the comments straight from the store, without a copy); how many.
+CommentCounts WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ecg, const OutputPaths& paths,
+                                   OutputFiles& files);
 // "no beats found in channel N of RECORDING" on standard error when the analysis found none.
-void WarnWithoutBeats(const std::vector<hostrec::CommentRecord>& comments, int channel, const std::string& label);
+void WarnWithoutBeats(const CommentCounts& counts, int channel, const std::string& label);
 // The summary of a finished analysis (after the outputs were committed).
 void PrintAnalysisSummary(std::ostream& out, const hostrec::Recording& recording, int channel,
-                          const std::vector<hostrec::CommentRecord>& comments, const OutputPaths& paths,
+                          const CommentCounts& counts, const OutputPaths& paths,
                           const std::optional<std::string>& note = std::nullopt);
 
 } // namespace cli

@@ -8,8 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
-#include <iomanip>
-#include <sstream>
+#include <string>
 
 namespace cli {
 
@@ -61,25 +60,68 @@ std::string CsvField(std::string_view text)
 {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos)
         return std::string(text);
-    std::ostringstream quoted;
-    quoted << std::quoted(text, '"', '"');
-    return quoted.str();
+    // In quotes, each quote doubled.
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    for (const char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+CommentsCsvWriter::CommentsCsvWriter(std::ostream& out, const hostrec::Recording& recording)
+    : out_(&out), recording_(&recording), text_("block,position,time,channel,text\n")
+{
+}
+
+void CommentsCsvWriter::Add(const hostrec::CommentRecord& comment)
+{
+    constexpr std::size_t kFlushBytes = 1 << 16;
+    const auto number = [this](long value) {
+        std::array<char, 24> digits;
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        text_.append(digits.data(), end);
+    };
+    number(comment.block);
+    text_ += ',';
+    number(comment.position);
+    text_ += ',';
+    text_ += TimeText(*recording_, comment);
+    text_ += ',';
+    number(comment.channel);
+    text_ += ',';
+    text_ += CsvField(platform::WideToUtf8(comment.text));
+    text_ += '\n';
+    if (text_.size() >= kFlushBytes)
+        Flush();
+}
+
+void CommentsCsvWriter::Flush()
+{
+    out_->write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
 }
 
 void WriteCommentsCsv(std::ostream& out, const hostrec::Recording& recording,
                       const std::vector<hostrec::CommentRecord>& comments)
 {
-    out << "block,position,time,channel,text\n";
+    CommentsCsvWriter writer(out, recording);
     for (const hostrec::CommentRecord& comment : comments)
-        out << comment.block << ',' << comment.position << ',' << TimeText(recording, comment) << ','
-            << comment.channel << ',' << CsvField(platform::WideToUtf8(comment.text)) << '\n';
+        writer.Add(comment);
 }
 
 void WriteCommentsCsvFile(OutputFiles& files, const std::filesystem::path& path, const hostrec::Recording& recording,
-                          const std::vector<hostrec::CommentRecord>& comments)
+                          const std::function<void(CommentsCsvWriter&)>& rows)
 {
     FileWriter out(files.Temporary(path), path);
-    WriteCommentsCsv(out.Stream(), recording, comments);
+    {
+        CommentsCsvWriter writer(out.Stream(), recording);
+        rows(writer);
+    }
     out.Finish();
 }
 

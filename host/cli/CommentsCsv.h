@@ -10,6 +10,7 @@
 #include "host/recording/Recording.h"
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,12 +26,31 @@ int TimeDecimals(double sampleInterval);
 // One CSV field: as it stands, or quoted when it needs to be.
 std::string CsvField(std::string_view text);
 
-// Writes the rows. A comment in a block the recording does not have gets an empty time.
+// Writes the header line and then a row for each comment added, gathered in a buffer that goes to the
+// stream a few tens of kilobytes at a time and when the writer ends. A comment in a block the recording
+// does not have gets an empty time.
+class CommentsCsvWriter {
+public:
+    CommentsCsvWriter(std::ostream& out, const hostrec::Recording& recording);
+    CommentsCsvWriter(const CommentsCsvWriter&) = delete;
+    CommentsCsvWriter& operator=(const CommentsCsvWriter&) = delete;
+    ~CommentsCsvWriter() { Flush(); }
+
+    void Add(const hostrec::CommentRecord& comment);
+    void Flush();
+
+private:
+    std::ostream* out_;
+    const hostrec::Recording* recording_;
+    std::string text_;
+};
+
+// Writes the rows of comments.
 void WriteCommentsCsv(std::ostream& out, const hostrec::Recording& recording,
                       const std::vector<hostrec::CommentRecord>& comments);
-// Writes the temporary file of the output path in files. Throws CliError naming the file and the reason
-// when it cannot be written.
+// Writes the temporary file of the output path in files, calling rows with the writer to add the rows.
+// Throws CliError naming the file and the reason when it cannot be written.
 void WriteCommentsCsvFile(OutputFiles& files, const std::filesystem::path& path, const hostrec::Recording& recording,
-                          const std::vector<hostrec::CommentRecord>& comments);
+                          const std::function<void(CommentsCsvWriter&)>& rows);
 
 } // namespace cli

@@ -107,7 +107,7 @@ void RunOpen(const OpenOptions& options, std::ostream& out)
     }
 
     CardivueSession session;
-    std::vector<hostrec::CommentRecord> comments;
+    CommentCounts comments;
     try {
         session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
         session.OpenRecording(source.recording);

@@ -108,7 +108,7 @@ void RunSample(const SampleOptions& options, std::ostream& out)
 
     CardivueSession session;
     // The failure is told while the session still exists: its teardown must not hide the cause.
-    std::vector<hostrec::CommentRecord> comments;
+    CommentCounts comments;
     try {
         session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
         const bool settings = options.settings.Any();

@@ -186,11 +186,15 @@ void CommentStore::Add(LONG channel, LONG position, LONG block, LONG kind, COLOR
 void CommentStore::AddStored(CommentRecord record)
 {
     // After every comment at the same or an earlier point: equal points keep the order of adding.
-    const auto at = std::upper_bound(comments_.begin(), comments_.end(), record,
-                                     [](const CommentRecord& r, const Comment* c) {
-                                         const CommentRecord& o = c->Record();
-                                         return std::pair(r.block, r.position) < std::pair(o.block, o.position);
-                                     });
+    const auto before = [](const CommentRecord& r, const Comment* c) {
+        const CommentRecord& o = c->Record();
+        return std::pair(r.block, r.position) < std::pair(o.block, o.position);
+    };
+    // An analysis adds its comments in order: most go after the last one, found without a search (whose
+    // steps would each visit another comment in memory).
+    const auto at = comments_.empty() || !before(record, comments_.back())
+                        ? comments_.end()
+                        : std::upper_bound(comments_.begin(), comments_.end(), record, before);
     auto* comment = new Comment(std::move(record), *this);
     comment->AddRef();
     comments_.insert(at, comment);
@@ -268,6 +272,12 @@ std::vector<CommentRecord> CommentStore::List() const
     for (const Comment* comment : comments_)
         list.push_back(comment->Record());
     return list;
+}
+
+void CommentStore::ForEach(const std::function<void(const CommentRecord&)>& visit) const
+{
+    for (const Comment* comment : comments_)
+        visit(comment->Record());
 }
 
 void CommentStore::Changed()

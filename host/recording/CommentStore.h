@@ -86,6 +86,8 @@ public:
 
     // Every comment in order.
     std::vector<CommentRecord> List() const;
+    // Calls visit with every comment in order, without copying them.
+    void ForEach(const std::function<void(const CommentRecord&)>& visit) const;
     std::size_t Count() const noexcept { return comments_.size(); }
     ULONG RedrawCount() const noexcept { return redraws_; }
     ULONG BatchDepth() const noexcept { return batchDepth_; }

@@ -134,16 +134,48 @@ EcgGenerator::EcgGenerator(EcgGeneratorOptions options) : options_(std::move(opt
     }
 }
 
-GeneratedEcg EcgGenerator::Generate() const
+namespace {
+
+// What every beat draws, worked out once from the options: the samples of each wave around the R sample
+// and their shape values, the amplitudes per lead, and the beats' R samples per block.
+struct EcgPlan {
+    EcgGeneratorOptions options;
+    std::vector<EcgLead> leads;
+    std::vector<std::array<double, 5>> amplitude; // [lead][wave]
+    std::array<bool, 5> present{};
+    std::array<std::int64_t, 5> waveFirst{};
+    std::array<std::int64_t, 5> waveLast{};
+    std::array<std::vector<double>, 5> waveShape;
+    std::int64_t supportFirst = 0;
+    std::int64_t supportLast = 0;
+    struct BlockPlan {
+        std::int64_t n = 0;
+        double start = 0.0; // seconds from the recording's start
+        std::vector<std::int64_t> rSamples; // in time order
+    };
+    std::vector<BlockPlan> blocks;
+    std::vector<EcgBeatTruth> beats;
+
+    // Sums the waves of the block's beats for lead l over samples c0 .. c1 into sum (c1 - c0 values, from 0):
+    // each sample gets its beats' waves in beat order, wave by wave.
+    void SumWaves(const BlockPlan& block, std::size_t l, std::int64_t c0, std::int64_t c1, double* sum) const;
+    // The sample's value without noise from its summed waves.
+    double Value(const BlockPlan& block, std::int64_t i, double waves) const;
+};
+
+enum { P, Q, R, S, T };
+
+std::shared_ptr<EcgPlan> MakePlan(const EcgGeneratorOptions& o)
 {
-    const auto& o = options_;
+    auto plan = std::make_shared<EcgPlan>();
+    plan->options = o;
     const double fs = o.sampleRate;
     const std::array<const EcgWave*, 5> waves = {&o.p, &o.q, &o.r, &o.s, &o.t};
-    enum { P, Q, R, S, T };
 
-    std::vector<EcgLead> leads = o.leads.empty() ? std::vector<EcgLead>(1) : o.leads;
-    // amplitude[lead][wave]
-    std::vector<std::array<double, 5>> amplitude(leads.size());
+    plan->leads = o.leads.empty() ? std::vector<EcgLead>(1) : o.leads;
+    const auto& leads = plan->leads;
+    auto& amplitude = plan->amplitude;
+    amplitude.resize(leads.size());
     for (std::size_t l = 0; l < leads.size(); ++l) {
         const auto& lead = leads[l];
         if (lead.ownAmplitudes) {
@@ -155,7 +187,7 @@ GeneratedEcg EcgGenerator::Generate() const
         }
     }
     // A wave is drawn when it has a width and some lead gives it an amplitude.
-    std::array<bool, 5> present{};
+    auto& present = plan->present;
     for (int w = 0; w < 5; ++w) {
         present[w] = waves[w]->width > 0.0 &&
                      std::any_of(amplitude.begin(), amplitude.end(), [&](const auto& a) { return a[w] != 0.0; });
@@ -173,6 +205,18 @@ GeneratedEcg EcgGenerator::Generate() const
             qrsEnd = std::max(qrsEnd, End(*waves[w]));
         }
     }
+    // The sample offsets of each wave around its R sample; every beat draws the same samples of each wave,
+    // so the shape values are computed once.
+    for (int w = 0; w < 5; ++w) {
+        plan->waveFirst[w] = static_cast<std::int64_t>(std::ceil(Onset(*waves[w]) * fs - 1e-9));
+        plan->waveLast[w] = static_cast<std::int64_t>(std::floor(End(*waves[w]) * fs + 1e-9));
+        if (!present[w])
+            continue;
+        for (std::int64_t k = plan->waveFirst[w]; k <= plan->waveLast[w]; ++k)
+            plan->waveShape[w].push_back(Shape(*waves[w], o.shape, static_cast<double>(k) / fs));
+        plan->supportFirst = std::min(plan->supportFirst, plan->waveFirst[w]);
+        plan->supportLast = std::max(plan->supportLast, plan->waveLast[w]);
+    }
 
     std::vector<double> durations = o.blockDurations;
     if (durations.empty())
@@ -181,7 +225,6 @@ GeneratedEcg EcgGenerator::Generate() const
     const double meanRR = 60.0 / o.heartRate;
     const double firstBeat = o.firstBeat >= 0.0 ? o.firstBeat : std::max(meanRR / 2.0, -earliest + 1.0 / fs);
     std::mt19937_64 rrEngine(o.seed);
-    std::mt19937_64 noiseEngine(o.seed ^ 0x9E3779B97F4A7C15ull);
     auto nextRR = [&] {
         if (o.rrVariation == 0.0)
             return meanRR;
@@ -190,27 +233,12 @@ GeneratedEcg EcgGenerator::Generate() const
         return std::max(meanRR * (1.0 + o.rrVariation * x), 0.1 * meanRR);
     };
 
-    GeneratedEcg result;
-    result.recording.name = o.name;
     double blockStart = 0.0;
     for (std::size_t b = 0; b < durations.size(); ++b) {
-        const auto n = static_cast<std::int64_t>(std::llround(durations[b] * fs));
-        Block block;
-        block.sampleInterval = 1.0 / fs;
-        block.startTime = blockStart;
-        block.channels.resize(leads.size());
-        for (std::size_t l = 0; l < leads.size(); ++l) {
-            Channel& ch = block.channels[l];
-            ch.title = !leads[l].title.empty() ? leads[l].title
-                       : leads.size() == 1   ? std::wstring(L"ECG")
-                                             : L"ECG " + std::to_wstring(l + 1);
-            ch.units = o.units;
-            // Filled a chunk at a time below, while the chunk is in the cache.
-            ch.samples.reserve(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
-        }
-
-        // The beats of the block: their R samples, in time order.
-        std::vector<std::int64_t> rSamples;
+        EcgPlan::BlockPlan block;
+        block.n = static_cast<std::int64_t>(std::llround(durations[b] * fs));
+        block.start = blockStart;
+        const std::int64_t n = block.n;
         double rTime = firstBeat;
         while (true) {
             const std::int64_t rs = std::llround(rTime * fs);
@@ -229,36 +257,126 @@ GeneratedEcg EcgGenerator::Generate() const
                 truth.qrsEnd = r + qrsEnd;
                 truth.tPeak = present[T] ? r + o.t.peak : kNaN;
                 truth.tEnd = present[T] ? r + End(o.t) : kNaN;
-                result.beats.push_back(truth);
-                rSamples.push_back(rs);
+                plan->beats.push_back(truth);
+                block.rSamples.push_back(rs);
             }
             rTime += nextRR();
         }
+        plan->blocks.push_back(std::move(block));
+        blockStart += static_cast<double>(n) / fs + o.blockGap;
+    }
+    return plan;
+}
 
-        // The sample offsets of each wave around its R sample.
-        std::array<std::int64_t, 5> waveFirst{};
-        std::array<std::int64_t, 5> waveLast{};
+void EcgPlan::SumWaves(const BlockPlan& block, std::size_t l, std::int64_t c0, std::int64_t c1, double* sum) const
+{
+    std::fill(sum, sum + (c1 - c0), 0.0);
+    const auto& r = block.rSamples;
+    // The first beat whose support reaches c0.
+    auto j = static_cast<std::size_t>(
+        std::lower_bound(r.begin(), r.end(), c0, [&](std::int64_t rs, std::int64_t at) { return rs + supportLast < at; }) -
+        r.begin());
+    for (; j < r.size() && r[j] + supportFirst < c1; ++j) {
+        const std::int64_t rs = r[j];
         for (int w = 0; w < 5; ++w) {
-            waveFirst[w] = static_cast<std::int64_t>(std::ceil(Onset(*waves[w]) * fs - 1e-9));
-            waveLast[w] = static_cast<std::int64_t>(std::floor(End(*waves[w]) * fs + 1e-9));
-        }
-        // Every beat draws the same samples of each wave: the shape values are computed once per block.
-        std::array<std::vector<double>, 5> waveShape;
-        for (int w = 0; w < 5; ++w)
-            if (present[w])
-                for (std::int64_t k = waveFirst[w]; k <= waveLast[w]; ++k)
-                    waveShape[w].push_back(Shape(*waves[w], o.shape, static_cast<double>(k) / fs));
-        std::int64_t supportFirst = 0;
-        std::int64_t supportLast = 0;
-        for (int w = 0; w < 5; ++w)
-            if (present[w]) {
-                supportFirst = std::min(supportFirst, waveFirst[w]);
-                supportLast = std::max(supportLast, waveLast[w]);
+            if (!present[w])
+                continue;
+            const std::int64_t first = std::max(waveFirst[w], c0 - rs);
+            const std::int64_t last = std::min(waveLast[w], c1 - 1 - rs);
+            const double a = amplitude[l][w];
+            for (std::int64_t k = first; k <= last; ++k) {
+                const std::int64_t i = rs + k;
+                if (i < 0 || i >= block.n)
+                    continue;
+                sum[i - c0] += a * waveShape[w][static_cast<std::size_t>(k - waveFirst[w])];
             }
+        }
+    }
+}
+
+double EcgPlan::Value(const BlockPlan& block, std::int64_t i, double waves) const
+{
+    const auto& o = options;
+    double v = o.baseline + waves;
+    if (o.wanderAmplitude > 0.0)
+        v += o.wanderAmplitude *
+             std::sin(2.0 * std::numbers::pi * o.wanderFrequency * (block.start + static_cast<double>(i) / o.sampleRate));
+    return v;
+}
+
+// One lead of one block, computed a chunk at a time as it is read (recordings without noise).
+class GeneratedSignal final : public OnDemandSignal {
+public:
+    GeneratedSignal(std::shared_ptr<const EcgPlan> plan, std::size_t block, std::size_t lead,
+                    std::shared_ptr<SampleCache> cache)
+        : OnDemandSignal(plan->blocks[block].n, std::move(cache)), plan_(std::move(plan)), block_(block), lead_(lead)
+    {
+    }
+
+    const std::filesystem::path& Path() const override
+    {
+        static const std::filesystem::path none;
+        return none;
+    }
+    bool WorthMakingAhead() const override { return true; }
+
+private:
+    bool Make(std::int64_t first, std::int64_t count, float* dst) const override
+    {
+        // Each sample's sum is its own: summing a piece at a time gives the same values as the whole block.
+        constexpr std::int64_t kPiece = 4096;
+        const EcgPlan::BlockPlan& block = plan_->blocks[block_];
+        std::array<double, kPiece> sum;
+        for (std::int64_t p0 = first; p0 < first + count; p0 += kPiece) {
+            const std::int64_t p1 = std::min(first + count, p0 + kPiece);
+            plan_->SumWaves(block, lead_, p0, p1, sum.data());
+            for (std::int64_t i = p0; i < p1; ++i)
+                dst[i - first] = static_cast<float>(plan_->Value(block, i, sum[static_cast<std::size_t>(i - p0)]));
+        }
+        return true;
+    }
+
+    std::shared_ptr<const EcgPlan> plan_;
+    std::size_t block_;
+    std::size_t lead_;
+};
+
+GeneratedEcg Build(const EcgGeneratorOptions& o, bool onDemand)
+{
+    const std::shared_ptr<const EcgPlan> plan = MakePlan(o);
+    const auto& leads = plan->leads;
+    const double fs = o.sampleRate;
+    const bool noisy = o.noiseAmplitude > 0.0;
+    onDemand = onDemand && !noisy;
+    const auto cache = onDemand ? std::make_shared<SampleCache>(kRecordingCacheChunks) : nullptr;
+    std::mt19937_64 noiseEngine(o.seed ^ 0x9E3779B97F4A7C15ull);
+
+    GeneratedEcg result;
+    result.recording.name = o.name;
+    result.beats = plan->beats;
+    for (std::size_t b = 0; b < plan->blocks.size(); ++b) {
+        const EcgPlan::BlockPlan& plannedBlock = plan->blocks[b];
+        const std::int64_t n = plannedBlock.n;
+        Block block;
+        block.sampleInterval = 1.0 / fs;
+        block.startTime = plannedBlock.start;
+        block.channels.resize(leads.size());
+        for (std::size_t l = 0; l < leads.size(); ++l) {
+            Channel& ch = block.channels[l];
+            ch.title = !leads[l].title.empty() ? leads[l].title
+                       : leads.size() == 1   ? std::wstring(L"ECG")
+                                             : L"ECG " + std::to_wstring(l + 1);
+            ch.units = o.units;
+            if (onDemand)
+                ch.stored = std::make_shared<const GeneratedSignal>(plan, b, l, cache);
+        }
+        if (onDemand) {
+            result.recording.blocks.push_back(std::move(block));
+            continue;
+        }
 
         // Noise is drawn lead after lead over the whole block: each lead's engine starts where the draws of
         // the leads before it end.
-        const bool noisy = o.noiseAmplitude > 0.0;
         std::vector<std::mt19937_64> leadNoise;
         if (noisy) {
             for (std::size_t l = 0; l < leads.size(); ++l) {
@@ -266,45 +384,19 @@ GeneratedEcg EcgGenerator::Generate() const
                 noiseEngine.discard(static_cast<unsigned long long>(std::max<std::int64_t>(n, 0)));
             }
         }
-
-        // Waves are summed in double per sample, a chunk of the block at a time, so that only the chunk is
-        // held in double; each sample gets its beats' waves in the same order as a whole-block sum would.
+        for (std::size_t l = 0; l < leads.size(); ++l)
+            block.channels[l].samples.resize(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
+        // Waves are summed in double a chunk of the block at a time, so that only the chunk is held in double.
         constexpr std::int64_t kChunk = 1 << 16;
-        std::vector<std::vector<double>> sum(leads.size());
-        std::size_t firstBeatOfChunk = 0;
+        std::vector<double> sum;
         for (std::int64_t c0 = 0; c0 < n; c0 += kChunk) {
             const std::int64_t c1 = std::min(n, c0 + kChunk);
-            for (auto& lead : sum)
-                lead.assign(static_cast<std::size_t>(c1 - c0), 0.0);
-            while (firstBeatOfChunk < rSamples.size() && rSamples[firstBeatOfChunk] + supportLast < c0)
-                ++firstBeatOfChunk;
-            for (std::size_t j = firstBeatOfChunk; j < rSamples.size() && rSamples[j] + supportFirst < c1; ++j) {
-                const std::int64_t rs = rSamples[j];
-                for (int w = 0; w < 5; ++w) {
-                    if (!present[w])
-                        continue;
-                    const std::int64_t first = std::max(waveFirst[w], c0 - rs);
-                    const std::int64_t last = std::min(waveLast[w], c1 - 1 - rs);
-                    for (std::int64_t k = first; k <= last; ++k) {
-                        const std::int64_t i = rs + k;
-                        if (i < 0 || i >= n)
-                            continue;
-                        const double v = waveShape[w][static_cast<std::size_t>(k - waveFirst[w])];
-                        for (std::size_t l = 0; l < leads.size(); ++l)
-                            sum[l][static_cast<std::size_t>(i - c0)] += amplitude[l][w] * v;
-                    }
-                }
-            }
+            sum.resize(static_cast<std::size_t>(c1 - c0));
             for (std::size_t l = 0; l < leads.size(); ++l) {
-                std::vector<float>& samples = block.channels[l].samples;
-                samples.resize(static_cast<std::size_t>(c1));
-                float* out = samples.data();
-                const double* s = sum[l].data();
+                plan->SumWaves(plannedBlock, l, c0, c1, sum.data());
+                float* out = block.channels[l].samples.data();
                 for (std::int64_t i = c0; i < c1; ++i) {
-                    double v = o.baseline + s[i - c0];
-                    if (o.wanderAmplitude > 0.0)
-                        v += o.wanderAmplitude * std::sin(2.0 * std::numbers::pi * o.wanderFrequency *
-                                                          (blockStart + static_cast<double>(i) / fs));
+                    double v = plan->Value(plannedBlock, i, sum[static_cast<std::size_t>(i - c0)]);
                     if (noisy)
                         v += o.noiseAmplitude * (2.0 * Uniform01(leadNoise[l]) - 1.0);
                     out[i] = static_cast<float>(v);
@@ -312,9 +404,14 @@ GeneratedEcg EcgGenerator::Generate() const
             }
         }
         result.recording.blocks.push_back(std::move(block));
-        blockStart += static_cast<double>(n) / fs + o.blockGap;
     }
     return result;
 }
+
+} // namespace
+
+GeneratedEcg EcgGenerator::Generate() const { return Build(options_, false); }
+
+GeneratedEcg EcgGenerator::GenerateOnDemand() const { return Build(options_, true); }
 
 } // namespace hostrec

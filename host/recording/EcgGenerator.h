@@ -94,7 +94,12 @@ public:
 
     const EcgGeneratorOptions& Options() const { return options_; }
 
+    // The recording with its samples in memory.
     GeneratedEcg Generate() const;
+    // The same recording whose channels compute their samples a chunk at a time as they are read, into a
+    // small cache, so that its memory does not grow with its length. A recording with noise is made in
+    // memory as by Generate (its noise is drawn in one sequence over each block).
+    GeneratedEcg GenerateOnDemand() const;
 
 private:
     EcgGeneratorOptions options_;

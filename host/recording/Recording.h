@@ -27,8 +27,9 @@ struct Channel {
     std::wstring units;
     Calibration calibration;
     std::vector<float> samples; // the samples held in memory; empty while `stored` is set
-    // The samples on file, read on demand; set by the WFDB reader, dropped when the samples are edited.
-    std::shared_ptr<const StoredSignal> stored{};
+    // The samples made on demand (read from a file, or computed); set by the WFDB reader and the generator,
+    // dropped when the samples are edited.
+    std::shared_ptr<const OnDemandSignal> stored{};
 
     std::size_t SampleCount() const { return stored ? static_cast<std::size_t>(stored->Length()) : samples.size(); }
     // Copies samples first .. first + count to out; false when they lie outside the channel or the file

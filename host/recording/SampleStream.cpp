@@ -51,7 +51,7 @@ const Channel* SampleStream::Samples() const
     return &block.channels[channel_];
 }
 
-std::shared_ptr<const StoredSignal> SampleStream::FixedSamples() const
+std::shared_ptr<const OnDemandSignal> SampleStream::FixedSamples() const
 {
     const Channel* samples = Samples();
     if (samples == nullptr || !samples->stored || recording_->blocks[block_].open || limit_ < samples->SampleCount())

@@ -36,10 +36,10 @@ public:
     // ISampleSeek64
     STDMETHODIMP Seek(LONGLONG position) override;
 
-    // The channel's samples on file when the reader's block is closed and the reader reaches the channel's
+    // The channel's samples made on demand (on file, or computed) when the reader's block is closed and the reader reaches the channel's
     // end: samples that appends and edits never change in place (an edit replaces them with a copy), so
     // another thread may read them while the recording changes. Null otherwise.
-    std::shared_ptr<const StoredSignal> FixedSamples() const;
+    std::shared_ptr<const OnDemandSignal> FixedSamples() const;
 
 private:
     SampleStream(std::shared_ptr<const Recording> recording, std::size_t block, std::size_t channel,

@@ -158,20 +158,24 @@ std::uint64_t NextSignalId()
 
 } // namespace
 
-StoredSignal::StoredSignal(std::shared_ptr<const SignalFile> file, const SignalLayout& layout, std::int64_t available,
-                           std::int64_t length, std::shared_ptr<SampleCache> cache)
-    : file_(std::move(file)), layout_(layout), available_(available), length_(length), cache_(std::move(cache)),
-      id_(NextSignalId())
+OnDemandSignal::OnDemandSignal(std::int64_t length, std::shared_ptr<SampleCache> cache)
+    : length_(length), cache_(std::move(cache)), id_(NextSignalId())
 {
 }
 
-bool StoredSignal::Fetch(std::int64_t first, std::int64_t count, std::vector<unsigned char>& bytes,
+StoredSignal::StoredSignal(std::shared_ptr<const SignalFile> file, const SignalLayout& layout, std::int64_t available,
+                           std::int64_t length, std::shared_ptr<SampleCache> cache)
+    : OnDemandSignal(length, std::move(cache)), file_(std::move(file)), layout_(layout), available_(available)
+{
+}
+
+bool StoredSignal::Fetch(std::int64_t first, std::int64_t count, UninitialisedBuffer<unsigned char>& bytes,
                          std::int64_t& base) const
 {
     const std::int64_t lo = FirstInFile(first);
     const std::int64_t hi = std::min(FirstInFile(first + count - 1), available_ - 1);
     base = lo;
-    bytes.clear();
+    bytes.Resize(0);
     if (hi < lo)
         return true;
     std::int64_t from = 0;
@@ -185,7 +189,7 @@ bool StoredSignal::Fetch(std::int64_t first, std::int64_t count, std::vector<uns
         break;
     default: from = lo; to = hi + 1; break;
     }
-    bytes.resize(static_cast<std::size_t>(to - from));
+    bytes.Resize(static_cast<std::size_t>(to - from));
     return file_->ReadAt(layout_.byteOffset + from, bytes.size(), bytes.data());
 }
 
@@ -206,9 +210,9 @@ const std::vector<float>& StoredSignal::Table() const
     return table_;
 }
 
-bool StoredSignal::Decode(std::int64_t first, std::int64_t count, float* dst) const
+bool StoredSignal::Make(std::int64_t first, std::int64_t count, float* dst) const
 {
-    std::vector<unsigned char> bytes;
+    UninitialisedBuffer<unsigned char> bytes;
     std::int64_t base = 0;
     if (!Fetch(first, count, bytes, base))
         return false;
@@ -219,20 +223,20 @@ bool StoredSignal::Decode(std::int64_t first, std::int64_t count, float* dst) co
     return true;
 }
 
-SampleCache::Chunk StoredSignal::ChunkAt(std::int64_t chunk) const
+SampleCache::Chunk OnDemandSignal::ChunkAt(std::int64_t chunk) const
 {
     if (SampleCache::Chunk found = cache_->Find(id_, chunk))
         return found;
     const std::int64_t first = chunk * kChunkFrames;
-    auto samples = std::make_shared<std::vector<float>>(
+    auto samples = std::make_shared<UninitialisedBuffer<float>>(
         static_cast<std::size_t>(std::min(kChunkFrames, length_ - first)));
-    if (!Decode(first, static_cast<std::int64_t>(samples->size()), samples->data()))
+    if (!Make(first, static_cast<std::int64_t>(samples->size()), samples->data()))
         return nullptr;
     cache_->Put(id_, chunk, samples);
     return samples;
 }
 
-bool StoredSignal::Read(std::int64_t first, std::size_t count, float* out) const
+bool OnDemandSignal::Read(std::int64_t first, std::size_t count, float* out) const
 {
     if (first < 0 || first > length_ || static_cast<std::int64_t>(count) > length_ - first)
         return false;
@@ -254,7 +258,7 @@ bool StoredSignal::Read(std::int64_t first, std::size_t count, float* out) const
 
 std::optional<unsigned> StoredSignal::RawSum(std::int64_t from, std::int64_t to) const
 {
-    std::vector<unsigned char> bytes;
+    UninitialisedBuffer<unsigned char> bytes;
     unsigned sum = 0;
     for (std::int64_t at = from; at < to; at += kChunkFrames) {
         const std::int64_t n = std::min(kChunkFrames, to - at);
@@ -271,7 +275,7 @@ std::vector<std::optional<int>> Checksums(const std::vector<const StoredSignal*>
 {
     // Sums of 16-bit values add up in any order: every signal is cut into pieces of whole chunks, summed
     // on a few worker threads that only read the files.
-    constexpr std::int64_t kPieceFrames = 16 * StoredSignal::kChunkFrames;
+    constexpr std::int64_t kPieceFrames = 2 * StoredSignal::kChunkFrames;
     struct Piece {
         std::size_t signal;
         std::int64_t from, to;

@@ -63,10 +63,42 @@ private:
     std::int64_t size_ = 0;
 };
 
-// Decoded chunks of the signals of a recording, the least recently used dropped first.
+// A buffer whose elements are not cleared when it is made or grows: what it holds is written before it is
+// read.
+template <class T>
+class UninitialisedBuffer {
+public:
+    UninitialisedBuffer() = default;
+    explicit UninitialisedBuffer(std::size_t size) { Resize(size); }
+
+    void Resize(std::size_t size)
+    {
+        if (size > capacity_) {
+            values_ = std::make_unique_for_overwrite<T[]>(size);
+            capacity_ = size;
+        }
+        size_ = size;
+    }
+    T* data() { return values_.get(); }
+    const T* data() const { return values_.get(); }
+    std::size_t size() const { return size_; }
+
+private:
+    std::unique_ptr<T[]> values_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// Chunks a recording's cache keeps (12.6 MB): enough for the readers of an analysis at a few places of
+// several channels. On long recordings the detector's beat windows are read up to about 40 chunks behind
+// the filter's worker (which runs up to 8 chunks ahead of the detector's scan): with this many, a chunk is
+// made once.
+inline constexpr std::size_t kRecordingCacheChunks = 48;
+
+// Chunks of the signals of a recording made on demand, the least recently used dropped first.
 class SampleCache {
 public:
-    using Chunk = std::shared_ptr<const std::vector<float>>;
+    using Chunk = std::shared_ptr<const UninitialisedBuffer<float>>;
 
     explicit SampleCache(std::size_t maxChunks) : maxChunks_(maxChunks) {}
 
@@ -88,22 +120,53 @@ private:
     std::uint64_t bytes_ = 0;
 };
 
-// One signal of a file, `length` samples long.
-class StoredSignal {
+// Samples of one channel that are not held in memory but made a chunk at a time when read (decoded from a
+// file or computed) and kept in a cache shared by the channels of a recording. They never change in place,
+// so they may be read from several threads at once.
+class OnDemandSignal {
 public:
-    // Frames decoded at a time.
+    // Frames made at a time.
     static constexpr std::int64_t kChunkFrames = 65536;
 
+    OnDemandSignal(std::int64_t length, std::shared_ptr<SampleCache> cache);
+    OnDemandSignal(const OnDemandSignal&) = delete;
+    OnDemandSignal& operator=(const OnDemandSignal&) = delete;
+    virtual ~OnDemandSignal() = default;
+
+    std::int64_t Length() const { return length_; }
+    const std::shared_ptr<SampleCache>& Cache() const { return cache_; }
+    // The file the samples come from; empty for computed samples.
+    virtual const std::filesystem::path& Path() const = 0;
+    // Whether a chunk costs enough to make that a helper thread should make it ahead of a reader:
+    // computing samples does; decoding a file takes less than moving the chunk between processor caches.
+    virtual bool WorthMakingAhead() const { return false; }
+
+    // Copies samples first .. first + count (within the length) to out; false when they cannot be had.
+    bool Read(std::int64_t first, std::size_t count, float* out) const;
+    // Makes the chunk (its samples from chunk x kChunkFrames) into the cache unless it is there; false when
+    // it cannot be had.
+    bool MakeChunk(std::int64_t chunk) const { return ChunkAt(chunk) != nullptr; }
+
+protected:
+    // Makes samples first .. first + count (within the length) into dst; false when they cannot be had.
+    virtual bool Make(std::int64_t first, std::int64_t count, float* dst) const = 0;
+
+private:
+    SampleCache::Chunk ChunkAt(std::int64_t chunk) const;
+
+    std::int64_t length_;
+    std::shared_ptr<SampleCache> cache_;
+    std::uint64_t id_; // the signal's key in the cache
+};
+
+// One signal of a file, `length` samples long.
+class StoredSignal final : public OnDemandSignal {
+public:
     // `available` whole interleaved samples lie after the signal's byte offset in the file.
     StoredSignal(std::shared_ptr<const SignalFile> file, const SignalLayout& layout, std::int64_t available,
                  std::int64_t length, std::shared_ptr<SampleCache> cache);
 
-    std::int64_t Length() const { return length_; }
-    const std::filesystem::path& Path() const { return file_->Path(); }
-    const std::shared_ptr<SampleCache>& Cache() const { return cache_; }
-
-    // Copies samples first .. first + count (within the length) to out; false when the file cannot give them.
-    bool Read(std::int64_t first, std::size_t count, float* out) const;
+    const std::filesystem::path& Path() const override { return file_->Path(); }
 
     // The sum of the raw values of samples from .. to, read without the cache; nothing when the file cannot
     // give them.
@@ -112,21 +175,18 @@ public:
 private:
     // Reads the bytes that hold samples first .. first + count; base is the interleaved sample they start
     // at. False on a failed read.
-    bool Fetch(std::int64_t first, std::int64_t count, std::vector<unsigned char>& bytes, std::int64_t& base) const;
+    bool Fetch(std::int64_t first, std::int64_t count, UninitialisedBuffer<unsigned char>& bytes,
+               std::int64_t& base) const;
     // The interleaved sample in the file of the signal's sample `first`.
     std::int64_t FirstInFile(std::int64_t first) const;
     // Every raw value in units, from the format's lowest.
     const std::vector<float>& Table() const;
     // Decodes samples first .. first + count into dst; false on a failed read.
-    bool Decode(std::int64_t first, std::int64_t count, float* dst) const;
-    SampleCache::Chunk ChunkAt(std::int64_t chunk) const;
+    bool Make(std::int64_t first, std::int64_t count, float* dst) const override;
 
     std::shared_ptr<const SignalFile> file_;
     SignalLayout layout_;
     std::int64_t available_;
-    std::int64_t length_;
-    std::shared_ptr<SampleCache> cache_;
-    std::uint64_t id_; // the signal's key in the cache
     mutable std::once_flag tableMade_;
     mutable std::vector<float> table_;
 };

@@ -436,7 +436,7 @@ public:
           files_(options.filesRead)
     {
         if (options.samplesOnDemand && !readFile_)
-            cache_ = std::make_shared<SampleCache>(kCachedChunks);
+            cache_ = std::make_shared<SampleCache>(kRecordingCacheChunks);
         if (!readFile_) {
             const std::uint64_t limit = limit_;
             readFile_ = [limit](const fs::path& path) { return ReadRecordingFile(path, limit); };
@@ -484,8 +484,6 @@ private:
     std::vector<fs::path>* files_;
     // Decoded chunks of the record's signals when they are read on demand; null when read into memory.
     std::shared_ptr<SampleCache> cache_;
-    // Chunks kept: enough for the readers of an analysis at a few places of several channels.
-    static constexpr std::size_t kCachedChunks = 24;
 };
 
 // Reads the signals of a single-segment record into one block; `headerPath` names its header for errors.
@@ -614,6 +612,7 @@ Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath
                                                                 std::to_string(*signals[i].checksum));
     };
     std::vector<std::size_t> toCheck; // signals read on demand whose checksum the header gives
+    std::vector<const StoredSignal*> storedToCheck; // and their samples
     Block block;
     block.sampleInterval = 1.0 / header.samplingFrequency;
     block.channels.resize(signals.size());
@@ -632,9 +631,12 @@ Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath
             const SignalLayout layout = LayoutOf(info, groups[g].count, j);
             const bool checked = info.checksum && *info.checksum != 0 && header.sampleCount > 0;
             if (OnDemand()) {
-                channel.stored = std::make_shared<const StoredSignal>(l.file, layout, available, length, cache_);
-                if (checked)
+                auto stored = std::make_shared<const StoredSignal>(l.file, layout, available, length, cache_);
+                if (checked) {
                     toCheck.push_back(i);
+                    storedToCheck.push_back(stored.get());
+                }
+                channel.stored = std::move(stored);
                 continue;
             }
             const auto* data = reinterpret_cast<const unsigned char*>(l.data.data()) + info.byteOffset;
@@ -647,13 +649,10 @@ Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath
         }
     }
     // Signals read on demand are summed in one pass over their files, on worker threads.
-    std::vector<const StoredSignal*> stored;
-    for (std::size_t i : toCheck)
-        stored.push_back(block.channels[i].stored.get());
-    const std::vector<std::optional<int>> sums = Checksums(stored);
+    const std::vector<std::optional<int>> sums = Checksums(storedToCheck);
     for (std::size_t k = 0; k < toCheck.size(); ++k) {
         if (!sums[k])
-            throw RecordingError(stored[k]->Path(), SignalName(signals, toCheck[k]) +
+            throw RecordingError(storedToCheck[k]->Path(), SignalName(signals, toCheck[k]) +
                                                         " cannot be read: the file changed while it was being read");
         CheckSum(toCheck[k], *sums[k]);
     }

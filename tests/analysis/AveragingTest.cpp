@@ -357,6 +357,56 @@ TEST(Averaging, ClosedAverageHoldsMeanExtremesTimeAndSeries)
     EXPECT_EQ(analyser.WaveformRange().max, *high);
 }
 
+// The window extremes are those of the first smallest and the last largest sample in order, also where a
+// NaN or the sign of a zero decides: 40 samples 1 .. 5 repeating, with the changes below.
+TEST(Averaging, WindowExtremesFollowTheSamplesInOrder)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* label;
+        std::vector<std::pair<size_t, float>> changes;
+        float min, max; // as the average keeps them
+        bool minNegative, maxNegative;
+    } cases[] = {
+        {"plain", {}, 1.0f, 5.0f, false, false},
+        // A NaN in the middle is passed over; as the last sample it is the last largest, which the
+        // average's running maximum (from -FLT_MAX) does not take.
+        {"NaN inside", {{17, nan}}, 1.0f, 5.0f, false, false},
+        {"NaN last", {{39, nan}}, 1.0f, -FLT_MAX, false, true},
+        // -0 before +0: the first smallest is -0.
+        {"zeros, -0 first", {{3, -0.0f}, {10, 0.0f}}, 0.0f, 5.0f, true, false},
+        {"zeros, +0 first", {{3, 0.0f}, {10, -0.0f}}, 0.0f, 5.0f, false, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> window(40);
+        for (size_t i = 0; i < window.size(); ++i)
+            window[i] = 1.0f + static_cast<float>(i % 5);
+        for (const auto& [at, value] : c.changes)
+            window[at] = value;
+        FakeDocument document;
+        BeatAnalyser analyser(&document);
+        BeatMetrics beat;
+        beat.beatClass = BeatMetrics::RejectedActivityNoise;
+        analyser.AddBeat(beat, 1, AveragingMode::ByBeats, window, 10.0);
+        const AveragedBeat& a = analyser.GetAverage(0);
+        EXPECT_EQ(a.windowMin, c.min) << c.label;
+        EXPECT_EQ(a.windowMax, c.max) << c.label;
+        EXPECT_EQ(std::signbit(a.windowMin), c.minNegative) << c.label;
+        EXPECT_EQ(std::signbit(a.windowMax), c.maxNegative) << c.label;
+    }
+    // Negative samples with zeros as the largest: +0 then -0, the last largest is -0.
+    std::vector<float> negative(40, -2.0f);
+    negative[5] = 0.0f;
+    negative[20] = -0.0f;
+    FakeDocument document;
+    BeatAnalyser analyser(&document);
+    BeatMetrics beat;
+    beat.beatClass = BeatMetrics::RejectedActivityNoise;
+    analyser.AddBeat(beat, 1, AveragingMode::ByBeats, negative, 10.0);
+    EXPECT_EQ(analyser.GetAverage(0).windowMax, 0.0f);
+    EXPECT_TRUE(std::signbit(analyser.GetAverage(0).windowMax));
+}
+
 TEST(Averaging, AllRejectedGroupHasNoWaveformPointsOrIntervals)
 {
     FakeDocument document;

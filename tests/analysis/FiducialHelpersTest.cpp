@@ -26,6 +26,9 @@ TEST(FiducialCentredMeanTest, GrowsFromTheStartSlidesCentredAndShrinksAtTheEnd)
     EXPECT_EQ(CentredMean(x, 5), expected);
     // An even length is made odd.
     EXPECT_EQ(CentredMean(x, 4), expected);
+    // A window as long as the input: no sliding part, the window reaches the end as soon as it is centred
+    // and then shrinks: 1, 5 / 2, 20 / 5, [1..4] 19 / 4, [2..4] 15 / 3.
+    EXPECT_EQ(CentredMean(Seq{1, 4, 2, 8, 5}, 4), (Seq{1.0f, 2.5f, 4.0f, 4.75f, 5.0f}));
 }
 
 TEST(FiducialCentredMeanTest, ShortInputsAndUnitLengthAreReturnedUnchanged)

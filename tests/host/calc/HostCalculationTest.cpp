@@ -7,11 +7,14 @@
 #include "host/calc/ExpressionParser.h"
 #include "host/calc/HostCalcClass.h"
 #include "host/calc/HostCalculation.h"
+#include "host/recording/EcgGenerator.h"
+#include "host/recording/SampleStream.h"
 #include "platform/win32/CodePage.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -236,6 +239,41 @@ TEST_F(HostCalculationTest, ReadsTheFilteredBlockFromItsStart)
     EXPECT_EQ(input->References(), 1u);
     EXPECT_EQ(output->Read(32, chunk, &read), E_UNEXPECTED);
     EXPECT_EQ(ErrorText(calculation.Get()), "the calculation has not begun");
+}
+
+// A generated recording whose samples are made on demand is filtered ahead on the worker, which makes the
+// samples it reads while the reader's thread reads others of the same channel, with the output of the
+// recording held in memory.
+TEST_F(HostCalculationTest, FiltersAGeneratedRecordingMadeOnDemandAsInMemory)
+{
+    hostrec::EcgGeneratorOptions options = hostrec::EcgGeneratorOptions::Human();
+    options.duration = 400.0; // 200000 samples: several of the store's chunks
+    options.wanderAmplitude = 0.1;
+    const auto filtered = [&](const hostrec::GeneratedEcg& ecg) {
+        auto recording = std::make_shared<hostrec::Recording>(ecg.recording);
+        COMPtr<ISampleStream> input;
+        EXPECT_EQ(hostrec::SampleStream::Open(recording, 0, 0, 0, -1, input.ReleaseAndGetAddressOf()), S_OK);
+        EXPECT_EQ(SetExpression(expression), S_OK);
+        EXPECT_EQ(Begin(input.Get(), 1.0 / options.sampleRate), S_OK);
+        auto output = Output();
+        const hostrec::Channel& channel = recording->blocks[0].channels[0];
+        std::vector<float> out(channel.SampleCount());
+        std::vector<float> raw(1000);
+        LONG read = 0;
+        for (std::size_t at = 0; at < out.size(); at += std::size_t(read)) {
+            EXPECT_TRUE(SUCCEEDED(output->Read(1000, out.data() + at, &read)));
+            if (read <= 0)
+                break;
+            // The reader's thread reads the samples far behind the worker.
+            EXPECT_TRUE(channel.ReadSamples(at / 2, raw.size(), raw.data()));
+        }
+        calculation->End();
+        return out;
+    };
+    const hostrec::EcgGenerator generator(options);
+    const hostrec::GeneratedEcg onDemand = generator.GenerateOnDemand();
+    ASSERT_TRUE(onDemand.recording.blocks[0].channels[0].stored);
+    EXPECT_EQ(filtered(onDemand), filtered(generator.Generate()));
 }
 
 // Moves as the enumerator makes them, over an input with and without the 64-bit seek interface.

@@ -274,6 +274,53 @@ TEST(EcgGeneratorTest, BlocksChannelsAndLeadAmplitudes)
     }
 }
 
+// Samples made on demand are those of the recording in memory, read anywhere and in any pieces (across the
+// cache's chunks of 65536 and the blocks), while the recording holds only its cache.
+TEST(EcgGeneratorTest, OnDemandSamplesEqualTheSamplesInMemory)
+{
+    EcgGeneratorOptions o = EcgGeneratorOptions::Human();
+    o.blockDurations = {300.0, 40.0}; // 150000 and 20000 samples
+    o.wanderAmplitude = 0.2;
+    EcgLead second;
+    second.scale = -0.5;
+    o.leads = {EcgLead{}, second};
+    const GeneratedEcg memory = EcgGenerator(o).Generate();
+    const GeneratedEcg onDemand = EcgGenerator(o).GenerateOnDemand();
+
+    ASSERT_EQ(onDemand.beats.size(), memory.beats.size());
+    EXPECT_EQ(onDemand.beats.back().rSample, memory.beats.back().rSample);
+    ASSERT_EQ(onDemand.recording.blocks.size(), 2u);
+    for (std::size_t b = 0; b < 2; ++b) {
+        const Block& block = onDemand.recording.blocks[b];
+        EXPECT_EQ(block.startTime, memory.recording.blocks[b].startTime);
+        for (std::size_t l = 0; l < 2; ++l) {
+            const Channel& channel = block.channels[l];
+            const std::vector<float>& expected = memory.recording.blocks[b].channels[l].samples;
+            ASSERT_TRUE(channel.stored);
+            EXPECT_TRUE(channel.samples.empty());
+            ASSERT_EQ(channel.SampleCount(), expected.size());
+            // Odd pieces that straddle chunk borders, read from the end backwards.
+            std::vector<float> got(expected.size());
+            const std::size_t piece = 40000;
+            for (std::size_t end = expected.size(); end > 0;) {
+                const std::size_t first = end > piece ? end - piece : 0;
+                ASSERT_TRUE(channel.ReadSamples(first, end - first, got.data() + first));
+                end = first;
+            }
+            EXPECT_EQ(got, expected) << "block " << b << " lead " << l;
+        }
+    }
+    EXPECT_FALSE(onDemand.recording.blocks[0].channels[0].ReadSamples(149999, 2, std::vector<float>(2).data()));
+    EXPECT_LE(onDemand.recording.StoredBytes(), 48u * 65536 * sizeof(float));
+
+    // Noise is drawn in one sequence over a block: such a recording is made in memory.
+    o.noiseAmplitude = 0.01;
+    const GeneratedEcg noisy = EcgGenerator(o).GenerateOnDemand();
+    EXPECT_FALSE(noisy.recording.blocks[0].channels[0].stored);
+    EXPECT_EQ(noisy.recording.blocks[1].channels[1].samples,
+              EcgGenerator(o).Generate().recording.blocks[1].channels[1].samples);
+}
+
 TEST(EcgGeneratorTest, MissingWavesHaveNoTimes)
 {
     EcgGeneratorOptions o;

@@ -220,7 +220,7 @@ TEST_F(StoredSignalTest, ReadersInSeveralThreadsAtDifferentPlacesGetTheirOwnSamp
 {
     // More chunks than the cache keeps, so that readers evict each other's chunks.
     // Its checksum is summed in pieces on several threads when it is opened.
-    const std::int64_t frames = 40 * kChunk + 77;
+    const std::int64_t frames = 60 * kChunk + 77;
     unsigned sum = 0;
     for (std::int64_t f = 0; f < frames; ++f)
         sum += static_cast<unsigned>(Raw(16, f, 0));
@@ -250,8 +250,8 @@ TEST_F(StoredSignalTest, ReadersInSeveralThreadsAtDifferentPlacesGetTheirOwnSamp
         SCOPED_TRACE(r);
         EXPECT_TRUE(SameBits(got[r], std::vector<float>(expected.begin() + r * frames / kReaders, expected.end())));
     }
-    // The cache holds at most 24 chunks of 65536 floats, however long the recording.
-    EXPECT_LE(recording->StoredBytes(), 24u * 65536u * 4u);
+    // The cache holds at most 48 chunks of 65536 floats, however long the recording.
+    EXPECT_LE(recording->StoredBytes(), 48u * 65536u * 4u);
     EXPECT_GT(recording->StoredBytes(), 0u);
 }
 
