@@ -1,5 +1,6 @@
 #include "module/PreReleaseNotice.h"
 
+#include "controls/MessageBoxParent.h"
 #include "hostframework/HostServices.h"
 #include "platform/win32/MessageBox.h"
 
@@ -34,11 +35,7 @@ std::wstring PreReleaseNoticeCaption(const ModuleVersionInfo& version)
 
 HWND PreReleaseNoticeOwner()
 {
-    IHostApplication* application = GetHostApplication();
-    HWND window = nullptr;
-    if (application != nullptr && FAILED(application->GetMainWindow(&window)))
-        window = nullptr;
-    return window;
+    return KVT::GetMessageBoxParent();
 }
 
 bool ShowPreReleaseNotice(const ModuleVersionInfo& version, HWND owner)

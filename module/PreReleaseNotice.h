@@ -15,8 +15,8 @@ std::optional<std::wstring> PreReleaseNoticeText(WORD fourthPart);
 // InternalName, a blank and FileVersion; "N/A" stands for either when it is missing.
 std::wstring PreReleaseNoticeCaption(const ModuleVersionInfo& version);
 
-// The owner of the notice: the host's main window, null when the host has no application object or no
-// main window.
+// The owner of the notice: the host's main window, else the lowest top-level window of the process, null
+// when there is neither.
 HWND PreReleaseNoticeOwner();
 
 // Shows the notice that version calls for (none for a release build or a version without fixed

@@ -1,5 +1,6 @@
 #include "platform/uxtheme/ThemeMode.h"
 
+#include "platform/win32/HandleTable.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/Window.h"
 
@@ -57,6 +58,11 @@ const std::vector<ThemeDraw>& ThemeDrawLog()
 void ClearThemeDrawLog()
 {
     Log().clear();
+}
+
+std::size_t LiveThemeCount()
+{
+    return detail::Handles::LiveCount(detail::HandleKind::Theme);
 }
 
 } // namespace platform

@@ -33,4 +33,7 @@ void LogThemeDraw(ThemeDraw draw);
 const std::vector<ThemeDraw>& ThemeDrawLog();
 void ClearThemeDrawLog();
 
+// Themes opened and not yet closed, for leak checks.
+std::size_t LiveThemeCount();
+
 } // namespace platform

@@ -190,6 +190,13 @@ HMODULE FindLoadedByName(const std::string& wanted)
     return search.found;
 }
 
+// GetProcAddress calls by procedure name, for tests that count look-ups (under the loader lock).
+std::map<std::string, std::size_t>& ProcLookups()
+{
+    static std::map<std::string, std::size_t> lookups;
+    return lookups;
+}
+
 } // namespace
 
 HMODULE LoadLibraryW(LPCWSTR fileName)
@@ -298,6 +305,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
 
     // The handle of a library we hold, else a short-lived one of our own.
     std::lock_guard lock(LoaderLock());
+    ++ProcLookups()[procName];
     auto found = Images().find(module);
     void* dl = nullptr;
     const bool temporary = found == Images().end();
@@ -397,4 +405,11 @@ BOOL DisableThreadLibraryCalls(HMODULE module)
 std::string platform::GetLastLoadErrorText()
 {
     return lastLoadError;
+}
+
+std::size_t platform::ProcLookupCount(const char* procName)
+{
+    std::lock_guard lock(LoaderLock());
+    const auto found = ProcLookups().find(procName);
+    return found != ProcLookups().end() ? found->second : 0;
 }

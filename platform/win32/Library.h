@@ -8,6 +8,7 @@
 
 #include "platform/win32/WinTypes.h"
 
+#include <cstddef>
 #include <string>
 
 // Reasons passed to a library's DllMain.
@@ -85,5 +86,8 @@ __attribute__((visibility("hidden"))) inline HMODULE ThisModuleHandle()
 
 // The loader's explanation of the calling thread's last failed LoadLibraryW (empty when none).
 std::string GetLastLoadErrorText();
+
+// How often GetProcAddress was asked for procName (in any module) since the process started.
+std::size_t ProcLookupCount(const char* procName);
 
 } // namespace platform

@@ -103,15 +103,22 @@ TEST(ModuleVersionInfoTest, AnImageWithoutVersionResourceGivesNoParts)
     EXPECT_FALSE(version.fileVersion.has_value());
 }
 
-TEST(PreReleaseNoticeOwnerTest, IsTheHostMainWindowOrNull)
+TEST(PreReleaseNoticeOwnerTest, IsTheHostMainWindowElseTheLowestTopLevelWindow)
 {
     HostApplication* application = CurrentHostApplication();
     ASSERT_NE(application, nullptr);
+    HWND hostWindow = nullptr;
+    ASSERT_EQ(application->GetMainWindow(&hostWindow), S_OK);
+    ASSERT_NE(hostWindow, nullptr);
+
     const HWND main = reinterpret_cast<HWND>(0x4711);
     application->SetMainWindow(main);
     EXPECT_EQ(PreReleaseNoticeOwner(), main);
+
+    // A host that reports no main window: its window is still the process's only top-level window.
     application->SetMainWindow(nullptr);
-    EXPECT_EQ(PreReleaseNoticeOwner(), nullptr);
+    EXPECT_EQ(PreReleaseNoticeOwner(), hostWindow);
+    application->SetMainWindow(hostWindow);
 }
 
 TEST(PreReleaseNoticeAtLoadTest, FollowsTheLoadedModulesOwnVersion)
