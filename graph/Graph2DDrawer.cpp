@@ -1,10 +1,13 @@
 #include "graph/Graph2DDrawer.h"
 
 #include "core/String.h"
+#include "graph/Annotation.h"
 #include "graph/GraphGraticule.h"
 #include "graph/Plotter.h"
+#include "graph/QueenLines.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/owl/Window.h"
+#include "platform/win32/MessageBox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,9 +76,14 @@ Graph2DDrawer::UpdateLock::UpdateLock(Graph2DDrawer& drawer, bool xAxis)
 Graph2DDrawer::UpdateLock::~UpdateLock() { --count_; }
 
 Graph2DDrawer::Graph2DDrawer(LONG xId, LONG yId)
-    : graticule_(new GraphGraticule), xPixelMap_(new AxisTransform), yPixelMap_(new AxisTransform), xUnitMap_(new AxisTransform),
-      yUnitMap_(new AxisTransform)
+    : graticule_(new GraphGraticule),
+      xPixelMap_(new AxisTransform),
+      yPixelMap_(new AxisTransform),
+      xUnitMap_(new AxisTransform),
+      yUnitMap_(new AxisTransform),
+      queens_(nullptr)
 {
+    queens_ = NewQueenController();
     IAxisScale* x = CreatePlainScale(xId, PlainXScaleFlags);
     IAxisScale* y = CreatePlainScale(yId, PlainYScaleFlags);
     AttachScales(x, y, false, false);
@@ -97,6 +105,7 @@ Graph2DDrawer::~Graph2DDrawer()
         DeleteObject(cache_);
     Release(xSavedState_);
     Release(ySavedState_);
+    delete queens_;
     delete graticule_;
     delete xPixelMap_;
     delete yPixelMap_;
@@ -121,6 +130,9 @@ void Graph2DDrawer::ForEachDrawer(Call call)
         for (const Entry& e : *list)
             if (e.first != nullptr)
                 call(*e.first);
+    call(static_cast<GraphDrawer&>(*queens_));
+    for (Queen* q : std::vector<Queen*>(queens_->ZOrder()))
+        call(static_cast<GraphDrawer&>(*q));
 }
 
 void Graph2DDrawer::Layout(const RECT& r, bool /*flag*/)
@@ -226,6 +238,25 @@ void Graph2DDrawer::DrawOverlays(HDC dc, HDC dc2, const RECT& plot, const RECT& 
             e.first->DrawChain(dc, dc2, plot, frame);
 }
 
+void Graph2DDrawer::DrawQueensAndOverlays(HDC dc, const RECT& plot, const RECT& frame)
+{
+    if (queensShown)
+        queens_->DrawChain(dc, dc, plot, frame);
+    if (overlaysShown)
+        DrawOverlays(dc, dc, plot, frame);
+}
+
+void Graph2DDrawer::DrawOverlaysNow()
+{
+    if (!overlaysShown || owner == nullptr || owner->GetHandle() == nullptr)
+        return;
+    RECT plot;
+    GetPlotRect(plot, rect);
+    HDC dc = GetDC(owner->GetHandle());
+    DrawOverlays(dc, dc, plot, plot);
+    ReleaseDC(owner->GetHandle(), dc);
+}
+
 void Graph2DDrawer::Draw(HDC dc, bool erase, const RECT& r)
 {
     if (IsEmpty(r))
@@ -238,6 +269,9 @@ void Graph2DDrawer::Draw(HDC dc, bool erase, const RECT& r)
     GetPlotRect(info.plotRect, r);
     const MsgGraph2DDrawerNotifyBeginRedraw begin(ownerId, &info);
     redrawReceivers_.Send(&begin);
+    for (const Entry& e : overlays_)
+        if (auto* annotation = dynamic_cast<Annotation*>(e.first))
+            annotation->BeginRedraw();
     if (cache_ != nullptr && (cacheSize_.cx != width || cacheSize_.cy != height)) {
         DeleteObject(cache_);
         cache_ = nullptr;
@@ -274,8 +308,7 @@ void Graph2DDrawer::Draw(HDC dc, bool erase, const RECT& r)
     RECT plot, frame;
     GetPlotRect(plot, r);
     GetFrameRect(frame, r);
-    if (overlaysShown)
-        DrawOverlays(dc, dc, plot, frame);
+    DrawQueensAndOverlays(dc, plot, frame);
     const MsgGraph2DDrawerNotifyEndRedraw end(ownerId, &info);
     redrawReceivers_.Send(&end);
 }
@@ -292,8 +325,7 @@ void Graph2DDrawer::DrawTo(HDC dc, HDC attributeDc, const RECT& r)
     RECT plot, frame;
     GetPlotRect(plot, r);
     GetFrameRect(frame, r);
-    if (overlaysShown)
-        DrawOverlays(dc, dc, plot, frame);
+    DrawQueensAndOverlays(dc, plot, frame);
     if (both) {
         xScale_->Draw(dc, attributeDc, VARIANT_FALSE);
         yScale_->Draw(dc, attributeDc, VARIANT_FALSE);
@@ -621,6 +653,226 @@ GraphDrawer* Graph2DDrawer::GetPlotter(int index) const
 GraphDrawer* Graph2DDrawer::GetOverlay(int index) const
 {
     return index >= 0 && index < GetOverlayCount() ? overlays_[static_cast<size_t>(index)].first : nullptr;
+}
+
+} // namespace MGraph1
+
+// --- queens ---
+
+namespace MGraph1 {
+
+QueenController* Graph2DDrawer::NewQueenController()
+{
+    auto* controller = new QueenController;
+    controller->labelPointSize = queenLabelPointSize;
+    controller->SetDomain(domain_.first, domain_.second);
+    controller->SetRange(range_.first, range_.second);
+    controller->AttachMaps(xPixelMap_, yPixelMap_, xUnitMap_, yUnitMap_);
+    return controller;
+}
+
+bool Graph2DDrawer::AddQueen(Queen* queen, bool owned) { return queens_->AddQueen(queen, owned); }
+
+bool Graph2DDrawer::RemoveQueen(Queen* queen) { return queens_->RemoveQueen(queen); }
+
+bool Graph2DDrawer::ResetQueens()
+{
+    delete queens_;
+    queens_ = NewQueenController();
+    return true;
+}
+
+void Graph2DDrawer::UpdateQueenFonts(HDC dc)
+{
+    for (Queen* q : queens_->ZOrder())
+        q->UpdateFont(dc);
+}
+
+void Graph2DDrawer::AddQueenReceiver(MessSys::MessageReceiver* r) { queens_->AddReceiver(r); }
+
+void Graph2DDrawer::RemoveQueenReceiver(MessSys::MessageReceiver* r) { queens_->RemoveReceiver(r); }
+
+// --- unit maps ---
+
+namespace {
+
+void ReplaceUnitMap(IAxisScale* scale, const AxisTransform* map)
+{
+    if (scale == nullptr)
+        return;
+    AxisTransform current;
+    KVT::IKVTString* name = nullptr;
+    scale->GetUnits(&current, &name);
+    scale->SetUnits(map, name);
+    if (name != nullptr)
+        name->Release();
+}
+
+} // namespace
+
+void Graph2DDrawer::SetXUnitMap(const AxisTransform* map) { ReplaceUnitMap(xScale_, map); }
+
+void Graph2DDrawer::SetYUnitMap(const AxisTransform* map) { ReplaceUnitMap(yScale_, map); }
+
+// --- mouse and keyboard ---
+
+void Graph2DDrawer::ClampToPlot(int& x, int& y) const
+{
+    RECT plot;
+    GetPlotRect(plot, rect);
+    x = std::clamp(x, static_cast<int>(plot.left), static_cast<int>(plot.right - 1));
+    y = std::clamp(y, static_cast<int>(plot.top), static_cast<int>(plot.bottom - 1));
+}
+
+void Graph2DDrawer::OnLButtonDown(int x, int y)
+{
+    pressPoint = {x, y};
+    pressed = true;
+    if (!queensShown)
+        return;
+    RECT plot;
+    GetPlotRect(plot, rect);
+    if (x < plot.left || x >= plot.right || y < plot.top || y >= plot.bottom)
+        return;
+    queens_->BeginTrack(x, y, plot);
+    if (queens_->Tracked() != nullptr) {
+        if (owner != nullptr && owner->GetHandle() != nullptr)
+            owner->SetCapture();
+        Invalidate();
+    }
+}
+
+void Graph2DDrawer::OnMouseMoveDrag(int x, int y)
+{
+    if (queens_->Tracked() == nullptr) {
+        OnMouseMove(x, y);
+        return;
+    }
+    ClampToPlot(x, y);
+    RECT plot;
+    GetPlotRect(plot, rect);
+    if (queens_->Track(plot, x, y) && queensShown)
+        Invalidate();
+}
+
+void Graph2DDrawer::OnLButtonUp(int x, int y, UINT flags)
+{
+    const long long dx = pressPoint.x - x, dy = pressPoint.y - y;
+    const bool click = pressed && dx * dx + dy * dy < clickTolerance;
+    pressed = false;
+    const POINT down = pressPoint, up{x, y};
+    if (queensShown && queens_->Tracked() != nullptr) {
+        int cx = x, cy = y;
+        ClampToPlot(cx, cy);
+        RECT plot;
+        GetPlotRect(plot, rect);
+        queens_->EndTrack(plot, cx, cy);
+        // Released after the drag has ended, so that the capture notice finds no drag to break off.
+        if (owner != nullptr && owner->GetHandle() != nullptr)
+            owner->ReleaseCapture();
+        Invalidate();
+    }
+    if (click)
+        OnClick(flags, down, up);
+}
+
+void Graph2DDrawer::OnCaptureLost()
+{
+    if (queens_->Tracked() == nullptr)
+        return;
+    queens_->CancelTrack();
+    Invalidate();
+}
+
+void Graph2DDrawer::OnClick(UINT flags, const POINT& down, const POINT& up)
+{
+    RECT plot;
+    GetPlotRect(plot, rect);
+    for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
+        if (auto* annotation = dynamic_cast<Annotation*>(it->first))
+            if (annotation->OnClick(plot, flags, down, up))
+                return;
+}
+
+bool Graph2DDrawer::OnMouseMove(int x, int y)
+{
+    RECT plot, frame;
+    GetPlotRect(plot, rect);
+    GetFrameRect(frame, rect);
+    bool changed = false, direct = true;
+    for (const Entry& e : overlays_) {
+        auto* annotation = dynamic_cast<Annotation*>(e.first);
+        if (annotation == nullptr) {
+            direct = false; // a plain drawable cannot update itself
+            continue;
+        }
+        changed |= annotation->OnMouseTrack(x, y, plot, frame);
+        direct &= annotation->CanDrawDirect();
+    }
+    if (changed) {
+        if (direct)
+            DrawOverlaysNow();
+        else
+            Invalidate();
+        std::vector<GraphPointInfo> hints;
+        GetHints(x, y, hints);
+        const MouseTrackHintMsg message(ownerId, &hints);
+        mouseReceivers_.Send(&message);
+    }
+    UpdateCursor(x, y, plot);
+    return changed;
+}
+
+void Graph2DDrawer::UpdateCursor(int x, int y, const RECT& plot)
+{
+    if (!queenCursorFeedback || !queensShown || owner == nullptr)
+        return;
+    const Queen* hit = nullptr;
+    if (x >= plot.left && x < plot.right && y >= plot.top && y < plot.bottom)
+        hit = queens_->HitTest(x - plot.left, y - plot.top);
+    LPCWSTR cursor = IDC_ARROW;
+    if (dynamic_cast<const QueenLineV*>(hit) != nullptr)
+        cursor = IDC_SIZEWE;
+    else if (dynamic_cast<const QueenLineH*>(hit) != nullptr)
+        cursor = IDC_SIZENS;
+    owner->SetCursor(nullptr, cursor);
+    ::SetCursor(LoadCursorW(nullptr, cursor)); // the mouse is over the window now
+}
+
+void Graph2DDrawer::GetHints(int x, int y, std::vector<GraphPointInfo>& hints)
+{
+    if (mouseReceivers_.ReceiverCount() == 0)
+        return;
+    GraphPointInfo record;
+    GetPlotRect(record.plotRect, rect);
+    GetFrameRect(record.frameRect, rect);
+    for (const Entry& e : overlays_) {
+        auto* annotation = dynamic_cast<Annotation*>(e.first);
+        if (annotation == nullptr)
+            continue;
+        record.px = x;
+        record.py = y;
+        record.tag = 0;
+        if (annotation->GetHint(record.text))
+            hints.push_back(record);
+    }
+}
+
+void Graph2DDrawer::OnMouseLeave()
+{
+    const MouseLeaveMsg message(ownerId);
+    mouseReceivers_.Send(&message);
+}
+
+void Graph2DDrawer::OnChar(UINT key, UINT /*repeatCount*/, UINT /*flags*/)
+{
+    constexpr std::size_t length = sizeof(DebugKey) - 1;
+    typed_ += static_cast<char>(key);
+    if (typed_.size() > length)
+        typed_.erase(0, typed_.size() - length);
+    if (typed_ == DebugKey)
+        MessageBoxExW(owner != nullptr ? owner->GetHandle() : nullptr, L"Secret Message caught",
+                      L"You typed the secret message for debugging", MB_ICONEXCLAMATION, 0);
 }
 
 } // namespace MGraph1

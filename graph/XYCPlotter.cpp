@@ -73,19 +73,15 @@ void DrawMarker(HDC dc, int px, int py, int mw, int mh, COLORREF colour, uint32_
         Filled(dc, colour, p, 3);
         break;
     }
-    case 0x80:
-        Outline(dc, {{px, py - 2 * mh}, {px - 2 * mw, py + 2 * mh}, {px + 2 * mw, py + 2 * mh}});
-        break;
+    case 0x80: Outline(dc, {{px, py - 2 * mh}, {px - 2 * mw, py + 2 * mh}, {px + 2 * mw, py + 2 * mh}}); break;
     case 0x100:
-        Outline(dc, {{px - 2 * mw, py - 2 * mh}, {px + 2 * mw, py - 2 * mh}, {px + 2 * mw, py + 2 * mh},
+        Outline(dc, {{px - 2 * mw, py - 2 * mh},
+                     {px + 2 * mw, py - 2 * mh},
+                     {px + 2 * mw, py + 2 * mh},
                      {px - 2 * mw, py + 2 * mh}});
         break;
-    case 0x200:
-        Outline(dc, {{px - f, py}, {px, py + e}, {px + f, py}, {px, py - e}});
-        break;
-    case 0x400:
-        Outline(dc, {{px, py + 2 * mh}, {px - 2 * mw, py - 2 * mh}, {px + 2 * mw, py - 2 * mh}});
-        break;
+    case 0x200: Outline(dc, {{px - f, py}, {px, py + e}, {px + f, py}, {px, py - e}}); break;
+    case 0x400: Outline(dc, {{px, py + 2 * mh}, {px - 2 * mw, py - 2 * mh}, {px + 2 * mw, py - 2 * mh}}); break;
     default: {
         const int g = 2 - static_cast<int>(lineWidth);
         Stroke(dc, {px - mw, py + mh}, {px + g + mw, py - g - mh});
@@ -147,6 +143,40 @@ void XYCPlotterBase::DrawTargetBox(HDC dc, const PointDrawArgs& a, XYCPlotDataBa
     Outline(dc, {{l, t}, {r, t}, {r, b}, {l, b}});
     SelectObject(dc, old);
     DeleteObject(pen);
+}
+
+void XYCPlotterBase::DrawLegendEntry(HDC dc, XYCPlotDataBase& d, int x, int top, int mw, int mh, COLORREF colour,
+                                     uint32_t flags)
+{
+    const int points = 9;
+    const bool display = GetDeviceCaps(dc, TECHNOLOGY) == DT_RASDISPLAY;
+    HFONT font = CreateFontW(-MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                             FALSE, DEFAULT_CHARSET, display ? OUT_DEFAULT_PRECIS : OUT_TT_ONLY_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, L"MS Shell Dlg 2");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    const int rowHeight = static_cast<int>(tm.tmHeight * 1.5);
+    const int sampleWidth = 15 * tm.tmAveCharWidth;
+    // The first shape bit places the row; every further shape bit moves it on by a row per legend index.
+    int further = -1;
+    for (const uint32_t bit : ShapeOrder)
+        further += (flags & bit) != 0;
+    const int y = top + rowHeight * (d.legendIndex + 1) + std::max(0, further) * rowHeight * d.legendIndex;
+    Stroke(dc, {x + rowHeight, y}, {x + sampleWidth, y});
+    const UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
+    TextOutW(dc, x + sampleWidth + rowHeight / 2, y - tm.tmHeight / 2, d.label.c_str(),
+             static_cast<int>(d.label.size()));
+    SetTextAlign(dc, oldAlign);
+    DrawMarker(dc, x + rowHeight + (sampleWidth - rowHeight) / 2, y, mw, mh, colour, flags, lineWidth);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    const int labelWidth = static_cast<int>(1.3 * static_cast<double>(d.label.size() * tm.tmAveCharWidth));
+    d.legendLeft = std::min(d.legendLeft, x + rowHeight);
+    d.legendRight = std::max(d.legendRight, x + sampleWidth + rowHeight / 2 + 1 + labelWidth);
+    d.legendTop = std::min(d.legendTop, rowHeight - rowHeight / 2);
+    d.legendBottom = std::max(d.legendBottom, y + rowHeight / 2);
+    d.legendRowHeight = std::max(d.legendRowHeight, rowHeight);
 }
 
 int XYCPlotter::CurrentPass() { return drawingPass; }
@@ -212,8 +242,10 @@ void XYCPlotter::DrawCore(HDC dc, const PointDrawArgs& a)
     bool havePrevious = false;
     double previousX = 0, previousY = 0;
     bool previousOutside = false;
+    COLORREF lastColour = a.colour;
     for (int i = 0; i < a.count; ++i) {
         const COLORREF colour = a.colours != nullptr ? a.colours[static_cast<std::size_t>(i) * a.stride] : a.colour;
+        lastColour = colour;
         const double px = plot.left + (a.xs[i] + xPixelMap->offset) * xPixelMap->scale;
         const double py = plot.top + (a.ys[i] + yPixelMap->offset) * yPixelMap->scale;
         // A point with no x is not drawn; one with no y shows as a stroke at the top edge. Neither joins a
@@ -239,7 +271,8 @@ void XYCPlotter::DrawCore(HDC dc, const PointDrawArgs& a)
             if (occupied)
                 a.hitMap->MarkPoint(cellX, cellY, x, y, a.indexBase + i, colour, drawingPass);
             else
-                a.hitMap->AddPointRecord(cellX, cellY, GraphHitRecord{-1, 0, x, y, a.indexBase + i, drawingPass, colour, 0});
+                a.hitMap->AddPointRecord(cellX, cellY,
+                                         GraphHitRecord{-1, 0, x, y, a.indexBase + i, drawingPass, colour, 0});
         }
         if (a.joinLines && havePrevious) {
             LineSegment s{static_cast<float>(previousX), static_cast<float>(previousY), static_cast<float>(px),
@@ -265,6 +298,10 @@ void XYCPlotter::DrawCore(HDC dc, const PointDrawArgs& a)
         previousY = py;
         previousOutside = outside;
     }
+    pen.Flush();
+    if ((a.flags & PointFlags::Legend) != 0)
+        if (auto* d = GetXYCData())
+            DrawLegendEntry(dc, *d, plot.left + 1, plot.top, a.markerWidth, a.markerHeight, lastColour, a.flags);
     if (auto* target = GetXYCData())
         DrawTargetBox(dc, a, *target);
     dirty = false;

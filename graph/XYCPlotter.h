@@ -41,6 +41,9 @@ public:
 
 protected:
     void DrawTargetBox(HDC dc, const PointDrawArgs& args, XYCPlotDataBase& target);
+    // The data's legend row at (x, y) (the plot's top-left corner): a line, a marker sample and the label;
+    // the data's legend extent grows to cover it.
+    void DrawLegendEntry(HDC dc, XYCPlotDataBase& data, int x, int y, int mw, int mh, COLORREF colour, uint32_t flags);
 };
 
 // The marker of flags at (px, py), sizes in pixels; filled shapes in colour, outlines in the current pen.

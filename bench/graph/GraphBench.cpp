@@ -1,8 +1,13 @@
-// Painting a whole graph (axes, grid, frame) of 100,000 samples or points through the drawer's cache.
+// Painting a whole graph (axes, grid, frame) of 100,000 samples or points through the drawer's cache,
+// and through an 800 x 600 graph window: its WM_PAINT, and a hover that moves only the point mark.
+#include "graph/Annotation.h"
 #include "graph/Graph2DDrawer.h"
+#include "graph/GraphWindow.h"
 #include "graph/XYCPlotter.h"
 #include "host/app/HostStartup.h"
+#include "platform/Windows.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/win32/Input.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,8 +50,8 @@ struct Cloud : XYCPlotData {
             ys[static_cast<size_t>(i)] = static_cast<float>(0.9 * std::sin(i * 0.01));
         }
     }
-    bool GetPoints(int, int& count, int& base, const float*& x, const float*& y, const COLORREF*& c,
-                   COLORREF& colour, uint32_t& flags) override
+    bool GetPoints(int, int& count, int& base, const float*& x, const float*& y, const COLORREF*& c, COLORREF& colour,
+                   uint32_t& flags) override
     {
         count = Count;
         base = 0;
@@ -125,6 +130,78 @@ BENCHMARK(BM_PointsPaint)->Unit(benchmark::kMillisecond);
 // The cache copy: a series would re-render at every paint, joined points unchanged do not.
 void BM_PointsRepaintUnchanged(benchmark::State& state) { PaintScene<Cloud, XYCPlotter>(state, true); }
 BENCHMARK(BM_PointsRepaintUnchanged)->Unit(benchmark::kMillisecond);
+
+// An 800 x 600 top-level window holding an 800 x 600 graph window: axes, grid, domain (0, Count).
+struct WindowScene {
+    struct Frame : owl::TWindow {
+        Frame() : TWindow(nullptr)
+        {
+            Attr.Style = WS_POPUP | WS_VISIBLE;
+            Attr.W = 800;
+            Attr.H = 600;
+            graph = new MGraph1::Graph2DWindow(this);
+            graph->GetWindowAttr().W = 800;
+            graph->GetWindowAttr().H = 600;
+        }
+        MGraph1::Graph2DWindow* graph;
+    };
+    WindowScene()
+    {
+        frame.Create();
+        graph = frame.graph;
+        graph->ShowXAxis(true);
+        graph->ShowYAxis(true);
+        graph->SetXBounds(-1, Count + 1);
+        graph->SetDomain(0, Count);
+        graph->SetRange(-1, 1);
+        platform::PumpMessages();
+    }
+    void Paint()
+    {
+        InvalidateRect(graph->GetHandle(), nullptr, FALSE);
+        UpdateWindow(graph->GetHandle());
+    }
+    Frame frame;
+    MGraph1::Graph2DWindow* graph;
+};
+
+// The window's paint: back buffer, the full render of the series (it renders at every paint), the copy.
+void BM_WindowPaintSeries(benchmark::State& state)
+{
+    StartOnce();
+    WindowScene scene;
+    auto* plotter = new YCPlotterEx;
+    plotter->SetData(new Wave, 0, true);
+    scene.graph->AddPlotter(plotter, true);
+    scene.Paint();
+    for (auto _ : state)
+        scene.Paint();
+}
+BENCHMARK(BM_WindowPaintSeries)->Unit(benchmark::kMillisecond);
+
+// A hover over 100,000 joined points that moves only the point mark: the render cache is reused, the
+// mark's overlay finds the nearest point in the hit map, and the window repaints.
+void BM_WindowHoverMark(benchmark::State& state)
+{
+    StartOnce();
+    WindowScene scene;
+    auto* data = new Cloud;
+    auto* plotter = new XYCPlotter;
+    plotter->SetData(data, 0, true);
+    scene.graph->AddPlotter(plotter, true);
+    auto* mark = new BasicAnnotation;
+    mark->SetSource(data, 0, false);
+    scene.graph->AddOverlay(mark, true);
+    scene.Paint();
+    int step = 0;
+    for (auto _ : state) {
+        // Along the plot, over the curve (y = 0.9 sin(x / 100)).
+        const int x = 100 + (step++ % 600);
+        const double value = 0.9 * std::sin((x - 65) * (Count / 730.0) * 0.01);
+        platform::MouseMoveTo({x, static_cast<int>(5 + (1 - value) * 265)});
+    }
+}
+BENCHMARK(BM_WindowHoverMark)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,5 @@
 // Drawing loads of the graph views: a frame of one-pixel trace segments batched into PolyPolyline calls
-// and copied to the target, and lines of short text.
+// and copied to the target, single pixels, a copy into a DIB section, and lines of short text.
 #include "platform/gdi/Gdi.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/Window.h"
@@ -86,6 +86,39 @@ void BM_TraceFrame(benchmark::State& state)
     DeleteObject(pen);
 }
 BENCHMARK(BM_TraceFrame)->Unit(benchmark::kMillisecond);
+
+// 100,000 SetPixel calls spread over the bitmap (a scatter plot's points), under a clip rectangle.
+void BM_SetPixels(benchmark::State& state)
+{
+    Canvas canvas;
+    IntersectClipRect(canvas.dc, 5, 5, kWidth - 5, kHeight - 5);
+    for (auto _ : state) {
+        for (int i = 0; i < 100000; ++i)
+            SetPixel(canvas.dc, i * 7 % kWidth, i * 13 % kHeight, RGB(0, 200, 0));
+        benchmark::DoNotOptimize(GetPixel(canvas.dc, 7, 13));
+    }
+}
+BENCHMARK(BM_SetPixels)->Unit(benchmark::kMillisecond);
+
+// One 800 x 600 SRCCOPY BitBlt from a bitmap into a 32-bit DIB section (a cached picture's repaint).
+void BM_CopyToDibSection(benchmark::State& state)
+{
+    Canvas back;
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, section);
+    for (auto _ : state) {
+        BitBlt(dc, 0, 0, kWidth, kHeight, back.dc, 0, 0, SRCCOPY);
+        benchmark::DoNotOptimize(static_cast<unsigned char*>(bits)[4 * 1000]);
+    }
+    SelectObject(dc, old);
+    DeleteObject(section);
+    DeleteDC(dc);
+}
+BENCHMARK(BM_CopyToDibSection)->Unit(benchmark::kMillisecond);
 
 // 1,000 TextOutW calls of 10 characters in the UI font.
 void BM_TextLines(benchmark::State& state)

@@ -1,5 +1,7 @@
 #include "host/framework/AxisScale.h"
 
+#include "host/framework/DragScaleControl.h"
+
 #include "host/framework/HostText.h"
 #include "platform/com/Bstr.h"
 #include "platform/gdi/Gdi.h"
@@ -18,7 +20,7 @@ std::atomic<ULONG> liveScales{0};
 constexpr LONG MinXTickSpacing = 40; // pixels between labelled ticks
 constexpr LONG MinYTickSpacing = 25;
 constexpr LONG TickLength = 4;
-constexpr LONG LabelGap = 6;     // tick base to label
+constexpr LONG LabelGap = 6; // tick base to label
 constexpr LONG MarginPadding = 12;
 
 double Displayed(const AxisTransform& unit, double value) { return (value + unit.offset) * unit.scale; }
@@ -44,8 +46,8 @@ int LabelDecimals(double step) { return std::max(0, -static_cast<int>(std::floor
 // The UI face at pointSize on dc.
 HFONT CreateLabelFont(HDC dc, LONG pointSize, int escapement = 0)
 {
-    return CreateFontW(-MulDiv(pointSize, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, escapement, escapement, FW_NORMAL,
-                       0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"MS Shell Dlg 2");
+    return CreateFontW(-MulDiv(pointSize, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, escapement, escapement, FW_NORMAL, 0,
+                       0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"MS Shell Dlg 2");
 }
 
 SIZE TextSize(HDC dc, const std::wstring& text)
@@ -67,10 +69,7 @@ AxisTransform AxisScaleState::PixelMap() const
     return {-(band.bottom - band.top) / span, -maximum};
 }
 
-LONG AxisScaleState::BandLength() const
-{
-    return horizontal ? band.right - band.left : band.bottom - band.top;
-}
+LONG AxisScaleState::BandLength() const { return horizontal ? band.right - band.left : band.bottom - band.top; }
 
 double AxisScaleState::TickStep() const
 {
@@ -109,7 +108,8 @@ std::vector<AxisScaleTick> AxisScaleState::Ticks() const
         if (offset >= 0 && offset < length)
             ticks.push_back({static_cast<LONG>(offset), TickLabel(shown, decimals)});
     }
-    std::sort(ticks.begin(), ticks.end(), [](const AxisScaleTick& l, const AxisScaleTick& r) { return l.offset < r.offset; });
+    std::sort(ticks.begin(), ticks.end(),
+              [](const AxisScaleTick& l, const AxisScaleTick& r) { return l.offset < r.offset; });
     return ticks;
 }
 
@@ -237,8 +237,8 @@ STDMETHODIMP PlainAxisScale::GetRegularTicks(double* value, double* lastOffset, 
         *step = 0;
         return S_FALSE;
     }
-    const double perUnit = state_.BandLength() /
-                           std::fabs(Displayed(state_.unitMap, state_.maximum) - Displayed(state_.unitMap, state_.minimum));
+    const double perUnit = state_.BandLength() / std::fabs(Displayed(state_.unitMap, state_.maximum) -
+                                                           Displayed(state_.unitMap, state_.minimum));
     *lastOffset = ticks.back().offset;
     *step = -state_.TickStep() * perUnit;
     return S_OK;
@@ -297,8 +297,8 @@ STDMETHODIMP PlainAxisScale::Draw(HDC dc, HDC /*attributeDc*/, VARIANT_BOOL pain
     if (state_.horizontal) {
         const SIZE size = TextSize(dc, title);
         const LONG centre = (band.left + band.right) / 2;
-        TextOutW(dc, Clamp(centre - size.cx / 2, band.left, band.right - size.cx), band.top + height + 8,
-                 title.c_str(), titleCount);
+        TextOutW(dc, Clamp(centre - size.cx / 2, band.left, band.right - size.cx), band.top + height + 8, title.c_str(),
+                 titleCount);
     } else {
         const SIZE size = TextSize(dc, title);
         HFONT turned = CreateLabelFont(dc, state_.labelPointSize, 900);
@@ -409,13 +409,22 @@ void* AxisScaleFactory::Find(REFIID iid)
     return nullptr;
 }
 
-STDMETHODIMP AxisScaleFactory::CreateDragScaleControl(HWND, LONG, LONG, LONG flags, LONG axisId, IAxisScale** scale)
+STDMETHODIMP AxisScaleFactory::CreateDragScaleControl(HWND parent, LONG, LONG, LONG flags, LONG axisId,
+                                                      IAxisScale** scale)
 {
     AxisScaleCalls().push_back("factory CreateDragScaleControl " + std::to_string(axisId) + ' ' +
                                std::to_string(flags));
-    if (scale != nullptr)
-        *scale = nullptr;
-    return E_NOTIMPL;
+    if (scale == nullptr)
+        return E_POINTER;
+    *scale = nullptr;
+    auto* made = new DragScaleControl(parent, flags, axisId);
+    made->AddRef();
+    if (made->Window() == nullptr) { // no parent window to live in
+        made->Release();
+        return E_INVALIDARG;
+    }
+    *scale = made;
+    return S_OK;
 }
 
 STDMETHODIMP AxisScaleFactory::CreateAxisScale(LONG /*reserved*/, LONG axisId, LONG flags, IAxisScale** scale)

@@ -43,7 +43,7 @@ struct AxisScaleState {
     std::vector<AxisScaleTick> Ticks() const;
 };
 
-class PlainAxisScale final : public HostObject<IAxisScale, IAxisScaleLimits, IAxisScaleRenderer> {
+class PlainAxisScale : public HostObject<IAxisScale, IAxisScaleLimits, IAxisScaleRenderer> {
 public:
     explicit PlainAxisScale(AxisScaleState state);
 
@@ -72,7 +72,7 @@ public:
     STDMETHODIMP GetTickPositions(LONG count, AxisTickPosition* ticks, LONG* written) override;
     STDMETHODIMP GetAxisRect(RECT* band) override;
 
-private:
+protected:
     ~PlainAxisScale() override;
     void* Find(REFIID iid) override;
     void Log(const std::string& call) const;

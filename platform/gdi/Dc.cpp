@@ -7,6 +7,7 @@
 #include "platform/win32/WindowInternal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -37,6 +38,7 @@ int MapAxis(int v, int windowOrg, int windowExt, int viewportOrg, int viewportEx
 void AttachBitmap(DcObject& dc, BitmapObject* bitmap)
 {
     dc.device = MakeSurfaceDevice(ViewOf(*bitmap));
+    dc.bitmap = bitmap;
 }
 
 // MM_ISOTROPIC: shrink the viewport extent on the axis whose unit is longer.
@@ -55,26 +57,58 @@ void MakeIsotropic(DcState& s)
     }
 }
 
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Sets the DC's own clip under a new stamp.
+void SetClip(DcState& s, std::optional<Region> clip)
+{
+    static std::atomic<std::uint64_t> stamps{0};
+    s.clip = std::move(clip);
+    s.clipStamp = ++stamps;
+}
+
+// DCs removed so far. A thread remembers the last DC it found and trusts it while no DC was removed
+// since (handles are never reused), which spares the handle table's lock in runs of calls on one DC.
+std::atomic<std::uint64_t> dcRemovals{0};
+
+struct LastDc {
+    HDC handle = nullptr;
+    DcObject* dc = nullptr;
+    std::uint64_t removals = 0;
+};
+thread_local LastDc lastDc;
+
+std::unique_ptr<DcObject> RemoveDc(HDC hdc)
+{
+    std::unique_ptr<DcObject> dc = DcTable::Remove(hdc);
+    dcRemovals.fetch_add(1, std::memory_order_acq_rel);
+    return dc;
+}
+
 } // namespace
 
 DcObject* FindDc(HDC hdc)
 {
+    const std::uint64_t removals = dcRemovals.load(std::memory_order_acquire);
+    if (hdc != nullptr && hdc == lastDc.handle && removals == lastDc.removals)
+        return lastDc.dc;
     DcObject* dc = DcTable::Find(hdc);
-    if (dc == nullptr)
+    if (dc == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    lastDc = LastDc{hdc, dc, removals};
     return dc;
 }
 
-POINT ToDevice(const DcObject& dc, POINT p)
+POINT ToDeviceScaled(const DcObject& dc, POINT p)
 {
     const DcState& s = dc.state;
-    POINT d;
-    if (!Scaled(s)) {
-        d = POINT{p.x - s.windowOrg.x + s.viewportOrg.x, p.y - s.windowOrg.y + s.viewportOrg.y};
-    } else {
-        d = POINT{MapAxis(p.x, s.windowOrg.x, s.windowExt.cx, s.viewportOrg.x, s.viewportExt.cx),
+    const POINT d{MapAxis(p.x, s.windowOrg.x, s.windowExt.cx, s.viewportOrg.x, s.viewportExt.cx),
                   MapAxis(p.y, s.windowOrg.y, s.windowExt.cy, s.viewportOrg.y, s.viewportExt.cy)};
-    }
     return POINT{d.x + dc.origin.x, d.y + dc.origin.y};
 }
 
@@ -116,19 +150,32 @@ int DeviceLengthY(const DcObject& dc, int logical)
 
 Clip DeviceClip(DcObject& dc)
 {
+    // The device's reach changes with a window's surface; the DC's clip with the calls that set it.
     const std::optional<ImageView> pixels = dc.device->Pixels();
-    const DeviceCaps caps = dc.device->Caps();
-    Region reach(pixels                          ? RECT{0, 0, pixels->width, pixels->height}
-                 : dc.kind == DcKind::Metafile ? kUnboundedRect // a metafile records everything
-                                               : RECT{0, 0, caps.horzRes, caps.vertRes});
-    if (dc.kind == DcKind::Window)
-        reach = reach.Intersect(dc.clip);
-    if (dc.state.clip)
-        reach = reach.Intersect(dc.state.clip->Offset(dc.origin.x, dc.origin.y));
-    dc.clipRects = reach.Rects();
+    RECT reachRect;
+    if (pixels) {
+        reachRect = RECT{0, 0, pixels->width, pixels->height};
+    } else if (dc.kind == DcKind::Metafile) {
+        reachRect = kUnboundedRect; // a metafile records everything
+    } else {
+        const DeviceCaps caps = dc.device->Caps();
+        reachRect = RECT{0, 0, caps.horzRes, caps.vertRes};
+    }
+    if (!dc.clipCached || dc.clipMadeFor != dc.state.clipStamp || !SameRect(dc.clipReach, reachRect)) {
+        Region reach(reachRect);
+        if (dc.kind == DcKind::Window)
+            reach = reach.Intersect(dc.clip);
+        if (dc.state.clip)
+            reach = reach.Intersect(dc.state.clip->Offset(dc.origin.x, dc.origin.y));
+        dc.clipRects = reach.Rects();
+        dc.clipBounds = reach.Bounds();
+        dc.clipReach = reachRect;
+        dc.clipMadeFor = dc.state.clipStamp;
+        dc.clipCached = true;
+    }
     Clip clip;
     clip.rects = dc.clipRects;
-    clip.bounds = reach.Bounds();
+    clip.bounds = dc.clipBounds;
     return clip;
 }
 
@@ -166,25 +213,43 @@ FontValue FontOf(const DcObject& dc)
     return font;
 }
 
-DrawScope::DrawScope(DcObject& dc, bool writes) : writes_(writes)
+DrawScope::DrawScope(DcObject& dc, bool writes, std::optional<RECT> area, bool replacesAll) : writes_(writes)
 {
-    if (dc.kind != DcKind::Memory)
+    if (dc.kind != DcKind::Memory || dc.bitmap == nullptr)
         return;
-    BitmapObject* bitmap = BitmapTable::Find(dc.state.bitmap);
-    if (bitmap == nullptr)
-        return;
+    BitmapObject* bitmap = dc.bitmap;
     if (bitmap->beforeRead)
         bitmap->beforeRead();
-    if (bitmap->IsDibSection()) {
-        bitmap_ = bitmap;
-        bitmap->PullDibBits();
-    }
+    if (!bitmap->IsDibSection())
+        return;
+    const RECT whole{0, 0, bitmap->width, bitmap->height};
+    area_ = area ? Intersect(*area, whole) : whole;
+    if (IsEmpty(area_))
+        return;
+    bitmap_ = bitmap;
+    if (!replacesAll)
+        bitmap->PullDibBits(area_);
 }
 
 DrawScope::~DrawScope()
 {
     if (bitmap_ != nullptr && writes_)
-        bitmap_->PushDibBits();
+        bitmap_->PushDibBits(area_);
+}
+
+RECT PenReach(std::span<const POINT> points, const PenValue& pen)
+{
+    if (points.empty())
+        return RECT{0, 0, 0, 0};
+    RECT r{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
+    for (const POINT& p : points) {
+        r.left = std::min(r.left, p.x);
+        r.top = std::min(r.top, p.y);
+        r.right = std::max(r.right, p.x + 1);
+        r.bottom = std::max(r.bottom, p.y + 1);
+    }
+    const int grow = pen.width + 1;
+    return RECT{r.left - grow, r.top - grow, r.right + grow, r.bottom + grow};
 }
 
 DeviceCaps ScreenCaps()
@@ -265,7 +330,7 @@ bool DeleteWindowDc(HDC hdc)
     const DcObject* live = DcTable::Find(hdc);
     if (live == nullptr || live->kind != DcKind::Window)
         return false;
-    std::unique_ptr<DcObject> dc = DcTable::Remove(hdc);
+    std::unique_ptr<DcObject> dc = RemoveDc(hdc);
     auto it = WindowDcs().find(dc->window);
     if (it != WindowDcs().end()) {
         std::erase(it->second, hdc);
@@ -281,7 +346,7 @@ void ReleaseWindowDcs(HWND window)
     if (it == WindowDcs().end())
         return;
     for (HDC hdc : it->second)
-        DcTable::Remove(hdc);
+        RemoveDc(hdc);
     WindowDcs().erase(it);
 }
 
@@ -312,7 +377,7 @@ BOOL WINAPI DeleteDC(HDC hdc)
         return DeleteWindowDc(hdc) ? TRUE : FALSE;
     if (BitmapObject* bitmap = BitmapTable::Find(dc->state.bitmap); bitmap != nullptr && bitmap->selectedInto == dc)
         bitmap->selectedInto = nullptr;
-    DcTable::Remove(hdc);
+    RemoveDc(hdc);
     return TRUE;
 }
 
@@ -335,7 +400,7 @@ int WINAPI ReleaseDC(HWND, HDC hdc)
         return 0;
     if (dc->kind == DcKind::Window)
         return DeleteWindowDc(hdc) ? 1 : 0;
-    DcTable::Remove(hdc);
+    RemoveDc(hdc);
     return 1;
 }
 
@@ -696,7 +761,7 @@ int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
         return ERROR;
     const RECT r = ToDevice(*dc, RECT{left, top, right, bottom});
     const Region area(RECT{r.left - dc->origin.x, r.top - dc->origin.y, r.right - dc->origin.x, r.bottom - dc->origin.y});
-    dc->state.clip = dc->state.clip ? dc->state.clip->Intersect(area) : area;
+    SetClip(dc->state, dc->state.clip ? dc->state.clip->Intersect(area) : area);
     return dc->state.clip->Kind();
 }
 
@@ -706,7 +771,7 @@ int WINAPI SelectClipRgn(HDC hdc, HRGN region)
     if (dc == nullptr)
         return ERROR;
     if (region == nullptr) {
-        dc->state.clip.reset();
+        SetClip(dc->state, std::nullopt);
         return SIMPLEREGION;
     }
     const platform::detail::RegionObject* object = platform::detail::RegionHandles::Find(region);
@@ -714,7 +779,7 @@ int WINAPI SelectClipRgn(HDC hdc, HRGN region)
         SetLastError(ERROR_INVALID_HANDLE);
         return ERROR;
     }
-    dc->state.clip = object->region; // a copy: the region stays the caller's
+    SetClip(dc->state, object->region); // a copy: the region stays the caller's
     return dc->state.clip->Kind();
 }
 

@@ -64,8 +64,16 @@ struct DrawMode {
 struct Clip {
     std::span<const RECT> rects;
     RECT bounds{0, 0, 0, 0};
-    bool Contains(int x, int y) const;
+    bool Contains(int x, int y) const
+    {
+        if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom)
+            return false;
+        return rects.size() == 1 || ContainsInRects(x, y);
+    }
     bool Empty() const { return rects.empty(); }
+
+private:
+    bool ContainsInRects(int x, int y) const;
 };
 
 // A logical font already scaled to device pixels (lfHeight and lfWidth in pixels).

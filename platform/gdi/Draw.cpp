@@ -27,6 +27,13 @@ std::span<const POINT> Mapped(const DcObject& dc, const POINT* points, std::size
     return out;
 }
 
+// The smallest rectangle holding both.
+RECT Bounds(const RECT& a, const RECT& b)
+{
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
 BOOL InvalidParameter()
 {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -53,8 +60,9 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y)
         return FALSE;
     const POINT points[] = {ToDevice(*dc, dc->state.position), ToDevice(*dc, POINT{x, y})};
     {
-        DrawScope scope(*dc);
-        dc->device->Polyline(points, PenOf(*dc), ModeOf(*dc), DeviceClip(*dc));
+        const PenValue pen = PenOf(*dc);
+        DrawScope scope(*dc, true, PenReach(points, pen));
+        dc->device->Polyline(points, pen, ModeOf(*dc), DeviceClip(*dc));
     }
     dc->state.position = POINT{x, y};
     return TRUE;
@@ -71,8 +79,9 @@ BOOL OnPoints(HDC hdc, const POINT* points, int count, Draw draw)
         return FALSE;
     if (points == nullptr || count < 2)
         return InvalidParameter();
-    DrawScope scope(*dc);
-    draw(*dc, Mapped(*dc, points, static_cast<std::size_t>(count)));
+    const std::span<const POINT> mapped = Mapped(*dc, points, static_cast<std::size_t>(count));
+    DrawScope scope(*dc, true, PenReach(mapped, PenOf(*dc)));
+    draw(*dc, mapped);
     return TRUE;
 }
 
@@ -98,9 +107,10 @@ BOOL WINAPI PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWOR
             return InvalidParameter();
         total += counts[i];
     }
-    DrawScope scope(*dc);
-    dc->device->PolyPolyline(Mapped(*dc, points, total), std::span<const DWORD>(counts, n), PenOf(*dc), ModeOf(*dc),
-                             DeviceClip(*dc));
+    const std::span<const POINT> mapped = Mapped(*dc, points, total);
+    const PenValue pen = PenOf(*dc);
+    DrawScope scope(*dc, true, PenReach(mapped, pen));
+    dc->device->PolyPolyline(mapped, std::span<const DWORD>(counts, n), pen, ModeOf(*dc), DeviceClip(*dc));
     return TRUE;
 }
 
@@ -116,9 +126,11 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)
     DcObject* dc = FindDc(hdc);
     if (dc == nullptr)
         return FALSE;
-    DrawScope scope(*dc);
-    dc->device->Rectangle(ToDevice(*dc, RECT{left, top, right, bottom}), PenOf(*dc), dc->state.brushValue,
-                          ModeOf(*dc), DeviceClip(*dc));
+    const RECT r = ToDevice(*dc, RECT{left, top, right, bottom});
+    const PenValue pen = PenOf(*dc);
+    const POINT corners[] = {{r.left, r.top}, {r.right, r.bottom}};
+    DrawScope scope(*dc, true, PenReach(corners, pen));
+    dc->device->Rectangle(r, pen, dc->state.brushValue, ModeOf(*dc), DeviceClip(*dc));
     return TRUE;
 }
 
@@ -135,7 +147,7 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
     if (value->IsNull())
         return TRUE;
     const RECT r = ToDevice(*dc, *rect);
-    DrawScope scope(*dc);
+    DrawScope scope(*dc, true, r);
     dc->device->FillRects(std::span<const RECT>(&r, 1), value->colour, DeviceClip(*dc));
     return TRUE;
 }
@@ -167,9 +179,9 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop)
         return FALSE;
     if (rop != PATCOPY && rop != PATINVERT && rop != DSTINVERT && rop != BLACKNESS && rop != WHITENESS)
         return InvalidParameter();
-    DrawScope scope(*dc);
-    dc->device->PatBlt(ToDevice(*dc, RECT{x, y, x + width, y + height}), dc->state.brushValue, rop,
-                       DeviceClip(*dc));
+    const RECT r = ToDevice(*dc, RECT{x, y, x + width, y + height});
+    DrawScope scope(*dc, true, r);
+    dc->device->PatBlt(r, dc->state.brushValue, rop, DeviceClip(*dc));
     return TRUE;
 }
 
@@ -179,7 +191,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF colour)
     if (dc == nullptr)
         return CLR_INVALID;
     const POINT p = ToDevice(*dc, POINT{x, y});
-    DrawScope scope(*dc);
+    DrawScope scope(*dc, true, RECT{p.x, p.y, p.x + 1, p.y + 1});
     const Clip clip = DeviceClip(*dc);
     if (!clip.Contains(p.x, p.y))
         return CLR_INVALID;
@@ -193,13 +205,24 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y)
     if (dc == nullptr)
         return CLR_INVALID;
     const POINT p = ToDevice(*dc, POINT{x, y});
-    DrawScope scope(*dc, false);
+    DrawScope scope(*dc, false, RECT{p.x, p.y, p.x + 1, p.y + 1});
     if (!DeviceClip(*dc).Contains(p.x, p.y))
         return CLR_INVALID;
     return dc->device->GetPixel(p).value_or(CLR_INVALID);
 }
 
 namespace {
+
+// Whether a transfer gives every destination pixel inside its rectangle and the clip a source pixel
+// of its own: an unstretched SRCCOPY from inside the source, under a clip of one rectangle.
+bool ReplacesAll(const BlitValue& blit, const Clip& clip)
+{
+    const RECT& s = blit.srcRect;
+    const RECT& d = blit.dstRect;
+    return blit.rop == SRCCOPY && !blit.transparent && clip.rects.size() == 1 && d.right - d.left == s.right - s.left &&
+           d.bottom - d.top == s.bottom - s.top && s.left >= 0 && s.top >= 0 && s.right <= blit.source.width &&
+           s.bottom <= blit.source.height;
+}
 
 // One transfer from src to dst; logical rectangles on both sides.
 BOOL Transfer(HDC dstDc, const RECT& dstLogical, HDC srcDc, const RECT& srcLogical, DWORD rop,
@@ -223,17 +246,24 @@ BOOL Transfer(HDC dstDc, const RECT& dstLogical, HDC srcDc, const RECT& srcLogic
             return FALSE;
         blit.srcRect = ToDevice(*src, srcLogical);
     }
+    // Each side syncs the pixels it reads or writes; a copy within one DC both rectangles.
     std::optional<DrawScope> reading;
     if (src != nullptr && src != dst)
-        reading.emplace(*src, false);
-    DrawScope writing(*dst);
+        reading.emplace(*src, false, blit.srcRect);
     if (src != nullptr) {
         const std::optional<ImageView> pixels = src->device->Pixels();
         if (!pixels)
             return TRUE; // a device without pixels (the screen) gives nothing to copy
         blit.source = *pixels;
     }
-    dst->device->Blit(blit, DeviceClip(*dst));
+    const Clip clip = DeviceClip(*dst);
+    if (src != nullptr && src != dst && ReplacesAll(blit, clip)) {
+        const DrawScope writing(*dst, true, Intersect(blit.dstRect, clip.bounds), true);
+        dst->device->Blit(blit, clip);
+        return TRUE;
+    }
+    const DrawScope writing(*dst, true, src == dst ? Bounds(blit.dstRect, blit.srcRect) : blit.dstRect);
+    dst->device->Blit(blit, clip);
     return TRUE;
 }
 
@@ -296,7 +326,7 @@ int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, i
     blit.rop = rop;
     blit.brush = dc->state.brushValue;
     blit.sampling = dc->state.stretchMode == HALFTONE ? Sampling::Average : Sampling::Nearest;
-    DrawScope scope(*dc);
+    DrawScope scope(*dc, true, blit.dstRect);
     dc->device->Blit(blit, DeviceClip(*dc));
     return sh;
 }

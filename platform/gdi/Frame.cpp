@@ -27,7 +27,7 @@ COLORREF Text() { return GetSysColor(COLOR_WINDOWTEXT); }
 void Fill(DcObject& dc, const RECT& logical, COLORREF colour)
 {
     const RECT r = ToDevice(dc, logical);
-    DrawScope scope(dc);
+    DrawScope scope(dc, true, r);
     dc.device->FillRects(std::span<const RECT>(&r, 1), colour, DeviceClip(dc));
 }
 

@@ -35,8 +35,17 @@ DcObject* FindDc(HDC hdc);
 // A new DC of a kind over device, in the start state.
 HDC NewDc(DcKind kind, std::unique_ptr<Device> device);
 
-// Logical to device coordinates (window DCs: surface coordinates) and back.
-POINT ToDevice(const DcObject& dc, POINT logical);
+// Logical to device coordinates (window DCs: surface coordinates) and back. MM_TEXT only shifts, inline
+// for the calls on many points; the scaled modes round.
+POINT ToDeviceScaled(const DcObject& dc, POINT logical);
+inline POINT ToDevice(const DcObject& dc, POINT logical)
+{
+    const DcState& s = dc.state;
+    if (s.mapMode != MM_TEXT)
+        return ToDeviceScaled(dc, logical);
+    return POINT{logical.x - s.windowOrg.x + s.viewportOrg.x + dc.origin.x,
+                 logical.y - s.windowOrg.y + s.viewportOrg.y + dc.origin.y};
+}
 RECT ToDevice(const DcObject& dc, const RECT& logical); // normalised
 POINT ToLogical(const DcObject& dc, POINT device);
 // A logical length along x or y in device pixels (absolute).
@@ -60,10 +69,13 @@ inline PixelView ViewOf(BitmapObject& b)
 }
 
 // Brackets a drawing call on a DC whose bitmap is a DIB section: the caller's bits come in first and
-// go back out at the end.
+// go back out at the end. area: the device pixels the call may read or change (none: the whole
+// bitmap); only these are copied, so a call that touches a few pixels costs a few pixels. replacesAll:
+// the call gives every pixel of area a new value, so the caller's bits there need not come in.
 class DrawScope {
 public:
-    explicit DrawScope(DcObject& dc, bool writes = true);
+    explicit DrawScope(DcObject& dc, bool writes = true, std::optional<RECT> area = std::nullopt,
+                       bool replacesAll = false);
     ~DrawScope();
     DrawScope(const DrawScope&) = delete;
     DrawScope& operator=(const DrawScope&) = delete;
@@ -71,7 +83,12 @@ public:
 private:
     BitmapObject* bitmap_ = nullptr;
     bool writes_;
+    RECT area_{0, 0, 0, 0};
 };
+
+// The pixels a one-pixel or wide pen may reach drawing through points: their bounds grown by the
+// width (round caps and joins reach half of it beyond each point).
+RECT PenReach(std::span<const POINT> points, const PenValue& pen);
 
 // Bits handed to GDI that belong to a DIB section (StretchDIBits of its own bits): its beforeRead runs
 // first, so a renderer with a buffer of its own has put its picture there.

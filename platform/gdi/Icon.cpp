@@ -47,7 +47,7 @@ BOOL DrawImage(const BitmapObject& image, const RECT& source, HDC hdc, const REC
     blit.source = ImageView{image.pixels.data(), image.width, image.height, image.width};
     blit.srcRect = source;
     blit.transparent = image.maskColour;
-    DrawScope scope(*dc);
+    DrawScope scope(*dc, true, blit.dstRect);
     dc->device->Blit(blit, DeviceClip(*dc));
     return TRUE;
 }

@@ -66,8 +66,12 @@ struct BitmapObject final : HandleObject {
     int cellHeight = 0;
 
     bool IsDibSection() const { return dibBits != nullptr; }
+    // The caller's bits into the working pixels and back: all of them, or the pixels of area only
+    // (clipped to the bitmap).
     void PullDibBits();
     void PushDibBits();
+    void PullDibBits(const RECT& area);
+    void PushDibBits(const RECT& area);
 };
 using BitmapHandles = HandleTable<BitmapObject, HandleKind::Bitmap>;
 
@@ -95,6 +99,9 @@ struct DcState {
     POINT position{0, 0};
     // The DC's own clip (SelectClipRgn, IntersectClipRect) in DC device coordinates; none: the whole device.
     std::optional<platform::Region> clip;
+    // Names the clip value: a new number each time the clip is set (0: no clip set since the start state),
+    // so that the device clip cached in the DC knows when it is stale.
+    std::uint64_t clipStamp = 0;
 };
 
 // Memory DCs (CreateCompatibleDC), the screen's (GetDC(null)), windows' (GetDC, BeginPaint), metafile
@@ -112,8 +119,15 @@ struct DcObject : HandleObject {
     DcState state;
     std::vector<DcState> saved;
     std::unique_ptr<gdi::Device> device;
-    // Scratch for the clip handed to the device.
+    // A memory DC's selected bitmap (state.bitmap's object): it cannot be deleted while selected.
+    BitmapObject* bitmap = nullptr;
+    // The clip handed to the device, kept until the DC's clip or the device's reach changes (DeviceClip):
+    // its rectangles and bounds, the reach and clip stamp it was made for.
     std::vector<RECT> clipRects;
+    RECT clipBounds{0, 0, 0, 0};
+    RECT clipReach{0, 0, 0, 0};
+    std::uint64_t clipMadeFor = 0;
+    bool clipCached = false;
 };
 using DcHandles = HandleTable<DcObject, HandleKind::Dc>;
 

@@ -7,6 +7,7 @@
 #include "platform/win32/Resources.h"
 #include "platform/win32/System.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cwchar>
@@ -147,32 +148,74 @@ namespace platform::detail {
 
 void BitmapObject::PullDibBits()
 {
+    PullDibBits(RECT{0, 0, width, height});
+}
+
+void BitmapObject::PushDibBits()
+{
+    PushDibBits(RECT{0, 0, width, height});
+}
+
+namespace {
+
+// Row y of a DIB section's bits (y counted top-down) and the pixel size in bytes.
+std::uint8_t* DibRow(const BitmapObject& b, int y)
+{
+    const bool bottomUp = b.dibHeader.biHeight > 0;
+    return b.dibBits.get() + static_cast<std::size_t>(bottomUp ? b.height - 1 - y : y) * b.dibStride;
+}
+
+RECT InBitmap(const BitmapObject& b, const RECT& area)
+{
+    return RECT{std::max(area.left, LONG{0}), std::max(area.top, LONG{0}), std::min(area.right, LONG{b.width}),
+                std::min(area.bottom, LONG{b.height})};
+}
+
+} // namespace
+
+void BitmapObject::PullDibBits(const RECT& area)
+{
+    const RECT r = InBitmap(*this, area);
     const std::size_t depth = dibHeader.biBitCount / 8;
-    const bool bottomUp = dibHeader.biHeight > 0;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = dibBits.get() + static_cast<std::size_t>(bottomUp ? height - 1 - y : y) * dibStride;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const std::uint8_t* row = DibRow(*this, y);
         std::uint32_t* out = &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
-        for (int x = 0; x < width; ++x) {
+        if (depth == 4) {
+            // Blue, green, red, unused: a little-endian word whose top byte becomes opaque alpha.
+            for (int x = r.left; x < r.right; ++x) {
+                std::uint32_t p;
+                std::memcpy(&p, row + static_cast<std::size_t>(x) * 4, 4);
+                out[x] = 0xFF000000u | p;
+            }
+            continue;
+        }
+        for (int x = r.left; x < r.right; ++x) {
             const std::uint8_t* p = row + static_cast<std::size_t>(x) * depth;
             out[x] = 0xFF000000u | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
         }
     }
 }
 
-void BitmapObject::PushDibBits()
+void BitmapObject::PushDibBits(const RECT& area)
 {
+    const RECT r = InBitmap(*this, area);
     const std::size_t depth = dibHeader.biBitCount / 8;
-    const bool bottomUp = dibHeader.biHeight > 0;
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = dibBits.get() + static_cast<std::size_t>(bottomUp ? height - 1 - y : y) * dibStride;
+    for (int y = r.top; y < r.bottom; ++y) {
+        std::uint8_t* row = DibRow(*this, y);
         const std::uint32_t* in = &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
-        for (int x = 0; x < width; ++x) {
+        if (depth == 4) {
+            // The unused byte goes out as 0.
+            for (int x = r.left; x < r.right; ++x) {
+                const std::uint32_t p = in[x] & 0xFFFFFFu;
+                std::memcpy(row + static_cast<std::size_t>(x) * 4, &p, 4);
+            }
+            continue;
+        }
+        for (int x = r.left; x < r.right; ++x) {
             std::uint8_t* p = row + static_cast<std::size_t>(x) * depth;
             p[0] = static_cast<std::uint8_t>(in[x]);
             p[1] = static_cast<std::uint8_t>(in[x] >> 8);
             p[2] = static_cast<std::uint8_t>(in[x] >> 16);
-            if (depth == 4)
-                p[3] = 0;
         }
     }
 }

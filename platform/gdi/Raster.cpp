@@ -5,12 +5,8 @@
 
 namespace platform::gdi {
 
-bool Clip::Contains(int x, int y) const
+bool Clip::ContainsInRects(int x, int y) const
 {
-    if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom)
-        return false;
-    if (rects.size() == 1)
-        return true;
     for (const RECT& r : rects)
         if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
             return true;
@@ -98,25 +94,19 @@ void Plot(const PixelView& view, int x, int y, LinePen& pen, const Clip& clip)
 
 } // namespace
 
-void Line(const PixelView& view, POINT a, POINT b, LinePen& pen, const Clip& clip)
+namespace {
+
+// Bresenham from a towards b, b itself left out: plot(x, y) for each pixel in order.
+template <class PlotAt>
+void Walk(POINT a, POINT b, PlotAt plot)
 {
-    if (clip.Empty())
-        return;
     int x = a.x, y = a.y;
     const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    // Segments wholly outside the clip box only move the dash pattern along.
-    const bool outside = std::max(a.x, b.x) < clip.bounds.left || std::min(a.x, b.x) >= clip.bounds.right ||
-                         std::max(a.y, b.y) < clip.bounds.top || std::min(a.y, b.y) >= clip.bounds.bottom;
-    if (outside) {
-        for (int n = std::max(dx, dy); n > 0 && !pen.dashes.empty(); --n)
-            NextDash(pen);
-        return;
-    }
     if (dx >= dy) {
         int err = 2 * dy - dx;
         for (int n = 0; n < dx; ++n) {
-            Plot(view, x, y, pen, clip);
+            plot(x, y);
             if (err > 0) {
                 y += sy;
                 err -= 2 * dx;
@@ -127,7 +117,7 @@ void Line(const PixelView& view, POINT a, POINT b, LinePen& pen, const Clip& cli
     } else {
         int err = 2 * dx - dy;
         for (int n = 0; n < dy; ++n) {
-            Plot(view, x, y, pen, clip);
+            plot(x, y);
             if (err > 0) {
                 x += sx;
                 err -= 2 * dy;
@@ -136,6 +126,52 @@ void Line(const PixelView& view, POINT a, POINT b, LinePen& pen, const Clip& cli
             y += sy;
         }
     }
+}
+
+// Whether the rectangle [left, right] x [top, bottom] (inclusive) lies in the view and in one clip
+// rectangle, so that no pixel in it needs testing.
+bool WhollyInside(const PixelView& view, const Clip& clip, int left, int top, int right, int bottom)
+{
+    if (left < 0 || top < 0 || right >= view.width || bottom >= view.height)
+        return false;
+    for (const RECT& r : clip.rects)
+        if (left >= r.left && right < r.right && top >= r.top && bottom < r.bottom)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void Line(const PixelView& view, POINT a, POINT b, LinePen& pen, const Clip& clip)
+{
+    if (clip.Empty())
+        return;
+    const int left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    const int top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+    // Segments wholly outside the clip box only move the dash pattern along.
+    const bool outside = right < clip.bounds.left || left >= clip.bounds.right || bottom < clip.bounds.top ||
+                         top >= clip.bounds.bottom;
+    if (outside) {
+        for (int n = std::max(right - left, bottom - top); n > 0 && !pen.dashes.empty(); --n)
+            NextDash(pen);
+        return;
+    }
+    if (!WhollyInside(view, clip, left, top, right, bottom)) {
+        Walk(a, b, [&](int x, int y) { Plot(view, x, y, pen, clip); });
+        return;
+    }
+    if (pen.dashes.empty() && pen.rop2 == R2_COPYPEN) {
+        const std::uint32_t colour = pen.colour | 0xFF000000u;
+        Walk(a, b, [&](int x, int y) { view.At(x, y) = colour; });
+        return;
+    }
+    Walk(a, b, [&](int x, int y) {
+        const bool on = NextDash(pen);
+        if (!on && !pen.fillGaps)
+            return;
+        std::uint32_t& px = view.At(x, y);
+        px = Rop2(pen.rop2, px, on ? pen.colour : pen.gapColour);
+    });
 }
 
 namespace {
@@ -250,6 +286,22 @@ void Blit(const PixelView& view, const BlitValue& blit, const Clip& clip)
         return;
     const std::uint32_t key = blit.transparent ? PixelOf(*blit.transparent) & 0xFFFFFFu : 0;
     const bool same = dw == sw && dh == sh;
+    if (same && blit.rop == SRCCOPY && !blit.transparent) {
+        // An unstretched copy: each clipped span takes a run of one source row, made opaque; columns and
+        // rows outside the source stay as they are.
+        ForEachSpan(view, blit.dstRect, clip, [&](int x0, int x1, int y) {
+            const long sy = blit.srcRect.top + (y - blit.dstRect.top);
+            if (sy < 0 || sy >= src.height)
+                return;
+            const long shift = blit.srcRect.left - blit.dstRect.left;
+            const long first = std::max<long>(x0, -shift), last = std::min<long>(x1, src.width - shift);
+            const std::uint32_t* in = src.pixels + sy * src.stride;
+            std::uint32_t* row = &view.At(0, y);
+            for (long x = first; x < last; ++x)
+                row[x] = in[x + shift] | 0xFF000000u;
+        });
+        return;
+    }
     ForEachSpan(view, blit.dstRect, clip, [&](int x0, int x1, int y) {
         const long ry = y - blit.dstRect.top;
         const long sy0 = blit.srcRect.top + ry * sh / dh;

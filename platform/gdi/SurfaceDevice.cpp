@@ -13,11 +13,13 @@ namespace platform::gdi {
 
 namespace {
 
-// Draws on 32-bit pixels that source answers before every call: a window's surface may be resized or
-// gone (then the view is empty and nothing is drawn).
+// Draws on 32-bit pixels: a bitmap's, or those that source answers before every call (a window's
+// surface may be resized or gone; then the view is empty and nothing is drawn).
 class SurfaceDevice final : public Device {
 public:
     explicit SurfaceDevice(std::function<PixelView()> source) : source_(std::move(source)) {}
+    // Pixels that stay where they are (a bitmap's).
+    explicit SurfaceDevice(PixelView fixed) : fixed_(fixed) {}
     ~SurfaceDevice() override
     {
         if (surface_ != nullptr)
@@ -38,9 +40,11 @@ public:
         if (pen.IsNull() || clip.Empty() || !Refresh())
             return;
         if (pen.width <= 1) {
+            // Each polyline starts the dash pattern afresh.
+            const LinePen start = LinePenOf(pen, mode);
             std::size_t at = 0;
             for (DWORD n : counts) {
-                LinePen line = LinePenOf(pen, mode);
+                LinePen line = start;
                 for (DWORD i = 1; i < n && at + i < points.size(); ++i)
                     Line(view_, points[at + i - 1], points[at + i], line, clip);
                 at += n;
@@ -134,7 +138,7 @@ public:
 
     std::optional<COLORREF> GetPixel(POINT p) const override
     {
-        const PixelView view_ = source_();
+        const PixelView view_ = Current();
         if (p.x < 0 || p.y < 0 || p.x >= view_.width || p.y >= view_.height)
             return std::nullopt;
         return ColourOf(view_.At(p.x, p.y));
@@ -177,7 +181,7 @@ public:
 
     std::optional<ImageView> Pixels() const override
     {
-        const PixelView view_ = source_();
+        const PixelView view_ = Current();
         return ImageView{view_.pixels, view_.width, view_.height, view_.stride};
     }
 
@@ -185,7 +189,7 @@ private:
     // Takes the pixels as they are now and keeps a Cairo surface over them; false when there are none.
     bool Refresh()
     {
-        const PixelView now = source_();
+        const PixelView now = Current();
         if (now.pixels != view_.pixels || now.width != view_.width || now.height != view_.height) {
             if (surface_ != nullptr)
                 cairo_surface_destroy(surface_);
@@ -243,7 +247,10 @@ private:
         cairo_surface_flush(surface_);
     }
 
+    PixelView Current() const { return source_ ? source_() : fixed_; }
+
     std::function<PixelView()> source_;
+    PixelView fixed_;
     PixelView view_;
     cairo_surface_t* surface_ = nullptr;
 };
@@ -272,7 +279,7 @@ public:
 
 std::unique_ptr<Device> MakeSurfaceDevice(PixelView view)
 {
-    return std::make_unique<SurfaceDevice>([view] { return view; });
+    return std::make_unique<SurfaceDevice>(view);
 }
 
 std::unique_ptr<Device> MakeSurfaceDevice(std::function<PixelView()> source)

@@ -124,10 +124,16 @@ struct IAxisScaleFactory : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
     virtual HRESULT STDMETHODCALLTYPE Reserved6() { return E_NOTIMPL; }
     // A windowed axis scale in parent; value1 is 0, value2 -1.
-    STDMETHOD(CreateDragScaleControl)(HWND parent, LONG value1, LONG value2, LONG flags, LONG axisId,
-                                      IAxisScale** scale) PURE;
+    STDMETHOD(CreateDragScaleControl)
+    (HWND parent, LONG value1, LONG value2, LONG flags, LONG axisId, IAxisScale** scale) PURE;
     // A plain axis scale (one reference for the caller); reserved is 0.
     STDMETHOD(CreateAxisScale)(LONG reserved, LONG axisId, LONG flags, IAxisScale** scale) PURE;
+};
+
+// The window of an in-place object: a drag-scale control answers it with its own window.
+struct IOleWindow : public IUnknown {
+    STDMETHOD(GetWindow)(HWND* window) PURE;
+    STDMETHOD(ContextSensitiveHelp)(BOOL enterMode) PURE;
 };
 
 // Implemented by the module, called by a drag-scale control.

@@ -1,9 +1,7 @@
 // The library's side of the host's axis scales, over the running stand-in framework.
 #include "graph/AxisScales.h"
 #include "host/app/HostStartup.h"
-#include "host/framework/HfwTestHooks.h"
-#include "platform/com/Bstr.h"
-#include "platform/win32/Library.h"
+#include "tests/graph/HfwHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +18,9 @@ public:
 };
 const auto* const hostEnvironment = testing::AddGlobalTestEnvironment(new HostEnvironment);
 
-template <class Proc>
-Proc Hook(const char* name)
-{
-    HMODULE library = GetModuleHandleW(L"Hfw.dll");
-    return library != nullptr ? reinterpret_cast<Proc>(GetProcAddress(library, name)) : nullptr;
-}
-
-std::string ScaleLog()
-{
-    BSTR text = nullptr;
-    Hook<HfwTestAxisScaleLogProc>(HfwTestAxisScaleLogName)(&text);
-    std::string log;
-    for (UINT i = 0; text != nullptr && i < SysStringLen(text); ++i)
-        log += static_cast<char>(text[i]);
-    SysFreeString(text);
-    return log;
-}
-
-void ClearLog() { Hook<HfwTestClearAxisScaleLogProc>(HfwTestClearAxisScaleLogName)(); }
+using graphtest::Hook;
+using graphtest::ScaleLog;
+void ClearLog() { graphtest::ClearScaleLog(); }
 
 // A scale whose only interface is IAxisScale.
 struct BareScale : IAxisScale {

@@ -1,24 +1,25 @@
 // The drawer over the framework's plain scales: layout, domain and range, drawable lists, painting.
+#include "graph/Annotation.h"
 #include "graph/Graph2DDrawer.h"
 #include "graph/Plotter.h"
-#include "host/framework/HfwTestHooks.h"
+#include "graph/Queen.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/win32/Library.h"
+#include "tests/graph/HfwHooks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace MGraph1;
 
-ULONG LiveScales()
-{
-    HMODULE library = GetModuleHandleW(L"Hfw.dll");
-    return reinterpret_cast<HfwTestLiveAxisScaleCountProc>(GetProcAddress(library, HfwTestLiveAxisScaleCountName))();
-}
+using graphtest::LiveScales;
 
 // Records what the drawer tells it; HasChanged and NeedsFullRedraw answer what the test sets.
 struct TestPlotter : Plotter {
@@ -301,6 +302,182 @@ TEST(Graph2DDrawer, RepaintWithoutChangesCopiesTheCache)
     EXPECT_EQ(log, "draw;draw;");
     EXPECT_EQ(receiver.log, "begin 460;end;begin 460;end;begin 460;end;");
     drawer.RemoveRedrawReceiver(&receiver);
+}
+
+// A queen that marks its ghost and itself with a pixel each; an overlay that marks itself.
+struct PixelQueen : Queen {
+    PixelQueen() : Queen(1) {}
+    double HitDistance(double, double) override { return 0; }
+    void DrawTrackGhost(HDC dc, HDC, const RECT& plot, const RECT&) override
+    {
+        SetPixel(dc, plot.left + 20, plot.top + 20, 0x010101);
+    }
+    void OnDraw(HDC dc, HDC, const RECT& plot, const RECT&) override
+    {
+        SetPixel(dc, plot.left + 30, plot.top + 30, 0xFF0000);
+    }
+};
+
+struct PixelOverlay : Annotation {
+    void OnDraw(HDC dc, HDC, const RECT& plot, const RECT&) override
+    {
+        SetPixel(dc, plot.left + 40, plot.top + 40, 0x00FFFF);
+    }
+    void BeginRedraw() override { ++redraws; }
+    int redraws = 0;
+};
+
+// The first and last record index whose text contains what; -1 for none.
+std::pair<int, int> Where(const std::vector<std::string>& records, const std::string& what)
+{
+    int first = -1, last = -1;
+    for (int i = 0; i < static_cast<int>(records.size()); ++i)
+        if (records[static_cast<size_t>(i)].find(what) != std::string::npos) {
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    return {first, last};
+}
+
+// The scales' Draw calls since the last clear of the log: "<axis id> Draw <0|1>;" each.
+std::string DrawCalls()
+{
+    std::string draws;
+    std::istringstream lines(graphtest::ScaleLog());
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" Draw ") != std::string::npos)
+            draws += line + ";";
+    return draws;
+}
+
+TEST(Graph2DDrawer, DrawToRecordsEveryLayerInOrder)
+{
+    graphtest::ClearScaleLog();
+    // Scale ids 7 (x) and 8 (y) tell the two scales apart in the log.
+    Graph2DDrawer drawer(7, 8);
+    drawer.SetDomain(0, 10);
+    drawer.SetRange(-1, 1);
+    drawer.ShowXAxis(true);
+    drawer.ShowYAxis(true);
+    auto* first = new TestPlotter;
+    first->colour = 0x0000FF;
+    auto* second = new TestPlotter;
+    second->colour = 0x00FF00;
+    drawer.AddPlotter(first, true);
+    drawer.AddPlotter(second, true);
+    drawer.AddQueen(new PixelQueen, true);
+    drawer.AddOverlay(new PixelOverlay, true);
+    graphtest::ClearScaleLog();
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    drawer.DrawTo(dc, nullptr, {5, 5, 465, 265});
+    HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+    const std::vector<std::string> records = platform::DescribeMetafile(metafile);
+    DeleteEnhMetaFile(metafile);
+    std::string all;
+    for (const std::string& r : records)
+        all += r + "\n";
+    // Plot {65, 5, 465, 205}; grid pen 0xFFAFAF (dotted, style 2); texts below the plot belong to the x
+    // band, the others to the y band.
+    std::pair<int, int> xText{-1, -1}, yText{-1, -1};
+    for (int i = 0; i < static_cast<int>(records.size()); ++i) {
+        int x = 0, y = 0;
+        if (std::sscanf(records[static_cast<size_t>(i)].c_str(), "Text (%d,%d)", &x, &y) != 2)
+            continue;
+        auto& band = y > 205 ? xText : yText;
+        band.first = band.first < 0 ? i : band.first;
+        band.second = i;
+    }
+    const auto fill = Where(records, "FillRects [5,5,465,265] #FFFFFF");
+    const auto grid = Where(records, "#AFAFFF");
+    const auto gridX = Where(records, "Polyline (425,5) (425,205) pen 2");
+    const auto gridY = Where(records, "Polyline (65,5) (465,5) pen 2");
+    const auto frameUp = Where(records, "Polyline (65,5) (65,204) pen 0");
+    const auto frameAcross = Where(records, "Polyline (65,204) (465,204) pen 0");
+    const auto plotter1 = Where(records, "SetPixel (75,15) #FF0000");
+    const auto plotter2 = Where(records, "SetPixel (75,15) #00FF00");
+    const auto ghost = Where(records, "SetPixel (85,25) #010101");
+    const auto queen = Where(records, "SetPixel (95,35) #0000FF");
+    const auto overlay = Where(records, "SetPixel (105,45) #FFFF00");
+    const std::pair<int, int> order[] = {fill,        xText,    yText,    gridX, gridY, frameUp,
+                                         frameAcross, plotter1, plotter2, ghost, queen, overlay};
+    for (const auto& layer : order)
+        ASSERT_GE(layer.first, 0) << all;
+    EXPECT_EQ(fill.first, 0) << all;
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        EXPECT_LT(order[i - 1].second, order[i].first) << "layer " << i << "\n" << all;
+    EXPECT_LT(grid.second, frameUp.first);
+    // The axes are told before and after: Draw(false) for x and y, the paints between.
+    EXPECT_EQ(DrawCalls(), "7 Draw 0;8 Draw 0;7 Draw 1;8 Draw 1;7 Draw 0;8 Draw 0;");
+}
+
+TEST(Graph2DDrawer, UnderAnXTokenAPaintRenewsOnlyTheXBand)
+{
+    Canvas canvas;
+    Graph2DDrawer drawer(7, 8);
+    drawer.rect = {5, 5, 465, 265};
+    drawer.SetDomain(0, 10);
+    drawer.SetRange(-1, 1);
+    drawer.ShowXAxis(true);
+    drawer.ShowYAxis(true);
+    drawer.Layout(drawer.rect, false);
+    std::string log;
+    auto* plotter = new TestPlotter(&log);
+    plotter->changed = false;
+    drawer.AddPlotter(plotter, true);
+    auto* overlay = new PixelOverlay;
+    drawer.AddOverlay(overlay, true);
+    drawer.AddQueen(new PixelQueen, true);
+    drawer.Draw(canvas.dc, true, drawer.rect);
+    ASSERT_EQ(log, "draw;");
+    // Paint again under an x token with the scale scrolled: only the x scale paints, the rest comes
+    // from the cache.
+    drawer.SaveXScaleState();
+    Graph2DDrawer::UpdateLock lock(drawer, true);
+    SetScaleRange(drawer.XScale(), 5, 15);
+    const RECT all{0, 0, 470, 270};
+    FillRect(canvas.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    graphtest::ClearScaleLog();
+    drawer.Draw(canvas.dc, true, drawer.rect);
+    EXPECT_EQ(DrawCalls(), "7 Draw 1;");
+    EXPECT_EQ(log, "draw;") << "the plot is not rendered again";
+    EXPECT_EQ(GetPixel(canvas.dc, 75, 15), RGB(255, 0, 0)) << "the cached plotter pixel";
+    EXPECT_EQ(GetPixel(canvas.dc, 95, 35), RGB(0, 0, 255)) << "the queen drawn";
+    EXPECT_EQ(GetPixel(canvas.dc, 105, 45), RGB(255, 255, 0)) << "the overlay drawn";
+    EXPECT_EQ(overlay->redraws, 2);
+    // The x band was filled white before the scale drew on it; the y band is as cached.
+    EXPECT_EQ(GetPixel(canvas.dc, 85, 206), RGB(255, 255, 255));
+    EXPECT_TRUE(canvas.Black(65, 206));
+    EXPECT_TRUE(canvas.Black(62, 55));
+}
+
+TEST(Graph2DDrawer, WithoutTheFactoryTheScalesAreNullAndTheNextDrawerTriesAgain)
+{
+    graphtest::WithholdScaleFactory(true);
+    {
+        Canvas canvas;
+        Graph2DDrawer drawer(-1, -1);
+        if (drawer.XScale() != nullptr) {
+            graphtest::WithholdScaleFactory(false);
+            GTEST_SKIP() << "the factory was found earlier in this process and is kept";
+        }
+        EXPECT_EQ(drawer.XScale(), nullptr);
+        EXPECT_EQ(drawer.YScale(), nullptr);
+        auto* plotter = new TestPlotter;
+        drawer.AddPlotter(plotter, true);
+        drawer.SetDomain(2, 5);
+        double min = 0, max = 0;
+        drawer.GetDomain(min, max);
+        EXPECT_EQ(min, 2) << "applied at once";
+        drawer.ShowXAxis(true);
+        drawer.SetXBounds(-5, 5);
+        drawer.DrawTo(canvas.dc, nullptr, {5, 5, 465, 265});
+        EXPECT_EQ(GetPixel(canvas.dc, 75, 15), RGB(255, 0, 0)) << "plotters drawn without axes";
+        EXPECT_FALSE(canvas.Black(65, 206)) << "no x ticks";
+    }
+    graphtest::WithholdScaleFactory(false);
+    Graph2DDrawer drawer(-1, -1);
+    EXPECT_NE(drawer.XScale(), nullptr);
+    EXPECT_NE(drawer.YScale(), nullptr);
 }
 
 } // namespace

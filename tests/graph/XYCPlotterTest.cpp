@@ -32,8 +32,10 @@ struct PointSet : XYCPlotData {
 // A plotter over plot {0, 0, 400, 200} showing x (0, 10) and y (-1, 1), recorded into a metafile.
 struct Recorded {
     Recorded(std::vector<float> xs, std::vector<float> ys, uint32_t flags, double targetX = NoTarget,
-             double targetY = NoTarget, int boxScale = 1)
+             double targetY = NoTarget, int boxScale = 1, std::wstring legend = {})
     {
+        data->label = std::move(legend);
+        data->legendIndex = 0;
         data->xs = std::move(xs);
         data->ys = std::move(ys);
         data->flags = flags;
@@ -80,7 +82,12 @@ TEST(XYCPlotter, OneRecordAndOneMarkPerCellColourAndPass)
 
 TEST(XYCPlotter, TheFirstShapeBitChoosesTheMarker)
 {
-    struct Case { const char* what; uint32_t flags; const char* call; int count; };
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        const char* call;
+        int count;
+    };
     const Case cases[] = {
         {"diamond", 0x1 | 0x20, "Polygon", 1},
         {"up triangle wins over the diamond", 0x1 | 0x20 | 0x8, "Polygon", 1},
@@ -115,7 +122,12 @@ TEST(XYCPlotter, PointsWithoutAValueAreNotDrawnNorJoined)
 
 TEST(XYCPlotter, TargetBoxOnlyWellInsideThePlot)
 {
-    struct Case { const char* what; double x, y; int scale; bool drawn; };
+    struct Case {
+        const char* what;
+        double x, y;
+        int scale;
+        bool drawn;
+    };
     const Case cases[] = {
         {"inside", 5.0, 0.0, 1, true},
         {"scale 0", 5.0, 0.0, 0, false},
@@ -131,6 +143,28 @@ TEST(XYCPlotter, TargetBoxOnlyWellInsideThePlot)
     // Near the right edge the half width shrinks to end one pixel inside: a = 2 × 1 × 4 = 8 -> 399 - 395 = 4.
     Recorded near({1.0f}, {0.0f}, 0, 9.875, 0.0, 1);
     EXPECT_NE(near.all.find("(391,92) (399,92)"), std::string::npos) << near.all;
+}
+
+TEST(XYCPlotter, ALegendRowBesideTheTopLeftCorner)
+{
+    // The fixed-metric face at 9 points: height 12, average width 6, so row height R = 18 and sample
+    // width W = 90. Row 0 at y = 0 + 18 from x = 1: line (19, 18) -> (91, 18), the cross sample (mw = mh
+    // = 2, g = 1) centred at (1 + 18 + 36, 18) = (55, 18).
+    platform::UseFixedMetricFont(true);
+    Recorded r({5.0f}, {0.0f}, PointFlags::Marker | PointFlags::Legend | PointFlags::NoHitMap, NoTarget, NoTarget, 1,
+               L"ab");
+    platform::UseFixedMetricFont(false);
+    const std::string& all = r.all;
+    const PointSet* data = r.data;
+    EXPECT_NE(all.find("Polyline (19,18) (91,18)"), std::string::npos) << all;
+    EXPECT_NE(all.find("Polyline (53,20) (58,15)"), std::string::npos) << all;
+    EXPECT_NE(all.find("\"ab\""), std::string::npos) << all;
+    // Extent: left 19, right 1 + 90 + 9 + 1 + (int)(1.3 x 2 x 6) = 116, top 18 - 9, bottom 18 + 9.
+    EXPECT_EQ(data->legendLeft, 19);
+    EXPECT_EQ(data->legendRight, 116);
+    EXPECT_EQ(data->legendTop, 9);
+    EXPECT_EQ(data->legendBottom, 27);
+    EXPECT_EQ(data->legendRowHeight, 18);
 }
 
 } // namespace

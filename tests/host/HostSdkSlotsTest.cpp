@@ -82,6 +82,7 @@ TEST(HostSdkSlots, OperationsSitInTheirSlots)
         {"IAxisScaleRenderer::GetAxisRect", SlotOf(&IAxisScaleRenderer::GetAxisRect), 5},
         {"IAxisScaleFactory::CreateDragScaleControl", SlotOf(&IAxisScaleFactory::CreateDragScaleControl), 7},
         {"IAxisScaleFactory::CreateAxisScale", SlotOf(&IAxisScaleFactory::CreateAxisScale), 8},
+        {"IOleWindow::GetWindow", SlotOf(&IOleWindow::GetWindow), 3},
         {"IDragScaleObserver::OnBeginDrag", SlotOf(&IDragScaleObserver::OnBeginDrag), 3},
         {"IDragScaleObserver::OnAutoScale", SlotOf(&IDragScaleObserver::OnAutoScale), 6},
         {"IDragScaleObserver::OnAxisEvent", SlotOf(&IDragScaleObserver::OnAxisEvent), 7},

@@ -121,6 +121,21 @@ TEST_F(WindowDcTest, AWindowsDCsEndWithIt)
     EXPECT_EQ(GetDC(child), nullptr) << "no DC for a dead window";
 }
 
+TEST_F(WindowDcTest, AKeptDCReachesWhatItsSurfaceHasNow)
+{
+    HDC dc = GetDC(window);
+    EXPECT_EQ(SetPixel(dc, 60, 10, kBlue), kBlue);
+    SetWindowPos(window, nullptr, 0, 0, 50, 40, SWP_NOZORDER | SWP_NOMOVE);
+    platform::PumpMessages();
+    EXPECT_EQ(SetPixel(dc, 60, 10, kBlue), CLR_INVALID) << "past the smaller surface";
+    EXPECT_EQ(SetPixel(dc, 40, 10, kBlue), kBlue);
+    SetWindowPos(window, nullptr, 0, 0, 100, 80, SWP_NOZORDER | SWP_NOMOVE);
+    platform::PumpMessages();
+    EXPECT_EQ(SetPixel(dc, 60, 10, kGreen), kGreen) << "the surface has grown back";
+    EXPECT_EQ(platform::PixelAt(window, 60, 10), kGreen);
+    ReleaseDC(window, dc);
+}
+
 TEST_F(WindowDcTest, SaveWindowPngPaintsFirstAndHonoursTheShape)
 {
     FillAll(window, kBlue);

@@ -1,0 +1,131 @@
+// The concrete queens: a square marker pair, vertical and horizontal lines (plain, with their value as a
+// label, or as one side of a box of four lines).
+#pragma once
+
+#include "graph/Queen.h"
+
+#include <string>
+
+namespace MGraph1 {
+
+// value in general format with digits significant digits ("%.4g" for 4).
+std::wstring FormatAxisNumber(double value, int digits);
+
+// A font of the label face at points on the screen (or dc), turned by tenths of a degree.
+class QueenFont {
+public:
+    QueenFont() = default;
+    QueenFont(const QueenFont&) = delete;
+    QueenFont& operator=(const QueenFont&) = delete;
+    ~QueenFont() { Reset(); }
+    // Rebuilds the font for dc (null: the screen); returns its text height.
+    int Build(HDC dc, int points, int escapement);
+    HFONT Handle() const noexcept { return font_; }
+
+private:
+    void Reset();
+    HFONT font_ = nullptr;
+};
+
+// An 11 x 11 square at the committed position in the track colour and one at the live position.
+class QueenBlob : public Queen {
+public:
+    QueenBlob(COLORREF colour, int32_t id, COLORREF trackColour);
+    double HitDistance(double x, double y) override;
+    void OnDraw(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
+
+protected:
+    // The committed position in pixels from the plot's top-left corner.
+    double CommittedPixelX() const { return (x0 + xPixelMap->offset) * xPixelMap->scale; }
+    double CommittedPixelY() const { return (y0 + yPixelMap->offset) * yPixelMap->scale; }
+    // A 1-pixel line from (x1, y1) to (x2, y2) (last point excluded) in colour.
+    static void Line(HDC dc, COLORREF colour, int x1, int y1, int x2, int y2, int style = PS_SOLID);
+};
+
+class QueenLineV : public QueenBlob {
+public:
+    QueenLineV(COLORREF colour, int32_t id, COLORREF trackColour);
+    double HitDistance(double x, double y) override;
+    void OnDraw(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
+    void DrawTrackGhost(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
+
+protected:
+    // The label text at its place (turned by 90 degrees, bottom-aligned left of the line).
+    virtual void DrawLabel(HDC dc, const RECT& plotRect, int x);
+
+    QueenFont labelFont_;
+};
+
+class QueenLineH : public QueenBlob {
+public:
+    QueenLineH(COLORREF colour, int32_t id, COLORREF trackColour);
+    double HitDistance(double x, double y) override;
+    void OnDraw(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
+    void DrawTrackGhost(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
+
+protected:
+    virtual void DrawLabel(HDC dc, const RECT& plotRect, int y);
+
+    QueenFont labelFont_;
+};
+
+// A vertical line labelled with its x through the x unit map, above the plot.
+class QueenLineVLabelled : public QueenLineV {
+public:
+    explicit QueenLineVLabelled(int32_t id);
+    void UpdateLabelMetrics() override { textHeight_ = valueFont_.Build(nullptr, labelPointSize, 0); }
+    void UpdateFont(HDC dc) override { textHeight_ = valueFont_.Build(dc, labelPointSize, 0); }
+    int TextHeight() const noexcept { return textHeight_; }
+
+protected:
+    void DrawLabel(HDC dc, const RECT& plotRect, int x) override;
+
+    QueenFont valueFont_;
+    int textHeight_ = 0;
+};
+
+// A horizontal line labelled with its y through the y unit map, right of the plot.
+class QueenLineHLabelled : public QueenLineH {
+public:
+    explicit QueenLineHLabelled(int32_t id);
+    void DrawTrackGhost(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
+    void UpdateLabelMetrics() override { textHeight_ = valueFont_.Build(nullptr, labelPointSize, 0); }
+    void UpdateFont(HDC dc) override { textHeight_ = valueFont_.Build(dc, labelPointSize, 0); }
+    // The width of text in the value font on the screen.
+    int TextWidth(const std::wstring& text) const;
+    int TextHeight() const noexcept { return textHeight_; }
+
+protected:
+    void DrawLabel(HDC dc, const RECT& plotRect, int y) override;
+
+    QueenFont valueFont_;
+    int textHeight_ = 0;
+};
+
+// One side of a box: drawn between its two partner sides across, with a dash-dot line on to the plot's
+// top (V) or right edge (H) in the side colour.
+class QueenLineVBoxSide : public QueenLineVLabelled {
+public:
+    explicit QueenLineVBoxSide(int32_t id) : QueenLineVLabelled(id) {}
+    double HitDistance(double x, double y) override;
+    void OnDraw(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
+    void DrawTrackGhost(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
+
+    Queen* partner1 = nullptr; // the two horizontal sides; not owned
+    Queen* partner2 = nullptr;
+    COLORREF sideColour = 0xDCDCFF;
+};
+
+class QueenLineHBoxSide : public QueenLineHLabelled {
+public:
+    explicit QueenLineHBoxSide(int32_t id) : QueenLineHLabelled(id) {}
+    double HitDistance(double x, double y) override;
+    void OnDraw(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
+    void DrawTrackGhost(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
+
+    Queen* partner1 = nullptr; // the two vertical sides; not owned
+    Queen* partner2 = nullptr;
+    COLORREF sideColour = 0xDCDCFF;
+};
+
+} // namespace MGraph1
