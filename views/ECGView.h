@@ -10,7 +10,7 @@ public:
     static constexpr const wchar_t* ViewName = L"ECG Averaging View";
 
     ECGView(owl::TWindow* parent, owl::TModule* module, IDocViewClass* viewClass, IDocView2* docView, IHostView* hostView)
-        : PlaceholderView(parent, module, viewClass, docView, hostView, 152, 153)
+        : PlaceholderView(parent, module, viewClass, docView, hostView, AveragingViewKind, ViewName, 152, 153)
     {
     }
 };
