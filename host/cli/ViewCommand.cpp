@@ -28,7 +28,7 @@ constexpr int kLargestSide = 8192;
 // The menu items of the document that open each view; built is set as each view shows its content.
 constexpr ViewKindEntry kViewKinds[] = {
     {"classifier", L"Cardivue|&Beat Classifier View", false},
-    {"averaging", L"Cardivue|&Averaging View", false},
+    {"averaging", L"Cardivue|&Averaging View", true},
     {"qt-rr", L"Cardivue|Analysis &Plots|&QT/RR Plot", false},
     {"qt-time", L"Cardivue|Analysis &Plots|Q&T/Time Plot", false},
     {"rr-time", L"Cardivue|Analysis &Plots|&RR/Time Plot", false},
