@@ -211,20 +211,30 @@ void ECGPlot::AutoScaleY()
             hi = std::max(hi, v);
         }
     }
+    double low = 0.0, high = 0.0;
     // A flat average has no span to scale to: the limits stay.
-    if (!(hi > lo) || !(unitScale != 0.0) || !std::isfinite(unitScale))
+    if (!AutoScaleLimits(lo, hi, unitScale, low, high))
         return;
-    // In displayed units: the samples stay raw, the drawer's unit factor scales only the labels.
-    lo *= unitScale;
-    hi *= unitScale;
-    const double margin = (hi - lo) * 0.1;
-    double low = SnapToPowerOfTwo(lo - margin, true) / unitScale;
-    double high = SnapToPowerOfTwo(hi + margin, false) / unitScale;
-    if (low > high)
-        std::swap(low, high);
     const auto limits = graph_->GetYDataLimits();
     if (low != limits.first || high != limits.second)
         graph_->SetYDataLimits(low, high);
+}
+
+bool ECGPlot::AutoScaleLimits(double lo, double hi, double unitScale, double& low, double& high)
+{
+    if (!(hi > lo) || !(unitScale != 0.0) || !std::isfinite(unitScale) || !std::isfinite(hi - lo))
+        return false;
+    // In displayed units: the samples stay raw, the drawer's unit factor scales only the labels.
+    lo *= unitScale;
+    hi *= unitScale;
+    if (lo > hi)
+        std::swap(lo, hi);
+    const double margin = (hi - lo) * 0.1;
+    low = SnapToPowerOfTwo(lo - margin, true) / unitScale;
+    high = SnapToPowerOfTwo(hi + margin, false) / unitScale;
+    if (low > high)
+        std::swap(low, high);
+    return true;
 }
 
 void ECGPlot::UpdateFromDocument()

@@ -35,6 +35,8 @@ public:
     // The y limits from the current average: its extremes widened by a tenth of their span and snapped
     // outward to powers of two, computed in displayed units. The visible range stays.
     void AutoScaleY();
+    // The limits AutoScaleY gives raw extremes lo and hi shown with unitScale; false for no span.
+    static bool AutoScaleLimits(double lo, double hi, double unitScale, double& low, double& high);
     // drawer gets n raw traces and the average (n + 1 plotters), rebuilt only when n changes.
     void SetTraceCount(MGraph1::Graph2DDrawer& drawer, int64_t n);
     // The number of raw traces the current average shows.

@@ -142,6 +142,9 @@ void ECGView::SetupWindow()
     plot->MeasureAxes();
     gadgets->EnableTooltip(true);
     scrollBarHeight_ = GetSystemMetrics(SM_CYHSCROLL);
+    // A view without a document was never filled by attaching.
+    if (document == nullptr)
+        UpdateStatus();
     SyncScrollBar();
 }
 
