@@ -1,6 +1,8 @@
 // `cardivue view` and `cardivue print` run as a user runs them: exit codes and messages of views that show
 // nothing yet and of bad options.
+#include "tests/common/CommandOutput.h"
 #include "tests/common/ProgramFixture.h"
+#include "tests/common/RecordingData.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,41 @@ TEST_F(ViewProgramTest, PlaceholderViewsAndBadOptionsAreRefusedWithTheirExitCode
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "t.png"));
     EXPECT_FALSE(std::filesystem::exists(folder / "w.pdf"));
+}
+
+// The printed page's texts, as pdftotext reads them.
+std::string PdfText(const std::filesystem::path& pdf) { return CommandOutput("pdftotext '" + pdf.string() + "' -"); }
+
+TEST_F(ViewProgramTest, Record100sViewsAreSavedAndPrintedOnOnePageEach)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    const std::string record = testdata::File("100.hea").string();
+    for (const char* kind : {"averaging", "classifier"}) {
+        SCOPED_TRACE(kind);
+        const std::string png = std::string(kind) + ".png";
+        const ProgramRun view = Cardivue({"view", record, "--view", kind, "--png", png, "--size", "640x480"});
+        ASSERT_EQ(view.exitCode, 0) << view.err;
+        EXPECT_NE(view.out.find("(640x480)"), std::string::npos) << view.out;
+        EXPECT_GT(std::filesystem::file_size(folder / png), 1000u);
+        const std::string pdf = std::string(kind) + ".pdf";
+        const ProgramRun print = Cardivue({"print", record, "--view", kind, "--pdf", pdf});
+        ASSERT_EQ(print.exitCode, 0) << print.err;
+        EXPECT_NE(print.out.find("(1 page)"), std::string::npos) << print.out;
+        const std::string info = CommandOutput("pdfinfo '" + (folder / pdf).string() + "'");
+        EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+    }
+    const std::string info = CommandOutput("pdfinfo '" + (folder / "averaging.pdf").string() + "'");
+    EXPECT_NE(info.find("100: ECG Averaging View"), std::string::npos) << info;
+
+    const std::string averaging = PdfText(folder / "averaging.pdf");
+    for (const char* shown : {"Time", "MLII", "mV", "QRS Start", "QRS End"})
+        EXPECT_NE(averaging.find(shown), std::string::npos) << shown;
+    for (const char* hidden : {"QRS Max", "???"})
+        EXPECT_EQ(averaging.find(hidden), std::string::npos) << hidden;
+    const std::string classifier = PdfText(folder / "classifier.pdf");
+    for (const char* shown : {"RR Interval", "Isoelectric Noise", "Activity"})
+        EXPECT_NE(classifier.find(shown), std::string::npos) << shown;
+    EXPECT_EQ(classifier.find("Form Factor"), std::string::npos) << "the FF/RR plot shows no y axis";
 }
 
 } // namespace
