@@ -136,8 +136,7 @@ void ClassifierPlot::WidenMargins(Graph2DDrawer& drawer, std::array<std::unique_
 
 void ClassifierPlot::CreateGraph()
 {
-    Attr.Style |= WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    Attr.ExStyle |= WS_EX_CLIENTEDGE;
+    AddPlotStyles();
     unitScale = 1.0;
     graph_ = new MGraph1::Graph2DWindow(this, kind_.graphTitle, GetModule());
     graph_->SetXUnits(kind_.xUnits);
@@ -160,9 +159,7 @@ void ClassifierPlot::CreateGraph()
         line->UpdateLabelMetrics();
     }
     WidenMargins(*graph_, lines_);
-    graph_->queensShown = true;
-    graph_->Queens().largestHitDistance = 25.0;
-    graph_->queenCursorFeedback = true;
+    ShowQueens(*graph_);
 }
 
 void ClassifierPlot::SetupWindow()
@@ -373,24 +370,8 @@ void ClassifierPlot::RenderToDC(HDC dc, HDC attributeDc, const RECT& rect)
         drawer.SetXUnitFactor(unitScale);
         drawer.SetYUnitFactor(unitScale);
     }
-    double low = 0.0, high = 0.0;
-    graph_->GetDomain(low, high);
-    drawer.SetXDataLimits(low, high);
-    drawer.SetDomain(low, high);
-    graph_->GetRange(low, high);
-    drawer.SetYDataLimits(low, high);
-    drawer.SetRange(low, high);
+    CopyForRender(*graph_, drawer, dc, attributeDc, rect, 5, kind_.showYAxis);
     const bool laidOut = rect.right > rect.left && rect.bottom > rect.top;
-    if (laidOut)
-        drawer.Layout(rect, true);
-    drawer.LayoutForDC(attributeDc != nullptr ? attributeDc : dc, 5, 5, true);
-    drawer.SetXTitle(graph_->GetXTitle());
-    drawer.ShowXAxis(true);
-    drawer.SetXUnits(graph_->GetXUnits());
-    drawer.SetYTitle(graph_->GetYTitle());
-    drawer.ShowYAxis(kind_.showYAxis);
-    drawer.SetYUnits(graph_->GetYUnits());
-    drawer.SetDisplayInfo(graph_->GetDisplayInfo());
     auto* points = new MGraph1::XYCPlotter();
     points->SetColour(0xFF);
     points->SetData(this, 0, false);

@@ -31,16 +31,10 @@ ClassifierView::ClassifierView(owl::TWindow* parent, owl::TModule* module, IDocV
 {
     Attr.Style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     SetSizeGrip(false);
-    gadgets = new owl::TGadgetWindow(this, owl::TGadgetWindow::Horizontal, nullptr, module);
-    gadgets->SetShrinkWrap(false, false);
-    status = new owl::TTextGadget(0, owl::TGadget::Recessed, owl::TTextGadget::Left, 10, L"");
-    status->SetShrinkWrap(true, false);
-    status->WideAsPossible = true;
-    acceptAll = new TextButtonGadget(L"Accept All");
-    acceptAll->SetShadowStyle(owl::TButtonGadget::DoubleShadow);
-    acceptAll->SetShrinkWrap(true, false);
-    gadgets->Insert(*status);
-    gadgets->Insert(*acceptAll);
+    const ViewGadgetBar bar = MakeViewGadgetBar(this, module, L"Accept All");
+    gadgets = bar.window;
+    status = bar.status;
+    acceptAll = bar.button;
     noisePlot = new NoisePlot(this, module);
     noisePlot->document = document;
     formPlot = new FormPlot(this, module);
