@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ TEST_F(ViewProgramTest, PlaceholderViewsAndBadOptionsAreRefusedWithTheirExitCode
         {{"view", "--view", "table"}, 2, "no picture file given"},
         {{"view", "--view", "table", "--png", "t.png", "--size", "800x0"}, 2, "1 to 8192"},
         {{"print", "--view", "nothing", "--pdf", "a.pdf"}, 2, "unknown view 'nothing'"},
+        {{"sample", "r.hea", "--every", "120"}, 2, "--every needs --view KIND and --png FILE"},
+        {{"sample", "r.hea", "--view", "averaging"}, 2, "--view needs --png FILE"},
+        {{"sample", "r.hea", "--view", "averaging", "--png", "a.png", "--every", "0"}, 2, "not a positive number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -69,6 +73,23 @@ TEST_F(ViewProgramTest, Record100sViewsAreSavedAndPrintedOnOnePageEach)
     for (const char* shown : {"RR Interval", "Isoelectric Noise", "Activity"})
         EXPECT_NE(classifier.find(shown), std::string::npos) << shown;
     EXPECT_EQ(classifier.find("Form Factor"), std::string::npos) << "the FF/RR plot shows no y axis";
+}
+
+TEST_F(ViewProgramTest, SamplingSavesTheViewAfterEveryStretchOfRecordingTime)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    // 650000 samples at 360 Hz are 1805.6 s: fifteen stretches of 120 s.
+    const ProgramRun run = Cardivue({"sample", testdata::File("100.hea").string(), "--view", "averaging", "--png",
+                                     "live.png", "--every", "120"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (int i = 1; i <= 15; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "live-%04d.png", i);
+        EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "live-0016.png"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "live.png"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "cardivue-out" / "results.txt")) << "--output as before";
 }
 
 } // namespace
