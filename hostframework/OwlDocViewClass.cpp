@@ -23,7 +23,7 @@ I* InterfaceOf(IUnknown* object, REFIID iid)
 
 OwlDocViewClassBase::OwlDocViewClassBase(const KVT::String& name, const KVT::String& defaultName,
                                          const GUID* category, LONG value, HostIdGetter typeId)
-    : defaultName_(defaultName), name_(name.IsEmpty() ? defaultName : name), category_(category), value_(value),
+    : defaultName_(defaultName), name_(name), category_(category), value_(value),
       typeId_(typeId)
 {
     HoldCount();

@@ -23,6 +23,9 @@ public:
     IUnknown* NonDelegating() noexcept { return &self_; }
     IUnknown* Outer() const noexcept { return outer_; }
     ULONG OwnCount() const noexcept { return self_.count; }
+    // A hold on the inner object's own count across its hand-over: dropping the last hold deletes it.
+    void HoldOwn() noexcept { self_.AddRef(); }
+    void DropOwn() { self_.Release(); }
 
 protected:
     virtual ~InnerObject() = default;

@@ -33,10 +33,9 @@ void* InnerViewClass::Find(REFIID iid)
     return nullptr;
 }
 
-STDMETHODIMP InnerViewClass::ViewActivated(IUnknown* view)
+STDMETHODIMP InnerViewClass::ViewActivated(IUnknown*)
 {
     ++activations_;
-    lastActivated_ = view;
     return S_OK;
 }
 

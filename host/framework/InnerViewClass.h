@@ -23,7 +23,6 @@ public:
 
     ULONG InitialiseCount() const noexcept { return initialised_; }
     ULONG ActivationCount() const noexcept { return activations_; }
-    const void* LastActivated() const noexcept { return lastActivated_; }
     ULONG CommandCount() const noexcept { return commands_; }
     // The live inner view class whose own IUnknown or outer is object; null when none is.
     static InnerViewClass* FromObject(const void* object);
@@ -34,6 +33,5 @@ private:
 
     ULONG initialised_ = 0;
     ULONG activations_ = 0;
-    const void* lastActivated_ = nullptr;
     ULONG commands_ = 0;
 };

@@ -17,10 +17,9 @@ STDMETHODIMP ViewClassService::CreateInstance(IUnknown* outer, REFIID iid, void*
     if (outer != nullptr && iid != IID_IUnknown)
         return CLASS_E_NOAGGREGATION;
     auto* made = new InnerViewClass(outer);
-    IUnknown* own = made->NonDelegating();
-    own->AddRef();
-    const HRESULT hr = own->QueryInterface(iid, inner);
-    own->Release();
+    made->HoldOwn();
+    const HRESULT hr = made->NonDelegating()->QueryInterface(iid, inner);
+    made->DropOwn();
     if (SUCCEEDED(hr))
         calls_.push_back({outer, *inner});
     return hr;
