@@ -75,9 +75,8 @@ bool XYCPlotDataBase::BeginHitMap(int width, int height, int& out)
     if (width != width_ || height != height_) {
         width_ = width;
         height_ = height;
-        cells_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), GraphHitRecord{});
-        occupied_.assign(cells_.size(), 0);
-        records_ = 0;
+        slots_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), -1);
+        records_.clear();
     }
     out = 0;
     building_ = true;
@@ -86,25 +85,27 @@ bool XYCPlotDataBase::BeginHitMap(int width, int height, int& out)
 
 void XYCPlotDataBase::ClearHitMap()
 {
-    std::fill(occupied_.begin(), occupied_.end(), 0);
-    records_ = 0;
+    std::fill(slots_.begin(), slots_.end(), -1);
+    records_.clear();
 }
 
-GraphHitRecord* XYCPlotDataBase::Cell(int cellX, int cellY)
+std::size_t XYCPlotDataBase::CellIndex(int cellX, int cellY) const
 {
     if (cellX < 0 || cellY < 0 || cellX >= width_ || cellY >= height_)
-        return nullptr;
-    return &cells_[static_cast<std::size_t>(cellX) + static_cast<std::size_t>(cellY) * static_cast<std::size_t>(width_)];
+        return Outside;
+    return static_cast<std::size_t>(cellX) + static_cast<std::size_t>(cellY) * static_cast<std::size_t>(width_);
 }
 
-bool XYCPlotDataBase::Occupied(int cellX, int cellY) const
+const GraphHitRecord* XYCPlotDataBase::RecordAt(std::size_t cell) const
 {
-    return occupied_[static_cast<std::size_t>(cellX) + static_cast<std::size_t>(cellY) * static_cast<std::size_t>(width_)] != 0;
+    if (cell == Outside || slots_[cell] < 0)
+        return nullptr;
+    return &records_[static_cast<std::size_t>(slots_[cell])];
 }
 
 bool XYCPlotDataBase::FindNearestPoint(int x, int y, int radius, GraphHitRecord* record)
 {
-    if (records_ == 0 || record == nullptr)
+    if (records_.empty() || record == nullptr)
         return false;
     const long long limit = static_cast<long long>(radius) * radius;
     long long best = limit;
@@ -116,9 +117,11 @@ bool XYCPlotDataBase::FindNearestPoint(int x, int y, int radius, GraphHitRecord*
     for (long long cy = top; cy < bottom; ++cy) {
         for (long long cx = left; cx < right; ++cx) {
             const long long d = (cx - x) * (cx - x) + (cy - y) * (cy - y);
-            if (d < best && Occupied(static_cast<int>(cx), static_cast<int>(cy))) {
+            if (d >= best)
+                continue;
+            if (const GraphHitRecord* held = RecordAt(CellIndex(static_cast<int>(cx), static_cast<int>(cy)))) {
                 best = d;
-                found = Cell(static_cast<int>(cx), static_cast<int>(cy));
+                found = held;
             }
         }
     }
@@ -130,10 +133,10 @@ bool XYCPlotDataBase::FindNearestPoint(int x, int y, int radius, GraphHitRecord*
 
 bool XYCPlotDataBase::GetPointAt(int cellX, int cellY, GraphHitRecord* record)
 {
-    const GraphHitRecord* cell = Cell(cellX, cellY);
-    if (cell == nullptr || !Occupied(cellX, cellY) || record == nullptr)
+    const GraphHitRecord* held = RecordAt(CellIndex(cellX, cellY));
+    if (held == nullptr || record == nullptr)
         return false;
-    *record = *cell;
+    *record = *held;
     return true;
 }
 
@@ -144,18 +147,21 @@ void XYCPlotDataBase::MarkPoint(int cellX, int cellY, double x, double y, int in
 
 void XYCPlotDataBase::SetPointRecord(int cellX, int cellY, const GraphHitRecord& record)
 {
-    GraphHitRecord* cell = Cell(cellX, cellY);
-    if (cell == nullptr)
+    const std::size_t cell = CellIndex(cellX, cellY);
+    if (cell == Outside)
         return;
-    uint8_t& taken = occupied_[static_cast<std::size_t>(cell - cells_.data())];
-    records_ += taken == 0 ? 1 : 0;
-    taken = 1;
-    *cell = record;
+    if (slots_[cell] >= 0) {
+        records_[static_cast<std::size_t>(slots_[cell])] = record;
+        return;
+    }
+    slots_[cell] = static_cast<int32_t>(records_.size());
+    records_.push_back(record);
 }
 
 void XYCPlotDataBase::AddPointRecord(int cellX, int cellY, const GraphHitRecord& record)
 {
-    if (Cell(cellX, cellY) != nullptr && !Occupied(cellX, cellY))
+    const std::size_t cell = CellIndex(cellX, cellY);
+    if (cell != Outside && slots_[cell] < 0)
         SetPointRecord(cellX, cellY, record);
 }
 

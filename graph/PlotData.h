@@ -112,7 +112,7 @@ public:
 
     int HitMapWidth() const noexcept { return width_; }
     int HitMapHeight() const noexcept { return height_; }
-    std::size_t HitRecordCount() const noexcept { return records_; }
+    std::size_t HitRecordCount() const noexcept { return records_.size(); }
 
     int32_t legendIndex = -1;
     int32_t legendLeft = INT_MAX, legendRight = INT_MIN + 1, legendTop = INT_MAX, legendBottom = INT_MIN + 1;
@@ -124,15 +124,17 @@ public:
     std::wstring label;           // legend row text
 
 private:
-    GraphHitRecord* Cell(int cellX, int cellY); // null outside; the cell's slot otherwise
-    bool Occupied(int cellX, int cellY) const;
+    static constexpr std::size_t Outside = static_cast<std::size_t>(-1);
+    std::size_t CellIndex(int cellX, int cellY) const; // Outside for a cell off the map
+    const GraphHitRecord* RecordAt(std::size_t cell) const;
 
     int width_ = -1, height_ = -1;
     bool building_ = false;
-    // A flat cell array: lookups in the plotter's inner loop stay one index away.
-    std::vector<GraphHitRecord> cells_;
-    std::vector<uint8_t> occupied_;
-    std::size_t records_ = 0;
+    // Each cell holds the index of its record (-1 for none); the records lie in the order they came.
+    // The plotter's inner loop touches one small slot per point and appends records in drawing order,
+    // so a dense series stays within the caches.
+    std::vector<int32_t> slots_;
+    std::vector<GraphHitRecord> records_;
 };
 
 // The element types of a point source; holds nothing.
@@ -166,7 +168,7 @@ public:
     bool FindComment(int y, int x, int& code) const;
 
     std::vector<CommentTick> ticks;
-    int32_t stripTop = 0;    // from the plot top
+    int32_t stripTop = 0; // from the plot top
     int32_t stripBottom = 0;
     std::map<int, int> boxEdges; // pixel offset from the plot's left -> code at a left edge, -1 at a right edge
 };

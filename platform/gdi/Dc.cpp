@@ -11,6 +11,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <unordered_map>
 
 namespace platform::gdi {
@@ -55,6 +56,16 @@ void MakeIsotropic(DcState& s)
         const int v = static_cast<int>(std::lround(std::abs(static_cast<double>(s.windowExt.cy)) * sx));
         s.viewportExt.cy = s.viewportExt.cy < 0 ? -v : v;
     }
+}
+
+// A rectangle whose sides are cut to the coordinate range.
+RECT SaturatedRect(long long left, long long top, long long right, long long bottom)
+{
+    const auto cut = [](long long v) {
+        return static_cast<LONG>(std::clamp<long long>(v, std::numeric_limits<LONG>::min(),
+                                                       std::numeric_limits<LONG>::max()));
+    };
+    return RECT{cut(left), cut(top), cut(right), cut(bottom)};
 }
 
 bool SameRect(const RECT& a, const RECT& b)
@@ -150,10 +161,12 @@ int DeviceLengthY(const DcObject& dc, int logical)
 
 Clip DeviceClip(DcObject& dc)
 {
-    // The device's reach changes with a window's surface; the DC's clip with the calls that set it.
-    const std::optional<ImageView> pixels = dc.device->Pixels();
+    // The device's reach changes with a window's surface or a memory DC's bitmap; the DC's clip with the
+    // calls that set it.
     RECT reachRect;
-    if (pixels) {
+    if (dc.kind == DcKind::Memory && dc.bitmap != nullptr) {
+        reachRect = RECT{0, 0, dc.bitmap->width, dc.bitmap->height};
+    } else if (const std::optional<ImageView> pixels = dc.device->Pixels()) {
         reachRect = RECT{0, 0, pixels->width, pixels->height};
     } else if (dc.kind == DcKind::Metafile) {
         reachRect = kUnboundedRect; // a metafile records everything
@@ -241,15 +254,21 @@ RECT PenReach(std::span<const POINT> points, const PenValue& pen)
 {
     if (points.empty())
         return RECT{0, 0, 0, 0};
-    RECT r{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
+    // In 64 bits: points may lie anywhere in the coordinate range.
+    long long left = points[0].x, top = points[0].y, right = left, bottom = top;
     for (const POINT& p : points) {
-        r.left = std::min(r.left, p.x);
-        r.top = std::min(r.top, p.y);
-        r.right = std::max(r.right, p.x + 1);
-        r.bottom = std::max(r.bottom, p.y + 1);
+        left = std::min<long long>(left, p.x);
+        top = std::min<long long>(top, p.y);
+        right = std::max<long long>(right, p.x);
+        bottom = std::max<long long>(bottom, p.y);
     }
-    const int grow = pen.width + 1;
-    return RECT{r.left - grow, r.top - grow, r.right + grow, r.bottom + grow};
+    const long long grow = pen.width + 1LL;
+    return SaturatedRect(left - grow, top - grow, right + 1 + grow, bottom + 1 + grow);
+}
+
+RECT PixelRect(POINT p)
+{
+    return SaturatedRect(p.x, p.y, p.x + 1LL, p.y + 1LL);
 }
 
 DeviceCaps ScreenCaps()

@@ -191,7 +191,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF colour)
     if (dc == nullptr)
         return CLR_INVALID;
     const POINT p = ToDevice(*dc, POINT{x, y});
-    DrawScope scope(*dc, true, RECT{p.x, p.y, p.x + 1, p.y + 1});
+    DrawScope scope(*dc, true, PixelRect(p));
     const Clip clip = DeviceClip(*dc);
     if (!clip.Contains(p.x, p.y))
         return CLR_INVALID;
@@ -205,7 +205,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y)
     if (dc == nullptr)
         return CLR_INVALID;
     const POINT p = ToDevice(*dc, POINT{x, y});
-    DrawScope scope(*dc, false, RECT{p.x, p.y, p.x + 1, p.y + 1});
+    DrawScope scope(*dc, false, PixelRect(p));
     if (!DeviceClip(*dc).Contains(p.x, p.y))
         return CLR_INVALID;
     return dc->device->GetPixel(p).value_or(CLR_INVALID);

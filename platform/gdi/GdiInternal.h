@@ -89,6 +89,8 @@ private:
 // The pixels a one-pixel or wide pen may reach drawing through points: their bounds grown by the
 // width (round caps and joins reach half of it beyond each point).
 RECT PenReach(std::span<const POINT> points, const PenValue& pen);
+// The one pixel at p as a rectangle (cut at the end of the coordinate range).
+RECT PixelRect(POINT p);
 
 // Bits handed to GDI that belong to a DIB section (StretchDIBits of its own bits): its beforeRead runs
 // first, so a renderer with a buffer of its own has put its picture there.

@@ -77,6 +77,15 @@ using BitmapHandles = HandleTable<BitmapObject, HandleKind::Bitmap>;
 
 // Everything SaveDC keeps.
 struct DcState {
+    // The mapping and the clip's stamp first: every drawing call reads them.
+    int mapMode = MM_TEXT;
+    POINT windowOrg{0, 0};
+    SIZE windowExt{1, 1};
+    POINT viewportOrg{0, 0};
+    SIZE viewportExt{1, 1};
+    // Names the clip value: a new number each time the clip is set (0: no clip set since the start state),
+    // so that the device clip cached in the DC knows when it is stale.
+    std::uint64_t clipStamp = 0;
     HGDIOBJ pen = nullptr;
     LOGPEN logPen{PS_SOLID, {0, 0}, 0};
     HGDIOBJ brush = nullptr;
@@ -91,17 +100,9 @@ struct DcState {
     int stretchMode = BLACKONWHITE;
     int polyFillMode = ALTERNATE;
     UINT textAlign = TA_LEFT | TA_TOP;
-    int mapMode = MM_TEXT;
-    POINT windowOrg{0, 0};
-    SIZE windowExt{1, 1};
-    POINT viewportOrg{0, 0};
-    SIZE viewportExt{1, 1};
     POINT position{0, 0};
     // The DC's own clip (SelectClipRgn, IntersectClipRect) in DC device coordinates; none: the whole device.
     std::optional<platform::Region> clip;
-    // Names the clip value: a new number each time the clip is set (0: no clip set since the start state),
-    // so that the device clip cached in the DC knows when it is stale.
-    std::uint64_t clipStamp = 0;
 };
 
 // Memory DCs (CreateCompatibleDC), the screen's (GetDC(null)), windows' (GetDC, BeginPaint), metafile
@@ -112,12 +113,9 @@ enum class DcKind { Memory, Screen, Window, Metafile, Printer };
 // window's client (0, 0) lies on that surface, clip the surface pixels it may touch. Memory DCs draw on
 // their bitmap, the screen DC nowhere.
 struct DcObject : HandleObject {
-    HWND window = nullptr;
-    POINT origin{0, 0};
-    platform::Region clip;
+    // What every drawing call reads comes first, so that a call touches few cache lines.
     DcKind kind = DcKind::Window;
-    DcState state;
-    std::vector<DcState> saved;
+    POINT origin{0, 0};
     std::unique_ptr<gdi::Device> device;
     // A memory DC's selected bitmap (state.bitmap's object): it cannot be deleted while selected.
     BitmapObject* bitmap = nullptr;
@@ -128,6 +126,10 @@ struct DcObject : HandleObject {
     RECT clipReach{0, 0, 0, 0};
     std::uint64_t clipMadeFor = 0;
     bool clipCached = false;
+    DcState state;
+    HWND window = nullptr;
+    platform::Region clip;
+    std::vector<DcState> saved;
 };
 using DcHandles = HandleTable<DcObject, HandleKind::Dc>;
 

@@ -158,7 +158,7 @@ void BitmapObject::PushDibBits()
 
 namespace {
 
-// Row y of a DIB section's bits (y counted top-down) and the pixel size in bytes.
+// Row y of a DIB section's bits, y counted top-down.
 std::uint8_t* DibRow(const BitmapObject& b, int y)
 {
     const bool bottomUp = b.dibHeader.biHeight > 0;

@@ -290,14 +290,14 @@ void Blit(const PixelView& view, const BlitValue& blit, const Clip& clip)
         // An unstretched copy: each clipped span takes a run of one source row, made opaque; columns and
         // rows outside the source stay as they are.
         ForEachSpan(view, blit.dstRect, clip, [&](int x0, int x1, int y) {
-            const long sy = blit.srcRect.top + (y - blit.dstRect.top);
+            const long long sy = static_cast<long long>(blit.srcRect.top) + y - blit.dstRect.top;
             if (sy < 0 || sy >= src.height)
                 return;
-            const long shift = blit.srcRect.left - blit.dstRect.left;
-            const long first = std::max<long>(x0, -shift), last = std::min<long>(x1, src.width - shift);
+            const long long shift = static_cast<long long>(blit.srcRect.left) - blit.dstRect.left;
+            const long long first = std::max<long long>(x0, -shift), last = std::min<long long>(x1, src.width - shift);
             const std::uint32_t* in = src.pixels + sy * src.stride;
             std::uint32_t* row = &view.At(0, y);
-            for (long x = first; x < last; ++x)
+            for (long long x = first; x < last; ++x)
                 row[x] = in[x + shift] | 0xFF000000u;
         });
         return;

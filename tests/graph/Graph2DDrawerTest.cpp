@@ -184,6 +184,26 @@ TEST(Graph2DDrawer, MinimumSpanWidensBoundsAndDomain)
     }
 }
 
+TEST(Graph2DDrawer, UnitMapsReachTheScalesAndTheDrawables)
+{
+    Graph2DDrawer drawer(-1, -1);
+    auto* plotter = new TestPlotter;
+    drawer.AddPlotter(plotter, true);
+    const AxisTransform milli{1000, 0};
+    drawer.SetXUnitMap(&milli);
+    AxisTransform shown;
+    drawer.XScale()->GetUnits(&shown, nullptr);
+    EXPECT_EQ(shown.scale, 1000);
+    // The factor goes to the drawer's own map, which every drawable reads.
+    drawer.SetYUnitFactor(0.5);
+    drawer.YScale()->GetUnits(&shown, nullptr);
+    EXPECT_EQ(shown.scale, 0.5);
+    EXPECT_EQ(plotter->yUnitMap->scale, 0.5);
+    drawer.StoreXUnitMap({2, 1});
+    EXPECT_EQ(plotter->xUnitMap->scale, 2);
+    EXPECT_EQ(plotter->xUnitMap->offset, 1);
+}
+
 TEST(Graph2DDrawer, DrawableListsOwnershipAndSearchFromTheBack)
 {
     Graph2DDrawer drawer(-1, -1);

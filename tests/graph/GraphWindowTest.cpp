@@ -11,6 +11,7 @@
 #include "tests/common/MessageLog.h"
 #include "tests/graph/HfwHooks.h"
 #include "tests/graph/PictureData.h"
+#include "tests/graph/QueenLog.h"
 
 #include <gtest/gtest.h>
 
@@ -188,29 +189,6 @@ TEST_F(GraphWindowTest, DestroyedInTheMiddleOfAnAxisDragTheWindowHoldsNoLock)
     control->Release();
 }
 
-// The queen messages as text, as in the queen tests.
-struct QueenLog : MessSys::MessageReceiver {
-    bool Receive(const MessSys::Message* m) override
-    {
-        auto point = [](GraphPoint p) {
-            std::ostringstream s;
-            s << '(' << p.x << ',' << p.y << ')';
-            return s.str();
-        };
-        if (dynamic_cast<const MessageQueenControllerTrackBegin*>(m))
-            log += "begin;";
-        else if (dynamic_cast<const MessageQueenControllerTrackEnd*>(m))
-            log += "done;";
-        else if (auto* c = dynamic_cast<const MessageQueenChanged*>(m))
-            log += "changed " + point(c->committed) + point(c->committedAgain) + point(c->live) + point(c->liveAgain) +
-                   ';';
-        else if (auto* e = dynamic_cast<const MessageQueenTrackEnd*>(m))
-            log += "end " + point(e->committed) + point(e->committedAgain) + point(e->live) + point(e->liveAgain) + ';';
-        return false;
-    }
-    std::string log;
-};
-
 class CursorDragTest : public GraphWindowTest {
 protected:
     void SetUp() override
@@ -236,7 +214,7 @@ protected:
     }
     WORD Cursor() const { return platform::SystemCursorId(GetCursor()); }
 
-    QueenLog log;
+    graphtest::Listener log;
     QueenLineV* line = nullptr;
 };
 
@@ -259,7 +237,7 @@ TEST_F(CursorDragTest, DraggingALineMovesItByThePointerAndCommitsAtTheRelease)
     EXPECT_EQ(Pixel(305, 100), RGB(255, 0, 0));
     platform::MouseUp(platform::MouseButton::Left, At(307, 100));
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(log.log, "begin;changed (5,500)(5,500)(6,500)(6,500);end (6,500)(6,500)(6,500)(6,500);done;");
+    EXPECT_EQ(log.log, "begin;changed 1 (5,500)(5,500) (6,500)(6,500);end 1 (6,500)(6,500)(6,500)(6,500);done;");
     EXPECT_EQ(line->x0, 6) << "the grab offset keeps the line at 6, not 6.05";
     platform::PumpMessages();
     for (int row = 5; row <= 204; ++row)

@@ -2,6 +2,7 @@
 #include "graph/Graph2DDrawer.h"
 #include "graph/QueenLines.h"
 #include "platform/gdi/Gdi.h"
+#include "tests/graph/QueenLog.h"
 
 #include <gtest/gtest.h>
 
@@ -41,29 +42,7 @@ struct TestQueen : Queen {
     bool* alive;
 };
 
-// Every queen and controller message as text: "begin", "changed 1 (5,500) (6,500)", "end 1 (6,500)", "done".
-struct Listener : MessSys::MessageReceiver {
-    bool Receive(const MessSys::Message* m) override
-    {
-        auto point = [](GraphPoint p) {
-            std::ostringstream s;
-            s << '(' << p.x << ',' << p.y << ')';
-            return s.str();
-        };
-        if (dynamic_cast<const MessageQueenControllerTrackBegin*>(m))
-            log += "begin;";
-        else if (dynamic_cast<const MessageQueenControllerTrackEnd*>(m))
-            log += "done;";
-        else if (auto* c = dynamic_cast<const MessageQueenChanged*>(m))
-            log += "changed " + std::to_string(c->sourceId) + ' ' + point(c->committed) + point(c->committedAgain) +
-                   ' ' + point(c->live) + point(c->liveAgain) + ';';
-        else if (auto* e = dynamic_cast<const MessageQueenTrackEnd*>(m))
-            log += "end " + std::to_string(e->sourceId) + ' ' + point(e->committed) + point(e->committedAgain) +
-                   point(e->live) + point(e->liveAgain) + ';';
-        return false;
-    }
-    std::string log;
-};
+using graphtest::Listener;
 
 // A controller over plot {0, 0, 400, 200} showing x (0, 10) and y (0, 1) (40 px per x unit, 200 per y).
 struct Board {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,37 +15,17 @@ namespace {
 
 class DrawPathTest : public GdiFixture {};
 
-struct Probe {
-    int x, y;
-    COLORREF colour;
-};
-
-struct LineCase {
-    const char* what;
-    std::function<void(HDC)> draw;
-    std::vector<Probe> probes;
-};
-
 void Line(HDC dc, int x0, int y0, int x1, int y1)
 {
     MoveToEx(dc, x0, y0, nullptr);
     LineTo(dc, x1, y1);
 }
 
-void WithPen(HDC dc, int style, COLORREF colour, const std::function<void()>& draw)
-{
-    HPEN pen = CreatePen(style, 1, colour);
-    HGDIOBJ old = SelectObject(dc, pen);
-    draw();
-    SelectObject(dc, old);
-    DeleteObject(pen);
-}
-
 constexpr COLORREF kCyan = RGB(0, 255, 255); // white XOR red
 
 TEST_F(DrawPathTest, OnePixelLinesStopExactlyAtTheClip)
 {
-    const LineCase cases[] = {
+    const PixelCase cases[] = {
         {"a line across both sides of a clip rectangle",
          [](HDC dc) {
              IntersectClipRect(dc, 10, 10, 20, 20);
@@ -99,7 +80,7 @@ TEST_F(DrawPathTest, OnePixelLinesStopExactlyAtTheClip)
          [](HDC dc) {
              IntersectClipRect(dc, 10, 10, 20, 20);
              SetROP2(dc, R2_XORPEN);
-             WithPen(dc, PS_SOLID, kRed, [dc] {
+             WithPen(dc, PS_SOLID, 1, kRed, [dc] {
                  Line(dc, 12, 14, 16, 14);
                  Line(dc, 5, 16, 25, 16);
              });
@@ -110,7 +91,7 @@ TEST_F(DrawPathTest, OnePixelLinesStopExactlyAtTheClip)
          [](HDC dc) {
              SetBkMode(dc, TRANSPARENT);
              IntersectClipRect(dc, 13, 0, 64, 64);
-             WithPen(dc, PS_DOT, kBlack, [dc] { Line(dc, 10, 40, 21, 40); });
+             WithPen(dc, PS_DOT, 1, kBlack, [dc] { Line(dc, 10, 40, 21, 40); });
          },
          {{12, 40, kWhite}, {13, 40, kWhite}, {14, 40, kBlack}, {15, 40, kWhite}, {16, 40, kBlack}, {20, 40, kBlack},
           {21, 40, kWhite}}},
@@ -119,7 +100,7 @@ TEST_F(DrawPathTest, OnePixelLinesStopExactlyAtTheClip)
              SetBkMode(dc, OPAQUE);
              SetBkColor(dc, kBlue);
              IntersectClipRect(dc, 20, 20, 60, 60);
-             WithPen(dc, PS_DOT, kBlack, [dc] { Line(dc, 30, 44, 35, 44); });
+             WithPen(dc, PS_DOT, 1, kBlack, [dc] { Line(dc, 30, 44, 35, 44); });
          },
          {{30, 44, kBlack}, {31, 44, kBlue}, {32, 44, kBlack}, {33, 44, kBlue}, {34, 44, kBlack}, {35, 44, kWhite}}},
         {"PolyPolyline parts on both sides of the clip's edge",
@@ -131,35 +112,41 @@ TEST_F(DrawPathTest, OnePixelLinesStopExactlyAtTheClip)
          },
          {{28, 50, kBlack}, {31, 50, kBlack}, {32, 50, kWhite}, {10, 52, kBlack}, {13, 52, kBlack}, {14, 52, kWhite}}},
     };
-    for (const LineCase& c : cases) {
-        Clear(kWhite);
-        ASSERT_EQ(SaveDC(dc), 1) << c.what;
-        c.draw(dc);
-        ASSERT_TRUE(RestoreDC(dc, -1)) << c.what;
-        for (const Probe& p : c.probes)
-            EXPECT_EQ(GetPixel(dc, p.x, p.y), p.colour) << c.what << " at " << p.x << "," << p.y;
-    }
+    ExpectPixels(cases);
+}
+
+// Sets, narrows, restores and drops clips on target with a pixel inside and outside each: the clip in
+// force at each call decides, whatever the DC's kind.
+void StepThroughClips(HDC target)
+{
+    IntersectClipRect(target, 0, 0, 8, 8);
+    EXPECT_EQ(SetPixel(target, 3, 3, kBlue), kBlue);
+    EXPECT_EQ(SetPixel(target, 12, 5, kBlue), CLR_INVALID);
+    SaveDC(target);
+    IntersectClipRect(target, 0, 0, 4, 4);
+    EXPECT_EQ(SetPixel(target, 5, 5, kBlue), CLR_INVALID) << "narrowed";
+    EXPECT_EQ(SetPixel(target, 2, 2, kRed), kRed);
+    RestoreDC(target, -1);
+    EXPECT_EQ(SetPixel(target, 5, 5, kRed), kRed) << "the saved clip is back";
+    SelectClipRgn(target, nullptr);
+    SetViewportOrgEx(target, 10, 0, nullptr);
+    EXPECT_EQ(SetPixel(target, 20, 20, kBlue), kBlue) << "no clip";
+    SetViewportOrgEx(target, 0, 0, nullptr);
 }
 
 TEST_F(DrawPathTest, TheClipFollowsEveryCallThatChangesIt)
 {
-    IntersectClipRect(dc, 0, 0, 10, 10);
-    EXPECT_EQ(SetPixel(dc, 5, 5, kRed), kRed);
-    EXPECT_EQ(SetPixel(dc, 12, 5, kRed), CLR_INVALID);
-    SaveDC(dc);
-    IntersectClipRect(dc, 0, 0, 4, 4);
-    EXPECT_EQ(SetPixel(dc, 5, 5, kRed), CLR_INVALID) << "narrowed";
-    EXPECT_EQ(SetPixel(dc, 3, 3, kRed), kRed);
-    RestoreDC(dc, -1);
-    EXPECT_EQ(SetPixel(dc, 5, 5, kBlue), kBlue) << "the saved clip is back";
-    EXPECT_EQ(SetPixel(dc, 12, 5, kBlue), CLR_INVALID);
+    StepThroughClips(dc);
+    for (const Probe& p : {Probe{3, 3, kBlue}, Probe{2, 2, kRed}, Probe{5, 5, kRed}, Probe{30, 20, kBlue},
+                           Probe{12, 5, kWhite}})
+        EXPECT_EQ(GetPixel(dc, p.x, p.y), p.colour) << p.x << "," << p.y;
 
     HRGN region = CreateRectRgn(20, 20, 30, 30);
     SelectClipRgn(dc, region);
     OffsetRgn(region, 10, 10); // the DC keeps its own copy
     EXPECT_EQ(SetPixel(dc, 25, 25, kRed), kRed);
     EXPECT_EQ(SetPixel(dc, 35, 35, kRed), CLR_INVALID);
-    EXPECT_EQ(SetPixel(dc, 5, 5, kRed), CLR_INVALID) << "a selected region replaces the clip";
+    EXPECT_EQ(SetPixel(dc, 6, 6, kRed), CLR_INVALID) << "a selected region replaces the clip";
     DeleteObject(region);
     SelectClipRgn(dc, nullptr);
     EXPECT_EQ(SetPixel(dc, 50, 50, kRed), kRed) << "no clip: the whole bitmap";
@@ -376,6 +363,12 @@ TEST_F(DrawPathTest, DibSectionBitsWrittenByHandSurviveDrawingElsewhere)
         EXPECT_EQ(s.Read(3, 5), kGreen) << f.what << ": between the clip's parts";
         EXPECT_EQ(s.Read(1, 5), kRed) << f.what;
         EXPECT_EQ(s.Read(4, 7), kRed) << f.what;
+        // The far ends of the coordinate range reach no pixel.
+        EXPECT_EQ(SetPixel(s.dc, INT_MAX, INT_MAX, kRed), CLR_INVALID) << f.what;
+        EXPECT_EQ(GetPixel(s.dc, INT_MIN, INT_MAX), CLR_INVALID) << f.what;
+        EXPECT_TRUE(BitBlt(s.dc, INT_MIN, 0, 4, 4, src.dc, 0, 0, SRCCOPY)) << f.what;
+        EXPECT_TRUE(BitBlt(s.dc, 0, 0, 4, 4, src.dc, INT_MIN, 0, SRCCOPY)) << f.what;
+        EXPECT_EQ(s.Read(0, 0), kWhite) << f.what;
         // Within the section, the copy sees the caller's pixels at its source.
         ASSERT_TRUE(BitBlt(s.dc, 12, 0, 2, 2, s.dc, 13, 13, SRCCOPY)) << f.what;
         EXPECT_EQ(s.Read(12, 0), kGreen) << f.what;
@@ -387,19 +380,10 @@ TEST_F(DrawPathTest, MetafilesRecordTheClipInForceAtEachCall)
     const RECT frame{0, 0, 64 * 25, 64 * 25};
     HDC mf = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
     ASSERT_NE(mf, nullptr);
-    IntersectClipRect(mf, 0, 0, 8, 8);
-    EXPECT_EQ(SetPixel(mf, 3, 3, kBlue), kBlue);
-    SaveDC(mf);
-    IntersectClipRect(mf, 0, 0, 4, 4);
-    EXPECT_EQ(SetPixel(mf, 5, 5, kBlue), CLR_INVALID) << "outside: not recorded";
-    EXPECT_EQ(SetPixel(mf, 2, 2, kRed), kRed);
-    RestoreDC(mf, -1);
-    EXPECT_EQ(SetPixel(mf, 5, 5, kRed), kRed);
-    SelectClipRgn(mf, nullptr);
-    SetViewportOrgEx(mf, 10, 0, nullptr);
-    EXPECT_EQ(SetPixel(mf, 20, 20, kBlue), kBlue);
+    StepThroughClips(mf);
     HENHMETAFILE emf = CloseEnhMetaFile(mf);
     ASSERT_NE(emf, nullptr);
+    // The pixels outside their clip are not recorded.
     const std::vector<std::string> expected = {
         "SetPixel (3,3) #0000FF clip [0,0,8,8]",
         "SetPixel (2,2) #FF0000 clip [0,0,4,4]",

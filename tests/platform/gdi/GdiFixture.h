@@ -6,6 +6,30 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
+#include <vector>
+
+// A drawing and the pixels it must leave.
+struct Probe {
+    int x, y;
+    COLORREF colour;
+};
+
+struct PixelCase {
+    const char* what;
+    std::function<void(HDC)> draw;
+    std::vector<Probe> probes;
+};
+
+// Runs draw with a pen of style, width and colour selected into dc.
+inline void WithPen(HDC dc, int style, int width, COLORREF colour, const std::function<void()>& draw)
+{
+    HPEN pen = CreatePen(style, width, colour);
+    HGDIOBJ old = SelectObject(dc, pen);
+    draw();
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
 
 class GdiFixture : public ::testing::Test {
 protected:
@@ -38,6 +62,20 @@ protected:
         const RECT all{0, 0, kSize, kSize};
         FillRect(dc, &all, brush);
         DeleteObject(brush);
+    }
+
+    // Each case drawn on a white bitmap, the DC's state restored after it, then its probes read.
+    template <std::size_t N>
+    void ExpectPixels(const PixelCase (&cases)[N])
+    {
+        for (const PixelCase& c : cases) {
+            Clear(RGB(255, 255, 255));
+            ASSERT_EQ(SaveDC(dc), 1) << c.what;
+            c.draw(dc);
+            ASSERT_TRUE(RestoreDC(dc, -1)) << c.what;
+            for (const Probe& p : c.probes)
+                EXPECT_EQ(GetPixel(dc, p.x, p.y), p.colour) << c.what << " at " << p.x << "," << p.y;
+        }
     }
 
     HDC dc = nullptr;

@@ -5,26 +5,6 @@
 
 namespace {
 
-struct Probe {
-    int x, y;
-    COLORREF colour;
-};
-
-struct PixelCase {
-    const char* what;
-    std::function<void(HDC)> draw;
-    std::vector<Probe> probes;
-};
-
-void WithPen(HDC dc, int style, int width, COLORREF colour, const std::function<void()>& draw)
-{
-    HPEN pen = CreatePen(style, width, colour);
-    HGDIOBJ old = SelectObject(dc, pen);
-    draw();
-    SelectObject(dc, old);
-    DeleteObject(pen);
-}
-
 class PixelTest : public GdiFixture {};
 
 TEST_F(PixelTest, DrawingCallsSetExactlyTheirPixels)
@@ -163,14 +143,7 @@ TEST_F(PixelTest, DrawingCallsSetExactlyTheirPixels)
          },
          {{4, 4, kRed}, {5, 4, kWhite}, {4, 5, kWhite}}},
     };
-    for (const PixelCase& c : cases) {
-        Clear(kWhite);
-        ASSERT_EQ(SaveDC(dc), 1) << c.what;
-        c.draw(dc);
-        ASSERT_TRUE(RestoreDC(dc, -1)) << c.what;
-        for (const Probe& p : c.probes)
-            EXPECT_EQ(GetPixel(dc, p.x, p.y), p.colour) << c.what << " at " << p.x << "," << p.y;
-    }
+    ExpectPixels(cases);
 }
 
 TEST_F(PixelTest, NotPenTwiceRestoresWhatWasThere)
