@@ -34,8 +34,8 @@ DEFINE_RESPONSE_TABLE1(UxGadgetWindow, owl::TGadgetWindow)
 END_RESPONSE_TABLE;
 // clang-format on
 
-UxGadgetWindow::UxGadgetWindow(owl::TWindow* parent, owl::TFont* font)
-    : owl::TGadgetWindow(parent, Horizontal, font)
+UxGadgetWindow::UxGadgetWindow(owl::TWindow* parent, owl::TFont* font, owl::TModule* module)
+    : owl::TGadgetWindow(parent, Horizontal, font, module)
 {
     if (KVT::IsThemedWindowsVersion())
         theme_ = UxThemeDLL::OpenThemeData(nullptr, ThemeClassOf(1));
@@ -89,8 +89,8 @@ LRESULT UxGadgetWindow::EvThemeChanged(WPARAM, LPARAM)
     return theme_ != nullptr ? 1 : 0;
 }
 
-UxBorderlessGadgetWindow::UxBorderlessGadgetWindow(owl::TWindow* parent, owl::TFont* font)
-    : UxGadgetWindow(parent, font)
+UxBorderlessGadgetWindow::UxBorderlessGadgetWindow(owl::TWindow* parent, owl::TFont* font, owl::TModule* module)
+    : UxGadgetWindow(parent, font, module)
 {
     Attr.Style = (Attr.Style & ~WS_BORDER) | WS_CHILD;
 }

@@ -23,8 +23,9 @@ LPCWSTR ThemeClassOf(int selector);
 // A gadget window that holds a theme and tracks the mouse for its image buttons' hot look.
 class UxGadgetWindow : public owl::TGadgetWindow {
 public:
-    // font: owned (null: the toolkit's gadget-window font).
-    explicit UxGadgetWindow(owl::TWindow* parent, owl::TFont* font = nullptr);
+    // font: owned (null: the toolkit's gadget-window font); module: where the images come from (null: the
+    // parent's).
+    explicit UxGadgetWindow(owl::TWindow* parent, owl::TFont* font = nullptr, owl::TModule* module = nullptr);
     ~UxGadgetWindow() override;
 
     LPCWSTR GetClassName() override { return L"UxGadgetWindow"; }
@@ -52,7 +53,7 @@ private:
 // The same as a child window without border.
 class UxBorderlessGadgetWindow : public UxGadgetWindow {
 public:
-    explicit UxBorderlessGadgetWindow(owl::TWindow* parent, owl::TFont* font = nullptr);
+    explicit UxBorderlessGadgetWindow(owl::TWindow* parent, owl::TFont* font = nullptr, owl::TModule* module = nullptr);
 };
 
 // A face drawn in a rectangle: a text or an image (one frame of it), in a button state.
