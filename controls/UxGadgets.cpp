@@ -256,37 +256,13 @@ void UxSizableButtonGadget::GetDesiredSize(owl::TSize& size)
         size.cy += content.cy;
 }
 
+// The toolkit's split, with the image's size where the glyph's would be.
 void UxSizableButtonGadget::Layout(const owl::TRect& inner, owl::TRect& textRect, owl::TRect& imageRect)
 {
-    textRect = imageRect = owl::TRect();
-    if (Style == sBitmap) {
-        imageRect = inner;
-        return;
-    }
-    if (Style == sText) {
-        textRect = inner;
-        return;
-    }
-    if (Style != sBitmapText)
-        return;
-    const owl::TSize text = TextSize();
-    switch (LayoutStyle) {
-    case lTextLeft:
-        textRect = owl::TRect(inner.left, inner.top, inner.left + text.cx, inner.bottom);
-        imageRect = owl::TRect(textRect.right + kGap, inner.top, inner.right, inner.bottom);
-        break;
-    case lTextTop:
-        textRect = owl::TRect(inner.left, inner.top, inner.right, inner.top + text.cy);
-        imageRect = owl::TRect(inner.left, textRect.bottom + kGap, inner.right, inner.bottom);
-        break;
-    case lTextRight:
+    owl::TButtonTextGadget::Layout(inner, textRect, imageRect);
+    if (Style == sBitmapText && LayoutStyle == lTextRight) {
         imageRect = owl::TRect(inner.left, inner.top, inner.left + imageSize_.cx, inner.bottom);
         textRect = owl::TRect(imageRect.right + kGap, inner.top, inner.right, inner.bottom);
-        break;
-    case lTextBottom:
-        textRect = owl::TRect(inner.left, inner.bottom - text.cy, inner.right, inner.bottom);
-        imageRect = owl::TRect(inner.left, inner.top, inner.right, textRect.top - kGap);
-        break;
     }
 }
 
