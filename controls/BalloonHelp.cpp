@@ -20,8 +20,8 @@ using KVTLinkingUtils::UxThemeDLL;
 
 namespace {
 
-constexpr int kCorner = 24;     // corner ellipse of the rounded rectangle
-constexpr int kTailBase = 16;   // width of the tail where it leaves the edge
+constexpr int kCorner = 24;   // corner ellipse of the rounded rectangle
+constexpr int kTailBase = 16; // width of the tail where it leaves the edge
 constexpr int kIconSize = 16;
 constexpr SIZE kClassicStem{21, 21};
 
@@ -63,7 +63,8 @@ HookUsers& AnchorUsers();
 COLORREF Blend(COLORREF a, COLORREF b, int weightA, int total)
 {
     auto mix = [&](int shift) {
-        return (static_cast<int>((a >> shift) & 0xFF) * weightA + static_cast<int>((b >> shift) & 0xFF) * (total - weightA)) /
+        return (static_cast<int>((a >> shift) & 0xFF) * weightA +
+                static_cast<int>((b >> shift) & 0xFF) * (total - weightA)) /
                total;
     };
     return RGB(mix(0), mix(8), mix(16));
@@ -91,13 +92,20 @@ LRESULT CALLBACK CBalloonHelp::MouseHook(int code, WPARAM wParam, LPARAM lParam)
             const DWORD o = balloon->options_;
             bool close = false;
             switch (static_cast<UINT>(wParam)) {
-            case WM_LBUTTONDOWN: case WM_NCLBUTTONDOWN: close = (o & CloseOnLButtonDown) != 0; break;
-            case WM_MBUTTONDOWN: case WM_NCMBUTTONDOWN: close = (o & CloseOnMButtonDown) != 0; break;
-            case WM_RBUTTONDOWN: case WM_NCRBUTTONDOWN: close = (o & CloseOnRButtonDown) != 0; break;
-            case WM_LBUTTONUP: case WM_NCLBUTTONUP: close = (o & CloseOnLButtonUp) != 0; break;
-            case WM_MBUTTONUP: case WM_NCMBUTTONUP: close = (o & CloseOnMButtonUp) != 0; break;
-            case WM_RBUTTONUP: case WM_NCRBUTTONUP: close = (o & CloseOnRButtonUp) != 0; break;
-            case WM_MOUSEMOVE: case WM_NCMOUSEMOVE:
+            case WM_LBUTTONDOWN:
+            case WM_NCLBUTTONDOWN: close = (o & CloseOnLButtonDown) != 0; break;
+            case WM_MBUTTONDOWN:
+            case WM_NCMBUTTONDOWN: close = (o & CloseOnMButtonDown) != 0; break;
+            case WM_RBUTTONDOWN:
+            case WM_NCRBUTTONDOWN: close = (o & CloseOnRButtonDown) != 0; break;
+            case WM_LBUTTONUP:
+            case WM_NCLBUTTONUP: close = (o & CloseOnLButtonUp) != 0; break;
+            case WM_MBUTTONUP:
+            case WM_NCMBUTTONUP: close = (o & CloseOnMButtonUp) != 0; break;
+            case WM_RBUTTONUP:
+            case WM_NCRBUTTONUP: close = (o & CloseOnRButtonUp) != 0; break;
+            case WM_MOUSEMOVE:
+            case WM_NCMOUSEMOVE:
                 // Per axis: more than the tolerance either way from where the mouse was at creation.
                 close = (o & CloseOnMouseMove) != 0 && info != nullptr &&
                         (std::abs(info->pt.x - balloon->lastCursor_.x) > balloon->tolerance_ ||
@@ -167,8 +175,7 @@ HookUsers& AnchorUsers()
 
 } // namespace
 
-CBalloonHelp::CBalloonHelp()
-    : textColour_(GetSysColor(COLOR_INFOTEXT)), backColour_(GetSysColor(COLOR_INFOBK))
+CBalloonHelp::CBalloonHelp() : textColour_(GetSysColor(COLOR_INFOTEXT)), backColour_(GetSysColor(COLOR_INFOBK))
 {
     MouseUsers().proc = &CBalloonHelp::MouseHook;
     KeyboardUsers().proc = &CBalloonHelp::KeyboardHook;
@@ -314,8 +321,8 @@ bool CBalloonHelp::Create(const wchar_t* content, HWND anchor, const wchar_t* ti
         return false;
     if (window_ == nullptr) {
         const DWORD ex = WS_EX_TOOLWINDOW | ((options_ & ShowTopmost) != 0 ? WS_EX_TOPMOST : 0);
-        window_ = CreateWindowExW(ex, ClassName(), title_.c_str(), WS_POPUP, 0, 0, 10, 10, anchor, nullptr, nullptr,
-                                  this);
+        window_ =
+            CreateWindowExW(ex, ClassName(), title_.c_str(), WS_POPUP, 0, 0, 10, 10, anchor, nullptr, nullptr, this);
         if (window_ == nullptr)
             return false;
     } else {
@@ -427,8 +434,7 @@ void CBalloonHelp::Layout()
         Require(UxThemeDLL::GetThemePartSize(theme_, dc, TTP_CLOSE, 1, nullptr, TS_TRUE, &size),
                 L"Error calling UxThemeDLL::GetThemePartSize().");
         closeSize_ = size;
-    } catch (const XKVT&) {
-    }
+    } catch (const XKVT&) {}
     const bool close = (options_ & ShowCloseButton) != 0;
     const SIZE icon = icons_ != nullptr ? SIZE{kIconSize, kIconSize} : SIZE{0, 0};
     const SIZE title = MeasureText(dc, title_, titleFont_, DT_SINGLELINE | DT_NOPREFIX, 32767, TTP_BALLOON);
@@ -450,13 +456,17 @@ void CBalloonHelp::Layout()
     const int baseLeft = right ? w * 3 / 4 - kTailBase / 2 : w / 4 - kTailBase / 2;
     int x = anchor_.x - (right ? baseLeft + kTailBase : baseLeft);
     int y = top ? anchor_.y : anchor_.y - h;
-    const int shiftedX = std::clamp(x, static_cast<int>(screen.left), std::max(static_cast<int>(screen.left), static_cast<int>(screen.right) - w));
-    const int shiftedY = std::clamp(y, static_cast<int>(screen.top), std::max(static_cast<int>(screen.top), static_cast<int>(screen.bottom) - h));
+    const int shiftedX = std::clamp(x, static_cast<int>(screen.left),
+                                    std::max(static_cast<int>(screen.left), static_cast<int>(screen.right) - w));
+    const int shiftedY = std::clamp(y, static_cast<int>(screen.top),
+                                    std::max(static_cast<int>(screen.top), static_cast<int>(screen.bottom) - h));
     const int dx = shiftedX - x;
     x = shiftedX;
     y = shiftedY;
     const int edge = top ? TailHeight : h - TailHeight;
-    const int base = (options_ & KeepTailInPlace) != 0 ? std::clamp(baseLeft - dx, kCorner / 2, std::max(kCorner / 2, w - kCorner / 2 - kTailBase)) : baseLeft;
+    const int base = (options_ & KeepTailInPlace) != 0
+                         ? std::clamp(baseLeft - dx, kCorner / 2, std::max(kCorner / 2, w - kCorner / 2 - kTailBase))
+                         : baseLeft;
     tail_[0] = POINT{anchor_.x - x, anchor_.y - y};
     tail_[1] = POINT{base, edge};
     tail_[2] = POINT{base + kTailBase, edge};
@@ -465,9 +475,10 @@ void CBalloonHelp::Layout()
     header_ = RECT{inner.left, inner.top, inner.right, inner.top + headerHeight};
     contentRect_ = RECT{inner.left, header_.bottom + Margin, inner.right, header_.bottom + Margin + content.cy};
     const bool closeRight = (layout_ & 0x2000) != 0;
-    closeRect_ = close ? (closeRight ? RECT{inner.right - closeSize_.cx, inner.top, inner.right, inner.top + closeSize_.cy}
-                                     : RECT{inner.left, inner.top, inner.left + closeSize_.cx, inner.top + closeSize_.cy})
-                       : RECT{0, 0, 0, 0};
+    closeRect_ =
+        close ? (closeRight ? RECT{inner.right - closeSize_.cx, inner.top, inner.right, inner.top + closeSize_.cy}
+                            : RECT{inner.left, inner.top, inner.left + closeSize_.cx, inner.top + closeSize_.cy})
+              : RECT{0, 0, 0, 0};
 
     SetWindowPos(window_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 
@@ -499,7 +510,8 @@ void CBalloonHelp::DrawBackground(HDC dc, bool themed)
             stem = kClassicStem;
         const int left = std::min({tail_[0].x, tail_[1].x, tail_[2].x});
         const bool top = q < 2;
-        const RECT stemRect{left, top ? 0 : body_.bottom - 1, left + stem.cx, top ? TailHeight + 1 : body_.bottom - 1 + TailHeight};
+        const RECT stemRect{left, top ? 0 : body_.bottom - 1, left + stem.cx,
+                            top ? TailHeight + 1 : body_.bottom - 1 + TailHeight};
         Require(UxThemeDLL::DrawThemeBackground(theme_, dc, TTP_BALLOONSTEM, kStemState[q], &stemRect),
                 L"Error calling UxThemeDLL::DrawThemeBackground().");
     } catch (const XKVT&) {
@@ -576,8 +588,10 @@ void CBalloonHelp::Draw(HDC target)
     const bool closeRight = (layout_ & 0x2000) != 0;
     RECT titleRect = header_;
     if (icons_ != nullptr) {
-        const int iconX = iconLeft ? header_.left + ((options_ & ShowCloseButton) != 0 && !closeRight ? closeSize_.cx : 0)
-                                   : header_.right - kIconSize - ((options_ & ShowCloseButton) != 0 && closeRight ? closeSize_.cx : 0);
+        const int iconX =
+            iconLeft
+                ? header_.left + ((options_ & ShowCloseButton) != 0 && !closeRight ? closeSize_.cx : 0)
+                : header_.right - kIconSize - ((options_ & ShowCloseButton) != 0 && closeRight ? closeSize_.cx : 0);
         ImageList_Draw(icons_, 0, dc, iconX, header_.top, ILD_NORMAL);
         if (iconLeft)
             titleRect.left = iconX + kIconSize + 8;
@@ -592,8 +606,9 @@ void CBalloonHelp::Draw(HDC target)
     }
     static constexpr UINT kAlign[4] = {DT_LEFT, DT_CENTER, DT_RIGHT, DT_LEFT};
     PaintText(dc, title_, titleFont_, titleRect, kAlign[(layout_ >> 9) & 3] | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
-             themed);
-    PaintText(dc, content_, contentFont_, contentRect_, kAlign[(layout_ >> 5) & 3] | DT_WORDBREAK | DT_NOPREFIX, themed);
+              themed);
+    PaintText(dc, content_, contentFont_, contentRect_, kAlign[(layout_ >> 5) & 3] | DT_WORDBREAK | DT_NOPREFIX,
+              themed);
     DrawCloseButton(dc, themed);
     if (!themed) {
         BitBlt(target, 0, 0, all.right, all.bottom, dc, 0, 0, SRCCOPY);
@@ -629,9 +644,7 @@ LRESULT CBalloonHelp::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_PRINT:
-    case WM_PRINTCLIENT:
-        Draw(reinterpret_cast<HDC>(wParam));
-        return 0;
+    case WM_PRINTCLIENT: Draw(reinterpret_cast<HDC>(wParam)); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_MOUSEMOVE: {
@@ -690,9 +703,7 @@ LRESULT CBalloonHelp::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         RenewTheme();
         InvalidateRect(window, nullptr, TRUE);
         return 0;
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
+    case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_DESTROY:
         RemoveHooks();
         KillTimer(window, TimeoutTimer);

@@ -6,8 +6,8 @@
 #include "core/Bitset.h"
 #include "core/String.h"
 #include "platform/owl/Control.h"
-#include "platform/win32/ControlStyles.h"
 #include "platform/uxtheme/UxTheme.h"
+#include "platform/win32/ControlStyles.h"
 
 #include <vector>
 

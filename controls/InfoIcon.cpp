@@ -120,8 +120,8 @@ void InfoIcon::EvTimer(UINT id)
         popupShown_ = true;
         POINT cursor{};
         GetCursorPos(&cursor);
-        popup_ = std::make_unique<KVT::Popup>(owl::TPoint(cursor.x + PopupOffset.x, cursor.y + PopupOffset.y), this,
-                                              text_);
+        popup_ =
+            std::make_unique<KVT::Popup>(owl::TPoint(cursor.x + PopupOffset.x, cursor.y + PopupOffset.y), this, text_);
     }
 }
 

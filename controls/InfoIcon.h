@@ -17,8 +17,8 @@ public:
     static constexpr int BalloonOnMove = 1;
     static constexpr int PopupOnHover = 2;
     static constexpr UINT_PTR HoverTimer = 1;
-    static constexpr UINT HoverTick = 50;    // ms
-    static constexpr int PopupTime = 5000;   // ms
+    static constexpr UINT HoverTick = 50;     // ms
+    static constexpr int PopupTime = 5000;    // ms
     static constexpr int BalloonDistance = 3; // pixels, straight line
     static constexpr POINT PopupOffset{-3, 19};
 

@@ -16,7 +16,7 @@ using KVTLinkingUtils::UxThemeDLL;
 
 namespace {
 
-constexpr int kGap = 2;                        // between text and image
+constexpr int kGap = 2;                            // between text and image
 constexpr Gdiplus::ARGB kPressedTint = 0x14007ED2; // alpha 20 over RGB(0, 126, 210)
 constexpr Gdiplus::ARGB kColourKey = 0xFFC0C0C0;   // light grey: transparent in images without alpha
 
@@ -217,8 +217,9 @@ SIZE UxSizableButtonGadget::FrameSize() const { return SIZE{imageSize_.cx / Fram
 
 void UxSizableButtonGadget::RefreshImageSize()
 {
-    imageSize_ = normal_ != nullptr ? SIZE{static_cast<LONG>(normal_->GetWidth()), static_cast<LONG>(normal_->GetHeight())}
-                                    : SIZE{0, 0};
+    imageSize_ = normal_ != nullptr
+                     ? SIZE{static_cast<LONG>(normal_->GetWidth()), static_cast<LONG>(normal_->GetHeight())}
+                     : SIZE{0, 0};
 }
 
 SIZE UxSizableButtonGadget::ImageDesiredSize()
@@ -272,7 +273,8 @@ void UxSizableButtonGadget::SetBounds(const owl::TRect& rect)
     const owl::TRect inner = GetInnerRect();
     Layout(inner, textRect_, imageRect_);
     const owl::TRect& area = (Style & sText) != 0 && !imageRect_.IsEmpty() ? imageRect_ : inner;
-    imageOrigin_ = POINT{area.left + (area.Width() - imageSize_.cx) / 2, area.top + (area.Height() - imageSize_.cy) / 2};
+    imageOrigin_ =
+        POINT{area.left + (area.Width() - imageSize_.cx) / 2, area.top + (area.Height() - imageSize_.cy) / 2};
 }
 
 Gdiplus::Bitmap* UxSizableButtonGadget::SetImage(ImageKind which, Gdiplus::Bitmap* image)

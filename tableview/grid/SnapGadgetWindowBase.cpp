@@ -59,6 +59,9 @@ void SnapGadgetWindowBase::CeShowLatestRow(owl::TCommandEnabler& enabler)
     enabler.SetText(L"Toggle 'always show latest row when sampling'");
 }
 
-SnapGadgetWindowBase* SnapToolbarOf(const GridControl& grid) { return dynamic_cast<SnapGadgetWindowBase*>(grid.Toolbar()); }
+SnapGadgetWindowBase* SnapToolbarOf(const GridControl& grid)
+{
+    return dynamic_cast<SnapGadgetWindowBase*>(grid.Toolbar());
+}
 
 } // namespace TVF_Grid

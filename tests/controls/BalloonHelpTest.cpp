@@ -146,8 +146,14 @@ TEST_F(BalloonFixture, KeyClickAndDeactivationCloseAndTheBalloonDeletesItself)
     };
     const Case cases[] = {
         {"key", [](HWND) { platform::PressKey('A'); }},
-        {"left click", [](HWND) { platform::Click(POINT{1000, 500}); }},
-        {"right click", [](HWND) { platform::Click(POINT{1000, 500}, platform::MouseButton::Right); }},
+        {"left click",
+         [](HWND) {
+             platform::Click(POINT{1000, 500});
+         }},
+        {"right click",
+         [](HWND) {
+             platform::Click(POINT{1000, 500}, platform::MouseButton::Right);
+         }},
         {"deactivation", [](HWND b) { SendMessageW(b, WM_ACTIVATEAPP, FALSE, 0); }},
     };
     for (const Case& c : cases) {

@@ -143,7 +143,10 @@ TEST_F(ComboFixture, TypedBitsApplyAfterTwoSecondsOrAtOnce)
     };
     const Case cases[] = {
         {"timer", L"2-4", 2000, nullptr, {false, true, true, true, false, false}},
-        {"drop-down", L"2-4", 0, [](HWND b) { SendMessageW(b, CB_SHOWDROPDOWN, TRUE, 0); },
+        {"drop-down",
+         L"2-4",
+         0,
+         [](HWND b) { SendMessageW(b, CB_SHOWDROPDOWN, TRUE, 0); },
          {false, true, true, true, false, false}},
         {"focus loss", L"2-4", 0, [](HWND) { SetFocus(nullptr); }, {false, true, true, true, false, false}},
         {"keyword", L"ALL", 2000, nullptr, {true, true, true, true, true, true}},

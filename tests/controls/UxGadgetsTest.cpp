@@ -23,8 +23,8 @@ namespace {
 using KVTControls::TGdiPlusBitmapResource;
 using KVTControls::UxSizableButtonGadget;
 
-constexpr UINT kButton16 = 62020;  // rows 0-3 clear; grey | blue over black | white
-constexpr UINT kStrip = 62021;     // 64 x 16
+constexpr UINT kButton16 = 62020; // rows 0-3 clear; grey | blue over black | white
+constexpr UINT kStrip = 62021;    // 64 x 16
 constexpr UINT kNotPng = 62024;
 
 int Channel(COLORREF c, int which) { return static_cast<int>((c >> (8 * which)) & 0xFF); }
@@ -67,7 +67,8 @@ TEST(GdiPlusBitmapResource, LoadsPngResourcesAndFreesTheBlockOnFailure)
             EXPECT_EQ(resource.Get()->GetHeight(), static_cast<UINT>(c.height));
 
             UxSizableButtonGadget gadget(c.id);
-            gadget.SetImage(UxSizableButtonGadget::NormalImage, KVTControls::LoadArgbPngResource(c.id, platform::ThisModuleHandle()));
+            gadget.SetImage(UxSizableButtonGadget::NormalImage,
+                            KVTControls::LoadArgbPngResource(c.id, platform::ThisModuleHandle()));
             EXPECT_EQ(gadget.ImageSize().cx, c.width);
             EXPECT_EQ(gadget.FrameCount(), c.frames);
             EXPECT_EQ(gadget.FrameSize().cx, c.frameWidth);
@@ -219,10 +220,10 @@ TEST_F(GadgetFixture, DisabledImageIsGreyWithItsAlphaKept)
     gadget.SetEnabled(false);
     Repaint();
     // grey = 0.2229 R + 0.2229 G + 0.2463 B + 0.4 (of 255)
-    ExpectColour(Pixel(kImage + 2, kImage + 6), 191, 191, 191, 1);   // (128, 128, 128)
-    ExpectColour(Pixel(kImage + 10, kImage + 6), 165, 165, 165, 1);  // (0, 0, 255)
-    ExpectColour(Pixel(kImage + 2, kImage + 12), 102, 102, 102, 1);  // black
-    ExpectColour(Pixel(kImage + 10, kImage + 12), 255, 255, 255);    // white
+    ExpectColour(Pixel(kImage + 2, kImage + 6), 191, 191, 191, 1);  // (128, 128, 128)
+    ExpectColour(Pixel(kImage + 10, kImage + 6), 165, 165, 165, 1); // (0, 0, 255)
+    ExpectColour(Pixel(kImage + 2, kImage + 12), 102, 102, 102, 1); // black
+    ExpectColour(Pixel(kImage + 10, kImage + 12), 255, 255, 255);   // white
     SCOPED_TRACE("a clear pixel stays clear");
     ExpectColour(Pixel(kImage + 5, kImage + 1), 204, 204, 204);
 }
@@ -358,7 +359,8 @@ TEST_F(GadgetFixture, CommandEnablingSetsEnabledCheckAndText)
         const wchar_t* text;
     };
     const Case cases[] = {
-        {false, owl::TCommandEnabler::Checked, owl::TButtonTextGadget::sBitmap, false, false, owl::TButtonGadget::Down, L""},
+        {false, owl::TCommandEnabler::Checked, owl::TButtonTextGadget::sBitmap, false, false, owl::TButtonGadget::Down,
+         L""},
         {true, owl::TCommandEnabler::Checked, owl::TButtonTextGadget::sBitmap, true, true, owl::TButtonGadget::Up, L""},
         {true, owl::TCommandEnabler::Indeterminate, owl::TButtonTextGadget::sBitmapText, false, true,
          owl::TButtonGadget::Indeterminate, L"Tip"},
