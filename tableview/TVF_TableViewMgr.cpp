@@ -284,8 +284,11 @@ HRESULT TVF_TableViewMgr::OnCommand(int gridId, int kind, int row, int column, i
     return m_handler->OnCommand(gridId, kind, row, ViewToDataColumn(column), index);
 }
 
+// The toolbar's click: the manager follows the grid's new state before the owner hears of it, so that
+// button, grid and manager agree.
 HRESULT TVF_TableViewMgr::OnShowLatestRowToggled(int gridId, VARIANT_BOOL on)
 {
+    m_showLatestRow = on != VARIANT_FALSE;
     if (m_handler == nullptr || !HasDataColumns())
         return S_OK;
     return m_handler->OnShowLatestRowToggled(gridId, on != VARIANT_FALSE ? VARIANT_TRUE : VARIANT_FALSE);

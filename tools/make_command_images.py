@@ -147,11 +147,20 @@ IMAGES = {
         Rect(3.5, 9, 6, 14, BLUE), Rect(7.5, 6, 10, 14, BLUE), Rect(11.5, 3, 14, 14, BLUE),
         Polyline([(3, 7), (8, 4.5), (14.5, 1.5)], 1.2, ORANGE),
     ],
+    # Grid toolbar, always show the latest row: table rows with an arrow down to the last one.
+    "latestrow": [
+        Polyline([(1.5, 2.5), (9.5, 2.5)], 1.0, GREY),
+        Polyline([(1.5, 5.5), (9.5, 5.5)], 1.0, GREY),
+        Polyline([(1.5, 8.5), (9.5, 8.5)], 1.0, GREY),
+        Rect(1, 12, 10, 15, BLUE),
+        Polyline([(13, 1), (13, 9)], 1.6, DARK),
+        Polygon([(10, 8.5), (16, 8.5), (13, 13)], DARK),
+    ],
 }
 
 # Resource id -> file name, as listed in resources/Cardivue.rc.
 IDS = {124: "averaging", 125: "settings", 126: "classifier", 127: "table", 128: "crosshair", 129: "analyze",
-       130: "plots"}
+       130: "plots", 1005: "latestrow"}
 
 
 def render(shapes):

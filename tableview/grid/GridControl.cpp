@@ -7,6 +7,7 @@
 #include "tableview/grid/GridFrame.h"
 #include "tableview/grid/GridPane.h"
 #include "tableview/grid/GridSelection.h"
+#include "tableview/grid/SnapGadgetWindowBase.h"
 
 #include <algorithm>
 
@@ -25,7 +26,8 @@ namespace {
 
 GridControl::ToolbarFactory& Factory()
 {
-    static GridControl::ToolbarFactory factory;
+    // The show-latest-row toolbar unless a test puts another in its place.
+    static GridControl::ToolbarFactory factory = [](GridControl& grid) { return new SnapGadgetWindowBase(grid); };
     return factory;
 }
 

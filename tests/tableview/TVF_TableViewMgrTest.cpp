@@ -164,6 +164,21 @@ TEST_F(Manager, ShowLatestRowSuppressesShowRow)
     EXPECT_EQ(log->calls, (std::vector<std::string>{"ShowRow 8 7", "SetShowLatestRow 1", "SetShowLatestRow 0"}));
 }
 
+TEST_F(Manager, ToolbarToggleIsFollowedBeforeTheOwnerHearsOfIt)
+{
+    Open(3);
+    log->calls.clear();
+    EXPECT_EQ(mgr->OnShowLatestRowToggled(TableGridId::Main, VARIANT_TRUE), S_OK);
+    EXPECT_TRUE(mgr->ShowLatestRow());
+    EXPECT_EQ(owner.last.extra, 0xFFFF);
+    EXPECT_EQ(mgr->ShowRow(TableGridId::Main, 8), S_OK);
+    EXPECT_TRUE(log->calls.empty()) << "following: no row is shown on request";
+    EXPECT_EQ(mgr->OnShowLatestRowToggled(TableGridId::Main, VARIANT_FALSE), S_OK);
+    EXPECT_FALSE(mgr->ShowLatestRow());
+    EXPECT_EQ(mgr->ShowRow(TableGridId::Main, 8), S_OK);
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"ShowRow 8 8"}));
+}
+
 TEST_F(Manager, RefreshKeepsTheUsersOrderWhileColumnsAreAdded)
 {
     Open(4);
