@@ -439,13 +439,18 @@ void GridControl::SetLabelWidth(int width)
 void GridControl::SetupWindow()
 {
     owl::TWindow::SetupWindow();
-    if (toolbarWanted && Factory()) {
-        delete std::exchange(toolbar_, nullptr);
-        toolbar_ = Factory()(*this);
-        if (toolbar_ != nullptr)
-            toolbar_->Create();
-    }
+    delete std::exchange(toolbar_, nullptr);
+    MakeToolbar();
     UpdateVScrollRange();
+}
+
+void GridControl::MakeToolbar()
+{
+    if (!toolbarWanted || toolbar_ != nullptr || GetHandle() == nullptr || !Factory())
+        return;
+    toolbar_ = Factory()(*this);
+    if (toolbar_ != nullptr)
+        toolbar_->Create();
 }
 
 void GridControl::EvWindowPosChanged(const WINDOWPOS& pos)

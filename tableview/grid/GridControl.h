@@ -145,6 +145,9 @@ public:
     bool printWholeGrids = false;
     bool insertTypedKey = false;
     bool toolbarWanted = false;
+    // Makes the toolbar when one is wanted, the window exists and none was made yet (options set after
+    // the window was made).
+    void MakeToolbar();
     bool showLatestRow = false;
 
 protected:

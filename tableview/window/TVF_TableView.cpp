@@ -16,6 +16,7 @@
 #include "tableview/grid/GridFrame.h"
 #include "tableview/grid/GridPane.h"
 #include "tableview/grid/GridSelection.h"
+#include "tableview/grid/SnapGadgetWindowBase.h"
 #include "tableview/grid/TableMenuSource.h"
 #include "tableview/window/CsvExport.h"
 #include "tableview/window/GridPrintout.h"
@@ -275,8 +276,10 @@ HRESULT TVF_TableView::SetOptions(int32_t options)
         grid->hScrollAllowed = (options & TableOptionBits::NoSecondGridHScroll) == 0;
         grid->printWholeGrids = (options & TableOptionBits::PrintWholeGrids) != 0;
     }
-    if ((options & TableOptionBits::ShowLatestRowButton) != 0)
+    if ((options & TableOptionBits::ShowLatestRowButton) != 0) {
         mainGrid_->toolbarWanted = true;
+        mainGrid_->MakeToolbar();
+    }
     labelColumn_ = (options & TableOptionBits::IncludeRowLabels) != 0;
     titleLine_ = (options & TableOptionBits::TitleLine) != 0;
     printWhole_ = (options & TableOptionBits::PrintWholeGrids) != 0;
@@ -437,6 +440,9 @@ HRESULT TVF_TableView::ShowRow(int gridFlags, int row)
 HRESULT TVF_TableView::SetShowLatestRow(bool on)
 {
     mainGrid_->showLatestRow = on;
+    // The toolbar's button shows the mode the manager set, without reporting it back.
+    if (TVF_Grid::SnapGadgetWindowBase* toolbar = TVF_Grid::SnapToolbarOf(*mainGrid_))
+        toolbar->SetButtonDown(on);
     return S_OK;
 }
 

@@ -11,7 +11,9 @@
 #include "platform/win32/Locale.h"
 #include "platform/win32/MessageBox.h"
 #include "tableview/TVF_TableViewMgr.h"
+#include "tableview/grid/SnapGadgetWindowBase.h"
 #include "tableview/window/TVF_TableView.h"
+#include "tableview/grid/SnapGadgetWindowBase.h"
 
 #include <filesystem>
 #include <fstream>
@@ -392,6 +394,19 @@ TEST_F(TableViewTest, NewestRowStaysInViewWhileFollowing)
         EXPECT_GE(end - 1, last) << rows;
         EXPECT_GT(first, 0) << rows;
     }
+}
+
+TEST_F(TableViewTest, TheManagersModeShowsOnTheToolbarButton)
+{
+    Open(TableOptionBits::WithSummary | TableOptionBits::ShowLatestRowButton);
+    TVF_Grid::SnapGadgetWindowBase* toolbar = TVF_Grid::SnapToolbarOf(view->MainGrid());
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_EQ(manager->SetShowLatestRow(0, VARIANT_TRUE), S_OK);
+    EXPECT_TRUE(view->MainGrid().showLatestRow);
+    EXPECT_EQ(toolbar->Button()->GetButtonState(), owl::TButtonGadget::Down);
+    ASSERT_EQ(manager->SetShowLatestRow(0, VARIANT_FALSE), S_OK);
+    EXPECT_FALSE(view->MainGrid().showLatestRow);
+    EXPECT_EQ(toolbar->Button()->GetButtonState(), owl::TButtonGadget::Up);
 }
 
 TEST_F(TableViewTest, KeysGoToTheGridWithTheFocus)
