@@ -5,6 +5,7 @@
 #include "host/cli/Interrupt.h"
 #include "host/cli/OpenCommand.h"
 #include "host/cli/SampleCommand.h"
+#include "host/cli/ShowCommand.h"
 #include "host/recording/RecordingError.h"
 
 #include <cstdio>
@@ -26,7 +27,8 @@ void Usage(FILE* out)
                "commands:\n"
                "  analyse   analyse a recording and write its results (cardivue analyse --help)\n"
                "  sample    analyse a recording while the host plays it as if sampling (cardivue sample --help)\n"
-               "  open      reopen a host document saved by analyse --save (cardivue open --help)\n",
+               "  open      reopen a host document saved by analyse --save (cardivue open --help)\n"
+               "  show      open a recording in the desktop program on the X display (cardivue show --help)\n",
                out);
 }
 
@@ -69,6 +71,8 @@ int main(int argc, char** argv)
             return cli::SampleMain(std::vector<std::string>(args.begin() + 1, args.end()));
         if (args[0] == "open")
             return cli::OpenMain(std::vector<std::string>(args.begin() + 1, args.end()));
+        if (args[0] == "show")
+            return cli::ShowMain(std::vector<std::string>(args.begin() + 1, args.end()));
         throw cli::UsageError("unknown command '" + hostrec::Echoed(args[0]) + "'");
     } catch (const cli::ReportedError& error) {
         return error.ExitCode();
