@@ -14,11 +14,13 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Library.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/WindowPos.h"
 #include "platform/x11/X11Presenter.h"
 
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -76,6 +78,44 @@ fs::path AskSaveFile(HWND owner)
     return fs::path(std::wstring(name));
 }
 
+// View frames the framework opened since the last call, placed in a cascade over the main window's work
+// area (the framework opens each at the screen's corner).
+class FramePlacer {
+public:
+    explicit FramePlacer(HWND main) : main_(main) {}
+
+    void PlaceNew(const RECT& workArea)
+    {
+        EnumWindows(
+            [](HWND window, LPARAM self) -> BOOL {
+                reinterpret_cast<FramePlacer*>(self)->Consider(window);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(this));
+        for (HWND frame : fresh_) {
+            POINT origin{workArea.left + 24 * (placed_ % 8), workArea.top + 24 * (placed_ % 8)};
+            ClientToScreen(main_, &origin);
+            SetWindowPos(frame, nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            ++placed_;
+        }
+        fresh_.clear();
+    }
+
+private:
+    void Consider(HWND window)
+    {
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (std::wstring(name) == L"HfwViewFrame" && known_.insert(window).second)
+            fresh_.push_back(window);
+    }
+
+    HWND main_;
+    std::set<HWND> known_;
+    std::vector<HWND> fresh_;
+    int placed_ = 0;
+};
+
 } // namespace
 
 const char* ShowUsage()
@@ -130,6 +170,7 @@ int ShowMain(const std::vector<std::string>& args)
     std::unique_ptr<DesktopMainWindow> desktop;
     const fs::path recordingPath = options.recording ? fs::absolute(*options.recording) : fs::path();
     fs::path savedAs;
+    FramePlacer frames(main);
     // Runs a chosen menu command; a failure is told in the status bar, the program goes on.
     auto run = [&](const std::wstring& path) {
         try {
@@ -150,6 +191,7 @@ int ShowMain(const std::vector<std::string>& args)
                 desktop->SetStatus(L"Open a host document with: cardivue open FILE");
             } else {
                 session.RunMenuCommand(path);
+                frames.PlaceNew(desktop->WorkArea());
                 desktop->SetStatus(L"Ready");
             }
         } catch (const std::exception& error) {

@@ -14,6 +14,7 @@
 #include "platform/x11/PopupMenuWindow.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +30,6 @@
 #include <X11/XKBlib.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
-#include <cairo.h>
 
 using platform::detail::LookupWindow;
 using platform::detail::Ui;
@@ -188,7 +187,6 @@ struct X11Presenter::State {
     struct Shown {
         HWND window = nullptr;
         ::Window xid = 0;
-        cairo_surface_t* target = nullptr;
         RECT rect{};
         std::wstring title;
         bool minimised = false;
@@ -205,6 +203,7 @@ struct X11Presenter::State {
     ::Window root = 0;
     ::Window helper = 0; // unmapped; owns the selection
     XIM inputMethod = nullptr;
+    GC gc = nullptr;
     Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8 = 0, clipboard = 0, targets = 0, incoming = 0;
     std::vector<Shown> shown;
     std::map<unsigned, Cursor> cursors;
@@ -288,7 +287,6 @@ void X11Presenter::State::Create(HWND window, const detail::Window& w)
     if (inputMethod != nullptr)
         s.input = XCreateIC(inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, s.xid,
                             XNFocusWindow, s.xid, nullptr);
-    s.target = cairo_xlib_surface_create(display, s.xid, visual, width, height);
     s.pending.push_back(r);
     XMapRaised(display, s.xid);
     if (!popup)
@@ -300,7 +298,6 @@ void X11Presenter::State::Destroy(Shown& s)
 {
     if (s.input != nullptr)
         XDestroyIC(s.input);
-    cairo_surface_destroy(s.target);
     XDestroyWindow(display, s.xid);
     s.xid = 0;
 }
@@ -332,7 +329,6 @@ void X11Presenter::State::Sync()
             s->pending.push_back(w->rect);
             XMoveResizeWindow(display, s->xid, w->rect.left, w->rect.top, static_cast<unsigned>(width),
                               static_cast<unsigned>(height));
-            cairo_xlib_surface_set_size(s->target, width, height);
         }
         if (s->title != w->text) {
             s->title = w->text;
@@ -355,18 +351,17 @@ void X11Presenter::State::Sync()
 
 void X11Presenter::State::CopyArea(Shown& s, const detail::Window& w, int x, int y, int width, int height)
 {
-    const Surface& surface = *w.surface;
-    cairo_surface_t* image = cairo_image_surface_create_for_data(const_cast<Surface&>(surface).Data(),
-                                                                 CAIRO_FORMAT_ARGB32, surface.Width(),
-                                                                 surface.Height(), surface.Stride());
-    cairo_t* cr = cairo_create(s.target);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_rectangle(cr, x, y, width, height);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(image);
-    cairo_surface_flush(s.target);
+    // The image's pixels are 0xAARRGGBB words, which is what a 24-bit TrueColor visual takes in host order.
+    Surface& surface = *w.surface;
+    XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(surface.Data()),
+                                 static_cast<unsigned>(surface.Width()), static_cast<unsigned>(surface.Height()), 32,
+                                 surface.Stride());
+    if (image == nullptr)
+        return;
+    image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    XPutImage(display, s.xid, gc, image, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    image->data = nullptr; // the window's image keeps its pixels
+    XDestroyImage(image);
     for (int row = y; row < y + height; ++row)
         for (int col = x; col < x + width; ++col)
             s.copy[static_cast<std::size_t>(row) * s.width + col] = surface.Pixel(col, row);
@@ -452,7 +447,6 @@ void X11Presenter::State::Configure(const XConfigureEvent& event)
     if (SameRect(r, s->rect))
         return;
     s->rect = r;
-    cairo_xlib_surface_set_size(s->target, event.width, event.height);
     SetWindowPos(s->window, nullptr, x, y, event.width, event.height, SWP_NOZORDER | SWP_NOACTIVATE);
     PumpMessages();
 }
@@ -733,6 +727,7 @@ std::unique_ptr<X11Presenter> X11Presenter::Open(const char* name)
     state->incoming = XInternAtom(display, "CARDIVUE_SELECTION", False);
     state->helper = XCreateSimpleWindow(display, state->root, -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(display, state->helper, PropertyChangeMask);
+    state->gc = XCreateGC(display, state->helper, 0, nullptr);
     XSetLocaleModifiers("");
     state->inputMethod = XOpenIM(display, nullptr, nullptr, nullptr);
     if (const char* trace = std::getenv("CARDIVUE_X11_TRACE"))
@@ -770,12 +765,14 @@ X11Presenter::~X11Presenter()
     if (s.inputMethod != nullptr)
         XCloseIM(s.inputMethod);
     XDestroyWindow(s.display, s.helper);
+    XFreeGC(s.display, s.gc);
     XCloseDisplay(s.display);
 }
 
 void X11Presenter::Present()
 {
     State& s = *state_;
+    s.Tick();
     s.Sync();
     s.UpdateCursor();
     s.OfferClipboard();
@@ -806,7 +803,6 @@ void X11Presenter::RunOnce(std::chrono::milliseconds timeout)
                 std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.inputArrived).count();
         }
     }
-    s.Tick();
     Present();
 }
 

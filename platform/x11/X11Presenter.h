@@ -5,7 +5,7 @@
 // - Every visible top-level window is an X window at the same screen rectangle with its title;
 //   pop-ups without a caption (menus, tooltips) are override-redirect, owned windows are transient
 //   for their owner's X window.
-// - Present() copies the pixels of each window's image that changed since the last copy (rows whose
+// - Present() copies (XPutImage) the pixels of each window's image that changed since the last copy (rows whose
 //   pixels differ from the copy the presenter keeps), and Expose recopies what it names: a window shown
 //   on the display has exactly the pixels of its image.
 // - Buttons, wheel (4/5 vertical notches; 6/7 are ignored: the platform has no horizontal wheel),
