@@ -27,17 +27,6 @@ std::wstring Trim(std::wstring text, const std::wstring& cut)
     return at == std::wstring::npos ? text : text.substr(0, at);
 }
 
-std::wstring Plain(const std::wstring& text)
-{
-    std::wstring plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'&' && i + 1 < text.size())
-            ++i;
-        plain += text[i];
-    }
-    return plain;
-}
-
 // Draws a bar's text (the window text) left-aligned on the button face.
 void PaintText(HWND window, int indent)
 {
@@ -73,6 +62,7 @@ struct DesktopMainWindow::State {
     WNDPROC previous = nullptr;
     HWND bar = nullptr;
     HWND status = nullptr;
+    HWND work = nullptr;
     std::vector<HWND> items;
     std::vector<DesktopMenu> menus;
     Runner run;
@@ -83,8 +73,10 @@ struct DesktopMainWindow::State {
         RECT r{};
         GetClientRect(main, &r);
         MoveWindow(bar, 0, 0, r.right, kMenuBarHeight, TRUE);
-        MoveWindow(status, 0, std::max<LONG>(kMenuBarHeight, r.bottom - kStatusBarHeight), r.right, kStatusBarHeight,
-                   TRUE);
+        const LONG statusTop = std::max<LONG>(kMenuBarHeight, r.bottom - kStatusBarHeight);
+        MoveWindow(status, 0, statusTop, r.right, kStatusBarHeight, TRUE);
+        if (work != nullptr && IsWindow(work))
+            MoveWindow(work, 0, kMenuBarHeight, r.right, statusTop - kMenuBarHeight, TRUE);
     }
 
     // Tracks the pop-up of menu bar item index below the item and runs the command chosen.
@@ -230,10 +222,9 @@ DesktopMainWindow::DesktopMainWindow(HWND main, std::vector<DesktopMenu> menus, 
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     int x = 0;
     for (const DesktopMenu& menu : s.menus) {
-        const std::wstring plain = Plain(menu.text);
-        SIZE size{};
-        GetTextExtentPoint32W(dc, plain.c_str(), static_cast<int>(plain.size()), &size);
-        const int width = size.cx + 16;
+        RECT extent{};
+        DrawTextW(dc, menu.text.c_str(), static_cast<int>(menu.text.size()), &extent, DT_CALCRECT | DT_SINGLELINE);
+        const int width = extent.right - extent.left + 16;
         s.items.push_back(CreateWindowExW(0, kItemClass, menu.text.c_str(), WS_CHILD | WS_VISIBLE, x, 0, width,
                                           kMenuBarHeight, s.bar, nullptr, nullptr, nullptr));
         x += width;
@@ -276,3 +267,9 @@ RECT DesktopMainWindow::WorkArea() const
 }
 
 HWND DesktopMainWindow::MenuBar() const noexcept { return state_->bar; }
+
+void DesktopMainWindow::SetWorkWindow(HWND window)
+{
+    state_->work = window;
+    state_->Layout();
+}

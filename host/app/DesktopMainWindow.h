@@ -41,6 +41,8 @@ public:
     // The part of the main window's client area between the bars (client coordinates).
     RECT WorkArea() const;
     HWND MenuBar() const noexcept;
+    // A child window that fills the work area and follows its size.
+    void SetWorkWindow(HWND window);
 
     struct State;
 

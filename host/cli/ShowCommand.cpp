@@ -3,6 +3,7 @@
 #include "host/app/DesktopMainWindow.h"
 #include "host/app/HostApplication.h"
 #include "host/app/HostStartup.h"
+#include "host/app/RecordingChart.h"
 #include "host/cli/AnalyseCommand.h"
 #include "host/cli/AnalyseOptions.h"
 #include "host/cli/CardivueSession.h"
@@ -13,6 +14,7 @@
 #include "platform/comdlg/FileNameDialog.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Library.h"
+#include "platform/win32/Paint.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowPos.h"
 #include "platform/x11/X11Presenter.h"
@@ -171,6 +173,7 @@ int ShowMain(const std::vector<std::string>& args)
     const fs::path recordingPath = options.recording ? fs::absolute(*options.recording) : fs::path();
     fs::path savedAs;
     FramePlacer frames(main);
+    std::unique_ptr<RecordingChart> chart;
     // Runs a chosen menu command; a failure is told in the status bar, the program goes on.
     auto run = [&](const std::wstring& path) {
         try {
@@ -192,6 +195,7 @@ int ShowMain(const std::vector<std::string>& args)
             } else {
                 session.RunMenuCommand(path);
                 frames.PlaceNew(desktop->WorkArea());
+                InvalidateRect(chart->Window(), nullptr, TRUE); // the comments may have changed
                 desktop->SetStatus(L"Ready");
             }
         } catch (const std::exception& error) {
@@ -199,9 +203,18 @@ int ShowMain(const std::vector<std::string>& args)
         }
     };
     desktop = std::make_unique<DesktopMainWindow>(main, std::move(menus), run);
+    hostrec::DataDocument& data = session.Data();
+    // A click on a comment goes the way a click in the host's chart goes: the data event to the observers.
+    chart = std::make_unique<RecordingChart>(main, desktop->WorkArea(), *source.recording, data.Comments(),
+                                             [&](std::size_t index) {
+                                                 data.ClickComment(index);
+                                                 session.Pump();
+                                             });
+    desktop->SetWorkWindow(chart->Window());
     desktop->SetStatus(L"Ready - " + platform::Utf8ToWide(source.label));
     session.Pump();
     presenter->RunUntil([&] { return exit || desktop->CloseAsked() || !IsWindow(main); });
+    chart.reset();
     desktop.reset();
     session.Pump();
     presenter->Present();

@@ -33,17 +33,6 @@ struct OpenMenu {
     UINT chosen = 0;
 };
 
-std::wstring Plain(const std::wstring& text)
-{
-    std::wstring plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'&' && i + 1 < text.size())
-            ++i;
-        plain += text[i];
-    }
-    return plain;
-}
-
 LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != WM_PAINT)
@@ -163,10 +152,9 @@ UINT Show(const std::vector<PopupMenuItem>& items, POINT at, HWND owner,
         HDC dc = GetDC(window);
         HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         for (const PopupMenuItem& item : items) {
-            const std::wstring plain = Plain(item.text);
-            SIZE size{};
-            GetTextExtentPoint32W(dc, plain.c_str(), static_cast<int>(plain.size()), &size);
-            width = std::max<int>(width, size.cx + kTextIndent + 24);
+            RECT extent{};
+            DrawTextW(dc, item.text.c_str(), static_cast<int>(item.text.size()), &extent, DT_CALCRECT | DT_SINGLELINE);
+            width = std::max<int>(width, extent.right - extent.left + kTextIndent + 24);
         }
         SelectObject(dc, oldFont);
         ReleaseDC(window, dc);
