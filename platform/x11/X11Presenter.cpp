@@ -42,6 +42,20 @@ using Clock = std::chrono::steady_clock;
 
 int OnXError(Display* display, XErrorEvent* error)
 {
+    // Requests that name other programs' windows (a selection requestor, the focus) fail when those go
+    // first: nothing of ours is wrong then.
+    // The core protocol's request codes (Xproto.h, whose types clash with the platform's).
+    constexpr int kChangeProperty = 18, kGetProperty = 20, kConvertSelection = 24, kSendEvent = 25,
+                  kSetInputFocus = 42;
+    switch (error->request_code) {
+    case kChangeProperty:
+    case kGetProperty:
+    case kConvertSelection:
+    case kSendEvent:
+    case kSetInputFocus:
+        return 0;
+    default: break;
+    }
     char text[256] = {};
     XGetErrorText(display, error->error_code, text, sizeof text);
     std::fprintf(stderr, "cardivue: X error: %s (request %d.%d); the program ends\n", text, error->request_code,
@@ -289,8 +303,6 @@ void X11Presenter::State::Create(HWND window, const detail::Window& w)
                             XNFocusWindow, s.xid, nullptr);
     s.pending.push_back(r);
     XMapRaised(display, s.xid);
-    if (!popup)
-        XSetInputFocus(display, s.xid, RevertToParent, CurrentTime);
     shown.push_back(std::move(s));
 }
 
@@ -609,6 +621,11 @@ void X11Presenter::State::Handle(XEvent& event)
         return;
     case ConfigureNotify:
         Configure(event.xconfigure);
+        return;
+    case MapNotify:
+        // A new frame or dialog takes the keyboard, as the platform activated it (pop-ups never do).
+        if (Shown* s = Find(event.xmap.window); s != nullptr && !event.xmap.override_redirect)
+            XSetInputFocus(display, s->xid, RevertToParent, CurrentTime);
         return;
     case ClientMessage: {
         Shown* s = Find(event.xclient.window);

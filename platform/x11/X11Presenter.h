@@ -4,7 +4,7 @@
 //
 // - Every visible top-level window is an X window at the same screen rectangle with its title;
 //   pop-ups without a caption (menus, tooltips) are override-redirect, owned windows are transient
-//   for their owner's X window.
+//   for their owner's X window; the others take the keyboard focus once mapped.
 // - Present() copies (XPutImage) the pixels of each window's image that changed since the last copy (rows whose
 //   pixels differ from the copy the presenter keeps), and Expose recopies what it names: a window shown
 //   on the display has exactly the pixels of its image.
@@ -21,7 +21,9 @@
 // - Pop-up menus and modal dialogs without a responder wait for the user: the presenter installs a
 //   pop-up menu responder that shows the menu itself and a dialog responder that runs the display's
 //   events until the dialog ends. Responders installed before the presenter opens win.
-// - An X error or a lost display ends the process with a message on stderr and exit status 1.
+// - An X error or a lost display ends the process with a message on stderr and exit status 1; errors of
+//   requests that name other programs' windows (selection replies, focus) are ignored, as those windows
+//   may go at any time.
 // - When CARDIVUE_X11_TRACE names a file, each change of what shows rewrites it with one line per
 //   visible window: class, text and screen rectangle, tab-separated ("Button\tOK\t10 20 85 43").
 #pragma once

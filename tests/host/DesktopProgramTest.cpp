@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -46,14 +47,14 @@ protected:
     }
     void ClickCentre(const Box& box)
     {
-        CommandOutput("DISPLAY=" + server_.Display() + " xdotool mousemove " + std::to_string((box.left + box.right) / 2) +
+        CommandOutput("DISPLAY=" + server_->Display() + " xdotool mousemove " + std::to_string((box.left + box.right) / 2) +
                       " " + std::to_string((box.top + box.bottom) / 2) + " click 1");
     }
     // Sends the window manager's close request to the X window of this title.
     void CloseBox(Display* display, const std::string& title)
     {
         const std::string id =
-            CommandOutput("DISPLAY=" + server_.Display() + " xdotool search --name '^" + title + "$' | head -1");
+            CommandOutput("DISPLAY=" + server_->Display() + " xdotool search --name '^" + title + "$' | head -1");
         const ::Window window = std::stoul(id);
         XEvent close{};
         close.xclient.type = ClientMessage;
@@ -65,7 +66,7 @@ protected:
         XSync(display, False);
     }
 
-    XvfbServer server_;
+    std::unique_ptr<XvfbServer> server_ = std::make_unique<XvfbServer>();
 };
 
 TEST_F(DesktopProgramTest, WithoutADisplayItSaysSoAndFails)
@@ -79,9 +80,9 @@ TEST_F(DesktopProgramTest, MenuClicksOpenAViewFrameAndTheCloseBoxesEndIt)
 {
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
     const std::string header = testdata::File("100.hea").string();
-    ASSERT_FALSE(server_.Display().empty());
+    ASSERT_FALSE(server_->Display().empty());
     auto program = std::async(std::launch::async, [&] {
-        return Cardivue({"show", header}, "DISPLAY=" + server_.Display() + " CARDIVUE_X11_TRACE=trace.txt ");
+        return Cardivue({"show", header}, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt ");
     });
     const auto menu = WaitFor("HostMenuBarItem", "Cardivue");
     ASSERT_TRUE(menu);
@@ -103,7 +104,7 @@ TEST_F(DesktopProgramTest, MenuClicksOpenAViewFrameAndTheCloseBoxesEndIt)
     EXPECT_EQ(frame->left, bar->left);
     EXPECT_TRUE(WaitFor("PopupMenu", "", false)) << "the menu stayed open";
 
-    Display* display = XOpenDisplay(server_.Display().c_str());
+    Display* display = XOpenDisplay(server_->Display().c_str());
     ASSERT_NE(display, nullptr);
     CloseBox(display, "ECG Averaging View");
     EXPECT_TRUE(WaitFor("HfwViewFrame", "ECG Averaging View", false)) << "the view's frame stayed";
@@ -112,6 +113,20 @@ TEST_F(DesktopProgramTest, MenuClicksOpenAViewFrameAndTheCloseBoxesEndIt)
     ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     const ProgramRun run = program.get();
     EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+TEST_F(DesktopProgramTest, ALostDisplayEndsTheProgramWithAMessage)
+{
+    ASSERT_FALSE(server_->Display().empty());
+    auto program = std::async(std::launch::async, [&] {
+        return Cardivue({"show"}, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt ");
+    });
+    ASSERT_TRUE(WaitFor("HostMenuBarItem", "Cardivue"));
+    server_.reset(); // the display goes away under the running program
+    ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const ProgramRun run = program.get();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cardivue: lost the connection to the X display"), std::string::npos) << run.err;
 }
 
 } // namespace

@@ -385,9 +385,10 @@ TEST_F(PresenterTest, InputForAWindowDestroyedByAnEarlierEventIsDropped)
 TEST_F(PresenterTest, TimersFireOnTheRealClock)
 {
     const HWND window = Popup({0, 0, 50, 50});
+    // Presenting brings the clock up to the real time (to the millisecond): the real start is taken before.
+    const auto realStart = std::chrono::steady_clock::now();
     Shown(window);
     const DWORD start = GetTickCount();
-    const auto realStart = std::chrono::steady_clock::now();
     SetTimer(window, 7, 100, nullptr);
     ASSERT_TRUE(RunUntil([&] { return !log_.Of(WM_TIMER).empty(); }));
     KillTimer(window, 7);
