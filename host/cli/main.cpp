@@ -5,6 +5,7 @@
 #include "host/cli/Interrupt.h"
 #include "host/cli/OpenCommand.h"
 #include "host/cli/SampleCommand.h"
+#include "host/cli/ShowCommand.h"
 #include "host/cli/ViewCommand.h"
 #include "host/recording/RecordingError.h"
 
@@ -29,7 +30,8 @@ void Usage(FILE* out)
                "  sample    analyse a recording while the host plays it as if sampling (cardivue sample --help)\n"
                "  open      reopen a host document saved by analyse --save (cardivue open --help)\n"
                "  view      save a picture of one of the module's views (cardivue view --help)\n"
-               "  print     print one of the module's views into a PDF file (cardivue print --help)\n",
+               "  print     print one of the module's views into a PDF file (cardivue print --help)\n"
+               "  show      open a recording in the desktop program on the X display (cardivue show --help)\n",
                out);
 }
 
@@ -74,6 +76,8 @@ int main(int argc, char** argv)
             return cli::OpenMain(std::vector<std::string>(args.begin() + 1, args.end()));
         if (args[0] == "view" || args[0] == "print")
             return cli::ViewMain(std::vector<std::string>(args.begin() + 1, args.end()), args[0] == "print");
+        if (args[0] == "show")
+            return cli::ShowMain(std::vector<std::string>(args.begin() + 1, args.end()));
         throw cli::UsageError("unknown command '" + hostrec::Echoed(args[0]) + "'");
     } catch (const cli::ReportedError& error) {
         return error.ExitCode();

@@ -1,0 +1,275 @@
+#include "host/app/DesktopMainWindow.h"
+
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/Draw.h"
+#include "platform/gdi/Objects.h"
+#include "platform/gdi/Text.h"
+#include "platform/win32/Menu.h"
+#include "platform/win32/Message.h"
+#include "platform/win32/Paint.h"
+#include "platform/win32/System.h"
+#include "platform/win32/Window.h"
+#include "platform/win32/WindowPos.h"
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+namespace {
+
+constexpr const wchar_t* kBarClass = L"HostMenuBar";
+constexpr const wchar_t* kItemClass = L"HostMenuBarItem";
+constexpr const wchar_t* kStatusClass = L"HostStatusBar";
+
+std::wstring Trim(std::wstring text, const std::wstring& cut)
+{
+    const std::size_t at = text.find(cut);
+    return at == std::wstring::npos ? text : text.substr(0, at);
+}
+
+// Draws a bar's text (the window text) left-aligned on the button face.
+void PaintText(HWND window, int indent)
+{
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    RECT r{};
+    GetClientRect(window, &r);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    wchar_t text[512] = {};
+    const int n = GetWindowTextW(window, text, 512);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    RECT inner{r.left + indent, r.top, r.right, r.bottom};
+    DrawTextW(dc, text, n, &inner, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, oldFont);
+    EndPaint(window, &paint);
+}
+
+LRESULT CALLBACK StatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT) {
+        PaintText(window, 6);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+struct DesktopMainWindow::State {
+    HWND main = nullptr;
+    WNDPROC previous = nullptr;
+    HWND bar = nullptr;
+    HWND status = nullptr;
+    HWND work = nullptr;
+    std::vector<HWND> items;
+    std::vector<DesktopMenu> menus;
+    Runner run;
+    bool closeAsked = false;
+
+    void Layout()
+    {
+        RECT r{};
+        GetClientRect(main, &r);
+        MoveWindow(bar, 0, 0, r.right, kMenuBarHeight, TRUE);
+        const LONG statusTop = std::max<LONG>(kMenuBarHeight, r.bottom - kStatusBarHeight);
+        MoveWindow(status, 0, statusTop, r.right, kStatusBarHeight, TRUE);
+        if (work != nullptr && IsWindow(work))
+            MoveWindow(work, 0, kMenuBarHeight, r.right, statusTop - kMenuBarHeight, TRUE);
+    }
+
+    // Tracks the pop-up of menu bar item index below the item and runs the command chosen.
+    void Track(std::size_t index)
+    {
+        std::vector<const DesktopMenu*> commands;
+        std::function<HMENU(const DesktopMenu&)> build = [&](const DesktopMenu& menu) {
+            HMENU popup = CreatePopupMenu();
+            for (const DesktopMenu& item : menu.items) {
+                if (item.separator) {
+                    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+                } else if (!item.items.empty()) {
+                    AppendMenuW(popup, MF_POPUP, reinterpret_cast<UINT_PTR>(build(item)), item.text.c_str());
+                } else {
+                    commands.push_back(&item);
+                    AppendMenuW(popup, MF_STRING, commands.size(), item.text.c_str());
+                }
+            }
+            return popup;
+        };
+        HMENU popup = build(menus[index]);
+        RECT item{};
+        GetWindowRect(items[index], &item);
+        const UINT chosen = static_cast<UINT>(
+            TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY, item.left, item.bottom, 0, main, nullptr));
+        DestroyMenu(popup);
+        if (chosen >= 1 && chosen <= commands.size() && run)
+            run(commands[chosen - 1]->path);
+    }
+};
+
+namespace {
+
+// The dressed main windows (one in practice).
+std::map<HWND, DesktopMainWindow::State*>& Dressed()
+{
+    static std::map<HWND, DesktopMainWindow::State*> windows;
+    return windows;
+}
+
+DesktopMainWindow::State* StateOf(HWND window)
+{
+    const auto it = Dressed().find(window);
+    return it != Dressed().end() ? it->second : nullptr;
+}
+
+LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT: PaintText(window, 8); return 0;
+    case WM_LBUTTONDOWN:
+        if (DesktopMainWindow::State* state = StateOf(GetParent(GetParent(window)))) {
+            const auto it = std::find(state->items.begin(), state->items.end(), window);
+            if (it != state->items.end())
+                state->Track(static_cast<std::size_t>(it - state->items.begin()));
+        }
+        return 0;
+    default: return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DesktopMainWindow::State* state = StateOf(window);
+    if (state == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    switch (message) {
+    case WM_CLOSE: state->closeAsked = true; return 0;
+    case WM_SIZE: state->Layout(); break;
+    default: break;
+    }
+    return CallWindowProcW(state->previous, window, message, wParam, lParam);
+}
+
+bool RegisterClasses()
+{
+    static const bool registered = [] {
+        WNDCLASSW bar{};
+        bar.lpfnWndProc = DefWindowProcW;
+        bar.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        bar.lpszClassName = kBarClass;
+        WNDCLASSW item{};
+        item.lpfnWndProc = ItemProc;
+        item.lpszClassName = kItemClass;
+        WNDCLASSW status{};
+        status.lpfnWndProc = StatusProc;
+        status.lpszClassName = kStatusClass;
+        return RegisterClassW(&bar) != 0 && RegisterClassW(&item) != 0 && RegisterClassW(&status) != 0;
+    }();
+    return registered;
+}
+
+} // namespace
+
+std::vector<DesktopMenu> ParseMenuText(const std::wstring& text)
+{
+    std::vector<DesktopMenu> top;
+    std::vector<std::vector<DesktopMenu>*> levels{&top};
+    std::wistringstream lines(text);
+    std::wstring line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line.rfind(L"group ", 0) == 0)
+            continue;
+        const std::size_t indent = line.find_first_not_of(L' ');
+        if (indent == std::wstring::npos)
+            continue;
+        const std::size_t depth = indent / 2;
+        if (depth >= levels.size())
+            continue; // deeper than any open pop-up: malformed, left out
+        levels.resize(depth + 1);
+        std::vector<DesktopMenu>& siblings = *levels[depth];
+        DesktopMenu item;
+        const std::wstring body = line.substr(indent);
+        if (body == L"-") {
+            item.separator = true;
+        } else {
+            item.text = Trim(Trim(body, L" ["), L" ^");
+        }
+        std::wstring parentPath;
+        if (depth > 0) {
+            // The parent is the last item of the level above.
+            const std::vector<DesktopMenu>& above = *levels[depth - 1];
+            parentPath = above.back().path;
+        }
+        item.path = parentPath.empty() ? item.text : parentPath + L"|" + item.text;
+        siblings.push_back(std::move(item));
+        levels.push_back(&siblings.back().items);
+    }
+    return top;
+}
+
+DesktopMainWindow::DesktopMainWindow(HWND main, std::vector<DesktopMenu> menus, Runner run)
+    : state_(std::make_unique<State>())
+{
+    State& s = *state_;
+    s.main = main;
+    s.menus = std::move(menus);
+    s.run = std::move(run);
+    RegisterClasses();
+    s.bar = CreateWindowExW(0, kBarClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, kMenuBarHeight,
+                            main, nullptr, nullptr, nullptr);
+    HDC dc = GetDC(s.bar);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    int x = 0;
+    for (const DesktopMenu& menu : s.menus) {
+        RECT extent{};
+        DrawTextW(dc, menu.text.c_str(), static_cast<int>(menu.text.size()), &extent, DT_CALCRECT | DT_SINGLELINE);
+        const int width = extent.right - extent.left + 16;
+        s.items.push_back(CreateWindowExW(0, kItemClass, menu.text.c_str(), WS_CHILD | WS_VISIBLE, x, 0, width,
+                                          kMenuBarHeight, s.bar, nullptr, nullptr, nullptr));
+        x += width;
+    }
+    SelectObject(dc, oldFont);
+    ReleaseDC(s.bar, dc);
+    s.status = CreateWindowExW(0, kStatusClass, L"Ready", WS_CHILD | WS_VISIBLE, 0, 0, 10, kStatusBarHeight, main,
+                               nullptr, nullptr, nullptr);
+    Dressed()[main] = &s;
+    s.previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MainProc)));
+    s.Layout();
+}
+
+DesktopMainWindow::~DesktopMainWindow()
+{
+    State& s = *state_;
+    Dressed().erase(s.main);
+    if (!IsWindow(s.main))
+        return;
+    SetWindowLongPtrW(s.main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s.previous));
+    DestroyWindow(s.bar);
+    DestroyWindow(s.status);
+}
+
+void DesktopMainWindow::SetStatus(const std::wstring& text)
+{
+    SetWindowTextW(state_->status, text.c_str());
+    InvalidateRect(state_->status, nullptr, TRUE);
+}
+
+bool DesktopMainWindow::CloseAsked() const noexcept { return state_->closeAsked; }
+
+RECT DesktopMainWindow::WorkArea() const
+{
+    RECT r{};
+    GetClientRect(state_->main, &r);
+    r.top = kMenuBarHeight;
+    r.bottom = std::max(r.top, r.bottom - kStatusBarHeight);
+    return r;
+}
+
+HWND DesktopMainWindow::MenuBar() const noexcept { return state_->bar; }
+
+void DesktopMainWindow::SetWorkWindow(HWND window)
+{
+    state_->work = window;
+    state_->Layout();
+}

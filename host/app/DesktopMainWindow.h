@@ -1,0 +1,51 @@
+// The desktop dress of the host's main window: a menu bar built from the host's menu model, a status bar,
+// and the close box ending the program's loop. The menu bar is a child strip of item windows (class
+// "HostMenuBarItem", the item's text); a click on one tracks its pop-up menu below it and runs the chosen
+// command by its menu path ("Cardivue|A&nalyze Channel").
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One level of the menu: a pop-up (items not empty), a command or a separator.
+struct DesktopMenu {
+    std::wstring text;
+    std::wstring path; // the levels from the top, joined by "|", placements left out
+    bool separator = false;
+    std::vector<DesktopMenu> items;
+};
+
+// The menu tree of the command-item factory's text: lines indented two spaces per level, "-" for a
+// separator, a placement after " ^" and the description in " [...]" (both left out), "group" lines skipped.
+std::vector<DesktopMenu> ParseMenuText(const std::wstring& text);
+
+class DesktopMainWindow {
+public:
+    using Runner = std::function<void(const std::wstring& path)>;
+    static constexpr int kMenuBarHeight = 22;
+    static constexpr int kStatusBarHeight = 20;
+
+    // Dresses main (the host's main window) with the menus; run gets the path of each chosen command.
+    DesktopMainWindow(HWND main, std::vector<DesktopMenu> menus, Runner run);
+    ~DesktopMainWindow();
+    DesktopMainWindow(const DesktopMainWindow&) = delete;
+    DesktopMainWindow& operator=(const DesktopMainWindow&) = delete;
+
+    void SetStatus(const std::wstring& text);
+    // The close box was used (WM_CLOSE reached the main window).
+    bool CloseAsked() const noexcept;
+    // The part of the main window's client area between the bars (client coordinates).
+    RECT WorkArea() const;
+    HWND MenuBar() const noexcept;
+    // A child window that fills the work area and follows its size.
+    void SetWorkWindow(HWND window);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};

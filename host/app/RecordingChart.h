@@ -1,0 +1,35 @@
+// The desktop main window's chart of a recording: the channels of the first block one above the other, each
+// drawn as the smallest and largest sample of every pixel column, and the comments (beat markers among
+// them) as vertical lines in their colours. The wheel zooms in time (each notch halves or doubles the
+// samples per pixel, 1 to 1024), Left and Right scroll by a quarter of the width, Home and End go to the
+// ends; a click within 3 pixels of a comment's line reports that comment's index (in comment order).
+#pragma once
+
+#include "host/recording/CommentStore.h"
+#include "host/recording/Recording.h"
+#include "platform/win32/WinTypes.h"
+
+#include <functional>
+#include <memory>
+
+class RecordingChart {
+public:
+    using CommentClick = std::function<void(std::size_t index)>;
+
+    // A child window of parent at rect (parent's client coordinates).
+    RecordingChart(HWND parent, const RECT& rect, const hostrec::Recording& recording,
+                   const hostrec::CommentStore& comments, CommentClick click);
+    ~RecordingChart();
+    RecordingChart(const RecordingChart&) = delete;
+    RecordingChart& operator=(const RecordingChart&) = delete;
+
+    HWND Window() const noexcept;
+    // The first sample shown at the left edge and the samples per pixel column.
+    std::size_t FirstSample() const noexcept;
+    int SamplesPerPixel() const noexcept;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};

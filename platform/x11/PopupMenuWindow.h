@@ -1,0 +1,16 @@
+// A pop-up menu shown as windows of its own, for the desktop: a borderless pop-up at the menu's point with
+// one child window per item (class "PopupMenuItem", the item's text), drawn by the platform like any
+// control. A click on an enabled command chooses it; a click on a sub-menu opens it beside the item; a
+// click outside the menu or Esc closes it with nothing chosen.
+#pragma once
+
+#include "platform/win32/Menu.h"
+
+#include <functional>
+
+namespace platform {
+
+// Shows the menu and runs run(done) until the user has chosen; the chosen command id, 0 for none.
+UINT ShowPopupMenu(const PopupMenuRequest& request, const std::function<void(const std::function<bool()>&)>& run);
+
+} // namespace platform

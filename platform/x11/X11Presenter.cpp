@@ -1,0 +1,841 @@
+#include "platform/x11/X11Presenter.h"
+
+#include "platform/win32/Clipboard.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Cursor.h"
+#include "platform/win32/DialogSession.h"
+#include "platform/win32/Focus.h"
+#include "platform/win32/GlobalMemory.h"
+#include "platform/win32/Input.h"
+#include "platform/win32/Menu.h"
+#include "platform/win32/Message.h"
+#include "platform/win32/Timer.h"
+#include "platform/win32/WindowInternal.h"
+#include "platform/x11/PopupMenuWindow.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include <poll.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+
+using platform::detail::LookupWindow;
+using platform::detail::Ui;
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int OnXError(Display* display, XErrorEvent* error)
+{
+    // Requests that name other programs' windows (a selection requestor, the focus) fail when those go
+    // first: nothing of ours is wrong then.
+    // The core protocol's request codes (Xproto.h, whose types clash with the platform's).
+    constexpr int kChangeProperty = 18, kGetProperty = 20, kConvertSelection = 24, kSendEvent = 25,
+                  kSetInputFocus = 42;
+    switch (error->request_code) {
+    case kChangeProperty:
+    case kGetProperty:
+    case kConvertSelection:
+    case kSendEvent:
+    case kSetInputFocus:
+        return 0;
+    default: break;
+    }
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "cardivue: X error: %s (request %d.%d); the program ends\n", text, error->request_code,
+                 error->minor_code);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+int OnXIoError(Display*)
+{
+    std::fputs("cardivue: lost the connection to the X display; the program ends\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// The window a platform window's input may go to: alive and not being destroyed.
+bool Usable(HWND window)
+{
+    const detail::Window* w = LookupWindow(window);
+    return w != nullptr && !w->dead && !w->destroying;
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The virtual key of a key's unshifted symbol; 0 for a key the platform has no code for.
+UINT VirtualKeyOf(KeySym base, bool& character)
+{
+    character = false;
+    if (base >= XK_a && base <= XK_z) {
+        character = true;
+        return static_cast<UINT>('A' + (base - XK_a));
+    }
+    if (base >= XK_0 && base <= XK_9) {
+        character = true;
+        return static_cast<UINT>('0' + (base - XK_0));
+    }
+    if (base >= XK_F1 && base <= XK_F12)
+        return VK_F1 + static_cast<UINT>(base - XK_F1);
+    if (base >= XK_KP_0 && base <= XK_KP_9) {
+        character = true;
+        return VK_NUMPAD0 + static_cast<UINT>(base - XK_KP_0);
+    }
+    struct Entry {
+        KeySym symbol;
+        UINT key;
+        bool character;
+    };
+    static constexpr Entry table[] = {
+        {XK_BackSpace, VK_BACK, false},     {XK_Tab, VK_TAB, false},           {XK_ISO_Left_Tab, VK_TAB, false},
+        {XK_Return, VK_RETURN, false},      {XK_KP_Enter, VK_RETURN, false},   {XK_Escape, VK_ESCAPE, false},
+        {XK_Delete, VK_DELETE, false},      {XK_Insert, VK_INSERT, false},     {XK_Home, VK_HOME, false},
+        {XK_End, VK_END, false},            {XK_Prior, VK_PRIOR, false},       {XK_Next, VK_NEXT, false},
+        {XK_Left, VK_LEFT, false},          {XK_Up, VK_UP, false},             {XK_Right, VK_RIGHT, false},
+        {XK_Down, VK_DOWN, false},          {XK_Shift_L, VK_SHIFT, false},     {XK_Shift_R, VK_RSHIFT, false},
+        {XK_Control_L, VK_CONTROL, false},  {XK_Control_R, VK_RCONTROL, false}, {XK_Alt_L, VK_MENU, false},
+        {XK_Alt_R, VK_RMENU, false},        {XK_Caps_Lock, VK_CAPITAL, false}, {XK_Menu, VK_APPS, false},
+        {XK_Pause, VK_PAUSE, false},        {XK_space, VK_SPACE, true},        {XK_minus, VK_OEM_MINUS, true},
+        {XK_equal, VK_OEM_PLUS, true},      {XK_bracketleft, VK_OEM_4, true},  {XK_bracketright, VK_OEM_6, true},
+        {XK_backslash, VK_OEM_5, true},     {XK_semicolon, VK_OEM_1, true},    {XK_apostrophe, VK_OEM_7, true},
+        {XK_grave, VK_OEM_3, true},         {XK_comma, VK_OEM_COMMA, true},    {XK_period, VK_OEM_PERIOD, true},
+        {XK_slash, VK_OEM_2, true},         {XK_KP_Decimal, VK_DECIMAL, true}, {XK_KP_Add, VK_ADD, true},
+        {XK_KP_Subtract, VK_SUBTRACT, true}, {XK_KP_Multiply, VK_MULTIPLY, true}, {XK_KP_Divide, VK_DIVIDE, true},
+    };
+    for (const Entry& e : table)
+        if (e.symbol == base) {
+            character = e.character;
+            return e.key;
+        }
+    return 0;
+}
+
+unsigned CursorShapeOf(WORD id)
+{
+    switch (id) {
+    case 32514: return XC_watch;             // IDC_WAIT
+    case 32650: return XC_watch;             // IDC_APPSTARTING
+    case 32644: return XC_sb_h_double_arrow; // IDC_SIZEWE
+    case 32645: return XC_sb_v_double_arrow; // IDC_SIZENS
+    case 32515: return XC_crosshair;         // IDC_CROSS
+    case 32649: return XC_hand2;             // IDC_HAND
+    case 32513: return XC_xterm;             // IDC_IBEAM
+    case 32646: return XC_fleur;             // IDC_SIZEALL
+    default: return XC_left_ptr;
+    }
+}
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[128] = {};
+    GetClassNameW(window, name, 128);
+    return name;
+}
+
+std::wstring TextOf(HWND window)
+{
+    const detail::Window* w = LookupWindow(window);
+    return w != nullptr ? w->text : std::wstring();
+}
+
+// The platform clipboard's text; empty when it holds none.
+std::wstring ClipboardText()
+{
+    std::wstring text;
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(nullptr))
+        return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        const auto* units = static_cast<const char16_t*>(GlobalLock(data));
+        if (units != nullptr) {
+            const std::size_t max = GlobalSize(data) / 2;
+            std::size_t n = 0;
+            while (n < max && units[n] != 0)
+                ++n;
+            text = Utf16ToWide(units, n);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void SetClipboardText(const std::wstring& text)
+{
+    if (!OpenClipboard(nullptr))
+        return;
+    EmptyClipboard();
+    const std::u16string units = WideToUtf16(text);
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (units.size() + 1) * 2)) {
+        if (void* p = GlobalLock(block)) {
+            std::memcpy(p, units.c_str(), (units.size() + 1) * 2);
+            GlobalUnlock(block);
+        }
+        SetClipboardData(CF_UNICODETEXT, block);
+    }
+    CloseClipboard();
+}
+
+} // namespace
+
+struct X11Presenter::State {
+    struct Shown {
+        HWND window = nullptr;
+        ::Window xid = 0;
+        RECT rect{};
+        std::wstring title;
+        bool minimised = false;
+        std::vector<std::uint32_t> copy; // the pixels on the display, rows of `width`
+        int width = 0;
+        int height = 0;
+        std::vector<RECT> pending; // geometry we asked for and whose ConfigureNotify has not come
+        XIC input = nullptr;
+    };
+
+    Display* display = nullptr;
+    int screen = 0;
+    Visual* visual = nullptr;
+    ::Window root = 0;
+    ::Window helper = 0; // unmapped; owns the selection
+    XIM inputMethod = nullptr;
+    GC gc = nullptr;
+    Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8 = 0, clipboard = 0, targets = 0, incoming = 0;
+    std::vector<Shown> shown;
+    std::map<unsigned, Cursor> cursors;
+    unsigned cursorShape = ~0u;
+    std::map<unsigned, UINT> keysDown; // X key code -> the virtual key sent down for it
+    std::string offered;               // UTF-8 text we own the CLIPBOARD selection with
+    std::wstring offeredWide;
+    Clock::time_point lastTick = Clock::now();
+    std::string tracePath;
+    std::string lastTrace;
+    Clock::time_point inputArrived{};
+    bool mouseInput = false;
+    long long latencyMicros = 0;
+    PopupMenuResponder previousMenus;
+    DialogResponder previousDialogs;
+    bool installedMenus = false;
+    bool installedDialogs = false;
+
+    Shown* Find(::Window xid)
+    {
+        for (Shown& s : shown)
+            if (s.xid == xid)
+                return &s;
+        return nullptr;
+    }
+    Shown* Find(HWND window)
+    {
+        for (Shown& s : shown)
+            if (s.window == window)
+                return &s;
+        return nullptr;
+    }
+
+    void Create(HWND window, const detail::Window& w);
+    void Destroy(Shown& s);
+    void Sync();
+    void Copy(Shown& s, const detail::Window& w, bool all);
+    void CopyArea(Shown& s, const detail::Window& w, int x, int y, int width, int height);
+    void Handle(XEvent& event);
+    void Key(XKeyEvent& event, bool down);
+    void Configure(const XConfigureEvent& event);
+    void Selection(const XSelectionRequestEvent& request);
+    void Tick();
+    void Trace();
+    void UpdateCursor();
+    void OfferClipboard();
+};
+
+void X11Presenter::State::Create(HWND window, const detail::Window& w)
+{
+    const bool popup = (w.style & WS_POPUP) != 0 && (w.style & WS_CAPTION) != WS_CAPTION;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = popup ? True : False;
+    attributes.background_pixmap = None;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
+                            StructureNotifyMask;
+    const RECT r = w.rect;
+    const int width = std::max<LONG>(1, r.right - r.left);
+    const int height = std::max<LONG>(1, r.bottom - r.top);
+    Shown s;
+    s.window = window;
+    s.rect = r;
+    s.xid = XCreateWindow(display, root, r.left, r.top, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                          24, InputOutput, visual, CWOverrideRedirect | CWBackPixmap | CWEventMask, &attributes);
+    XSetWMProtocols(display, s.xid, &wmDelete, 1);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize | PPosition | PSize;
+    hints.x = r.left;
+    hints.y = r.top;
+    hints.width = width;
+    hints.height = height;
+    XSetWMNormalHints(display, s.xid, &hints);
+    XWMHints wmHints{};
+    wmHints.flags = InputHint;
+    wmHints.input = popup ? False : True;
+    XSetWMHints(display, s.xid, &wmHints);
+    if (w.owner != nullptr)
+        if (Shown* owner = Find(detail::TopLevelOf(w.owner)))
+            XSetTransientForHint(display, s.xid, owner->xid);
+    if (inputMethod != nullptr)
+        s.input = XCreateIC(inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, s.xid,
+                            XNFocusWindow, s.xid, nullptr);
+    s.pending.push_back(r);
+    XMapRaised(display, s.xid);
+    shown.push_back(std::move(s));
+}
+
+void X11Presenter::State::Destroy(Shown& s)
+{
+    if (s.input != nullptr)
+        XDestroyIC(s.input);
+    XDestroyWindow(display, s.xid);
+    s.xid = 0;
+}
+
+void X11Presenter::State::Sync()
+{
+    // Windows that no longer show go first, so an owner's X window is there for its new dialogs.
+    for (Shown& s : shown) {
+        const detail::Window* w = LookupWindow(s.window);
+        if (w == nullptr || w->dead || !IsWindowVisible(s.window))
+            Destroy(s);
+    }
+    shown.erase(std::remove_if(shown.begin(), shown.end(), [](const Shown& s) { return s.xid == 0; }), shown.end());
+    // Owners before the windows they own: the top-level list is topmost first, so walk it backwards.
+    const std::vector<HWND> topLevel = Ui().topLevel;
+    for (auto it = topLevel.rbegin(); it != topLevel.rend(); ++it) {
+        const detail::Window* w = LookupWindow(*it);
+        if (w == nullptr || w->dead || !IsWindowVisible(*it))
+            continue;
+        Shown* s = Find(*it);
+        if (s == nullptr) {
+            Create(*it, *w);
+            s = &shown.back();
+        }
+        if (!SameRect(s->rect, w->rect)) {
+            s->rect = w->rect;
+            const int width = std::max<LONG>(1, w->rect.right - w->rect.left);
+            const int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+            s->pending.push_back(w->rect);
+            XMoveResizeWindow(display, s->xid, w->rect.left, w->rect.top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height));
+        }
+        if (s->title != w->text) {
+            s->title = w->text;
+            const std::string title = WideToUtf8(w->text);
+            XStoreName(display, s->xid, title.c_str());
+            XChangeProperty(display, s->xid, netWmName, utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+        }
+        const bool minimised = (w->style & WS_MINIMIZE) != 0;
+        if (minimised != s->minimised) {
+            s->minimised = minimised;
+            if (minimised)
+                XIconifyWindow(display, s->xid, screen);
+            else
+                XMapRaised(display, s->xid);
+        }
+        Copy(*s, *w, false);
+    }
+}
+
+void X11Presenter::State::CopyArea(Shown& s, const detail::Window& w, int x, int y, int width, int height)
+{
+    // The image's pixels are 0xAARRGGBB words, which is what a 24-bit TrueColor visual takes in host order.
+    Surface& surface = *w.surface;
+    XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(surface.Data()),
+                                 static_cast<unsigned>(surface.Width()), static_cast<unsigned>(surface.Height()), 32,
+                                 surface.Stride());
+    if (image == nullptr)
+        return;
+    image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    XPutImage(display, s.xid, gc, image, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    image->data = nullptr; // the window's image keeps its pixels
+    XDestroyImage(image);
+    for (int row = y; row < y + height; ++row)
+        for (int col = x; col < x + width; ++col)
+            s.copy[static_cast<std::size_t>(row) * s.width + col] = surface.Pixel(col, row);
+}
+
+void X11Presenter::State::Copy(Shown& s, const detail::Window& w, bool all)
+{
+    if (w.surface == nullptr)
+        return;
+    const Surface& surface = *w.surface;
+    const int width = std::min<int>(surface.Width(), w.rect.right - w.rect.left);
+    const int height = std::min<int>(surface.Height(), w.rect.bottom - w.rect.top);
+    if (width <= 0 || height <= 0)
+        return;
+    if (s.width != width || s.height != height) {
+        s.width = width;
+        s.height = height;
+        s.copy.assign(static_cast<std::size_t>(width) * height, 0);
+        all = true;
+    }
+    // Bands of consecutive changed rows, each copied as the box of its changed columns.
+    int bandTop = -1, bandLeft = width, bandRight = -1;
+    auto flush = [&](int bandBottom) {
+        if (bandTop >= 0)
+            CopyArea(s, w, bandLeft, bandTop, bandRight - bandLeft + 1, bandBottom - bandTop);
+        bandTop = -1;
+        bandLeft = width;
+        bandRight = -1;
+    };
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* shownRow = &s.copy[static_cast<std::size_t>(y) * width];
+        int first = -1, last = -1;
+        if (all) {
+            first = 0;
+            last = width - 1;
+        } else {
+            for (int x = 0; x < width; ++x)
+                if (surface.Pixel(x, y) != shownRow[x]) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+        }
+        if (first < 0) {
+            flush(y);
+            continue;
+        }
+        if (bandTop < 0)
+            bandTop = y;
+        bandLeft = std::min(bandLeft, first);
+        bandRight = std::max(bandRight, last);
+    }
+    flush(height);
+}
+
+void X11Presenter::State::Tick()
+{
+    const auto now = Clock::now();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTick);
+    if (elapsed.count() > 0) {
+        lastTick += elapsed;
+        AdvanceClock(static_cast<DWORD>(std::min<long long>(elapsed.count(), 1000 * 60)));
+    }
+}
+
+void X11Presenter::State::Configure(const XConfigureEvent& event)
+{
+    Shown* s = Find(event.window);
+    if (s == nullptr || !Usable(s->window))
+        return;
+    int x = event.x, y = event.y;
+    if (!event.send_event) {
+        ::Window child = 0;
+        XTranslateCoordinates(display, event.window, root, 0, 0, &x, &y, &child);
+    }
+    const RECT r{x, y, x + event.width, y + event.height};
+    // Our own requests come back in order: skip up to the one this answers.
+    const auto mine = std::find_if(s->pending.begin(), s->pending.end(), [&](const RECT& p) { return SameRect(p, r); });
+    if (mine != s->pending.end()) {
+        s->pending.erase(s->pending.begin(), mine + 1);
+        return;
+    }
+    if (SameRect(r, s->rect))
+        return;
+    s->rect = r;
+    SetWindowPos(s->window, nullptr, x, y, event.width, event.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessages();
+}
+
+void X11Presenter::State::Key(XKeyEvent& event, bool down)
+{
+    Shown* s = Find(event.window);
+    if (s == nullptr || !Usable(s->window))
+        return;
+    if (!down) {
+        const auto it = keysDown.find(event.keycode);
+        if (it != keysDown.end()) {
+            const UINT vk = it->second;
+            keysDown.erase(it);
+            KeyUp(vk);
+        }
+        return;
+    }
+    const KeySym base = XkbKeycodeToKeysym(display, static_cast<KeyCode>(event.keycode), 0, 0);
+    bool character = false;
+    const UINT vk = VirtualKeyOf(base, character);
+    char buffer[64] = {};
+    KeySym symbol = 0;
+    int length = 0;
+    if (s->input != nullptr) {
+        Status status = 0;
+        length = Xutf8LookupString(s->input, &event, buffer, sizeof buffer - 1, &symbol, &status);
+        if (status == XBufferOverflow)
+            length = 0;
+    } else {
+        length = XLookupString(&event, buffer, sizeof buffer - 1, &symbol, nullptr);
+    }
+    const std::wstring text = Utf8ToWide(std::string_view(buffer, static_cast<std::size_t>(std::max(0, length))));
+    const bool chord = GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
+    if (vk != 0 && (!character || chord)) {
+        keysDown[event.keycode] = vk;
+        KeyDown(vk);
+        return;
+    }
+    if (text.empty())
+        return; // a dead key waiting for the next one
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool caps = (GetKeyState(VK_CAPITAL) & 1) != 0;
+    if (vk != 0 && text.size() == 1 && detail::CharacterOf(vk, shift, caps, false) == text[0]) {
+        keysDown[event.keycode] = vk;
+        KeyDown(vk);
+        return;
+    }
+    // What the US layout gives otherwise (another layout, the input method's composition): the text itself.
+    TypeText(text);
+}
+
+void X11Presenter::State::Selection(const XSelectionRequestEvent& request)
+{
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = request.display;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.time = request.time;
+    reply.property = None;
+    const Atom property = request.property != None ? request.property : request.target;
+    if (request.selection == clipboard && !offered.empty()) {
+        if (request.target == targets) {
+            const Atom offeredTargets[] = {targets, utf8, XA_STRING};
+            XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(offeredTargets), 3);
+            reply.property = property;
+        } else if (request.target == utf8 || request.target == XA_STRING) {
+            XChangeProperty(display, request.requestor, property, request.target, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
+            reply.property = property;
+        }
+    }
+    XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+}
+
+void X11Presenter::State::OfferClipboard()
+{
+    const std::wstring text = ClipboardText();
+    if (text.empty() || text == offeredWide)
+        return;
+    offeredWide = text;
+    offered = WideToUtf8(text);
+    XSetSelectionOwner(display, clipboard, helper, CurrentTime);
+}
+
+void X11Presenter::State::Handle(XEvent& event)
+{
+    switch (event.type) {
+    case Expose: {
+        Shown* s = Find(event.xexpose.window);
+        const detail::Window* w = s != nullptr ? LookupWindow(s->window) : nullptr;
+        if (w == nullptr || w->surface == nullptr)
+            return;
+        const int right = std::min(event.xexpose.x + event.xexpose.width, s->width);
+        const int bottom = std::min(event.xexpose.y + event.xexpose.height, s->height);
+        if (right > event.xexpose.x && bottom > event.xexpose.y)
+            CopyArea(*s, *w, event.xexpose.x, event.xexpose.y, right - event.xexpose.x, bottom - event.xexpose.y);
+        return;
+    }
+    case ButtonPress:
+    case ButtonRelease: {
+        Shown* s = Find(event.xbutton.window);
+        if (s == nullptr || !Usable(s->window))
+            return;
+        mouseInput = true;
+        const POINT p{s->rect.left + event.xbutton.x, s->rect.top + event.xbutton.y};
+        const bool down = event.type == ButtonPress;
+        switch (event.xbutton.button) {
+        case Button1: down ? MouseDown(MouseButton::Left, p) : MouseUp(MouseButton::Left, p); break;
+        case Button2: down ? MouseDown(MouseButton::Middle, p) : MouseUp(MouseButton::Middle, p); break;
+        case Button3: down ? MouseDown(MouseButton::Right, p) : MouseUp(MouseButton::Right, p); break;
+        case Button4: if (down) Wheel(p, 1); break;
+        case Button5: if (down) Wheel(p, -1); break;
+        default: break; // 6 and 7: horizontal notches, which nothing here takes
+        }
+        return;
+    }
+    case MotionNotify:
+    case EnterNotify: {
+        const ::Window xid = event.type == MotionNotify ? event.xmotion.window : event.xcrossing.window;
+        Shown* s = Find(xid);
+        if (s == nullptr || !Usable(s->window))
+            return;
+        mouseInput = true;
+        const int x = event.type == MotionNotify ? event.xmotion.x : event.xcrossing.x;
+        const int y = event.type == MotionNotify ? event.xmotion.y : event.xcrossing.y;
+        MouseMoveTo(POINT{s->rect.left + x, s->rect.top + y});
+        return;
+    }
+    case LeaveNotify:
+        // The pointer left for another program's window: away from every window of ours.
+        if (event.xcrossing.mode == NotifyNormal && Find(event.xcrossing.window) != nullptr)
+            MouseMoveTo(POINT{-32000, -32000});
+        return;
+    case KeyPress:
+    case KeyRelease:
+        Key(event.xkey, event.type == KeyPress);
+        return;
+    case FocusIn: {
+        Shown* s = Find(event.xfocus.window);
+        if (s == nullptr || !Usable(s->window))
+            return;
+        if (s->input != nullptr)
+            XSetICFocus(s->input);
+        if (GetActiveWindow() != s->window && IsWindowEnabled(s->window)) {
+            SetActiveWindow(s->window);
+            PumpMessages();
+        }
+        // Text another program copied becomes ours to paste.
+        if (XGetSelectionOwner(display, clipboard) != helper)
+            XConvertSelection(display, clipboard, utf8, incoming, helper, CurrentTime);
+        return;
+    }
+    case FocusOut:
+        if (Shown* s = Find(event.xfocus.window); s != nullptr && s->input != nullptr)
+            XUnsetICFocus(s->input);
+        return;
+    case ConfigureNotify:
+        Configure(event.xconfigure);
+        return;
+    case MapNotify:
+        // A new frame or dialog takes the keyboard, as the platform activated it (pop-ups never do).
+        if (Shown* s = Find(event.xmap.window); s != nullptr && !event.xmap.override_redirect)
+            XSetInputFocus(display, s->xid, RevertToParent, CurrentTime);
+        return;
+    case ClientMessage: {
+        Shown* s = Find(event.xclient.window);
+        if (s != nullptr && Usable(s->window) && event.xclient.message_type == wmProtocols &&
+            static_cast<Atom>(event.xclient.data.l[0]) == wmDelete) {
+            PostMessageW(s->window, WM_CLOSE, 0, 0);
+            PumpMessages();
+        }
+        return;
+    }
+    case SelectionRequest:
+        Selection(event.xselectionrequest);
+        return;
+    case SelectionClear:
+        offered.clear();
+        return;
+    case SelectionNotify: {
+        if (event.xselection.property == None)
+            return;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, helper, incoming, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count,
+                               &after, &data) == Success &&
+            data != nullptr) {
+            if (type == utf8 && format == 8) {
+                const std::wstring text = Utf8ToWide(std::string_view(reinterpret_cast<char*>(data), count));
+                if (text != ClipboardText()) {
+                    SetClipboardText(text);
+                    offeredWide = text; // it came from the other program: nothing to offer back
+                }
+            }
+            XFree(data);
+        }
+        return;
+    }
+    default: return;
+    }
+}
+
+void X11Presenter::State::UpdateCursor()
+{
+    const unsigned shape = CursorShapeOf(SystemCursorId(GetCursor()));
+    if (shape == cursorShape)
+        return;
+    cursorShape = shape;
+    auto it = cursors.find(shape);
+    if (it == cursors.end())
+        it = cursors.emplace(shape, XCreateFontCursor(display, shape)).first;
+    for (const Shown& s : shown)
+        XDefineCursor(display, s.xid, it->second);
+}
+
+void X11Presenter::State::Trace()
+{
+    if (tracePath.empty())
+        return;
+    std::string text;
+    std::function<void(HWND)> walk = [&](HWND window) {
+        const detail::Window* w = LookupWindow(window);
+        if (w == nullptr || w->dead || !IsWindowVisible(window))
+            return;
+        const RECT r = detail::ScreenRect(*w);
+        text += WideToUtf8(ClassOf(window)) + "\t" + WideToUtf8(TextOf(window)) + "\t" + std::to_string(r.left) +
+                " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " + std::to_string(r.bottom) + "\n";
+        for (HWND child : w->children)
+            walk(child);
+    };
+    for (const Shown& s : shown)
+        walk(s.window);
+    if (text == lastTrace)
+        return;
+    lastTrace = text;
+    const std::string temporary = tracePath + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << text;
+    }
+    std::rename(temporary.c_str(), tracePath.c_str());
+}
+
+X11Presenter::X11Presenter(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+std::unique_ptr<X11Presenter> X11Presenter::Open(const char* name)
+{
+    if (name == nullptr)
+        name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == 0)
+        throw PresenterError(PresenterError::Kind::NoDisplay, "no X display");
+    XInitThreads();
+    Display* display = XOpenDisplay(name);
+    if (display == nullptr)
+        throw PresenterError(PresenterError::Kind::NoDisplay, "no X display");
+    const int screen = DefaultScreen(display);
+    Visual* visual = DefaultVisual(display, screen);
+    if (DefaultDepth(display, screen) != 24 || visual->c_class != TrueColor || visual->red_mask != 0xFF0000 ||
+        visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF) {
+        XCloseDisplay(display);
+        throw PresenterError(PresenterError::Kind::UnsuitableVisual,
+                             "the X display's visual is not 24-bit TrueColor, so its pixels could not be exact");
+    }
+    XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnXIoError);
+    auto state = std::make_unique<State>();
+    state->display = display;
+    state->screen = screen;
+    state->visual = visual;
+    state->root = RootWindow(display, screen);
+    state->wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    state->wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    state->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    state->utf8 = XInternAtom(display, "UTF8_STRING", False);
+    state->clipboard = XInternAtom(display, "CLIPBOARD", False);
+    state->targets = XInternAtom(display, "TARGETS", False);
+    state->incoming = XInternAtom(display, "CARDIVUE_SELECTION", False);
+    state->helper = XCreateSimpleWindow(display, state->root, -10, -10, 1, 1, 0, 0, 0);
+    XSelectInput(display, state->helper, PropertyChangeMask);
+    state->gc = XCreateGC(display, state->helper, 0, nullptr);
+    XSetLocaleModifiers("");
+    state->inputMethod = XOpenIM(display, nullptr, nullptr, nullptr);
+    if (const char* trace = std::getenv("CARDIVUE_X11_TRACE"))
+        state->tracePath = trace;
+    std::unique_ptr<X11Presenter> presenter(new X11Presenter(std::move(state)));
+    State& s = *presenter->state_;
+    X11Presenter* self = presenter.get();
+    // Modal loops wait for the user unless the host answers them itself.
+    s.previousMenus = SetPopupMenuResponder([self](const PopupMenuRequest& request) {
+        return ShowPopupMenu(request, [self](const std::function<bool()>& done) { self->RunUntil(done); });
+    });
+    s.installedMenus = !s.previousMenus;
+    if (!s.installedMenus)
+        SetPopupMenuResponder(s.previousMenus);
+    s.previousDialogs = SetDialogResponder(DialogResponder([self](DialogSession& session) {
+        self->RunUntil([&session] { return !session.Running(); });
+    }));
+    s.installedDialogs = !s.previousDialogs;
+    if (!s.installedDialogs)
+        SetDialogResponder(s.previousDialogs);
+    return presenter;
+}
+
+X11Presenter::~X11Presenter()
+{
+    State& s = *state_;
+    if (s.installedMenus)
+        SetPopupMenuResponder({});
+    if (s.installedDialogs)
+        SetDialogResponder({});
+    for (State::Shown& shown : s.shown)
+        s.Destroy(shown);
+    for (auto& [shape, cursor] : s.cursors)
+        XFreeCursor(s.display, cursor);
+    if (s.inputMethod != nullptr)
+        XCloseIM(s.inputMethod);
+    XDestroyWindow(s.display, s.helper);
+    XFreeGC(s.display, s.gc);
+    XCloseDisplay(s.display);
+}
+
+void X11Presenter::Present()
+{
+    State& s = *state_;
+    s.Tick();
+    s.Sync();
+    s.UpdateCursor();
+    s.OfferClipboard();
+    s.Trace();
+    XFlush(s.display);
+}
+
+void X11Presenter::RunOnce(std::chrono::milliseconds timeout)
+{
+    State& s = *state_;
+    XFlush(s.display);
+    if (XPending(s.display) == 0) {
+        pollfd fd{ConnectionNumber(s.display), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(timeout.count()));
+    }
+    while (XPending(s.display) > 0) {
+        XEvent event{};
+        XNextEvent(s.display, &event);
+        if (XFilterEvent(&event, None))
+            continue;
+        s.inputArrived = Clock::now();
+        s.mouseInput = false;
+        s.Handle(event);
+        if (s.mouseInput) {
+            Present();
+            XSync(s.display, False);
+            s.latencyMicros =
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.inputArrived).count();
+        }
+    }
+    Present();
+}
+
+void X11Presenter::RunUntil(const std::function<bool()>& done)
+{
+    Present();
+    while (!done())
+        RunOnce(std::chrono::milliseconds(LiveTimerCount() > 0 ? 10 : 50));
+}
+
+unsigned long X11Presenter::XWindowOf(HWND window) const
+{
+    const State::Shown* s = state_->Find(window);
+    return s != nullptr ? s->xid : 0;
+}
+
+long long X11Presenter::LastInputLatencyMicros() const { return state_->latencyMicros; }
+
+} // namespace platform

@@ -1,0 +1,80 @@
+// The desktop presenter: shows the window system's top-level windows on an X display and feeds the
+// display's mouse and keyboard into the same input path that injected input takes. Headless stays the
+// default; nothing here runs unless the host opens a presenter.
+//
+// - Every visible top-level window is an X window at the same screen rectangle with its title;
+//   pop-ups without a caption (menus, tooltips) are override-redirect, owned windows are transient
+//   for their owner's X window; the others take the keyboard focus once mapped.
+// - Present() copies (XPutImage) the pixels of each window's image that changed since the last copy (rows whose
+//   pixels differ from the copy the presenter keeps), and Expose recopies what it names: a window shown
+//   on the display has exactly the pixels of its image.
+// - Buttons, wheel (4/5 vertical notches; 6/7 are ignored: the platform has no horizontal wheel),
+//   motion, enter/leave, keys (the keyboard map and an input method for typed text) and focus become
+//   platform::MouseDown / Wheel / KeyDown ... calls. Input for a window whose platform window is gone
+//   or being destroyed is dropped.
+// - Window-manager moves and resizes come back through SetWindowPos (WM_MOVE, WM_SIZE,
+//   WM_WINDOWPOSCHANGED); the close box posts WM_CLOSE.
+// - The virtual clock follows the real one while the presenter runs, so timers fire on time.
+// - Text copied to the platform clipboard is offered as the CLIPBOARD selection (UTF8_STRING); text
+//   another program holds there is read into the platform clipboard when one of our windows gets the
+//   keyboard focus.
+// - Pop-up menus and modal dialogs without a responder wait for the user: the presenter installs a
+//   pop-up menu responder that shows the menu itself and a dialog responder that runs the display's
+//   events until the dialog ends. Responders installed before the presenter opens win.
+// - An X error or a lost display ends the process with a message on stderr and exit status 1; errors of
+//   requests that name other programs' windows (selection replies, focus) are ignored, as those windows
+//   may go at any time.
+// - When CARDIVUE_X11_TRACE names a file, each change of what shows rewrites it with one line per
+//   visible window: class, text and screen rectangle, tab-separated ("Button\tOK\t10 20 85 43").
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// The presenter could not start; what() is the message for the user.
+class PresenterError : public std::runtime_error {
+public:
+    enum class Kind { NoDisplay, UnsuitableVisual };
+    PresenterError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    Kind kind() const noexcept { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+class X11Presenter {
+public:
+    // Connects to the display DISPLAY names (display: that one instead). Throws PresenterError without
+    // a display, or when its default visual is not 24-bit TrueColor (pixels could not be exact).
+    static std::unique_ptr<X11Presenter> Open(const char* display = nullptr);
+    ~X11Presenter();
+    X11Presenter(const X11Presenter&) = delete;
+    X11Presenter& operator=(const X11Presenter&) = delete;
+
+    // Brings the X windows in line with the top-level windows and copies what changed.
+    void Present();
+    // Waits at most timeout for display events, feeds them in, lets the clock catch up with real time
+    // and presents.
+    void RunOnce(std::chrono::milliseconds timeout);
+    // Runs until done answers true (checked after every round) .
+    void RunUntil(const std::function<bool()>& done);
+    // The X window showing a top-level window; 0 when none shows.
+    unsigned long XWindowOf(HWND window) const;
+    // The time from the arrival of the last mouse event to the return of XSync after the repaint it
+    // caused, in microseconds; 0 before the first.
+    long long LastInputLatencyMicros() const;
+
+private:
+    struct State;
+    explicit X11Presenter(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+} // namespace platform

@@ -1,0 +1,106 @@
+// The desktop dress of the main window, headless: the menu tree read from the menu model's text, the menu
+// bar's pop-ups (answered by the pop-up menu responder), the bars' layout and the close box.
+#include "host/app/DesktopMainWindow.h"
+
+#include "platform/Windows.h"
+#include "platform/gdi/Snapshot.h"
+#include "tests/common/MessageLog.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::WindowFixture;
+
+constexpr const wchar_t* kMenuText = L"group \"Analysis\" id \"EXT\" order 3\n"
+                                     L"Cardivue ^EXTENSION [0, strings 0, flags 0]\n"
+                                     L"  A&nalyze Channel [1, strings 110, image 7, flags 0]\n"
+                                     L"  -\n"
+                                     L"  Analysis &Plots\n"
+                                     L"    &Trend [5, strings 150, flags 2]\n"
+                                     L"&Help\n"
+                                     L"  &About [9, strings 190, flags 0]\n";
+
+TEST(ParseMenuText, BuildsTheTreeWithPathsWithoutPlacementsOrDescriptions)
+{
+    const std::vector<DesktopMenu> menus = ParseMenuText(kMenuText);
+    ASSERT_EQ(menus.size(), 2u);
+    const DesktopMenu& cardivue = menus[0];
+    EXPECT_EQ(cardivue.text, L"Cardivue");
+    ASSERT_EQ(cardivue.items.size(), 3u);
+    struct Expected {
+        std::wstring text;
+        std::wstring path;
+        bool separator;
+        std::size_t items;
+    };
+    const Expected expected[] = {
+        {L"A&nalyze Channel", L"Cardivue|A&nalyze Channel", false, 0},
+        {L"", L"", true, 0},
+        {L"Analysis &Plots", L"Cardivue|Analysis &Plots", false, 1},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cardivue.items[i].text, expected[i].text);
+        EXPECT_EQ(cardivue.items[i].separator, expected[i].separator);
+        if (!expected[i].separator) {
+            EXPECT_EQ(cardivue.items[i].path, expected[i].path);
+        }
+        EXPECT_EQ(cardivue.items[i].items.size(), expected[i].items);
+    }
+    EXPECT_EQ(cardivue.items[2].items[0].path, L"Cardivue|Analysis &Plots|&Trend");
+    EXPECT_EQ(menus[1].items.at(0).path, L"&Help|&About");
+}
+
+class DesktopMainWindowTest : public WindowFixture {};
+
+TEST_F(DesktopMainWindowTest, MenuBarItemTracksItsPopupAndRunsTheChosenPath)
+{
+    const HWND main = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 50, 700, 450});
+    std::vector<std::wstring> ran;
+    DesktopMainWindow desktop(main, ParseMenuText(kMenuText), [&](const std::wstring& path) { ran.push_back(path); });
+    std::vector<platform::PopupMenuRequest> requests;
+    platform::ScopedPopupMenuResponder responder([&](const platform::PopupMenuRequest& request) {
+        requests.push_back(request);
+        return platform::FindMenuItemByText(request, L"Trend");
+    });
+    // The first item of the bar ("Cardivue") begins at the client area's left edge.
+    RECT client{};
+    GetClientRect(main, &client);
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    platform::Click(POINT{origin.x + 5, origin.y + DesktopMainWindow::kMenuBarHeight / 2});
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].point.x, origin.x);
+    EXPECT_EQ(requests[0].point.y, origin.y + DesktopMainWindow::kMenuBarHeight);
+    ASSERT_EQ(requests[0].items.size(), 3u);
+    EXPECT_EQ(requests[0].items[1].kind, static_cast<UINT>(MF_SEPARATOR));
+    EXPECT_EQ(requests[0].items[2].kind, static_cast<UINT>(MF_POPUP));
+    EXPECT_EQ(ran, std::vector<std::wstring>{L"Cardivue|Analysis &Plots|&Trend"});
+
+    // Nothing chosen: nothing runs.
+    platform::ScopedPopupMenuResponder none([](const platform::PopupMenuRequest&) { return 0u; });
+    platform::Click(POINT{origin.x + 5, origin.y + 5});
+    EXPECT_EQ(ran.size(), 1u);
+}
+
+TEST_F(DesktopMainWindowTest, BarsFollowTheSizeAndTheCloseBoxOnlyAsks)
+{
+    const HWND main = Create(WS_POPUP | WS_VISIBLE, {0, 0, 500, 300});
+    DesktopMainWindow desktop(main, ParseMenuText(kMenuText), {});
+    EXPECT_EQ(desktop.WorkArea(), (RECT{0, 22, 500, 280}));
+    SetWindowPos(main, nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(desktop.WorkArea(), (RECT{0, 22, 640, 460}));
+    RECT bar{};
+    GetWindowRect(desktop.MenuBar(), &bar);
+    EXPECT_EQ(bar, (RECT{0, 0, 640, 22}));
+    platform::PumpMessages(); // paints
+    EXPECT_EQ(platform::PixelAt(main, 320, 470), GetSysColor(COLOR_BTNFACE)); // the status bar's face
+
+    EXPECT_FALSE(desktop.CloseAsked());
+    SendMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(desktop.CloseAsked());
+    EXPECT_TRUE(IsWindow(main));
+}
+
+} // namespace
