@@ -10,7 +10,7 @@ public:
     static constexpr const wchar_t* ViewName = L"ECG Beat Classifier View";
 
     ClassifierView(owl::TWindow* parent, owl::TModule* module, IDocViewClass* viewClass, IDocView2* docView, IHostView* hostView)
-        : PlaceholderView(parent, module, viewClass, docView, hostView, 154, 155)
+        : PlaceholderView(parent, module, viewClass, docView, hostView, ClassifierViewKind, ViewName, 154, 155)
     {
     }
 };
