@@ -24,6 +24,16 @@ public:
     // The host's display property object of the analysed channel; null when the host gives none.
     static inline IHostPropertyObject* (*channelProperties)(ECGDoc& document) = nullptr;
 
+    // A plot window's styles: visible, clipping its siblings and children, with a sunken edge.
+    void AddPlotStyles();
+    // The queens shown, grabbed within 5 pixels, with the queen cursor.
+    static void ShowQueens(MGraph1::Graph2DDrawer& drawer);
+    // A drawer for printing and copying set up like the screen's: domain and range, layout in rect (when
+    // not empty) with the axes measured on attributeDc (or dc) at labelSize points, titles, units, axis
+    // switches and display settings.
+    static void CopyForRender(const MGraph1::Graph2DDrawer& screen, MGraph1::Graph2DDrawer& detached, HDC dc,
+                              HDC attributeDc, const RECT& rect, int labelSize, bool showYAxis);
+
     ECGDoc* document = nullptr;
     // Copies of the channel display properties 0x800c0006, 0x800c0007 and 0x800c004b.
     bool displayFlag1 = false;

@@ -55,8 +55,7 @@ ECGPlot::~ECGPlot()
 
 void ECGPlot::CreateGraph()
 {
-    Attr.Style |= WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    Attr.ExStyle |= WS_EX_CLIENTEDGE;
+    AddPlotStyles();
     unitScale = 1.0;
     graph_ = new MGraph1::Graph2DWindow(this, L"YC Plot of the ECG waveform", GetModule());
     graph_->SetYDataLimits(-10.0, 10.0);
@@ -96,9 +95,7 @@ void ECGPlot::CreateGraph()
     graph_->AddQueen(baseline_.get(), false);
     graph_->AddQueen(markers_[STHeight].get(), false);
 
-    graph_->queensShown = true;
-    graph_->Queens().largestHitDistance = 25.0;
-    graph_->queenCursorFeedback = true;
+    ShowQueens(*graph_);
 }
 
 void ECGPlot::SetupWindow()
@@ -373,23 +370,7 @@ void ECGPlot::RenderToDC(HDC dc, HDC attributeDc, const RECT& rect)
         return;
     Graph2DDrawer drawer(-1, -1);
     drawer.SetYUnitFactor(unitScale);
-    double low = 0.0, high = 0.0;
-    graph_->GetDomain(low, high);
-    drawer.SetXDataLimits(low, high);
-    drawer.SetDomain(low, high);
-    graph_->GetRange(low, high);
-    drawer.SetYDataLimits(low, high);
-    drawer.SetRange(low, high);
-    if (rect.right > rect.left && rect.bottom > rect.top)
-        drawer.Layout(rect, true);
-    drawer.LayoutForDC(attributeDc != nullptr ? attributeDc : dc, 6, 6, true);
-    drawer.SetXTitle(graph_->GetXTitle());
-    drawer.ShowXAxis(true);
-    drawer.SetXUnits(graph_->GetXUnits());
-    drawer.SetYTitle(graph_->GetYTitle());
-    drawer.ShowYAxis(true);
-    drawer.SetYUnits(graph_->GetYUnits());
-    drawer.SetDisplayInfo(graph_->GetDisplayInfo());
+    CopyForRender(*graph_, drawer, dc, attributeDc, rect, 6, true);
     SetTraceCount(drawer, TraceCount());
 
     // The shown draggable markers where they are now, all grey; QRS Max and the baseline stay out.

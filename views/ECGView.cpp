@@ -120,16 +120,10 @@ ECGView::ECGView(owl::TWindow* parent, owl::TModule* module, IDocViewClass* view
 {
     Attr.Style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     SetSizeGrip(false);
-    gadgets = new owl::TGadgetWindow(this, owl::TGadgetWindow::Horizontal, nullptr, module);
-    gadgets->SetShrinkWrap(false, false);
-    status = new owl::TTextGadget(0, owl::TGadget::Recessed, owl::TTextGadget::Left, 10, L"");
-    status->SetShrinkWrap(true, false);
-    status->WideAsPossible = true;
-    clearEdits = new TextButtonGadget(L"Clear Edits");
-    clearEdits->SetShadowStyle(owl::TButtonGadget::DoubleShadow);
-    clearEdits->SetShrinkWrap(true, false);
-    gadgets->Insert(*status);
-    gadgets->Insert(*clearEdits);
+    const ViewGadgetBar bar = MakeViewGadgetBar(this, module, L"Clear Edits");
+    gadgets = bar.window;
+    status = bar.status;
+    clearEdits = bar.button;
     scrollBar = new ECGHScrollBar(this, module);
     plot = new ECGPlot(this, module);
     plot->document = document;

@@ -76,3 +76,19 @@ void TextButtonGadget::Paint(owl::TDC& dc)
         DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(text.c_str()), static_cast<WPARAM>(text.size()),
                    x, y, extent.cx, extent.cy, DST_TEXT | DSS_DISABLED);
 }
+
+ViewGadgetBar MakeViewGadgetBar(owl::TWindow* view, owl::TModule* module, const wchar_t* buttonText)
+{
+    ViewGadgetBar bar;
+    bar.window = new owl::TGadgetWindow(view, owl::TGadgetWindow::Horizontal, nullptr, module);
+    bar.window->SetShrinkWrap(false, false);
+    bar.status = new owl::TTextGadget(0, owl::TGadget::Recessed, owl::TTextGadget::Left, 10, L"");
+    bar.status->SetShrinkWrap(true, false);
+    bar.status->WideAsPossible = true;
+    bar.button = new TextButtonGadget(buttonText);
+    bar.button->SetShadowStyle(owl::TButtonGadget::DoubleShadow);
+    bar.button->SetShrinkWrap(true, false);
+    bar.window->Insert(*bar.status);
+    bar.window->Insert(*bar.button);
+    return bar;
+}

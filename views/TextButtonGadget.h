@@ -38,3 +38,11 @@ public:
 private:
     std::optional<std::wstring> text_;
 };
+
+// The gadget bar of a view: a status text as wide as it can be, then a text button with a double shadow.
+struct ViewGadgetBar {
+    owl::TGadgetWindow* window = nullptr; // a child of the view
+    owl::TTextGadget* status = nullptr;   // the bar's
+    TextButtonGadget* button = nullptr;   // the bar's
+};
+ViewGadgetBar MakeViewGadgetBar(owl::TWindow* view, owl::TModule* module, const wchar_t* buttonText);

@@ -16,6 +16,11 @@ struct SampleOptions {
     std::filesystem::path recording; // a WFDB header (.hea) or a CSV file
     std::filesystem::path output = "cardivue-out";
     bool realtime = false; // play at the recording's own pace, else as fast as possible
+    // --view KIND --png FILE [--every S]: the view open while sampling, saved as NAME-0001.png, ... after
+    // every S seconds of recording time and as FILE at the end.
+    std::string view;
+    std::filesystem::path png;
+    std::optional<double> every;
 };
 
 // Parses the arguments after "sample". Throws UsageError naming the argument and the problem.

@@ -27,7 +27,7 @@ constexpr int kLargestSide = 8192;
 
 // The menu items of the document that open each view; built is set as each view shows its content.
 constexpr ViewKindEntry kViewKinds[] = {
-    {"classifier", L"Cardivue|&Beat Classifier View", false},
+    {"classifier", L"Cardivue|&Beat Classifier View", true},
     {"averaging", L"Cardivue|&Averaging View", true},
     {"qt-rr", L"Cardivue|Analysis &Plots|&QT/RR Plot", true},
     {"qt-time", L"Cardivue|Analysis &Plots|Q&T/Time Plot", true},
