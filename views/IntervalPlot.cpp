@@ -47,6 +47,8 @@ void IntervalPlotWindow::ShowHints(const std::vector<MGraph1::GraphPointInfo>& h
 {
     std::wstring text;
     for (const MGraph1::GraphPointInfo& hint : hints) {
+        if (hint.text.empty())
+            continue;
         if (!text.empty())
             text += L", ";
         text += hint.text;
@@ -375,23 +377,7 @@ void IntervalPlot<Traits>::RenderToDC(HDC dc, HDC attributeDc, const RECT& rect)
     if (graph_ == nullptr)
         return;
     Graph2DDrawer drawer(-1, -1);
-    double low = 0.0, high = 0.0;
-    graph_->GetDomain(low, high);
-    drawer.SetXDataLimits(low, high);
-    drawer.SetDomain(low, high);
-    graph_->GetRange(low, high);
-    drawer.SetYDataLimits(low, high);
-    drawer.SetRange(low, high);
-    if (rect.right > rect.left && rect.bottom > rect.top)
-        drawer.Layout(rect, true);
-    drawer.LayoutForDC(attributeDc != nullptr ? attributeDc : dc, 5, 5, true);
-    drawer.SetXTitle(graph_->GetXTitle());
-    drawer.SetXUnits(graph_->GetXUnits());
-    drawer.ShowXAxis(true);
-    drawer.SetYTitle(graph_->GetYTitle());
-    drawer.SetYUnits(graph_->GetYUnits());
-    drawer.ShowYAxis(true);
-    drawer.SetDisplayInfo(graph_->GetDisplayInfo());
+    CopyForRender(*graph_, drawer, dc, attributeDc, rect, 5, true);
     auto* points = new MGraph1::XYCPlotter();
     points->SetColour(0xFF);
     points->SetData(Points(), 0, false);
@@ -410,8 +396,6 @@ void IntervalPlot<Traits>::RenderToDC(HDC dc, HDC attributeDc, const RECT& rect)
     drawer.ClearPlotters();
     // The print filled the hit map and the comment boxes at page size: the screen draws them again.
     XYCPlotData::SetChanged(true);
-    if (commentPlotter_ != nullptr)
-        commentPlotter_->dirty = true;
     if (graph_->GetHandle() != nullptr)
         graph_->Invalidate(false);
 }

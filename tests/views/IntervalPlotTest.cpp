@@ -3,11 +3,15 @@
 #include "ViewFixture.h"
 
 #include "core/LocaleInfo.h"
+#include "hostframework/ShowComment2Msg.h"
 #include "views/QTRRView.h"
 #include "views/QTView.h"
 #include "views/RRView.h"
 
+#include "platform/gdi/Snapshot.h"
+
 #include <cmath>
+#include <map>
 #include <cstdint>
 #include <string>
 
@@ -199,6 +203,185 @@ TEST_F(QTTimeViewTest, CommentsAreAskedForOnlyWhileTheirDisplayIsOn)
     plot.Graph()->GetPlotRect(plotRect, plot.Graph()->rect);
     const POINT left{plotRect.left + 1, plotRect.bottom - 2};
     EXPECT_FALSE(plot.OnClickAt(1, plotRect, 0, left, left));
+}
+
+// A sub-handler of the document that keeps the texts of the comments it is asked to show.
+class ShownComments final : public FakeHostObject<IMessageHandler> {
+public:
+    ShownComments() : FakeHostObject(IID_IMessageHandler) {}
+    STDMETHODIMP HandleMessage(IMessage* message) override
+    {
+        HostId id = 0;
+        message->GetId(&id);
+        void* shown = nullptr;
+        if (id != ShowComment2Msg::MessageId || FAILED(message->QueryInterface(IID_IShowComment2Message, &shown)))
+            return S_OK;
+        IUnknown* object = nullptr;
+        void* comment = nullptr;
+        if (SUCCEEDED(static_cast<IShowComment2Message*>(shown)->GetHostObject(&object)) && object != nullptr &&
+            SUCCEEDED(object->QueryInterface(IID_IEventComment, &comment))) {
+            BSTR text = nullptr;
+            static_cast<IEventComment*>(comment)->GetText(&text);
+            texts.emplace_back(text != nullptr ? text : L"");
+            SysFreeString(text);
+            static_cast<IEventComment*>(comment)->Release();
+        }
+        if (object != nullptr)
+            object->Release();
+        static_cast<IShowComment2Message*>(shown)->Release();
+        return S_OK;
+    }
+    STDMETHODIMP AddHandler(IMessageHandler*) override { return E_NOTIMPL; }
+    STDMETHODIMP RemoveHandler(IMessageHandler*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetParent(IMessageHandler*) override { return S_OK; }
+    STDMETHODIMP GetParent(IMessageHandler**) override { return E_NOTIMPL; }
+    STDMETHODIMP_(VARIANT_BOOL) Accepts(IMessage*) override { return VARIANT_TRUE; }
+
+    std::vector<std::wstring> texts;
+};
+
+// The pixel column of data x in the plot's graph window.
+int ColumnOf(const MGraph1::Graph2DWindow& graph, const RECT& plotRect, double x)
+{
+    const MGraph1::AxisTransform& map = graph.XPixelMap();
+    return static_cast<int>(plotRect.left + (x + map.offset) * map.scale);
+}
+
+// The view over a document on the host's own data document, whose comment reader finds the user's comments.
+template <class View>
+class CommentedViewTest : public viewtest::ViewTest<View> {
+protected:
+    // Two user comments at 10 s and 20 s of a 30-second recording, the view shown with comments on.
+    View& ShowCommented(bool lines)
+    {
+        host_ = hostrec::DataDocument::Create(doctest::GeneratedRecording({30.0}));
+        ICustomDocument2* created = nullptr;
+        EXPECT_EQ(this->documentClass->CreateInstance(0, static_cast<IPlexaDataDocument*>(host_.Get()), 0, &created, 0),
+                  S_OK);
+        doc_ = static_cast<ECGDoc*>(created);
+        EXPECT_EQ(doc_->Subscribe(static_cast<ISubject*>(host_.Get())), S_OK);
+        doc_->settings.wholeChannel = true;
+        doc_->RunAnalysis(true);
+        const double interval = host_->GetRecording()->blocks[0].sampleInterval;
+        host_->AddUserComment(L"first", 0, static_cast<LONG>(10.0 / interval), 0);
+        host_->AddUserComment(L"second", 0, static_cast<LONG>(20.0 / interval), 0);
+        doc_->rangeCommentsValid = false;
+        View& v = this->Show(doc_);
+        v.Plot().displayFlag1 = true;
+        v.Plot().displayFlag2 = lines;
+        v.Plot().displayFlag3 = false;
+        v.OnDisplaySettingsChanged();
+        v.Plot().Graph()->UpdateWindow();
+        return v;
+    }
+    void TearDown() override
+    {
+        delete this->view;
+        this->view = nullptr;
+        if (doc_ != nullptr) {
+            static_cast<ICustomDocument2*>(doc_)->Detach();
+            static_cast<ICustomDocument2*>(doc_)->Release();
+        }
+        host_ = nullptr;
+        viewtest::ViewTest<View>::TearDown();
+    }
+
+    KVT::COMPtr<hostrec::DataDocument> host_;
+    ECGDoc* doc_ = nullptr;
+};
+
+using CommentedQTTimeTest = CommentedViewTest<QTView>;
+
+TEST_F(CommentedQTTimeTest, BoxesSitAtTheCommentsAndAClickOnOneShowsIt)
+{
+    QTView& v = ShowCommented(false);
+    QTPlot& plot = v.Plot();
+    ECGDoc& doc = *v.document;
+    RECT plotRect{};
+    plot.Graph()->GetPlotRect(plotRect, plot.Graph()->rect);
+    const MGraph1::CommentPlotData& comments = plot;
+    int32_t count = 0;
+    const PlotComment* first = nullptr;
+    COLORREF colour = 0;
+    ASSERT_TRUE(doc.GetRangeComments(count, first, colour));
+    ASSERT_EQ(count, 2);
+    ASSERT_EQ(comments.boxEdges.size(), 4u) << "two boxes, each with a left and a right edge";
+    // Each box is centred on its comment's column: its left edge before it, its right edge after it.
+    auto edge = comments.boxEdges.begin();
+    for (int32_t i = 0; i < count; ++i, ++edge) {
+        const int column = ColumnOf(*plot.Graph(), plotRect, first[i].time) - plotRect.left;
+        EXPECT_EQ(edge->second, i + 1);
+        EXPECT_LT(edge->first, column);
+        ++edge;
+        EXPECT_EQ(edge->second, -1);
+        EXPECT_GT(edge->first, column);
+    }
+
+    auto* shown = new ShownComments;
+    ASSERT_EQ(doc.AddHandler(shown), S_OK);
+    const int y = plotRect.top + (comments.stripTop + comments.stripBottom) / 2;
+    const POINT onFirst{plotRect.left + comments.boxEdges.begin()->first + 2, y};
+    EXPECT_TRUE(plot.OnClickAt(1, plotRect, 0, onFirst, onFirst));
+    const POINT leftOfFirst{plotRect.left + comments.boxEdges.begin()->first - 2, y};
+    EXPECT_FALSE(plot.OnClickAt(1, plotRect, 0, leftOfFirst, leftOfFirst)) << "nothing before the first box";
+    EXPECT_EQ(shown->texts, std::vector<std::wstring>{L"first"});
+
+    // After a print the screen's boxes are found again.
+    const std::map<int, int> screenEdges = comments.boxEdges;
+    const HDC page = CreateCompatibleDC(nullptr);
+    v.RenderToDC(page, nullptr, RECT{0, 0, 2000, 1500});
+    DeleteDC(page);
+    plot.Graph()->UpdateWindow();
+    EXPECT_EQ(comments.boxEdges, screenEdges);
+    const POINT onSecond{plotRect.left + std::next(comments.boxEdges.begin(), 2)->first + 2, y};
+    EXPECT_TRUE(plot.OnClickAt(1, plotRect, 0, onSecond, onSecond));
+    EXPECT_EQ(shown->texts, (std::vector<std::wstring>{L"first", L"second"}));
+    EXPECT_EQ(doc.RemoveHandler(shown), S_OK);
+    shown->Release();
+
+    // With the comment display off there are no boxes.
+    plot.displayFlag1 = false;
+    v.OnDisplaySettingsChanged();
+    plot.Graph()->Invalidate(false);
+    plot.Graph()->UpdateWindow();
+    EXPECT_TRUE(comments.boxEdges.empty());
+}
+
+using CommentedRRTimeTest = CommentedViewTest<RRView>;
+
+// Dark pixels of the graph window in a column through the plot area, above the comment strip.
+int DarkPixelsInColumn(HWND graph, int x, const RECT& plotRect, int stripTop)
+{
+    int dark = 0;
+    for (int y = plotRect.top + 2; y < plotRect.top + stripTop - 2; ++y) {
+        const COLORREF c = platform::PixelAt(graph, x, y);
+        dark += GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64 ? 1 : 0;
+    }
+    return dark;
+}
+
+TEST_F(CommentedRRTimeTest, DottedLinesRunThroughTheCommentsOnlyWhileTheSecondFlagIsOn)
+{
+    RRView& v = ShowCommented(true);
+    RRPlot& plot = v.Plot();
+    RECT plotRect{};
+    plot.Graph()->GetPlotRect(plotRect, plot.Graph()->rect);
+    const MGraph1::CommentPlotData& comments = plot;
+    const HWND graph = plot.Graph()->GetHandle();
+    const int height = comments.stripTop - 4;
+    for (double time : {10.0, 20.0}) {
+        const int column = ColumnOf(*plot.Graph(), plotRect, time);
+        // A dotted line: about every other pixel of the column.
+        EXPECT_GT(DarkPixelsInColumn(graph, column, plotRect, comments.stripTop), height / 3) << time;
+    }
+    plot.displayFlag2 = false;
+    v.OnDisplaySettingsChanged();
+    plot.Graph()->UpdateWindow();
+    EXPECT_EQ(comments.boxEdges.size(), 4u) << "the boxes stay";
+    for (double time : {10.0, 20.0})
+        EXPECT_LT(DarkPixelsInColumn(graph, ColumnOf(*plot.Graph(), plotRect, time), plotRect, comments.stripTop),
+                  height / 3)
+            << time;
 }
 
 } // namespace
