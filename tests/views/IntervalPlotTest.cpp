@@ -158,6 +158,17 @@ TEST_F(QTRRViewTest, APointAfterAnAverageWithoutQTNamesAndSelectsItsOwnAverage)
     EXPECT_FALSE(plot.OnClickAt(0, plotRect, 0, at, at)) << "the click goes on to the graph";
     EXPECT_EQ(doc.currentAverage, 2);
 
+    // A print fills the hit map at page size; the screen's next paint makes it again.
+    doc.SetCurrentAverage(0, false, false);
+    const HDC page = CreateCompatibleDC(nullptr);
+    v.RenderToDC(page, nullptr, RECT{0, 0, 3000, 2000});
+    DeleteDC(page);
+    plot.Graph()->UpdateWindow();
+    EXPECT_FALSE(plot.OnClickAt(0, plotRect, 0, at, at));
+    EXPECT_EQ(doc.currentAverage, 2);
+    // The point is drawn in the channel's colour.
+    EXPECT_EQ(platform::PixelAt(plot.Graph()->GetHandle(), at.x, at.y), doc.GetChannelColour());
+
     // Farther than 20 pixels from every point: no text, and a click selects nothing.
     doc.SetCurrentAverage(0, false, false);
     MGraph1::GraphPointInfo far;
