@@ -32,7 +32,7 @@ constexpr ViewKindEntry kViewKinds[] = {
     {"qt-rr", L"Cardivue|Analysis &Plots|&QT/RR Plot", true},
     {"qt-time", L"Cardivue|Analysis &Plots|Q&T/Time Plot", true},
     {"rr-time", L"Cardivue|Analysis &Plots|&RR/Time Plot", true},
-    {"waterfall", L"Cardivue|Analysis &Plots|&Waterfall Plot", false},
+    {"waterfall", L"Cardivue|Analysis &Plots|&Waterfall Plot", true},
     {"table", L"Cardivue|&Table View", false},
 };
 

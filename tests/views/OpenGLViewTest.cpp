@@ -1,0 +1,216 @@
+// The Waterfall Plot: its colour map, normalisation and rotations worked by hand, the strips it draws
+// (read from the GL call log), its picture and its input.
+#include "ViewFixture.h"
+
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/Snapshot.h"
+#include "platform/gl/Gl.h"
+#include "platform/gl/Wgl.h"
+#include "platform/win32/VirtualKeys.h"
+#include "views/OpenGLView.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using waterfall::Rotation;
+
+TEST(WaterfallColourMap, RunsFromDarkBlueToDarkRed)
+{
+    const struct {
+        float t, red, green, blue;
+    } cases[] = {
+        {0.0f, 0.0f, 0.0f, 0.5f}, {0.25f, 0.0f, 0.5f, 1.0f}, {0.5f, 0.5f, 1.0f, 0.5f},
+        {0.75f, 1.0f, 0.5f, 0.0f}, {1.0f, 0.5f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        const waterfall::Colour colour = waterfall::ColourMap(c.t);
+        EXPECT_FLOAT_EQ(colour.red, c.red);
+        EXPECT_FLOAT_EQ(colour.green, c.green);
+        EXPECT_FLOAT_EQ(colour.blue, c.blue);
+    }
+}
+
+TEST(WaterfallNormalisation, ScalesToTheExtremesAndGivesFlatDataTheMiddle)
+{
+    const waterfall::Normalisation n = waterfall::NormalisationOf(true, -1.0f, 3.0f);
+    EXPECT_FLOAT_EQ(n.T(-1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(n.T(0.0f), 0.25f);
+    EXPECT_FLOAT_EQ(n.T(3.0f), 1.0f);
+    EXPECT_FLOAT_EQ(n.T(7.0f), 1.0f) << "clamped";
+    const waterfall::Normalisation flat = waterfall::NormalisationOf(true, 2.0f, 2.0f);
+    EXPECT_FLOAT_EQ(flat.T(2.0f), 0.5f);
+    const waterfall::Normalisation unseen = waterfall::NormalisationOf(false, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(unseen.T(0.5f), 0.5f) << "offset 0, scale 1";
+}
+
+void ExpectRotation(const Rotation& r, float angle, float x, float y, float z)
+{
+    EXPECT_NEAR(r.angle, angle, 0.01f);
+    EXPECT_NEAR(r.x, x, 0.001f);
+    EXPECT_NEAR(r.y, y, 0.001f);
+    EXPECT_NEAR(r.z, z, 0.001f);
+}
+
+TEST(WaterfallRotation, ComposesIncrementAfterRotation)
+{
+    const Rotation initial;
+    // 30 degrees about x, then 18 about y: cos 24.44 = cos 15 cos 9, worked as quaternions by hand.
+    ExpectRotation(waterfall::Compose(initial, {18.0f, 0.0f, 1.0f, 0.0f}), 34.88f, 0.853f, 0.504f, -0.135f);
+    ExpectRotation(waterfall::Compose(initial, {-3.6f, 1.0f, 0.0f, 0.0f}), 26.4f, 1.0f, 0.0f, 0.0f);
+    // Turning back to nothing is 0 degrees about x, never NaN.
+    ExpectRotation(waterfall::Compose(initial, {-30.0f, 1.0f, 0.0f, 0.0f}), 0.0f, 1.0f, 0.0f, 0.0f);
+    ExpectRotation(waterfall::Compose({180.0f, 1.0f, 0.0f, 0.0f}, {180.0f, 1.0f, 0.0f, 0.0f}), 0.0f, 1.0f, 0.0f, 0.0f);
+}
+
+TEST(WaterfallRotation, ParallelOrZeroVectorsGiveNoIncrement)
+{
+    Rotation increment{7.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(waterfall::Increment({1.0f, 2.0f, 3.0f}, {2.0f, 4.0f, 6.0f}, increment));
+    EXPECT_FALSE(waterfall::Increment({0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, increment));
+    ASSERT_TRUE(waterfall::Increment({1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, increment));
+    ExpectRotation(increment, 90.0f, 0.0f, 0.0f, 1.0f);
+}
+
+class WaterfallViewTest : public viewtest::ViewTest<OpenGLView> {
+protected:
+    void TearDown() override
+    {
+        platform::RecordGlCalls(false);
+        OpenGLView::failContextCreation = false;
+        viewtest::ViewTest<OpenGLView>::TearDown();
+        EXPECT_EQ(platform::LiveGlContextCount(), 0u);
+    }
+    // The calls of one repaint of the view.
+    std::vector<platform::GlCall> Frame(OpenGLView& v)
+    {
+        platform::RecordGlCalls(true);
+        v.Invalidate(false);
+        v.UpdateWindow();
+        platform::RecordGlCalls(false);
+        return platform::RecordedGlCalls();
+    }
+};
+
+size_t Count(const std::vector<platform::GlCall>& calls, const char* name)
+{
+    size_t n = 0;
+    for (const platform::GlCall& call : calls)
+        n += call.name == name ? 1 : 0;
+    return n;
+}
+
+TEST_F(WaterfallViewTest, OneStripJoinsEachPairOfRows)
+{
+    ECGDoc& doc = Analysed({30.0});
+    OpenGLView& v = Show(&doc);
+    const BeatAnalyser& analyser = doc.Analyser();
+    const size_t n = analyser.AverageCount();
+    ASSERT_GT(n, 3u);
+    for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(analyser.GetAverage(i).state, AveragedBeat::Analysed);
+    const std::vector<platform::GlCall> calls = Frame(v);
+    EXPECT_EQ(Count(calls, "glBegin"), n - 1);
+    const size_t samples = analyser.GetAverage(0).waveform.size();
+    EXPECT_EQ(Count(calls, "glVertex3f"), (n - 1) * 2 * samples);
+
+    // The first strip: x from -1 in steps of 2/s, z of rows 0 and 1.
+    size_t vertex = 0;
+    const float m = 2.0f / static_cast<float>(n);
+    for (const platform::GlCall& call : calls) {
+        if (call.name != "glVertex3f")
+            continue;
+        const size_t i = vertex / 2;
+        EXPECT_NEAR(call.args[0], static_cast<float>(i) * 2.0f / static_cast<float>(samples) - 1.0f, 1e-6);
+        EXPECT_NEAR(call.args[2], vertex % 2 == 0 ? -1.0f : m - 1.0f, 1e-6);
+        EXPECT_GE(call.args[1], -0.5);
+        EXPECT_LE(call.args[1], 0.5);
+        if (++vertex == 2 * samples)
+            break;
+    }
+    EXPECT_FALSE(::IsWindowVisible(v.label->GetHandle()));
+}
+
+TEST_F(WaterfallViewTest, AnUnanalysedDocumentShowsTheLabelAndPrintsIt)
+{
+    ECGDoc& doc = Open(doctest::GeneratedRecording({12.0}));
+    OpenGLView& v = Show(&doc);
+    EXPECT_EQ(Count(Frame(v), "glBegin"), 0u);
+    EXPECT_TRUE(::IsWindowVisible(v.label->GetHandle()));
+    RECT label{};
+    ::GetWindowRect(v.label->GetHandle(), &label);
+    ::MapWindowPoints(nullptr, v.GetHandle(), reinterpret_cast<POINT*>(&label), 2);
+    EXPECT_EQ(label.left, 400 - 80);
+    EXPECT_EQ(label.top, 300 - 24);
+}
+
+TEST_F(WaterfallViewTest, WheelKeysAndResetMoveTheCamera)
+{
+    ECGDoc& doc = Analysed({12.0});
+    OpenGLView& v = Show(&doc);
+    const struct {
+        int delta;
+        float zoom;
+    } wheel[] = {{120, -3.4f}, {-120, -3.2f}, {119, -3.3f}, {-119, -3.3f}};
+    for (const auto& c : wheel) {
+        v.zoom = OpenGLView::InitialZoom;
+        EXPECT_TRUE(v.EvMouseWheel(0, c.delta, owl::TPoint(0, 0)));
+        EXPECT_NEAR(v.zoom, c.zoom, 1e-6) << c.delta;
+    }
+    v.EvKeyDown(VK_UP, 1, 0);
+    ExpectRotation(v.rotation, 26.4f, 1.0f, 0.0f, 0.0f);
+    v.CmReset();
+    ExpectRotation(v.rotation, 30.0f, 1.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(v.zoom, -3.3f);
+
+    // Dragging from the centre 100 pixels right, and back to the press point.
+    v.EvLButtonDown(0, owl::TPoint(400, 300));
+    v.EvMouseMove(MK_LBUTTON, owl::TPoint(500, 300));
+    const Rotation dragged = v.rotation;
+    EXPECT_GT(dragged.angle, 30.0f);
+    v.EvMouseMove(MK_LBUTTON, owl::TPoint(400, 300));
+    ExpectRotation(v.rotation, 30.0f, 1.0f, 0.0f, 0.0f);
+    v.EvLButtonUp(0, owl::TPoint(400, 300));
+    v.EvLButtonDblClk(0, owl::TPoint(10, 10));
+    ExpectRotation(v.rotation, 30.0f, 1.0f, 0.0f, 0.0f);
+}
+
+TEST_F(WaterfallViewTest, AFailedContextDrawsNothingAndTheNextPaintRetries)
+{
+    ECGDoc& doc = Analysed({12.0});
+    OpenGLView::failContextCreation = true;
+    OpenGLView& v = Show(&doc);
+    EXPECT_EQ(Count(Frame(v), "glBegin"), 0u);
+    EXPECT_FALSE(v.contextReady);
+    OpenGLView::failContextCreation = false;
+    EXPECT_GT(Count(Frame(v), "glBegin"), 0u);
+    EXPECT_TRUE(v.contextReady);
+}
+
+TEST_F(WaterfallViewTest, PrintsAndCopiesReuseTheWindowsDC)
+{
+    ECGDoc& doc = Analysed({12.0});
+    OpenGLView& v = Show(&doc);
+    v.UpdateWindow();
+    const HDC held = v.windowDc;
+    ASSERT_NE(held, nullptr);
+    const size_t dcs = platform::LiveDCCount();
+    for (int i = 0; i < 3; ++i) {
+        const HDC page = CreateCompatibleDC(nullptr);
+        v.RenderToDC(page, nullptr, RECT{0, 0, 1000, 800});
+        DeleteDC(page);
+        EXPECT_FALSE(v.contextReady);
+        EXPECT_GT(Count(Frame(v), "glBegin"), 0u) << "the paint makes the context again";
+        EXPECT_EQ(v.windowDc, held);
+    }
+    EXPECT_EQ(platform::LiveDCCount(), dcs);
+    // A rectangle too small for an image draws nothing.
+    const HDC page = CreateCompatibleDC(nullptr);
+    v.RenderToDC(page, nullptr, RECT{0, 0, 2, 2});
+    DeleteDC(page);
+}
+
+} // namespace
