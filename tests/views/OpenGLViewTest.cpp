@@ -6,10 +6,12 @@
 #include "platform/gdi/Snapshot.h"
 #include "platform/gl/Gl.h"
 #include "platform/gl/Wgl.h"
+#include "platform/win32/Input.h"
 #include "platform/win32/VirtualKeys.h"
 #include "views/OpenGLView.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,13 @@ TEST(WaterfallRotation, ParallelOrZeroVectorsGiveNoIncrement)
 
 class WaterfallViewTest : public viewtest::ViewTest<OpenGLView> {
 protected:
+    void SetUp() override
+    {
+        // The renderer's worker threads end in its own exit handler, racing the leak check's thread scan;
+        // these small pictures render on the calling thread instead.
+        setenv("LP_NUM_THREADS", "0", 1);
+        viewtest::ViewTest<OpenGLView>::SetUp();
+    }
     void TearDown() override
     {
         platform::RecordGlCalls(false);
@@ -147,6 +156,14 @@ TEST_F(WaterfallViewTest, AnUnanalysedDocumentShowsTheLabelAndPrintsIt)
     EXPECT_EQ(label.top, 300 - 24);
 }
 
+// The view's client point as a screen point.
+POINT Screen(const OpenGLView& v, int x, int y)
+{
+    POINT p{x, y};
+    ::ClientToScreen(v.GetHandle(), &p);
+    return p;
+}
+
 TEST_F(WaterfallViewTest, WheelKeysAndResetMoveTheCamera)
 {
     ECGDoc& doc = Analysed({12.0});
@@ -160,22 +177,56 @@ TEST_F(WaterfallViewTest, WheelKeysAndResetMoveTheCamera)
         EXPECT_TRUE(v.EvMouseWheel(0, c.delta, owl::TPoint(0, 0)));
         EXPECT_NEAR(v.zoom, c.zoom, 1e-6) << c.delta;
     }
-    v.EvKeyDown(VK_UP, 1, 0);
-    ExpectRotation(v.rotation, 26.4f, 1.0f, 0.0f, 0.0f);
-    v.CmReset();
-    ExpectRotation(v.rotation, 30.0f, 1.0f, 0.0f, 0.0f);
-    EXPECT_FLOAT_EQ(v.zoom, -3.3f);
 
-    // Dragging from the centre 100 pixels right, and back to the press point.
-    v.EvLButtonDown(0, owl::TPoint(400, 300));
-    v.EvMouseMove(MK_LBUTTON, owl::TPoint(500, 300));
-    const Rotation dragged = v.rotation;
-    EXPECT_GT(dragged.angle, 30.0f);
-    v.EvMouseMove(MK_LBUTTON, owl::TPoint(400, 300));
+    // Keys through the injected keyboard: Shift makes the step 18 degrees, Ctrl moves the camera.
+    const struct {
+        std::vector<UINT> held;
+        UINT key;
+        float angle, x, y, z, zoom;
+    } keys[] = {
+        {{VK_SHIFT}, VK_RIGHT, 34.88f, 0.853f, 0.504f, -0.135f, -3.3f},
+        {{}, VK_UP, 26.4f, 1.0f, 0.0f, 0.0f, -3.3f},
+        {{VK_CONTROL}, VK_UP, 30.0f, 1.0f, 0.0f, 0.0f, -3.2f},
+        {{VK_CONTROL, VK_SHIFT}, VK_UP, 30.0f, 1.0f, 0.0f, 0.0f, -3.2f},
+    };
+    for (const auto& c : keys) {
+        SCOPED_TRACE(testing::Message() << c.key << " with " << c.held.size());
+        v.CmReset();
+        platform::PumpMessages();
+        for (UINT held : c.held)
+            platform::KeyDown(held);
+        platform::PressKey(c.key);
+        for (UINT held : c.held)
+            platform::KeyUp(held);
+        platform::PumpMessages();
+        ExpectRotation(v.rotation, c.angle, c.x, c.y, c.z);
+        EXPECT_NEAR(v.zoom, c.zoom, 1e-6);
+    }
+
+    // A drag from the centre 100 pixels right on an 800 x 600 view: radius 600, start (0, 0, 600),
+    // current (100, 0, 591.6), 9.59 degrees about y after 30 about x.
+    v.CmReset();
+    platform::PumpMessages();
+    platform::MouseDown(platform::MouseButton::Left, Screen(v, 400, 300));
+    platform::MouseMoveTo(Screen(v, 500, 300));
+    platform::PumpMessages();
+    ExpectRotation(v.rotation, 31.46f, 0.951f, 0.298f, -0.080f);
+    platform::MouseMoveTo(Screen(v, 400, 300));
+    platform::PumpMessages();
     ExpectRotation(v.rotation, 30.0f, 1.0f, 0.0f, 0.0f);
-    v.EvLButtonUp(0, owl::TPoint(400, 300));
-    v.EvLButtonDblClk(0, owl::TPoint(10, 10));
+    platform::MouseMoveTo(Screen(v, 500, 300));
+    platform::MouseUp(platform::MouseButton::Left, Screen(v, 500, 300));
+    platform::PumpMessages();
+    EXPECT_FALSE(v.dragging);
+
+    // A double click and the Reset button each restore the first view.
+    platform::DoubleClick(Screen(v, 200, 200));
+    platform::PumpMessages();
     ExpectRotation(v.rotation, 30.0f, 1.0f, 0.0f, 0.0f);
+    v.zoom = -5.0f;
+    platform::Click(Screen(v, 800 - 30, 600 - 10));
+    platform::PumpMessages();
+    EXPECT_FLOAT_EQ(v.zoom, -3.3f);
 }
 
 TEST_F(WaterfallViewTest, AFailedContextDrawsNothingAndTheNextPaintRetries)
