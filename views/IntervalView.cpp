@@ -1,20 +1,10 @@
 #include "views/IntervalView.h"
 
-#include "hostframework/HostId.h"
+#include "views/ViewEvents.h"
 
 DEFINE_RESPONSE_TABLE1(IntervalView, ECGViewBase)
     EV_WM_SIZE,
 END_RESPONSE_TABLE;
-
-namespace {
-
-HostId DisplaySettingsChangedEvent()
-{
-    static const HostId id = (GetHostDataEventSetId() << 16) + 8;
-    return id;
-}
-
-} // namespace
 
 HFW_BEGIN_EVENT_TABLE(IntervalView, ECGViewBase)
     HFW_ON_EVENT(DisplaySettingsChangedEvent, OnDisplaySettingsChanged)

@@ -8,6 +8,7 @@
 #include "platform/win32/ControlStyles.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/VirtualKeys.h"
+#include "views/ViewEvents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,12 +123,6 @@ DEFINE_RESPONSE_TABLE1(OpenGLView, ECGViewBase)
 END_RESPONSE_TABLE;
 
 namespace {
-
-HostId DisplaySettingsChangedEvent()
-{
-    static const HostId id = (GetHostDataEventSetId() << 16) + 8;
-    return id;
-}
 
 // A font of the module's life: made at the first call.
 HFONT TahomaFont(int height)
