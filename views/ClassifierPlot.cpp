@@ -184,6 +184,9 @@ void ClassifierPlot::EvSize(UINT, const owl::TSize& size)
 {
     if (graph_ != nullptr && graph_->GetHandle() != nullptr)
         ::MoveWindow(graph_->GetHandle(), 0, StripHeight, size.cx, std::max(0, size.cy - StripHeight), TRUE);
+    // The strip spans the new width: the view moves its plots without repainting them.
+    if (GetHandle() != nullptr)
+        InvalidateRect(owl::TRect(0, 0, size.cx, StripHeight), false);
 }
 
 void ClassifierPlot::Paint(owl::TDC& dc, bool, owl::TRect&)

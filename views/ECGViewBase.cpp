@@ -122,11 +122,16 @@ LONG ECGViewBase::CmCopy()
         clipboard.CloseClipboard();
         UpdateFromDocument();
     } else {
-        static const KVT::String text = ECGViewText(140);
-        static const KVT::String caption = ECGViewText(141);
-        MessageBox(text.c_str(), caption.c_str(), MB_OK);
+        TellCopyFailed();
     }
     return 1;
+}
+
+void ECGViewBase::TellCopyFailed()
+{
+    static const KVT::String text = ECGViewText(140);
+    static const KVT::String caption = ECGViewText(141);
+    MessageBox(text.c_str(), caption.c_str(), MB_OK);
 }
 
 void ECGViewBase::CopyAsMetafile(owl::TClipboard& clipboard)
@@ -138,9 +143,7 @@ void ECGViewBase::CopyAsMetafile(owl::TClipboard& clipboard)
                      ScreenToHiMetric(client.Height(), screen, VERTSIZE, VERTRES)};
     const HDC metafileDc = CreateEnhMetaFileW(*reference, nullptr, &frame, nullptr);
     if (metafileDc == nullptr) {
-        static const KVT::String text = ECGViewText(140);
-        static const KVT::String caption = ECGViewText(141);
-        MessageBox(text.c_str(), caption.c_str(), MB_OK);
+        TellCopyFailed();
         return;
     }
     const owl::TSize size = KVT::HiMetricToPixels(owl::TSize(frame.right, frame.bottom), *reference);

@@ -63,6 +63,8 @@ protected:
 
 private:
     LONG Print(bool preview);
+    // "Unable to copy to the clipboard" over the view.
+    void TellCopyFailed();
 
     HINSTANCE moduleInstance_ = nullptr;
 

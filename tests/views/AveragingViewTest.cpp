@@ -2,6 +2,7 @@
 // line, marker drags and the Clear Edits button, and a view whose host document is no ECG document.
 #include "ViewFixture.h"
 
+#include "platform/gdi/Snapshot.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Message.h"
 #include "views/ECGView.h"
@@ -224,6 +225,60 @@ TEST_F(AveragingViewTest, PEndDraggedPastQRSStartStopsThere)
     Drag(plot.Graph()->GetHandle(), from, past, (plotRect.top + plotRect.bottom) / 2);
     EXPECT_NEAR(average.points[AveragedBeat::PEnd].time, qrsStart.time, 1e-9);
     EXPECT_EQ(average.points[AveragedBeat::QRSOnset].time, qrsStart.time);
+}
+
+TEST_F(AveragingViewTest, TheAverageIsDrawnInBlackUnderGreyMarkersAtItsPoints)
+{
+    ECGDoc& doc = Analysed();
+    ECGView& v = Show(&doc);
+    ECGPlot& plot = *v.plot;
+    const HWND graph = plot.Graph()->GetHandle();
+    UpdateWindow(graph);
+    RECT plotRect{};
+    plot.Graph()->GetPlotRect(plotRect, plot.Graph()->rect);
+    const MGraph1::Queen& any = plot.MarkerLine(ECGPlot::QRSStart);
+    auto px = [&](double x) { return static_cast<int>(std::lround(any.PixelX(plotRect, x))); };
+    auto py = [&](double y) { return static_cast<int>(std::lround(any.PixelY(plotRect, y))); };
+
+    std::vector<int> markerColumns;
+    for (int m = 0; m < ECGPlot::MarkerCount; ++m) {
+        const MGraph1::QueenLineV& line = plot.MarkerLine(static_cast<ECGPlot::Marker>(m));
+        if (!line.visible)
+            continue;
+        const int x = px(line.x);
+        markerColumns.push_back(x);
+        bool grey = false;
+        for (int dx = -1; dx <= 1; ++dx)
+            grey = grey || platform::PixelAt(graph, x + dx, plotRect.top + 3) == 0x808080u;
+        EXPECT_TRUE(grey) << "marker " << m << " at " << x;
+    }
+    ASSERT_GE(markerColumns.size(), 5u);
+
+    ECGDoc::PlotSeries series;
+    ASSERT_TRUE(doc.GetTraceData(0, series));
+    double domainMin = 0, domainMax = 0, rangeMin = 0, rangeMax = 0;
+    plot.Graph()->GetDomain(domainMin, domainMax);
+    plot.Graph()->GetRange(rangeMin, rangeMax);
+    const int baselineRow = py(plot.BaselineLine().y);
+    int checked = 0;
+    for (int i = 0; i < series.count; ++i) {
+        const double t = series.xFirst + i * series.dt;
+        const double value = series.samples[i];
+        if (t < domainMin || t > domainMax || value < rangeMin || value > rangeMax)
+            continue;
+        const int x = px(t), y = py(value);
+        // The markers and the baseline are drawn over the waveform.
+        if (std::any_of(markerColumns.begin(), markerColumns.end(), [x](int c) { return std::abs(c - x) <= 1; }) ||
+            std::abs(y - baselineRow) <= 1)
+            continue;
+        bool black = false;
+        for (int dx = -1; dx <= 1 && !black; ++dx)
+            for (int dy = -1; dy <= 1 && !black; ++dy)
+                black = platform::PixelAt(graph, x + dx, y + dy) == 0x000000u;
+        EXPECT_TRUE(black) << "sample " << i << " at (" << x << ", " << y << ")";
+        ++checked;
+    }
+    EXPECT_GT(checked, series.count / 4) << "most of the waveform lies off the baseline and the markers";
 }
 
 } // namespace

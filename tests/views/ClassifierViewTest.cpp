@@ -2,6 +2,7 @@
 // document's limits, Accept All, and beats selected by a click near their point, also after a print.
 #include "ViewFixture.h"
 
+#include "platform/gdi/Snapshot.h"
 #include "platform/win32/Message.h"
 #include "views/ClassifierView.h"
 
@@ -69,6 +70,8 @@ TEST_F(ClassifierViewTest, LaysOutTwoPlotsOverTheBarAndCountsTheBeats)
                                   std::to_wstring(store.GoodCount()) + L" good, " +
                                   std::to_wstring(store.RejectedCount()) + L" rejected)";
     EXPECT_EQ(std::wstring(v.status->GetText()), expected);
+    UpdateWindow(v.noisePlot->GetHandle());
+    EXPECT_EQ(platform::PixelAt(v.noisePlot->GetHandle(), 5, 5), 0xFFFFFFu) << "the hover strip is white";
 }
 
 TEST_F(ClassifierViewTest, DraggedLimitLinesSetTheDocumentsLimitsAndStopAtTheirPartner)
