@@ -143,7 +143,54 @@ TEST_F(WaterfallViewTest, OneStripJoinsEachPairOfRows)
     EXPECT_FALSE(::IsWindowVisible(v.label->GetHandle()));
 }
 
-TEST_F(WaterfallViewTest, AnUnanalysedDocumentShowsTheLabelAndPrintsIt)
+// The vertices of strip number strip (0-based) in the calls of a frame.
+std::vector<platform::GlCall> StripVertices(const std::vector<platform::GlCall>& calls, size_t strip)
+{
+    std::vector<platform::GlCall> vertices;
+    size_t begun = 0;
+    bool inside = false;
+    for (const platform::GlCall& call : calls) {
+        if (call.name == "glBegin")
+            inside = begun++ == strip;
+        else if (call.name == "glEnd")
+            inside = false;
+        else if (inside && call.name == "glVertex3f")
+            vertices.push_back(call);
+    }
+    return vertices;
+}
+
+TEST_F(WaterfallViewTest, UnanalysedRowsStartNoStripAndRowsOfAnotherBlockAreNotJoined)
+{
+    // The open average of the first block stays open when the second block starts.
+    ECGDoc& doc = Analysed({8.0, 8.0});
+    OpenGLView& v = Show(&doc);
+    const BeatAnalyser& analyser = doc.Analyser();
+    const size_t n = static_cast<size_t>(v.FrameCount());
+    const std::vector<platform::GlCall> calls = Frame(v);
+    size_t strip = 0;
+    bool sawUnanalysed = false, sawFlat = false;
+    for (size_t u = 0; u + 1 < n; ++u) {
+        const AveragedBeat& a = analyser.GetAverage(u);
+        const AveragedBeat& b = analyser.GetAverage(u + 1);
+        if (a.state != AveragedBeat::Analysed) {
+            sawUnanalysed = true;
+            continue;
+        }
+        const bool joined = b.state == AveragedBeat::Analysed && b.block == a.block;
+        const std::vector<platform::GlCall> vertices = StripVertices(calls, strip++);
+        ASSERT_EQ(vertices.size(), 2 * a.waveform.size()) << u;
+        bool flat = true;
+        for (size_t i = 0; i + 1 < vertices.size(); i += 2)
+            flat = flat && vertices[i].args[1] == vertices[i + 1].args[1];
+        EXPECT_EQ(flat, !joined) << u;
+        sawFlat = sawFlat || flat;
+    }
+    EXPECT_EQ(Count(calls, "glBegin"), strip);
+    EXPECT_TRUE(sawUnanalysed || sawFlat) << "the block boundary shows in the rows";
+}
+
+TEST_F(WaterfallViewTest, AnUnanalysedDocumentShowsTheCentredLabel)
 {
     ECGDoc& doc = Open(doctest::GeneratedRecording({12.0}));
     OpenGLView& v = Show(&doc);
