@@ -53,6 +53,7 @@ struct PairedSeriesData {
     const float* ys = nullptr;
     int32_t indexBase = 0;
     uint32_t colour = 0xFF;
+    const int32_t* averages = nullptr; // per pair, the index of its average among all averages
 };
 
 struct ManualEditRecord;
@@ -128,7 +129,7 @@ public:
     void UpdateQTSeries(size_t index);
 
     // Fills the plot vectors with the pairs (x[i], y[i]), i below the shorter length, in which neither value
-    // is a NaN; returns their number.
+    // is a NaN, and with each pair's i (its average); returns their number.
     int32_t BuildPairedSeries(std::span<const float> x, std::span<const float> y);
     // The interval plots' points: QT against RR, QT against time, RR against time. False, and `out` left as
     // it was, when there is no pair.
@@ -137,6 +138,8 @@ public:
     bool GetRRvsTimeData(PairedSeriesData& out);
     const std::vector<float>& PlotX() const { return plotX; }
     const std::vector<float>& PlotY() const { return plotY; }
+    // The average of each plotted pair: pairs skip the averages that lack a value.
+    const std::vector<int32_t>& PlotAverages() const { return plotAverages; }
 
     // Units, scale and value range of the analysed channel, fetched with the first beat of an analysis.
     // While no average exists, the document is asked again (for AnalysisContext::AnyBlock).
@@ -308,6 +311,7 @@ private:
     bool waveformValid = false;
     std::vector<float> plotX; // the last paired series handed to a plot
     std::vector<float> plotY;
+    std::vector<int32_t> plotAverages;
 
     // Table columns: the visible parameter kinds in column order.
     std::vector<int32_t> columns;

@@ -298,12 +298,14 @@ int32_t BeatAnalyser::BuildPairedSeries(std::span<const float> x, std::span<cons
 {
     plotX.clear();
     plotY.clear();
+    plotAverages.clear();
     const size_t n = std::min(x.size(), y.size());
     for (size_t i = 0; i < n; ++i) {
         if (std::isnan(x[i]) || std::isnan(y[i]))
             continue;
         plotX.push_back(x[i]);
         plotY.push_back(y[i]);
+        plotAverages.push_back(static_cast<int32_t>(i));
     }
     return static_cast<int32_t>(plotX.size());
 }
@@ -316,6 +318,7 @@ bool BeatAnalyser::HandPairedSeries(std::span<const float> x, std::span<const fl
     out.count = count;
     out.xs = plotX.data();
     out.ys = plotY.data();
+    out.averages = plotAverages.data();
     out.indexBase = 0;
     out.colour = 0xFF;
     return true;

@@ -32,10 +32,10 @@ constexpr int kLargestSide = 8192;
 constexpr ViewKindEntry kViewKinds[] = {
     {"classifier", L"Cardivue|&Beat Classifier View", true},
     {"averaging", L"Cardivue|&Averaging View", true},
-    {"qt-rr", L"Cardivue|Analysis &Plots|&QT/RR Plot", false},
-    {"qt-time", L"Cardivue|Analysis &Plots|Q&T/Time Plot", false},
-    {"rr-time", L"Cardivue|Analysis &Plots|&RR/Time Plot", false},
-    {"waterfall", L"Cardivue|Analysis &Plots|&Waterfall Plot", false},
+    {"qt-rr", L"Cardivue|Analysis &Plots|&QT/RR Plot", true},
+    {"qt-time", L"Cardivue|Analysis &Plots|Q&T/Time Plot", true},
+    {"rr-time", L"Cardivue|Analysis &Plots|&RR/Time Plot", true},
+    {"waterfall", L"Cardivue|Analysis &Plots|&Waterfall Plot", true},
     {"table", L"Cardivue|&Table View", false},
 };
 

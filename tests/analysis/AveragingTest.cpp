@@ -592,6 +592,11 @@ TEST(AveragingPairedSeries, KeepsOnlyPairsWithoutNaN)
     EXPECT_EQ(analyser.BuildPairedSeries(rr, qt), 1);
     EXPECT_EQ(analyser.PlotX(), std::vector<float>{0.8f});
     EXPECT_EQ(analyser.PlotY(), std::vector<float>{0.35f});
+    EXPECT_EQ(analyser.PlotAverages(), std::vector<int32_t>{0});
+    // A pair after a gap keeps the index of its own average.
+    EXPECT_EQ(analyser.BuildPairedSeries(rr, std::vector<float>{nan, 0.36f, 0.37f}), 1);
+    EXPECT_EQ(analyser.PlotAverages(), std::vector<int32_t>{2});
+    EXPECT_EQ(analyser.PlotX(), std::vector<float>{0.9f});
 
     // The shorter series sets the length; the previous pairs are replaced.
     const std::vector<float> x = {1.0f, 2.0f, 3.0f};
@@ -622,6 +627,7 @@ TEST(AveragingPairedSeries, IntervalPlotDataFromTheSeries)
     ASSERT_EQ(data.count, 2); // the open third average has no RR yet
     EXPECT_EQ(data.xs, analyser.PlotX().data());
     EXPECT_EQ(data.ys, analyser.PlotY().data());
+    EXPECT_EQ(data.averages, analyser.PlotAverages().data());
     EXPECT_FLOAT_EQ(data.xs[0], 1.0f);
     EXPECT_FLOAT_EQ(data.ys[0], 0.6f);
     EXPECT_FLOAT_EQ(data.xs[1], 3.0f);

@@ -22,7 +22,7 @@ TEST_F(ViewProgramTest, PlaceholderViewsAndBadOptionsAreRefusedWithTheirExitCode
         std::string message;
     } cases[] = {
         {{"view", "--view", "table", "--png", "t.png"}, 1, "cardivue view: the table view is not built yet\n"},
-        {{"print", "--view", "waterfall", "--pdf", "w.pdf"}, 1, "cardivue print: the waterfall view is not built yet\n"},
+        {{"print", "--view", "table", "--pdf", "w.pdf"}, 1, "cardivue print: the table view is not built yet\n"},
         {{"view", "--view", "table"}, 2, "no picture file given"},
         {{"view", "--view", "table", "--png", "t.png", "--size", "800x0"}, 2, "1 to 8192"},
         {{"print", "--view", "nothing", "--pdf", "a.pdf"}, 2, "unknown view 'nothing'"},
