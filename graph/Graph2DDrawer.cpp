@@ -166,12 +166,20 @@ void Graph2DDrawer::Layout(const RECT& r, bool /*flag*/)
 
 void Graph2DDrawer::LayoutForDC(HDC dc, LONG yPointSize, LONG xPointSize, bool flag)
 {
-    LONG margin = 0;
-    if (xScale_ != nullptr && SUCCEEDED(xScale_->MeasureMargin(xPointSize, dc, 0, &margin)))
-        bottomMargin_ = margin;
-    if (yScale_ != nullptr && SUCCEEDED(yScale_->MeasureMargin(yPointSize, dc, 0, &margin)))
-        leftMargin_ = margin;
-    Layout(rect, flag);
+    // A scale measures the labels of the ticks it has, and its ticks follow its band: when the new margins
+    // move the bands, the labels are measured again on them (a second pass settles it; a third is a guard).
+    for (int pass = 0; pass < 3; ++pass) {
+        const int left = leftMargin_;
+        const int bottom = bottomMargin_;
+        LONG margin = 0;
+        if (xScale_ != nullptr && SUCCEEDED(xScale_->MeasureMargin(xPointSize, dc, 0, &margin)))
+            bottomMargin_ = margin;
+        if (yScale_ != nullptr && SUCCEEDED(yScale_->MeasureMargin(yPointSize, dc, 0, &margin)))
+            leftMargin_ = margin;
+        Layout(rect, flag);
+        if (leftMargin_ == left && bottomMargin_ == bottom)
+            break;
+    }
 }
 
 // --- painting ---

@@ -139,8 +139,11 @@ void ECGPlot::MeasureAxes()
 
 void ECGPlot::EvSize(UINT, const owl::TSize& size)
 {
-    if (graph_ != nullptr && graph_->GetHandle() != nullptr)
+    if (graph_ != nullptr && graph_->GetHandle() != nullptr) {
         ::MoveWindow(graph_->GetHandle(), 0, 0, std::max(0, size.cx), std::max(0, size.cy), TRUE);
+        // The ticks follow the plot's height, and the margin follows their labels.
+        MeasureAxes();
+    }
 }
 
 const AveragedBeat* ECGPlot::AnalysedAverage() const
@@ -337,6 +340,8 @@ bool ECGPlot::Receive(const MessSys::Message* message)
     if (dynamic_cast<const MsgGraph2DDrawerOnRangeChanged*>(message) != nullptr) {
         if (document != nullptr && graph_ != nullptr)
             graph_->GetRange(document->settings.averagingYMin, document->settings.averagingYMax);
+        // New amplitude labels may be wider or narrower: the margin is measured on them.
+        MeasureAxes();
         return true;
     }
     if (dynamic_cast<const MouseTrackHintMsg*>(message) != nullptr)

@@ -4,6 +4,7 @@
 #include "graph/Plotter.h"
 #include "graph/Queen.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Text.h"
 #include "tests/graph/HfwHooks.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,32 @@ TEST(Graph2DDrawer, LayoutPlacesPlotBandsAndMaps)
         EXPECT_DOUBLE_EQ(early->yPixelMap->offset, c.y.offset) << what;
         EXPECT_EQ(early->plotWidth, c.plot.right - c.plot.left) << what;
     }
+}
+
+// A scale measures the labels of the ticks on its band, and the new margins move the bands: the labels are
+// measured again on the bands they gave. Fixed font, size 9: 6 px a character, 12 px high.
+TEST(Graph2DDrawer, MarginsAreMeasuredOnTheBandsTheyGive)
+{
+    platform::UseFixedMetricFont(true);
+    HDC dc = CreateCompatibleDC(nullptr);
+    {
+        Graph2DDrawer drawer(-1, -1);
+        drawer.SetDomain(0, 10);
+        drawer.SetRange(-10, 10);
+        // Default margins of 60 leave a y band 40 px high: ticks 20 apart, only "0" (margin 6 + 12 + 12 = 30).
+        // The x margin of 2 * 12 + 12 = 36 makes it 64 px high: ticks 10 apart, "10" and "0" (offset 64 is
+        // past the band), so 12 + 12 + 12 = 36.
+        drawer.Layout(RECT{0, 0, 460, 100}, false);
+        drawer.LayoutForDC(dc, 9, 9, true);
+        EXPECT_EQ(drawer.BottomMargin(), 36);
+        EXPECT_EQ(drawer.LeftMargin(), 36);
+        RECT plot;
+        drawer.GetPlotRect(plot, RECT{0, 0, 460, 100});
+        EXPECT_EQ(plot.left, 36);
+        EXPECT_EQ(plot.bottom, 64);
+    }
+    DeleteDC(dc);
+    platform::UseFixedMetricFont(false);
 }
 
 TEST(Graph2DDrawer, DefaultsAndReferencesBalanced)
