@@ -131,7 +131,6 @@ private:
     bool inAnchorHook_ = false;
     bool closing_ = false;
     bool captured_ = false;
-    bool anchorHooked_ = false;
 };
 
 } // namespace KVTControls

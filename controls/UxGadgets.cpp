@@ -97,8 +97,8 @@ UxBorderlessGadgetWindow::UxBorderlessGadgetWindow(owl::TWindow* parent, owl::TF
 
 // ---- UxThemeUIFace ---------------------------------------------------------------------------------
 
-UxThemeUIFace::UxThemeUIFace(const RECT& rect, Gdiplus::Image* image, SIZE frame)
-    : kind_(Image), rect_(rect), image_(image), frame_(frame)
+UxThemeUIFace::UxThemeUIFace(const RECT& rect, Gdiplus::Image* image, SIZE /*frame*/)
+    : kind_(Image), rect_(rect), image_(image)
 {}
 
 UxThemeUIFace::UxThemeUIFace(const RECT& rect, std::wstring text, UINT format, COLORREF color)

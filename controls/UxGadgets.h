@@ -81,7 +81,6 @@ private:
     UINT format_ = 0;
     COLORREF color_ = 0;
     Gdiplus::Image* image_ = nullptr;
-    SIZE frame_{0, 0};
 };
 
 // An image button gadget: command 1006, image only, a toggle, enabled and up when built.

@@ -116,9 +116,17 @@ public:
     // Series 0: the pairs of the analyser, in the channel's colour.
     bool GetPoints(int series, int& count, int& indexBase, const float*& xs, const float*& ys,
                    const COLORREF*& colours, COLORREF& colour, uint32_t& flags) override;
-    // Series 1: the comments of the analysed range while comments are shown.
+    // Series 1: the comments of the analysed range while comments are shown. It overrides the comment
+    // data's operation only in the plots whose traits add that base, so it cannot be marked override.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
     bool GetTicks(double min, double max, int series, int width, int& count, const MGraph1::CommentTick*& ticks,
                   COLORREF& colour);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     // The hover text of the point nearest the mouse: its values and its average's beats.
     bool GetPointInfo(int series, MGraph1::GraphPointInfo* info) override;
     bool OnClickAt(int id, const RECT& plotRect, UINT flags, const POINT& down, const POINT& up) override;

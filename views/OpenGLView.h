@@ -9,7 +9,7 @@
 #include "platform/gl/Wgl.h"
 #include "platform/owl/Control.h"
 
-class AveragedBeat;
+struct AveragedBeat;
 
 namespace waterfall {
 
