@@ -190,7 +190,7 @@ STDMETHODIMP ECGDoc::HookMessage(IMessage*) { return S_OK; }
 
 // --- Views ---
 
-ViewKind ECGDoc::ViewSlotOf(const ECGViewBase* view)
+ViewKind ECGDoc::ViewSlotOf(const ECGViewLink* view)
 {
     if (view == nullptr)
         return NoViewKind;
@@ -209,14 +209,14 @@ ViewKind ECGDoc::ViewSlotOf(const ECGViewBase* view)
 
 namespace {
 
-ViewKind SlotForAttach(const ECGViewBase* view)
+ViewKind SlotForAttach(const ECGViewLink* view)
 {
     return view->GetViewKind() == QTRRViewKind ? QTRRViewKind : ECGDoc::ViewSlotOf(view);
 }
 
 } // namespace
 
-LONG ECGDoc::AttachView(ECGViewBase* view)
+LONG ECGDoc::AttachView(ECGViewLink* view)
 {
     if (view == nullptr)
         return 0;
@@ -235,7 +235,7 @@ LONG ECGDoc::AttachView(ECGViewBase* view)
     return view->UpdateFromDocument();
 }
 
-void ECGDoc::DetachView(ECGViewBase* view)
+void ECGDoc::DetachView(ECGViewLink* view)
 {
     if (view == nullptr)
         return;
@@ -250,7 +250,7 @@ void ECGDoc::DetachView(ECGViewBase* view)
     slot.view = nullptr;
 }
 
-ECGViewBase* ECGDoc::AttachedView(ViewKind kind) const
+ECGViewLink* ECGDoc::AttachedView(ViewKind kind) const
 {
     if (kind < 0 || kind >= ViewKindCount)
         return nullptr;
@@ -260,7 +260,7 @@ ECGViewBase* ECGDoc::AttachedView(ViewKind kind) const
 
 void ECGDoc::UpdateView(ViewKind kind)
 {
-    if (ECGViewBase* view = AttachedView(kind))
+    if (ECGViewLink* view = AttachedView(kind))
         view->UpdateFromDocument();
 }
 

@@ -20,7 +20,7 @@
 #include "core/COMPtr.h"
 #include "core/String.h"
 #include "document/AnalysisClientBase.h"
-#include "document/ECGViewBase.h"
+#include "document/ECGViewLink.h"
 #include "document/IECGDocInterface.h"
 #include "document/IMessageHook.h"
 #include "document/PersistStreamSettings.h"
@@ -57,7 +57,7 @@ struct AnalysedRange {
 // An attached view.
 struct ViewSlot {
     bool attached = false;
-    ECGViewBase* view = nullptr; // not counted: the view detaches before it goes
+    ECGViewLink* view = nullptr; // not counted: the view detaches before it goes
     int32_t reserved = 0;
 };
 
@@ -147,18 +147,18 @@ public:
     // --- Views ---
     // Attaches a view to its slot and fills it: the view's answer; 0 for no view, -1 for a window that is
     // no module view.
-    LONG AttachView(ECGViewBase* view);
+    LONG AttachView(ECGViewLink* view);
     // Empties the view's slot when it holds that view.
-    void DetachView(ECGViewBase* view);
+    void DetachView(ECGViewLink* view);
     // The slot of a view by its class; NoViewKind for the QT/RR view (attached by its own rule) and for
     // windows that are no module view.
-    static ViewKind ViewSlotOf(const ECGViewBase* view);
+    static ViewKind ViewSlotOf(const ECGViewLink* view);
     // Redraws and refills every attached view, then the module's channel calculations.
     void RefreshViews();
     // Refills the view of kind when it is attached.
     void UpdateView(ViewKind kind);
     // The attached view of kind, or null.
-    ECGViewBase* AttachedView(ViewKind kind) const;
+    ECGViewLink* AttachedView(ViewKind kind) const;
 
     // --- Host links ---
     // Registers the document's host object with the inner document once something is saved.

@@ -81,7 +81,7 @@ bool ECGDoc::SetCurrentAverage(int32_t index, bool selectInHost, bool showMarker
 {
     currentAverage = index;
     UpdateView(AveragingViewKind);
-    if (ECGViewBase* table = AttachedView(TableViewKind))
+    if (ECGViewLink* table = AttachedView(TableViewKind))
         table->SelectRow(index);
     if (selectInHost || showMarker) {
         LONG position = 0;
@@ -233,7 +233,7 @@ void ECGDoc::SelectBeat(size_t beatIndex)
     if (const std::optional<int32_t> found = analyser_->FindAverageContainingBeat(beat.id))
         currentAverage = *found;
     UpdateView(AveragingViewKind);
-    if (ECGViewBase* table = AttachedView(TableViewKind))
+    if (ECGViewLink* table = AttachedView(TableViewKind))
         table->SelectRow(currentAverage);
     SelectInHost(beat.position, beat.block);
     ShowBeatMarker(beat.position, beat.block);
@@ -422,7 +422,7 @@ COLORREF ECGDoc::GetChannelColour() const { return 0; }
 
 void ECGDoc::UpdateAveragingTitle()
 {
-    ECGViewBase* view = AttachedView(AveragingViewKind);
+    ECGViewLink* view = AttachedView(AveragingViewKind);
     if (view == nullptr)
         return;
     const int32_t block = analyser_->AverageCount() > 0 ? analyser_->GetAverage(0).block : 0;
@@ -433,7 +433,7 @@ void ECGDoc::UpdateAveragingTitle()
 
 void ECGDoc::UpdateAveragingAxes()
 {
-    ECGViewBase* view = AttachedView(AveragingViewKind);
+    ECGViewLink* view = AttachedView(AveragingViewKind);
     if (view == nullptr)
         return;
     const int32_t block = analyser_->AverageCount() > 0 ? analyser_->GetAverage(0).block : AnalysisContext::AnyBlock;
@@ -453,7 +453,7 @@ void ECGDoc::UpdateAveragingAxes()
 
 void ECGDoc::UpdateClassifierView()
 {
-    ECGViewBase* view = AttachedView(ClassifierViewKind);
+    ECGViewLink* view = AttachedView(ClassifierViewKind);
     if (view == nullptr)
         return;
     view->AutoScaleClassifierPlots(true);

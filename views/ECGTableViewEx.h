@@ -10,7 +10,7 @@ public:
     static constexpr const wchar_t* ViewName = L"Cardivue Table View";
 
     ECGTableViewEx(owl::TWindow* parent, owl::TModule* module, IDocViewClass* viewClass, IDocView2* docView, IHostView* hostView)
-        : PlaceholderView(parent, module, viewClass, docView, hostView, 156, 157)
+        : PlaceholderView(parent, module, viewClass, docView, hostView, TableViewKind, ViewName, 156, 157)
     {
     }
 };

@@ -10,7 +10,7 @@ public:
     static constexpr const wchar_t* ViewName = L"ECG Waterfall Plot";
 
     OpenGLView(owl::TWindow* parent, owl::TModule* module, IDocViewClass* viewClass, IDocView2* docView, IHostView* hostView)
-        : PlaceholderView(parent, module, viewClass, docView, hostView, 192, 193)
+        : PlaceholderView(parent, module, viewClass, docView, hostView, WaterfallViewKind, ViewName, 192, 193)
     {
     }
 };

@@ -10,7 +10,7 @@ public:
     static constexpr const wchar_t* ViewName = L"ECG QT/RR Plot";
 
     QTRRView(owl::TWindow* parent, owl::TModule* module, IDocViewClass* viewClass, IDocView2* docView, IHostView* hostView)
-        : PlaceholderView(parent, module, viewClass, docView, hostView, 150, 151)
+        : PlaceholderView(parent, module, viewClass, docView, hostView, QTRRViewKind, ViewName, 150, 151)
     {
     }
 };

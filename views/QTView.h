@@ -10,7 +10,7 @@ public:
     static constexpr const wchar_t* ViewName = L"ECG QT/Time Plot";
 
     QTView(owl::TWindow* parent, owl::TModule* module, IDocViewClass* viewClass, IDocView2* docView, IHostView* hostView)
-        : PlaceholderView(parent, module, viewClass, docView, hostView, 148, 149)
+        : PlaceholderView(parent, module, viewClass, docView, hostView, QTViewKind, ViewName, 148, 149)
     {
     }
 };

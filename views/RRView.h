@@ -10,7 +10,7 @@ public:
     static constexpr const wchar_t* ViewName = L"ECG RR/Time Plot";
 
     RRView(owl::TWindow* parent, owl::TModule* module, IDocViewClass* viewClass, IDocView2* docView, IHostView* hostView)
-        : PlaceholderView(parent, module, viewClass, docView, hostView, 128, 147)
+        : PlaceholderView(parent, module, viewClass, docView, hostView, RRViewKind, ViewName, 128, 147)
     {
     }
 };

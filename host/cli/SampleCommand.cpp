@@ -7,8 +7,11 @@
 #include "host/cli/Interrupt.h"
 #include "host/recording/RecordingError.h"
 #include "host/recording/SamplingSession.h"
+#include "host/cli/ViewCommand.h"
+#include "platform/gdi/Snapshot.h"
 #include "platform/win32/CodePage.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -39,6 +42,53 @@ std::shared_ptr<hostrec::Recording> EmptyLike(const hostrec::Recording& recordin
     return empty;
 }
 
+// Seconds of recording the data document holds.
+double RecordedSeconds(const hostrec::Recording& recording)
+{
+    double seconds = 0.0;
+    for (const hostrec::Block& block : recording.blocks)
+        seconds += static_cast<double>(block.SampleCount(0)) * block.sampleInterval;
+    return seconds;
+}
+
+// Plays the recording with the view open, saving it as NAME-0001.png, ... after every options.every seconds
+// of recording time and as options.png at the end.
+void PlayWithView(CardivueSession& session, hostrec::SamplingSession& player, const SampleOptions& options)
+{
+    const ViewKindEntry& kind = *FindViewKind(options.view);
+    if (!kind.built)
+        throw CliError("the " + options.view + " view is not built yet");
+    const OpenedView view = OpenModuleView(session, session.EcgDocument(), kind);
+    SizeModuleView(session, view, 800, 600);
+    const std::filesystem::path stem = options.png.parent_path() / options.png.stem();
+    auto save = [&](const std::filesystem::path& file) {
+        if (!platform::SaveWindowPng(view.window, file.string()))
+            throw CliError("cannot write the picture " + file.string());
+    };
+    if (!player.Start())
+        throw CliError("sampling did not start: " + platform::WideToUtf8(player.Refusal()));
+    int saved = 0;
+    while (player.BeginBlock()) {
+        session.Pump();
+        while (player.DeliverBatch()) {
+            session.Pump();
+            if (!options.every)
+                continue;
+            const double seconds = RecordedSeconds(*session.Data().GetRecording());
+            while (seconds >= (saved + 1) * *options.every) {
+                std::string number = std::to_string(++saved);
+                number.insert(0, number.size() < 4 ? 4 - number.size() : 0, '0');
+                save(stem.string() + "-" + number + ".png");
+            }
+        }
+        player.EndBlock();
+        session.Pump();
+    }
+    player.Stop();
+    session.Pump();
+    save(options.png);
+}
+
 } // namespace
 
 SampleOptions ParseSampleOptions(const std::vector<std::string>& args)
@@ -59,6 +109,22 @@ SampleOptions ParseSampleOptions(const std::vector<std::string>& args)
             options.settings.preset = OptionValue(args, i, "--preset");
         } else if (IsOption(arg, "--set")) {
             options.settings.assignments.push_back(ParseSettingsAssignment(OptionValue(args, i, "--set")));
+        } else if (IsOption(arg, "--view")) {
+            options.view = OptionValue(args, i, "--view");
+            if (FindViewKind(options.view) == nullptr)
+                throw UsageError("--view: unknown view '" + hostrec::Echoed(options.view) + "' (one of " +
+                                 ViewKindNames() + ")");
+        } else if (IsOption(arg, "--png")) {
+            options.png = OptionValue(args, i, "--png");
+            if (options.png.empty())
+                throw UsageError("--png: the file name is empty");
+        } else if (IsOption(arg, "--every")) {
+            const std::string text = OptionValue(args, i, "--every");
+            char* end = nullptr;
+            const double seconds = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(seconds > 0.0) || !std::isfinite(seconds))
+                throw UsageError("--every: '" + hostrec::Echoed(text) + "' is not a positive number of seconds");
+            options.every = seconds;
         } else if (!arg.empty() && arg[0] == '-') {
             throw UsageError("unknown option '" + hostrec::Echoed(arg) + "'");
         } else if (arg.empty()) {
@@ -73,6 +139,10 @@ SampleOptions ParseSampleOptions(const std::vector<std::string>& args)
     }
     if (!haveRecording && !options.help)
         throw UsageError("no recording given");
+    if (!options.help && options.view.empty() != options.png.empty())
+        throw UsageError(options.view.empty() ? "--png needs --view KIND" : "--view needs --png FILE");
+    if (!options.help && options.every && options.view.empty())
+        throw UsageError("--every needs --view KIND and --png FILE");
     return options;
 }
 
@@ -80,7 +150,7 @@ const char* SampleUsage()
 {
     static const std::string text =
         std::string("usage: cardivue sample RECORDING [--output DIR] [--realtime] [--channel N] [--preset NAME]\n"
-                    "                       [--set NAME=VALUE]...\n"
+                    "                       [--set NAME=VALUE]... [--view KIND --png FILE [--every S]]\n"
                     "\n"
                     "Plays RECORDING (a WFDB header .hea or a CSV file) through the host as if it were being\n"
                     "sampled, with the module's \"Analyze while sampling\" on, and writes DIR/results.txt (the\n"
@@ -90,6 +160,9 @@ const char* SampleUsage()
                     "\n"
                     "  --output DIR      output folder (default cardivue-out)\n"
                     "  --realtime        play at the recording's own pace (default: as fast as possible)\n"
+                    "  --view KIND       keep the view KIND open while sampling and save it as the PNG file --png\n"
+                    "                    FILE at the end; with --every S also as FILE-0001.png, ... after every S\n"
+                    "                    seconds\n"
                     "  --channel N       the channel to analyse, counted from 0 (chosen in the Settings dialog)\n") +
         SettingsUsage();
     return text.c_str();
@@ -124,8 +197,12 @@ void RunSample(const SampleOptions& options, std::ostream& out)
         hostrec::SamplingOptions sampling;
         sampling.realtime = options.realtime;
         hostrec::SamplingSession player(data, recording, sampling);
-        if (!player.Run())
-            throw CliError("sampling did not start: " + platform::WideToUtf8(player.Refusal()));
+        if (options.view.empty()) {
+            if (!player.Run())
+                throw CliError("sampling did not start: " + platform::WideToUtf8(player.Refusal()));
+        } else {
+            PlayWithView(session, player, options);
+        }
         session.Pump();
         HeldInterrupts held;
         comments = WriteDocumentOutputs(session.Host(), session.EcgDocument(), paths, files);

@@ -20,6 +20,11 @@ struct SampleOptions {
     bool realtime = false; // play at the recording's own pace, else as fast as possible
     // The Settings dialog filled in before sampling starts (--channel, --preset, --set).
     SettingsRequest settings;
+    // --view KIND --png FILE [--every S]: the view open while sampling, saved as NAME-0001.png, ... after
+    // every S seconds of recording time and as FILE at the end.
+    std::string view;
+    std::filesystem::path png;
+    std::optional<double> every;
 };
 
 // Parses the arguments after "sample". Throws UsageError naming the argument and the problem.

@@ -5,6 +5,7 @@
 #include "host/cli/Interrupt.h"
 #include "host/cli/OpenCommand.h"
 #include "host/cli/SampleCommand.h"
+#include "host/cli/ViewCommand.h"
 #include "host/recording/RecordingError.h"
 
 #include <cstdio>
@@ -26,7 +27,9 @@ void Usage(FILE* out)
                "commands:\n"
                "  analyse   analyse a recording and write its results (cardivue analyse --help)\n"
                "  sample    analyse a recording while the host plays it as if sampling (cardivue sample --help)\n"
-               "  open      reopen a host document saved by analyse --save (cardivue open --help)\n",
+               "  open      reopen a host document saved by analyse --save (cardivue open --help)\n"
+               "  view      save a picture of one of the module's views (cardivue view --help)\n"
+               "  print     print one of the module's views into a PDF file (cardivue print --help)\n",
                out);
 }
 
@@ -69,6 +72,8 @@ int main(int argc, char** argv)
             return cli::SampleMain(std::vector<std::string>(args.begin() + 1, args.end()));
         if (args[0] == "open")
             return cli::OpenMain(std::vector<std::string>(args.begin() + 1, args.end()));
+        if (args[0] == "view" || args[0] == "print")
+            return cli::ViewMain(std::vector<std::string>(args.begin() + 1, args.end()), args[0] == "print");
         throw cli::UsageError("unknown command '" + hostrec::Echoed(args[0]) + "'");
     } catch (const cli::ReportedError& error) {
         return error.ExitCode();
@@ -76,6 +81,8 @@ int main(int argc, char** argv)
         cli::ReportFailure(error.what());
         if (!args.empty() && (args[0] == "analyse" || args[0] == "analyze"))
             std::fputs("Try 'cardivue analyse --help'.\n", stderr);
+        else if (!args.empty() && (args[0] == "view" || args[0] == "print"))
+            std::fprintf(stderr, "Try 'cardivue %s --help'.\n", args[0].c_str());
         else
             Usage(stderr);
         return cli::kUsageExit;

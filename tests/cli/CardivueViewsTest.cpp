@@ -94,9 +94,10 @@ void OpenEveryViewAndCloseThemAll(cli::CardivueSession& session, HfwViewCountPro
         HWND frame = nullptr;
         ASSERT_EQ(view(opened - 1, &frame, nullptr, nullptr), S_OK);
         EXPECT_EQ(TextOf(frame), c.name);
-        const std::vector<HWND> below = Descendants(frame);
+        std::vector<HWND> below = Descendants(frame);
+        // The views' own windows (plots, bars) lie below the view.
+        std::erase_if(below, [frame](HWND w) { return GetParent(w) != frame; });
         ASSERT_EQ(below.size(), 1u) << "the module's window is the frame's only child";
-        EXPECT_EQ(GetParent(below[0]), frame);
         EXPECT_EQ(TextOf(below[0]), c.name);
     }
 

@@ -434,7 +434,7 @@ private:
 
 // --- Views ---
 
-class FakeView final : public ECGViewBase {
+class FakeView final : public ECGViewLink {
 public:
     explicit FakeView(ViewKind kind, LONG answer = 5) : kind_(kind), answer_(answer) {}
     ViewKind GetViewKind() const override { return kind_; }

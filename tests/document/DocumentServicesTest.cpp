@@ -10,7 +10,7 @@ namespace doctest {
 namespace {
 
 // A view that records what the document pushes into it.
-class RecordingView final : public ECGViewBase {
+class RecordingView final : public ECGViewLink {
 public:
     explicit RecordingView(ViewKind kind) : kind_(kind) {}
     ViewKind GetViewKind() const override { return kind_; }

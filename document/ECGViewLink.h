@@ -21,7 +21,7 @@ enum ViewKind : int32_t {
     NoViewKind = -1, // not a module view
 };
 
-class ECGViewBase {
+class ECGViewLink {
 public:
     // The kind of the view's class; NoViewKind for a window that is no module view.
     virtual ViewKind GetViewKind() const = 0;
@@ -47,8 +47,8 @@ public:
     virtual void SetNoiseUnits(const KVT::String& /*units*/) {}
 
 protected:
-    ECGViewBase() = default;
-    ECGViewBase(const ECGViewBase&) = default;
-    ECGViewBase& operator=(const ECGViewBase&) = default;
-    ~ECGViewBase() = default;
+    ECGViewLink() = default;
+    ECGViewLink(const ECGViewLink&) = default;
+    ECGViewLink& operator=(const ECGViewLink&) = default;
+    ~ECGViewLink() = default;
 };

@@ -1,0 +1,349 @@
+#include "host/cli/ViewCommand.h"
+
+#include "host/app/HostApplication.h"
+#include "host/app/HostPrintService.h"
+#include "host/app/HostStartup.h"
+#include "host/cli/AnalyseCommand.h"
+#include "host/cli/CliError.h"
+#include "host/framework/HfwTestHooks.h"
+#include "host/recording/RecordingError.h"
+#include "platform/com/ClassObjects.h"
+#include "platform/gdi/Snapshot.h"
+#include "platform/hostsdk/HostSdk.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Library.h"
+#include "platform/win32/Window.h"
+#include "platform/win32/WindowPos.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace cli {
+
+namespace {
+
+constexpr wchar_t kAnalyzeChannelItem[] = L"Cardivue|A&nalyze Channel";
+constexpr int kLargestSide = 8192;
+
+// The menu items of the document that open each view; built is set as each view shows its content.
+constexpr ViewKindEntry kViewKinds[] = {
+    {"classifier", L"Cardivue|&Beat Classifier View", true},
+    {"averaging", L"Cardivue|&Averaging View", true},
+    {"qt-rr", L"Cardivue|Analysis &Plots|&QT/RR Plot", false},
+    {"qt-time", L"Cardivue|Analysis &Plots|Q&T/Time Plot", false},
+    {"rr-time", L"Cardivue|Analysis &Plots|&RR/Time Plot", false},
+    {"waterfall", L"Cardivue|Analysis &Plots|&Waterfall Plot", false},
+    {"table", L"Cardivue|&Table View", false},
+};
+
+template <class Proc>
+Proc FrameworkExport(const char* name)
+{
+    auto proc = reinterpret_cast<Proc>(GetProcAddress(HostFrameworkModule(), name));
+    if (proc == nullptr)
+        throw CliError(std::string("the host framework has no ") + name);
+    return proc;
+}
+
+// "WxH" with each side 1..8192.
+void ParseSize(const std::string& text, int& width, int& height)
+{
+    const size_t x = text.find('x');
+    auto side = [&](const std::string& part) {
+        if (part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos)
+            throw UsageError("--size: '" + hostrec::Echoed(text) + "' is not WIDTHxHEIGHT");
+        const int value = std::stoi(part);
+        if (value < 1 || value > kLargestSide)
+            throw UsageError("--size: each side is 1 to " + std::to_string(kLargestSide) + " pixels, not " + part);
+        return value;
+    };
+    if (x == std::string::npos)
+        throw UsageError("--size: '" + hostrec::Echoed(text) + "' is not WIDTHxHEIGHT");
+    width = side(text.substr(0, x));
+    height = side(text.substr(x + 1));
+}
+
+int ParseChannel(const std::string& text)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw UsageError("--channel: '" + hostrec::Echoed(text) + "' is not a channel number");
+    return std::stoi(text);
+}
+
+// The view's window: the frame's first child.
+HWND ViewWindowOf(HWND frame)
+{
+    struct Search {
+        HWND frame;
+        HWND found = nullptr;
+    } search{frame};
+    EnumChildWindows(
+        frame,
+        [](HWND window, LPARAM data) {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (GetParent(window) != s->frame)
+                return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+} // namespace
+
+const ViewKindEntry* FindViewKind(const std::string& name)
+{
+    for (const ViewKindEntry& entry : kViewKinds)
+        if (name == entry.name)
+            return &entry;
+    return nullptr;
+}
+
+std::string ViewKindNames()
+{
+    std::string names;
+    for (const ViewKindEntry& entry : kViewKinds)
+        names += (names.empty() ? "" : ", ") + std::string(entry.name);
+    return names;
+}
+
+ViewOptions ParseViewOptions(const std::vector<std::string>& args, bool print)
+{
+    ViewOptions options;
+    options.print = print;
+    bool haveKind = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (IsOption(arg, "--view")) {
+            options.kind = OptionValue(args, i, "--view");
+            if (FindViewKind(options.kind) == nullptr)
+                throw UsageError("--view: unknown view '" + hostrec::Echoed(options.kind) + "' (one of " +
+                                 ViewKindNames() + ")");
+            haveKind = true;
+        } else if (IsOption(arg, "--channel")) {
+            options.channel = ParseChannel(OptionValue(args, i, "--channel"));
+        } else if (!print && IsOption(arg, "--png")) {
+            options.png = OptionValue(args, i, "--png");
+            if (options.png.empty())
+                throw UsageError("--png: the file name is empty");
+        } else if (!print && IsOption(arg, "--size")) {
+            ParseSize(OptionValue(args, i, "--size"), options.width, options.height);
+        } else if (print && IsOption(arg, "--pdf")) {
+            options.pdf = OptionValue(args, i, "--pdf");
+            if (options.pdf.empty())
+                throw UsageError("--pdf: the file name is empty");
+        } else if (!arg.empty() && arg[0] == '-') {
+            throw UsageError("unknown option '" + hostrec::Echoed(arg) + "'");
+        } else {
+            if (arg.empty())
+                throw UsageError("the recording's file name is empty");
+            if (options.recording)
+                throw UsageError("more than one recording given ('" + options.recording->string() + "' and '" +
+                                 arg + "')");
+            options.recording = arg;
+        }
+    }
+    if (options.help)
+        return options;
+    if (!haveKind)
+        throw UsageError("no view given (--view KIND, one of " + ViewKindNames() + ")");
+    if (!print && options.png.empty())
+        throw UsageError("no picture file given (--png FILE)");
+    if (print && options.pdf.empty())
+        throw UsageError("no PDF file given (--pdf FILE)");
+    return options;
+}
+
+const char* ViewUsage(bool print)
+{
+    if (print)
+        return "usage: cardivue print [RECORDING] --view KIND --pdf FILE [--channel N]\n"
+               "\n"
+               "Analyses the recording (the generator's demo recording without one) as analyse does, opens\n"
+               "the view through its menu command and prints it as the host's Print command does, into\n"
+               "the PDF file FILE, titled with the printout's title.\n"
+               "\n"
+               "  --view KIND       classifier, averaging, qt-rr, qt-time, rr-time, waterfall or table\n"
+               "  --pdf FILE        the PDF file to write\n"
+               "  --channel N       the analysed channel (0-based)\n"
+               "  --help            this text\n";
+    return "usage: cardivue view [RECORDING] --view KIND --png FILE [--size WxH] [--channel N]\n"
+           "\n"
+           "Analyses the recording (the generator's demo recording without one) as analyse does, opens\n"
+           "the view through its menu command and saves a picture of it as the PNG file FILE.\n"
+           "\n"
+           "  --view KIND       classifier, averaging, qt-rr, qt-time, rr-time, waterfall or table\n"
+           "  --png FILE        the picture to write\n"
+           "  --size WxH        the view's client area in pixels (default 800x600, 1 to 8192 each)\n"
+           "  --channel N       the analysed channel (0-based)\n"
+           "  --help            this text\n";
+}
+
+OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, const ViewKindEntry& kind)
+{
+    const auto count = FrameworkExport<HfwViewCountProc>(HfwViewCountName);
+    const auto view = FrameworkExport<HfwViewProc>(HfwViewName);
+    const ULONG before = count();
+    session.Host().RunMenuCommand(document, kind.menuPath);
+    session.Pump();
+    const ULONG after = count();
+    if (after <= before)
+        throw CliError(std::string("the ") + kind.name + " view did not open");
+    OpenedView opened;
+    if (FAILED(view(after - 1, &opened.frame, &opened.docView, nullptr)) || opened.frame == nullptr)
+        throw CliError(std::string("the host has no frame of the ") + kind.name + " view");
+    opened.window = ViewWindowOf(opened.frame);
+    if (opened.window == nullptr)
+        throw CliError(std::string("the ") + kind.name + " view has no window");
+    return opened;
+}
+
+void SizeModuleView(CardivueSession& session, const OpenedView& view, int width, int height)
+{
+    // The frame around a client area of the view's size, the view filling it.
+    RECT frame{};
+    RECT client{};
+    GetWindowRect(view.frame, &frame);
+    GetClientRect(view.frame, &client);
+    const int frameWidth = frame.right - frame.left - client.right + width;
+    const int frameHeight = frame.bottom - frame.top - client.bottom + height;
+    SetWindowPos(view.frame, nullptr, 0, 0, frameWidth, frameHeight, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(view.window, nullptr, 0, 0, width, height, SWP_NOZORDER);
+    session.Pump();
+    GetClientRect(view.window, &client);
+    if (client.right != width || client.bottom != height)
+        throw CliError("the view cannot be sized to " + std::to_string(width) + "x" + std::to_string(height) +
+                       " (it has " + std::to_string(client.right) + "x" + std::to_string(client.bottom) + ")");
+}
+
+void SendViewMessage(CardivueSession& session, const OpenedView& view, HostId id)
+{
+    IMessageCreator* creator = nullptr;
+    {
+        void* out = nullptr;
+        IClassRegistry* registry = nullptr;
+        if (SUCCEEDED(CoGetClassObject(CLSID_HFWFrameWork, CLSCTX_ALL, nullptr, IID_IClassRegistry, &out)) &&
+            out != nullptr) {
+            registry = static_cast<IClassRegistry*>(out);
+            out = nullptr;
+            if (SUCCEEDED(registry->GetObject(HostServiceId::MessageCreator, IID_IMessageCreator, &out)))
+                creator = static_cast<IMessageCreator*>(out);
+            registry->Release();
+        }
+    }
+    if (creator == nullptr)
+        throw CliError("the host framework has no message creator");
+    IMessage* message = nullptr;
+    const HRESULT made = creator->CreateMessage(id, 0, 0, 0, 0, nullptr, &message);
+    creator->Release();
+    if (FAILED(made) || message == nullptr)
+        throw CliError("the host cannot make its message " + std::to_string(id));
+    void* handler = nullptr;
+    if (view.docView == nullptr || FAILED(view.docView->QueryInterface(IID_IMessageHandler, &handler)) ||
+        handler == nullptr) {
+        message->Release();
+        throw CliError("the view takes no host messages");
+    }
+    static_cast<IMessageHandler*>(handler)->HandleMessage(message);
+    static_cast<IMessageHandler*>(handler)->Release();
+    message->Release();
+    session.Pump();
+}
+
+namespace {
+
+// The host's Print command as its menu sends it to the active view.
+constexpr HostId kPrintCommandMessage = 0x8001000bu;
+
+// Prints the view into options.pdf: the pages written.
+int PrintView(CardivueSession& session, const OpenedView& view, const ViewOptions& options)
+{
+    HostApplication* application = CurrentHostApplication();
+    if (application == nullptr)
+        throw CliError("the host has no application object");
+    HostPrintService& service = application->PrintService();
+    VARIANT_BOOL canPrint = VARIANT_FALSE;
+    service.CanPrint(&canPrint);
+    if (canPrint == VARIANT_FALSE)
+        throw CliError("cannot print: the host has no printer");
+    if (!service.OpenOutput(options.pdf.string()))
+        throw CliError("cannot print into " + options.pdf.string() + ": another print output is open");
+    const size_t jobsBefore = service.Jobs().size();
+    SendViewMessage(session, view, kPrintCommandMessage);
+    const bool printed = service.Jobs().size() > jobsBefore;
+    const HRESULT result = printed ? service.Jobs().back().result : S_OK;
+    const int pages = service.CloseOutput();
+    if (!printed)
+        throw CliError("the " + options.kind + " view printed nothing");
+    if (FAILED(result))
+        throw CliError("printing the " + options.kind + " view failed (error " + std::to_string(result) + ")");
+    if (pages < 0)
+        throw CliError("cannot write " + options.pdf.string());
+    if (pages == 0)
+        throw CliError("the " + options.kind + " view printed no pages");
+    return pages;
+}
+
+} // namespace
+
+void RunView(const ViewOptions& options, std::ostream& out)
+{
+    const ViewKindEntry& kind = *FindViewKind(options.kind);
+    if (!kind.built) {
+        std::fprintf(stderr, "cardivue %s: the %s view is not built yet\n", options.print ? "print" : "view",
+                     kind.name);
+        throw ReportedError(kFailureExit);
+    }
+    AnalyseOptions analysis;
+    analysis.recording = options.recording;
+    const RecordingSource source = OpenRecordingFile(analysis);
+    CheckRecording(*source.recording, source.label);
+    if (options.channel && static_cast<size_t>(*options.channel) >= source.recording->ChannelCount())
+        throw UsageError("--channel: the recording " + platform::WideToUtf8(source.recording->name) +
+                         " has no channel " + std::to_string(*options.channel));
+
+    CardivueSession session;
+    try {
+        session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
+        session.OpenRecording(source.recording);
+        session.OpenEcgDocument();
+        if (options.channel)
+            session.SelectChannel(*options.channel);
+        ICustomDocument2* ecg = session.EcgDocument();
+        session.Host().RunMenuCommand(ecg, kAnalyzeChannelItem);
+        session.Pump();
+        const OpenedView view = OpenModuleView(session, ecg, kind);
+        if (options.print) {
+            const int pages = PrintView(session, view, options);
+            out << "Printed:   " << options.pdf.string() << " (" << pages << (pages == 1 ? " page" : " pages")
+                << ")\n";
+        } else {
+            SizeModuleView(session, view, options.width, options.height);
+            if (!platform::SaveWindowPng(view.window, options.png.string()))
+                throw CliError("cannot write the picture " + options.png.string());
+            out << "Wrote:     " << options.png.string() << " (" << options.width << "x" << options.height << ")\n";
+        }
+    } catch (const std::bad_alloc&) {
+        ReportFailure("out of memory");
+        throw ReportedError(kFailureExit);
+    } catch (const std::exception& error) {
+        ReportFailure(error.what());
+        throw ReportedError(ExitCodeOf(error));
+    }
+}
+
+int ViewMain(const std::vector<std::string>& args, bool print)
+{
+    const ViewOptions options = ParseViewOptions(args, print);
+    if (options.help) {
+        std::fputs(ViewUsage(print), stdout);
+        return 0;
+    }
+    RunView(options, std::cout);
+    return 0;
+}
+
+} // namespace cli

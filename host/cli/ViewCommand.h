@@ -1,0 +1,66 @@
+// `cardivue view` and `cardivue print`: a recording analysed as `analyse` analyses it, one of the module's
+// views opened through its menu command, and then the view saved as a PNG picture of its client area, or
+// printed into a PDF file through the host's Print as its menu sends it.
+#pragma once
+
+#include "host/cli/AnalyseOptions.h"
+#include "host/cli/CardivueSession.h"
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// A module view by the name the commands take.
+struct ViewKindEntry {
+    const char* name;          // "averaging", ...
+    const wchar_t* menuPath;   // the document's menu item that opens it
+    bool built;                // false while the view is a placeholder that shows nothing
+};
+
+// The entry of name; null for a name that is none.
+const ViewKindEntry* FindViewKind(const std::string& name);
+// "classifier, averaging, qt-rr, qt-time, rr-time, waterfall, table"
+std::string ViewKindNames();
+
+struct ViewOptions {
+    bool help = false;
+    bool print = false; // `print`: --pdf; `view`: --png and --size
+    std::optional<std::filesystem::path> recording;
+    std::optional<int> channel;
+    std::string kind;
+    std::filesystem::path png;
+    std::filesystem::path pdf;
+    int width = 800; // the view's client area
+    int height = 600;
+};
+
+// Parses the arguments after "view" (print false) or "print". UsageError naming the argument and the problem.
+ViewOptions ParseViewOptions(const std::vector<std::string>& args, bool print);
+const char* ViewUsage(bool print);
+
+// An open module view: its host frame, its window and its document view (no reference).
+struct OpenedView {
+    HWND frame = nullptr;
+    HWND window = nullptr;
+    IUnknown* docView = nullptr;
+};
+
+// Runs the view's menu command on the document, pumps, and answers the view it opened. CliError when no
+// view opened.
+OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, const ViewKindEntry& kind);
+// Sizes the frame so that the view's client area is width x height, then pumps.
+void SizeModuleView(CardivueSession& session, const OpenedView& view, int width, int height);
+// Sends the host message id to the view as the host's menu sends it (Print, Print Preview, Copy), then pumps.
+void SendViewMessage(CardivueSession& session, const OpenedView& view, HostId id);
+
+// Runs the command; the summary goes to out.
+void RunView(const ViewOptions& options, std::ostream& out);
+
+// `cardivue view ARGS` and `cardivue print ARGS`: the exit code.
+int ViewMain(const std::vector<std::string>& args, bool print);
+
+} // namespace cli

@@ -1,0 +1,76 @@
+#include "views/ECGGraphCore.h"
+
+#include "core/COMPtr.h"
+#include "graph/Queen.h"
+#include "document/ECGDoc.h"
+#include "hostframework/ChannelDisplayInfo.h"
+#include "hostframework/HostServices.h"
+
+ECGGraphCore::ECGGraphCore(owl::TWindow* parent, LPCWSTR title, owl::TModule* module)
+    : owl::TWindow(parent, title, module)
+{
+    Attr.Style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+}
+
+void ECGGraphCore::ApplyDisplaySettings()
+{
+    MGraph1::Graph2DDrawer* drawer = GetDrawer();
+    if (drawer == nullptr || document == nullptr)
+        return;
+    IHostApplication* application = GetHostApplication();
+    KVT::COMPtr<IHostDisplaySettings> colours =
+        KVT::QueryAs<IHostDisplaySettings>(application, IID_IHostDisplaySettings);
+    IHostPropertyObject* properties = channelProperties != nullptr ? channelProperties(*document) : nullptr;
+    if (properties != nullptr) {
+        ChannelDisplayInfo info;
+        info.properties = properties;
+        info.colourSource = colours.Get();
+        info.Load();
+        displayFlag1 = info.displayFlag1 != 0;
+        displayFlag2 = info.displayFlag2 != 0;
+        displayFlag3 = info.displayFlag3 != 0;
+        MGraph1::GraphDisplayInfo display;
+        display.value1 = 1;
+        display.value2 = 0xAF;
+        display.gridColour = info.secondColour;
+        display.gridDots = info.value0E;
+        display.gridShown = info.value09 != 0;
+        drawer->SetDisplayInfo(display);
+    }
+    UpdateFromDocument();
+}
+
+void ECGGraphCore::AddPlotStyles()
+{
+    Attr.Style |= WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    Attr.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void ECGGraphCore::ShowQueens(MGraph1::Graph2DDrawer& drawer)
+{
+    drawer.queensShown = true;
+    drawer.Queens().largestHitDistance = 25.0;
+    drawer.queenCursorFeedback = true;
+}
+
+void ECGGraphCore::CopyForRender(const MGraph1::Graph2DDrawer& screen, MGraph1::Graph2DDrawer& detached, HDC dc,
+                                 HDC attributeDc, const RECT& rect, int labelSize, bool showYAxis)
+{
+    double low = 0.0, high = 0.0;
+    screen.GetDomain(low, high);
+    detached.SetXDataLimits(low, high);
+    detached.SetDomain(low, high);
+    screen.GetRange(low, high);
+    detached.SetYDataLimits(low, high);
+    detached.SetRange(low, high);
+    if (rect.right > rect.left && rect.bottom > rect.top)
+        detached.Layout(rect, true);
+    detached.LayoutForDC(attributeDc != nullptr ? attributeDc : dc, labelSize, labelSize, true);
+    detached.SetXTitle(screen.GetXTitle());
+    detached.ShowXAxis(true);
+    detached.SetXUnits(screen.GetXUnits());
+    detached.SetYTitle(screen.GetYTitle());
+    detached.ShowYAxis(showYAxis);
+    detached.SetYUnits(screen.GetYUnits());
+    detached.SetDisplayInfo(screen.GetDisplayInfo());
+}
