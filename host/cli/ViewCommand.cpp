@@ -1,10 +1,13 @@
 #include "host/cli/ViewCommand.h"
 
+#include "host/cli/SettingsOptions.h"
+
 #include "host/app/HostApplication.h"
 #include "host/app/HostPrintService.h"
 #include "host/app/HostStartup.h"
 #include "host/cli/AnalyseCommand.h"
 #include "host/cli/CliError.h"
+#include "host/cli/SettingsOptions.h"
 #include "host/framework/HfwTestHooks.h"
 #include "host/recording/RecordingError.h"
 #include "platform/com/ClassObjects.h"
@@ -33,7 +36,7 @@ constexpr ViewKindEntry kViewKinds[] = {
     {"qt-time", L"Cardivue|Analysis &Plots|Q&T/Time Plot", false},
     {"rr-time", L"Cardivue|Analysis &Plots|&RR/Time Plot", false},
     {"waterfall", L"Cardivue|Analysis &Plots|&Waterfall Plot", false},
-    {"table", L"Cardivue|&Table View", false},
+    {"table", L"Cardivue|&Table View", true},
 };
 
 template <class Proc>
@@ -310,10 +313,15 @@ void RunView(const ViewOptions& options, std::ostream& out)
         session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
         session.OpenRecording(source.recording);
         session.OpenEcgDocument();
-        if (options.channel)
-            session.SelectChannel(*options.channel);
         ICustomDocument2* ecg = session.EcgDocument();
-        session.Host().RunMenuCommand(ecg, kAnalyzeChannelItem);
+        // The Settings dialog's OK analyses the chosen channel.
+        if (options.channel) {
+            SettingsRequest request;
+            request.channel = options.channel;
+            RunSettingsDialog(session.Host(), ecg, request);
+        } else {
+            session.Host().RunMenuCommand(ecg, kAnalyzeChannelItem);
+        }
         session.Pump();
         const OpenedView view = OpenModuleView(session, ecg, kind);
         if (options.print) {
