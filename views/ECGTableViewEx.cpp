@@ -123,9 +123,13 @@ void ECGTableViewEx::SetupWindow()
     WithWaitCursor([this] {
         // A view without a document passes no data source: the manager refuses, only the buttons show.
         TableViewData* data = document != nullptr ? document->GetTableViewData() : nullptr;
+        // The host's messages reach the view through its document view: messages the view leaves go on to
+        // the table window from there.
+        const KVT::COMPtr<IMessageHandler> route = KVT::QueryAs<IMessageHandler>(DocView(), IID_IMessageHandler);
+        IMessageHandler* handler = route ? route.Get() : MessageHandler();
         if (KVT::COMPtr<ITableViewManager> manager = Manager())
-            manager->CreateView(TableOptionBits::WithSummary, GetHandle(), HostObject(), MessageHandler(), data,
-                                data, this, nullptr);
+            manager->CreateView(TableOptionBits::WithSummary, GetHandle(), HostObject(), handler, data, data, this,
+                                nullptr);
         ECGViewBase::SetupWindow();
         for (owl::TButton* button : {exportButton, optionsButton, ledgerixButton})
             ::SendMessageW(button->GetHandle(), WM_SETFONT, reinterpret_cast<WPARAM>(ButtonFont()), TRUE);
