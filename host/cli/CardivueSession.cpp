@@ -88,8 +88,18 @@ hostrec::DataDocument& CardivueSession::OpenRecording(std::shared_ptr<hostrec::R
 {
     KVT::COMPtr<hostrec::DataDocument> data = hostrec::DataDocument::Create(std::move(recording));
     host_ = std::make_unique<HostDocument>(*data);
+    // One Ledgerix per data document, reached as its child document of host class 11.
+    ledgerix_ = KVT::COMPtr<LedgerixSheet>(new LedgerixSheet);
+    data->SetChildDocument(HostDocument::HostClassId(11), static_cast<ILedgerix*>(ledgerix_.Get()));
     Pump();
     return *data;
+}
+
+LedgerixSheet& CardivueSession::Ledgerix() const
+{
+    if (!ledgerix_)
+        throw CliError("no recording is open");
+    return *ledgerix_;
 }
 
 void CardivueSession::OpenEcgDocument()

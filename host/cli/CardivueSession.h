@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/COMPtr.h"
+#include "host/app/LedgerixSheet.h"
 #include "host/cli/HostDocument.h"
 #include "host/recording/DataDocument.h"
 #include "platform/hostsdk/HostSdk.h"
@@ -54,10 +55,13 @@ public:
     HostDocument& Host() const;
     hostrec::DataDocument& Data() const;
     HMODULE Module() const noexcept { return module_; }
+    // The open data document's Ledgerix (the host's results sheet); CliError before OpenRecording.
+    LedgerixSheet& Ledgerix() const;
 
 private:
     HMODULE module_ = nullptr;
     std::unique_ptr<HostDocument> host_;
+    KVT::COMPtr<LedgerixSheet> ledgerix_;
     ICustomDocument2* document_ = nullptr; // the ECG document, held by host_
     platform::MessageBoxResponder previousResponder_;
 };

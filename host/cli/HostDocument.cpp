@@ -156,6 +156,8 @@ void HostDocument::SendReady()
 
 HostId HostDocument::CommandId(const GUID& classId, USHORT n) { return (HostId{RegistryId(classId)} << 16) | n; }
 
+HostId HostDocument::HostClassId(USHORT n) { return (HostId{RegistryId(HostClassSetGUID)} << 16) + n; }
+
 void HostDocument::RunMenuCommand(ICustomDocument2* document, const std::wstring& path)
 {
     auto run = reinterpret_cast<HfwRunMenuCommandProc>(GetProcAddress(HostFrameworkModule(), HfwRunMenuCommandName));

@@ -37,6 +37,8 @@ public:
 
     // The id of the document class's command n: (registry id of classId << 16) | n.
     static HostId CommandId(const GUID& classId, USHORT n);
+    // The host's own class n of the host class set: (registry id of the set << 16) + n.
+    static HostId HostClassId(USHORT n);
     // Runs a menu item ("Cardivue|A&nalyze Channel") on document as a user picks it.
     void RunMenuCommand(ICustomDocument2* document, const std::wstring& path);
     // Runs a command as the host's menu does: asks its state first; CommandDisabledError when disabled.

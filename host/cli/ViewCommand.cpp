@@ -36,7 +36,7 @@ constexpr ViewKindEntry kViewKinds[] = {
     {"qt-time", L"Cardivue|Analysis &Plots|Q&T/Time Plot", true},
     {"rr-time", L"Cardivue|Analysis &Plots|&RR/Time Plot", true},
     {"waterfall", L"Cardivue|Analysis &Plots|&Waterfall Plot", true},
-    {"table", L"Cardivue|&Table View", false},
+    {"table", L"Cardivue|&Table View", true},
 };
 
 template <class Proc>
@@ -138,6 +138,8 @@ ViewOptions ParseViewOptions(const std::vector<std::string>& args, bool print)
             options.pdf = OptionValue(args, i, "--pdf");
             if (options.pdf.empty())
                 throw UsageError("--pdf: the file name is empty");
+        } else if (!print && ParseTableViewAction(args, i, options.table)) {
+            options.tableOptionGiven = true;
         } else if (!arg.empty() && arg[0] == '-') {
             throw UsageError("unknown option '" + hostrec::Echoed(arg) + "'");
         } else {
@@ -155,6 +157,9 @@ ViewOptions ParseViewOptions(const std::vector<std::string>& args, bool print)
         throw UsageError("no view given (--view KIND, one of " + ViewKindNames() + ")");
     if (!print && options.png.empty())
         throw UsageError("no picture file given (--png FILE)");
+    if (options.tableOptionGiven && options.kind != "table")
+        throw UsageError("--select-all, --copy, --export, --add-to-ledgerix, --ledgerix-in and --output go with "
+                         "--view table");
     if (print && options.pdf.empty())
         throw UsageError("no PDF file given (--pdf FILE)");
     return options;
@@ -173,16 +178,20 @@ const char* ViewUsage(bool print)
                "  --pdf FILE        the PDF file to write\n"
                "  --channel N       the analysed channel (0-based)\n"
                "  --help            this text\n";
-    return "usage: cardivue view [RECORDING] --view KIND --png FILE [--size WxH] [--channel N]\n"
-           "\n"
-           "Analyses the recording (the generator's demo recording without one) as analyse does, opens\n"
-           "the view through its menu command and saves a picture of it as the PNG file FILE.\n"
-           "\n"
-           "  --view KIND       classifier, averaging, qt-rr, qt-time, rr-time, waterfall or table\n"
-           "  --png FILE        the picture to write\n"
-           "  --size WxH        the view's client area in pixels (default 800x600, 1 to 8192 each)\n"
-           "  --channel N       the analysed channel (0-based)\n"
-           "  --help            this text\n";
+    static const char* const view =
+        "usage: cardivue view [RECORDING] --view KIND --png FILE [--size WxH] [--channel N]\n"
+        "\n"
+        "Analyses the recording (the generator's demo recording without one) as analyse does, opens\n"
+        "the view through its menu command and saves a picture of it as the PNG file FILE. The Table\n"
+        "View's run also writes its Ledgerix as DIR/ledgerix.csv.\n"
+        "\n"
+        "  --view KIND       classifier, averaging, qt-rr, qt-time, rr-time, waterfall or table\n"
+        "  --png FILE        the picture to write\n"
+        "  --size WxH        the view's client area in pixels (default 800x600, 1 to 8192 each)\n"
+        "  --channel N       the analysed channel (0-based)\n"
+        "  --help            this text\n";
+    static const std::string text = std::string(view) + TableViewActionsUsage();
+    return text.c_str();
 }
 
 OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, const ViewKindEntry& kind)
@@ -312,6 +321,9 @@ void RunView(const ViewOptions& options, std::ostream& out)
     try {
         session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
         session.OpenRecording(source.recording);
+        const bool table = !options.print && options.kind == "table";
+        if (table)
+            PreloadLedgerix(session, options.table);
         session.OpenEcgDocument();
         ICustomDocument2* ecg = session.EcgDocument();
         // A channel is chosen in the Settings dialog, whose OK runs the analysis.
@@ -330,9 +342,13 @@ void RunView(const ViewOptions& options, std::ostream& out)
                 << ")\n";
         } else {
             SizeModuleView(session, view, options.width, options.height);
+            if (table)
+                RunTableViewActions(session, view, options.table, out);
             if (!platform::SaveWindowPng(view.window, options.png.string()))
                 throw CliError("cannot write the picture " + options.png.string());
             out << "Wrote:     " << options.png.string() << " (" << options.width << "x" << options.height << ")\n";
+            if (table)
+                WriteLedgerix(session, options.table, out);
         }
     } catch (const std::bad_alloc&) {
         ReportFailure("out of memory");

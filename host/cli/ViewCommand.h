@@ -5,6 +5,7 @@
 
 #include "host/cli/AnalyseOptions.h"
 #include "host/cli/CardivueSession.h"
+#include "host/cli/TableViewActions.h"
 
 #include <filesystem>
 #include <optional>
@@ -36,6 +37,9 @@ struct ViewOptions {
     std::filesystem::path pdf;
     int width = 800; // the view's client area
     int height = 600;
+    // `view --view table`: the table's actions and the run's Ledgerix.
+    TableViewActions table;
+    bool tableOptionGiven = false;
 };
 
 // Parses the arguments after "view" (print false) or "print". UsageError naming the argument and the problem.

@@ -2,6 +2,7 @@
 
 #include "core/COMPtr.h"
 #include "host/framework/FrameworkObject.h"
+#include "host/framework/InnerDocument.h"
 #include "platform/com/ClassObjects.h"
 #include "platform/win32/Cursor.h"
 #include "platform/win32/Errors.h"
@@ -35,7 +36,8 @@ std::wstring NameOf(IDocViewClass* viewClass)
     return text;
 }
 
-// The document as a view of the host sees it: its title, and the module document for everything else.
+// The document as a view of the host sees it: its title and host document, and the module document for
+// everything else.
 class HostDocumentObject final : public HostObject<IHostDocumentTitle> {
 public:
     HostDocumentObject(IUnknown* document, IHostDocumentTitle* title) : document_(document), title_(title)
@@ -52,6 +54,14 @@ public:
             return E_POINTER;
         if (iid == IID_IUnknown || iid == IID_IHostDocumentTitle || document_ == nullptr)
             return HostObject::QueryInterface(iid, out);
+        // The host's half of the document leads to the data document (its child documents, the application);
+        // asked of the module document it is not found, as the module document does not pass it on.
+        if (iid == IID_IHostDocument)
+            if (auto* inner = dynamic_cast<InnerDocument*>(title_)) {
+                *out = static_cast<IHostDocument*>(inner);
+                inner->AddRef();
+                return S_OK;
+            }
         return document_->QueryInterface(iid, out);
     }
     STDMETHODIMP GetTitle(BSTR* title) override

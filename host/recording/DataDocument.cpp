@@ -756,10 +756,45 @@ STDMETHODIMP DataDocument::QueryInterface(REFIID iid, void** out)
         found = static_cast<IOnlineDataService*>(this);
     else if (iid == IID_ISubject)
         found = static_cast<ISubject*>(this);
+    else if (iid == IID_IHostDocument)
+        found = static_cast<IHostDocument*>(this);
     else
         return Base::QueryInterface(iid, out);
     AddRef();
     *out = found;
+    return S_OK;
+}
+
+// --- host document ---
+
+void DataDocument::SetChildDocument(HostId classId, IUnknown* document)
+{
+    if (document != nullptr)
+        childDocuments_[classId] = KVT::COMPtr<IUnknown>(document);
+    else
+        childDocuments_.erase(classId);
+}
+
+STDMETHODIMP DataDocument::GetHostApplication(IHostApplication** application)
+{
+    if (application == nullptr)
+        return E_POINTER;
+    void* found = nullptr;
+    const HRESULT hr = CoGetClassObject(CLSID_HostApplication, CLSCTX_ALL, nullptr, IID_IHostApplication, &found);
+    *application = SUCCEEDED(hr) ? static_cast<IHostApplication*>(found) : nullptr;
+    return hr;
+}
+
+STDMETHODIMP DataDocument::GetChildDocument(HostId classId, LONG, IUnknown** document)
+{
+    if (document == nullptr)
+        return E_POINTER;
+    *document = nullptr;
+    const auto found = childDocuments_.find(classId);
+    if (found == childDocuments_.end())
+        return E_NOINTERFACE;
+    *document = found->second.Get();
+    (*document)->AddRef();
     return S_OK;
 }
 

@@ -17,6 +17,7 @@
 #include "host/recording/Recording.h"
 #include "platform/hostsdk/DataDocument.h"
 #include "platform/hostsdk/Events.h"
+#include "platform/hostsdk/HostApplication.h"
 #include "platform/hostsdk/OnlineData.h"
 
 #include <map>
@@ -73,7 +74,8 @@ class DataDocument final : public SimpleUnknownImp2<IPlexaDataDocument, IPlexaCh
                            public IEventCommentContainer,
                            public IEventCommentReader,
                            public IOnlineDataService,
-                           public ISubject {
+                           public ISubject,
+                           public IHostDocument {
     using Base = SimpleUnknownImp2<IPlexaDataDocument, IPlexaChannelContainer>;
 
 public:
@@ -102,6 +104,9 @@ public:
     void NotifyChannelEvent(ULONG event, LONG channel);
     // Number of child data objects filed, over all scopes.
     std::size_t ChildDataCount() const { return childData_.size(); }
+    // Files the document IHostDocument::GetChildDocument answers for classId (the host's Ledgerix under
+    // host class set + 11), with a reference; null removes it.
+    void SetChildDocument(HostId classId, IUnknown* document);
 
     // --- computed channels ---
     // Appends a channel (empty in every block) that calculation computes and keeps the calculation with a
@@ -177,6 +182,12 @@ public:
     STDMETHODIMP SetValue2(LONG_PTR value) override;
     STDMETHODIMP Attach(IObserver* observer, HostId eventId, LONG_PTR value) override;
 
+    // --- IHostDocument ---
+    // The host application's class object.
+    STDMETHODIMP GetHostApplication(IHostApplication** application) override;
+    // The document filed under classId (SetChildDocument); E_NOINTERFACE and null for any other id.
+    STDMETHODIMP GetChildDocument(HostId classId, LONG reserved, IUnknown** document) override;
+
     // --- IPlexaDataDocument ---
     STDMETHODIMP GetViewSelection(IPlexaViewSelection** selection) override;
     STDMETHODIMP GetChannelCount(LONG reserved, LONG* count) override;
@@ -250,6 +261,7 @@ private:
     KVT::COMPtr<IPlexaSelectionControl> selectionControl_;
     KVT::COMPtr<IPlexaChannelSettings> channelSettings_;
     std::map<ChildKey, KVT::COMPtr<IPlexaDataChildData>> childData_;
+    std::map<HostId, KVT::COMPtr<IUnknown>> childDocuments_;
     CommentStore comments_;
     std::vector<KVT::COMPtr<IOnlineDataSink>> sinks_;
     std::map<LONG, KVT::COMPtr<IUnknown>> computed_; // computed channels: their calculations

@@ -1,12 +1,14 @@
 // `cardivue view` and `cardivue print` run as a user runs them: exit codes and messages of views that show
-// nothing yet and of bad options.
+// nothing yet and of bad options, the views saved and printed, and the Table View's copy, export and Ledgerix.
 #include "tests/common/CommandOutput.h"
 #include "tests/common/ProgramFixture.h"
 #include "tests/common/RecordingData.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,15 +16,15 @@ namespace {
 
 class ViewProgramTest : public ProgramFixture {};
 
-TEST_F(ViewProgramTest, PlaceholderViewsAndBadOptionsAreRefusedWithTheirExitCodes)
+TEST_F(ViewProgramTest, BadOptionsAreRefusedWithTheirExitCodes)
 {
     const struct {
         std::vector<std::string> args;
         int exitCode;
         std::string message;
     } cases[] = {
-        {{"view", "--view", "table", "--png", "t.png"}, 1, "cardivue view: the table view is not built yet\n"},
-        {{"print", "--view", "table", "--pdf", "w.pdf"}, 1, "cardivue print: the table view is not built yet\n"},
+        {{"view", "--view", "averaging", "--png", "t.png", "--copy", "c.txt"}, 2, "go with --view table"},
+        {{"view", "--view", "table", "--png", "t.png", "--export", ""}, 2, "--export: the file name is empty"},
         {{"view", "--view", "table"}, 2, "no picture file given"},
         {{"view", "--view", "table", "--png", "t.png", "--size", "800x0"}, 2, "1 to 8192"},
         {{"print", "--view", "nothing", "--pdf", "a.pdf"}, 2, "unknown view 'nothing'"},
@@ -73,6 +75,68 @@ TEST_F(ViewProgramTest, Record100sViewsAreSavedAndPrintedOnOnePageEach)
     for (const char* shown : {"RR Interval", "Isoelectric Noise", "Activity"})
         EXPECT_NE(classifier.find(shown), std::string::npos) << shown;
     EXPECT_EQ(classifier.find("Form Factor"), std::string::npos) << "the FF/RR plot shows no y axis";
+}
+
+std::vector<std::string> Lines(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(ViewProgramTest, TheTableIsCopiedExportedAndAddedBelowAPreloadedLedgerix)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    const std::string record = testdata::File("100.hea").string();
+    // Rows 2 to 10 of the sheet filled: the table's block starts at row 12, after one empty row.
+    {
+        std::ofstream in(folder / "in.csv", std::ios::binary);
+        in << "\r\n";
+        for (int row = 2; row <= 10; ++row)
+            in << "kept " << row << "\r\n";
+    }
+    const ProgramRun run = Cardivue({"view", record, "--view", "table", "--png", "t.png", "--select-all", "--copy",
+                                     "copy.txt", "--export", "e.CSV", "--add-to-ledgerix", "--ledgerix-in", "in.csv",
+                                     "--output", "out"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    // Export: an upper-case .CSV is CSV, comma separated (the list separator of the default locale); with
+    // both grids selected the main block, an empty line, then the summary block.
+    const std::vector<std::string> csv = Lines(folder / "e.CSV");
+    ASSERT_GT(csv.size(), 2u);
+    EXPECT_EQ(csv[0].rfind(",TimeDate,RR Interval (s),", 0), 0u) << csv[0];
+    const size_t averages = static_cast<size_t>(std::find(csv.begin(), csv.end(), std::string()) - csv.begin()) - 1;
+    ASSERT_EQ(csv.size(), averages + 1 + 1 + 5);
+    EXPECT_EQ(csv.back().rfind("Count,", 0), 0u) << csv.back();
+
+    // Copy after Select All: the title line and every average, tab separated.
+    const std::vector<std::string> copied = Lines(folder / "copy.txt");
+    ASSERT_GE(copied.size(), averages + 1);
+    EXPECT_EQ(copied[0].rfind("\tTimeDate\tRR Interval (s)\t", 0), 0u) << copied[0];
+    EXPECT_EQ(copied[1].rfind("1\t", 0), 0u) << copied[1];
+
+    // Ledgerix: the preloaded rows kept, titles at row 12, averages 1 to N from row 13, an empty row, then the
+    // summary titles and Avg, Min, Max, Count as the file's last rows.
+    const std::vector<std::string> sheet = Lines(folder / "out" / "ledgerix.csv");
+    ASSERT_EQ(sheet.size(), 11 + 1 + averages + 1 + 1 + 4);
+    EXPECT_EQ(sheet[0], "");
+    EXPECT_EQ(sheet[1], "kept 2");
+    EXPECT_EQ(sheet[9], "kept 10");
+    EXPECT_EQ(sheet[10], "");
+    EXPECT_EQ(sheet[11], csv[0]);
+    for (size_t i = 1; i <= averages; ++i)
+        ASSERT_EQ(sheet[11 + i].rfind(std::to_string(i) + ",", 0), 0u) << sheet[11 + i];
+    const size_t summary = 12 + averages;
+    EXPECT_EQ(sheet[summary], "");
+    EXPECT_EQ(sheet[summary + 1].rfind(",TimeDate,", 0), 0u) << sheet[summary + 1];
+    const char* labels[] = {"Avg,", "Min,", "Max,", "Count,"};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(sheet[summary + 2 + i].rfind(labels[i], 0), 0u) << sheet[summary + 2 + i];
 }
 
 TEST_F(ViewProgramTest, SamplingSavesTheViewAfterEveryStretchOfRecordingTime)

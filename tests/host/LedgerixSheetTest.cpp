@@ -1,5 +1,7 @@
-// The stand-in host's Ledgerix: the sparse sheet's bounds and its CSV form both ways.
+// The stand-in host's Ledgerix: the sparse sheet's bounds, its CSV form both ways, and the data document
+// handing it out as its child document.
 #include "host/app/LedgerixSheet.h"
+#include "host/recording/DataDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,30 @@ TEST_F(LedgerixSheetTest, CsvUpToTheLastRowWithQuoting)
     EXPECT_FALSE(copy->LoadCsv(std::string(256, ',') + "x\r\n"));
     EXPECT_EQ(copy->ToCsv(), "");
     copy->Release();
+}
+
+TEST_F(LedgerixSheetTest, TheDataDocumentHandsItOutAsTheChildDocumentOfItsClass)
+{
+    auto recording = std::make_shared<hostrec::Recording>();
+    recording->blocks.emplace_back().channels.emplace_back().samples.assign(4, 0.0f);
+    KVT::COMPtr<hostrec::DataDocument> data = hostrec::DataDocument::Create(recording);
+    const HostId ledgerixClass = (3u << 16) + 11;
+    data->SetChildDocument(ledgerixClass, static_cast<ILedgerix*>(sheet));
+
+    KVT::COMPtr<IHostDocument> host = KVT::QueryAs<IHostDocument>(static_cast<IPlexaDataDocument*>(data.Get()), IID_IHostDocument);
+    ASSERT_TRUE(host);
+    IUnknown* child = nullptr;
+    ASSERT_EQ(host->GetChildDocument(ledgerixClass, 1, &child), S_OK);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(KVT::QueryAs<ILedgerix>(child, IID_ILedgerix).Get(), static_cast<ILedgerix*>(sheet));
+    child->Release();
+    // Another class, or the same one once removed, has no document.
+    child = reinterpret_cast<IUnknown*>(1);
+    EXPECT_EQ(host->GetChildDocument(ledgerixClass + 1, 1, &child), E_NOINTERFACE);
+    EXPECT_EQ(child, nullptr);
+    data->SetChildDocument(ledgerixClass, nullptr);
+    EXPECT_EQ(host->GetChildDocument(ledgerixClass, 1, &child), E_NOINTERFACE);
+    EXPECT_EQ(host->GetChildDocument(ledgerixClass, 1, nullptr), E_POINTER);
 }
 
 } // namespace

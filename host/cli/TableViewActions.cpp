@@ -1,0 +1,136 @@
+#include "host/cli/TableViewActions.h"
+
+#include "host/cli/AnalyseOptions.h"
+#include "host/cli/CliError.h"
+#include "host/cli/ViewCommand.h"
+#include "platform/comdlg/FileNameDialog.h"
+#include "platform/win32/Clipboard.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Dialog.h"
+#include "platform/win32/GlobalMemory.h"
+#include "platform/win32/Message.h"
+
+#include <fstream>
+
+namespace cli {
+
+namespace {
+
+constexpr HostId kCopyMessage = 0x80010008u;
+constexpr HostId kSelectAllMessage = 0x8001000eu;
+constexpr int kExportButton = 1000;
+constexpr int kLedgerixButton = 1002;
+
+std::filesystem::path FileValue(const std::vector<std::string>& args, size_t& i, const std::string& name)
+{
+    const std::string value = OptionValue(args, i, name);
+    if (value.empty())
+        throw UsageError(name + ": the file name is empty");
+    return value;
+}
+
+// The clipboard's CF_UNICODETEXT; empty when it holds none.
+std::wstring ClipboardText(HWND owner)
+{
+    std::wstring text;
+    if (!OpenClipboard(owner))
+        return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        // UTF-16 code units up to the terminating 0, within the block.
+        const size_t size = GlobalSize(static_cast<HGLOBAL>(data)) / sizeof(char16_t);
+        if (const auto* units = static_cast<const char16_t*>(GlobalLock(static_cast<HGLOBAL>(data)))) {
+            const std::u16string_view all(units, size);
+            text = platform::Utf16ToWide(all.substr(0, all.find(u'\0')));
+            GlobalUnlock(static_cast<HGLOBAL>(data));
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+// Clicks the view's button id as a user would.
+void ClickButton(CardivueSession& session, const OpenedView& view, int id)
+{
+    const HWND button = GetDlgItem(view.window, id);
+    if (button == nullptr)
+        throw CliError("the table view has no button " + std::to_string(id));
+    SendMessageW(view.window, WM_COMMAND, MAKEWPARAM(id, 0 /* BN_CLICKED */), reinterpret_cast<LPARAM>(button));
+    session.Pump();
+}
+
+} // namespace
+
+bool ParseTableViewAction(const std::vector<std::string>& args, size_t& i, TableViewActions& actions)
+{
+    const std::string& arg = args[i];
+    if (arg == "--select-all")
+        actions.selectAll = true;
+    else if (arg == "--add-to-ledgerix")
+        actions.addToLedgerix = true;
+    else if (IsOption(arg, "--copy"))
+        actions.copy = FileValue(args, i, "--copy");
+    else if (IsOption(arg, "--export"))
+        actions.exported = FileValue(args, i, "--export");
+    else if (IsOption(arg, "--ledgerix-in"))
+        actions.ledgerixIn = FileValue(args, i, "--ledgerix-in");
+    else if (IsOption(arg, "--output"))
+        actions.output = OutputFolderOption(args, i);
+    else
+        return false;
+    return true;
+}
+
+const char* TableViewActionsUsage()
+{
+    return "With --view table:\n"
+           "  --select-all      the host's Select All before the other actions\n"
+           "  --copy FILE       the host's Copy; the clipboard text written to FILE as UTF-8\n"
+           "  --export FILE     clicks \"Export...\" and chooses FILE in its dialog (.csv: CSV, else text)\n"
+           "  --add-to-ledgerix clicks \"Add to Ledgerix\"\n"
+           "  --ledgerix-in FILE the Ledgerix's content before the run (CSV as ledgerix.csv is written)\n"
+           "  --output DIR      the folder of ledgerix.csv, the Ledgerix at the end (default cardivue-out)\n";
+}
+
+void PreloadLedgerix(CardivueSession& session, const TableViewActions& actions)
+{
+    if (actions.ledgerixIn && !session.Ledgerix().LoadCsvFile(actions.ledgerixIn->string()))
+        throw CliError("cannot read the Ledgerix " + actions.ledgerixIn->string() +
+                       " (missing, or a cell outside 16384 rows by 256 columns)");
+}
+
+void RunTableViewActions(CardivueSession& session, const OpenedView& view, const TableViewActions& actions,
+                         std::ostream& out)
+{
+    if (actions.selectAll)
+        SendViewMessage(session, view, kSelectAllMessage);
+    if (actions.copy) {
+        SendViewMessage(session, view, kCopyMessage);
+        std::ofstream file(*actions.copy, std::ios::binary);
+        file << platform::WideToUtf8(ClipboardText(view.window));
+        if (!file.flush())
+            throw CliError("cannot write the copied text " + actions.copy->string());
+        out << "Copied:    " << actions.copy->string() << "\n";
+    }
+    if (actions.exported) {
+        const std::wstring chosen = std::filesystem::absolute(*actions.exported).wstring();
+        platform::ScopedFileDialogResponder responder([&](const platform::FileDialogRequest&) {
+            return std::optional<platform::FileDialogAnswer>({chosen, std::nullopt});
+        });
+        ClickButton(session, view, kExportButton);
+        out << "Exported:  " << actions.exported->string() << "\n";
+    }
+    if (actions.addToLedgerix)
+        ClickButton(session, view, kLedgerixButton);
+}
+
+void WriteLedgerix(CardivueSession& session, const TableViewActions& actions, std::ostream& out)
+{
+    std::error_code error;
+    std::filesystem::create_directories(actions.output, error);
+    const std::filesystem::path file = actions.output / "ledgerix.csv";
+    if (!session.Ledgerix().WriteCsvFile(file.string()))
+        throw CliError("cannot write the Ledgerix " + file.string());
+    out << "Ledgerix:  " << file.string() << "\n";
+}
+
+} // namespace cli
