@@ -56,8 +56,6 @@ double RecordedSeconds(const hostrec::Recording& recording)
 void PlayWithView(CardivueSession& session, hostrec::SamplingSession& player, const SampleOptions& options)
 {
     const ViewKindEntry& kind = *FindViewKind(options.view);
-    if (!kind.built)
-        throw CliError("the " + options.view + " view is not built yet");
     const OpenedView view = OpenModuleView(session, session.EcgDocument(), kind);
     SizeModuleView(session, view, 800, 600);
     const std::filesystem::path stem = options.png.parent_path() / options.png.stem();

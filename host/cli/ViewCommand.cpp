@@ -28,15 +28,15 @@ namespace {
 constexpr wchar_t kAnalyzeChannelItem[] = L"Cardivue|A&nalyze Channel";
 constexpr int kLargestSide = 8192;
 
-// The menu items of the document that open each view; built is set as each view shows its content.
+// The menu items of the document that open each view.
 constexpr ViewKindEntry kViewKinds[] = {
-    {"classifier", L"Cardivue|&Beat Classifier View", true},
-    {"averaging", L"Cardivue|&Averaging View", true},
-    {"qt-rr", L"Cardivue|Analysis &Plots|&QT/RR Plot", true},
-    {"qt-time", L"Cardivue|Analysis &Plots|Q&T/Time Plot", true},
-    {"rr-time", L"Cardivue|Analysis &Plots|&RR/Time Plot", true},
-    {"waterfall", L"Cardivue|Analysis &Plots|&Waterfall Plot", true},
-    {"table", L"Cardivue|&Table View", true},
+    {"classifier", L"Cardivue|&Beat Classifier View"},
+    {"averaging", L"Cardivue|&Averaging View"},
+    {"qt-rr", L"Cardivue|Analysis &Plots|&QT/RR Plot"},
+    {"qt-time", L"Cardivue|Analysis &Plots|Q&T/Time Plot"},
+    {"rr-time", L"Cardivue|Analysis &Plots|&RR/Time Plot"},
+    {"waterfall", L"Cardivue|Analysis &Plots|&Waterfall Plot"},
+    {"table", L"Cardivue|&Table View"},
 };
 
 template <class Proc>
@@ -304,11 +304,6 @@ int PrintView(CardivueSession& session, const OpenedView& view, const ViewOption
 void RunView(const ViewOptions& options, std::ostream& out)
 {
     const ViewKindEntry& kind = *FindViewKind(options.kind);
-    if (!kind.built) {
-        std::fprintf(stderr, "cardivue %s: the %s view is not built yet\n", options.print ? "print" : "view",
-                     kind.name);
-        throw ReportedError(kFailureExit);
-    }
     AnalyseOptions analysis;
     analysis.recording = options.recording;
     const RecordingSource source = OpenRecordingFile(analysis);

@@ -19,7 +19,6 @@ namespace cli {
 struct ViewKindEntry {
     const char* name;          // "averaging", ...
     const wchar_t* menuPath;   // the document's menu item that opens it
-    bool built;                // false while the view is a placeholder that shows nothing
 };
 
 // The entry of name; null for a name that is none.

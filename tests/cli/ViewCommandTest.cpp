@@ -105,7 +105,7 @@ protected:
         return calls != nullptr ? calls(HostServiceId::CopyHost) : 0;
     }
 
-    const cli::ViewKindEntry kind{"qt-rr", L"Cardivue|Analysis &Plots|&QT/RR Plot", true};
+    const cli::ViewKindEntry kind{"qt-rr", L"Cardivue|Analysis &Plots|&QT/RR Plot"};
     cli::CardivueSession session;
     cli::OpenedView view;
     std::vector<std::wstring> shown;
