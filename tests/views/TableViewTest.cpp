@@ -2,7 +2,12 @@
 // the document's current average, Select All, and the export's choice between CSV and text.
 #include "ViewFixture.h"
 
+#include "host/app/HostPrintService.h"
+#include "host/recording/WfdbRecord.h"
 #include "platform/comdlg/FileNameDialog.h"
+#include "platform/gdi/Metafile.h"
+#include "platform/gdi/Snapshot.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/Shell.h"
@@ -10,12 +15,21 @@
 #include "tableview/grid/GridPane.h"
 #include "tableview/grid/GridSelection.h"
 #include "tableview/window/TVF_TableView.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/RecordingData.h"
 #include "views/ECGTableViewEx.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -210,6 +224,162 @@ TEST_F(TableViewTest, AForeignDocumentShowsOnlyTheButtons)
     EXPECT_EQ(TableOf(v), nullptr);
     EXPECT_NE(v.exportButton->GetHandle(), nullptr);
     EXPECT_EQ(v.CmSelectAll(), 1);
+}
+
+// Record 100 analysed as the host analyses it, in the Table View.
+class Record100TableTest : public TableViewTest {
+protected:
+    ECGDoc& Record100()
+    {
+        ECGDoc& doc = Open(std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(testdata::File("100"))));
+        Notify(0x80000000u, {3, 3});
+        doc.RunAnalysis(true);
+        doc.settings.tableOptions.showSummary = true;
+        return doc;
+    }
+    // The view over the document with its summary shown, and its table window.
+    TVF_TableView& ShowTable(ECGDoc& doc, int width = 800, int height = 600)
+    {
+        ECGTableViewEx& v = Show(&doc, width, height);
+        v.UpdateFromDocument();
+        platform::PumpMessages();
+        TVF_TableView* table = TableOf(v);
+        EXPECT_NE(table, nullptr);
+        return *table;
+    }
+};
+
+std::string CellText(ECGDoc& doc, int gridId, int row, int column)
+{
+    KVT::String text;
+    doc.GetTableViewData()->GetCellText(gridId, row, column, &text);
+    return platform::WideToUtf8(text.c_str());
+}
+
+// The table column whose caption is caption; -1 for none.
+int ColumnOf(ECGDoc& doc, const std::string& caption)
+{
+    int columns = 0;
+    doc.GetTableViewData()->GetColumnCount(TableGridId::Main, &columns);
+    for (int c = 1; c < columns; ++c)
+        if (CellText(doc, TableGridId::Main, 0, c) == caption)
+            return c;
+    return -1;
+}
+
+// The non-empty texts a window draws when its whole client area is painted, in drawing order, taken from
+// the drawing recorded into a metafile.
+template <class Window>
+std::vector<std::string> TextsPainted(Window& window)
+{
+    struct Painter : Window {
+        static void PaintClient(Window& w, owl::TDC& dc)
+        {
+            owl::TRect rect = w.GetClientRect();
+            (w.*&Painter::Paint)(dc, true, rect);
+        }
+    };
+    const HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    {
+        owl::TDC dc(recorder);
+        Painter::PaintClient(window, dc);
+        dc.RestoreObjects();
+    }
+    const HENHMETAFILE picture = CloseEnhMetaFile(recorder);
+    std::vector<std::string> texts;
+    for (const std::string& call : platform::DescribeMetafile(picture)) {
+        if (call.rfind("Text ", 0) != 0)
+            continue;
+        const size_t open = call.find('"');
+        const size_t close = call.find("\" font ", open + 1);
+        if (open != std::string::npos && close != std::string::npos && close > open + 1)
+            texts.push_back(call.substr(open + 1, close - open - 1));
+    }
+    DeleteEnhMetaFile(picture);
+    return texts;
+}
+
+TEST_F(Record100TableTest, EveryAverageIsARowTheOpenLastOneIncludedAndSelectAllCoversThem)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = Record100();
+    // `cardivue analyse 100.hea` lists 567 finished averages in results.txt and marks 2271 beats; the last
+    // group of four never fills, so a 568th average stays open. The table shows it, the results do not.
+    const BeatAnalyser& analyser = doc.Analyser();
+    ASSERT_EQ(analyser.AverageCount(), 568u);
+    EXPECT_EQ(analyser.GetAverage(567).state, AveragedBeat::Open);
+    const std::filesystem::path results =
+        std::filesystem::temp_directory_path() / ("cardivue-table-results-" + std::to_string(::getpid()) + ".txt");
+    ASSERT_TRUE(analyser.DumpText(results));
+    const std::string text = ReadAll(results);
+    std::filesystem::remove(results);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 567);
+
+    TVF_TableView& table = ShowTable(doc);
+    int rows = 0;
+    int summaryRows = 0;
+    doc.GetTableViewData()->GetRowCount(TableGridId::Main, &rows);
+    doc.GetTableViewData()->GetRowCount(TableGridId::Second, &summaryRows);
+    EXPECT_EQ(rows, 569); // the title row and 568 averages
+    EXPECT_EQ(summaryRows, 5);
+    EXPECT_EQ(table.MainGrid().Pane().RowCount(), 568);
+    // The open average's row: the recording's last beat, no beat used yet.
+    EXPECT_EQ(CellText(doc, TableGridId::Main, 568, 0), "568");
+    EXPECT_EQ(CellText(doc, TableGridId::Main, 568, ColumnOf(doc, "Last Beat")), "2271");
+    EXPECT_EQ(CellText(doc, TableGridId::Main, 568, ColumnOf(doc, "Used")), "0");
+    EXPECT_EQ(CellText(doc, TableGridId::Main, 567, ColumnOf(doc, "Used")), "4");
+
+    // Select All: rows [1, 569) of the main grid and [1, 5) of the summary.
+    ECGTableViewEx& v = *view;
+    const int32_t current = doc.currentAverage;
+    EXPECT_EQ(v.CmSelectAll(), 1);
+    EXPECT_EQ(SelectedRows(table.MainGrid()), std::make_pair(1, 569));
+    EXPECT_EQ(SelectedRows(table.SecondGrid()), std::make_pair(1, 5));
+    EXPECT_EQ(doc.currentAverage, current);
+}
+
+TEST_F(Record100TableTest, TheWindowShowsTheCaptionsTheFirstLabelsTheSummaryAndAClickedRowSelected)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = Record100();
+    TVF_TableView& table = ShowTable(doc, 800, 600);
+    TVF_Grid::EventGridControl& main = table.MainGrid();
+
+    // The title bar: the table's captions from the first column on, as many as start inside the bar.
+    const std::vector<std::string> titles = TextsPainted(main.TitleBar());
+    ASSERT_GE(titles.size(), 8u);
+    for (size_t i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(titles[i], CellText(doc, TableGridId::Main, 0, static_cast<int>(i) + 1)) << i;
+    const int barWidth = main.TitleBar().GetClientRect().Width();
+    EXPECT_LT(main.Pane().Column(static_cast<int>(titles.size()) - 1).left, barWidth);
+    EXPECT_GE(main.Pane().Column(static_cast<int>(titles.size())).left, barWidth);
+
+    // 600 - 39 pixels of table less the 100 of the summary leave the main grid 461: under the title bar
+    // of height T and its line, 460 - T pixels of 16-pixel rows, the last one cut at the bottom.
+    const int titleHeight = main.TitleBar().GetClientRect().Height();
+    ASSERT_GT(titleHeight, 0);
+    const int shown = (460 - titleHeight + 15) / 16;
+    EXPECT_NE((460 - titleHeight) % 16, 0) << "no row is cut with this title height";
+    std::vector<std::string> labels;
+    for (int row = 1; row <= shown; ++row)
+        labels.push_back(std::to_string(row));
+    EXPECT_EQ(TextsPainted(main.RowLabels()), labels);
+    EXPECT_EQ(TextsPainted(table.SecondGrid().RowLabels()), (std::vector<std::string>{"Avg", "Min", "Max", "Count"}));
+
+    // A click on row 5: its average is current and the row shows in the selection colour, the next not.
+    ClickRow(main, 5);
+    EXPECT_EQ(doc.currentAverage, 4);
+    const HWND pane = main.Pane().GetHandle();
+    UpdateWindow(pane);
+    const TVF_Grid::GridColumn& first = main.Pane().Column(0);
+    const int x = first.Right() - 3;
+    const int rowHeight = main.Pane().RowHeight();
+    EXPECT_EQ(platform::PixelAt(pane, x, 4 * rowHeight + rowHeight / 2), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(platform::PixelAt(pane, x, 5 * rowHeight + rowHeight / 2), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(platform::PixelAt(main.RowLabels().GetHandle(), 3, 4 * rowHeight + rowHeight / 2),
+              GetSysColor(COLOR_BTNSHADOW));
+    if (const char* keep = std::getenv("CARDIVUE_KEEP_PICTURES"))
+        platform::SaveWindowPng(view->GetHandle(), std::string(keep) + "/table-record100.png");
 }
 
 } // namespace
