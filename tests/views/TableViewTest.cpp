@@ -2,6 +2,7 @@
 // the document's current average, Select All, and the export's choice between CSV and text.
 #include "ViewFixture.h"
 
+#include "host/app/HostApplication.h"
 #include "host/app/HostPrintService.h"
 #include "host/recording/WfdbRecord.h"
 #include "platform/comdlg/FileNameDialog.h"
@@ -9,6 +10,7 @@
 #include "platform/gdi/Snapshot.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Input.h"
+#include "platform/win32/Profile.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/Shell.h"
 #include "tableview/grid/GridFrame.h"
@@ -27,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -380,6 +383,141 @@ TEST_F(Record100TableTest, TheWindowShowsTheCaptionsTheFirstLabelsTheSummaryAndA
               GetSysColor(COLOR_BTNSHADOW));
     if (const char* keep = std::getenv("CARDIVUE_KEEP_PICTURES"))
         platform::SaveWindowPng(view->GetHandle(), std::string(keep) + "/table-record100.png");
+}
+
+// Pages a printed grid takes on the host's printer, worked out from the printer's resolution, the page
+// rectangle and the grid's fonts scaled to the printer: rows of 1.4 cell-font heights under a band of two
+// title-font heights on the first page row; equal columns after the label column, packed page by page.
+struct PrintedPages {
+    int down = 0;
+    int across = 0;
+};
+
+PrintedPages PagesOf(HDC printer, const TVF_Grid::EventGridControl& grid, const owl::TFont& titleFont,
+                     int longestLabel)
+{
+    const HDC screen = GetDC(nullptr);
+    const int sx = GetDeviceCaps(screen, LOGPIXELSX);
+    const int sy = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const int px = GetDeviceCaps(printer, LOGPIXELSX);
+    const int py = GetDeviceCaps(printer, LOGPIXELSY);
+    const auto metrics = [&](const owl::TFont& font) {
+        LOGFONTW f = font.GetObject();
+        f.lfWidth = f.lfWidth * px / sx;
+        f.lfHeight = f.lfHeight * py / sy;
+        const HFONT scaled = CreateFontIndirectW(&f);
+        const HGDIOBJ old = SelectObject(printer, scaled);
+        TEXTMETRICW m{};
+        GetTextMetricsW(printer, &m);
+        SelectObject(printer, old);
+        DeleteObject(scaled);
+        return m;
+    };
+    const TEXTMETRICW cell = metrics(grid.CellFont());
+    const int rowHeight = static_cast<int>(cell.tmHeight * 1.4);
+    const int band = 2 * metrics(titleFont).tmHeight;
+    const RECT page = HostPrintService::kPageRect;
+    const int width = page.right - page.left;
+    const int height = page.bottom - page.top;
+    const int rows = grid.Pane().RowCount();
+    const int firstRows = (height - band) / rowHeight;
+    const int rowsPerPage = height / rowHeight;
+    PrintedPages pages;
+    pages.down = 1 + (std::max(0, rows - firstRows) + rowsPerPage - 1) / rowsPerPage;
+
+    const int columns = grid.Pane().ColumnCount();
+    const int columnWidth = static_cast<int>(static_cast<float>(grid.Pane().Column(0).width) * px / sx);
+    for (int i = 0; i < columns; ++i)
+        EXPECT_EQ(grid.Pane().Column(i).width, grid.Pane().Column(0).width) << "column " << i;
+    const int labelWidth = (longestLabel + 6) * cell.tmAveCharWidth;
+    const int firstColumns = (width - labelWidth) / columnWidth;
+    const int columnsPerPage = width / columnWidth;
+    pages.across = 1 + (std::max(0, columns - firstColumns) + columnsPerPage - 1) / columnsPerPage;
+    return pages;
+}
+
+// The default printer of the profile, as the host's print service opens it.
+HDC DefaultPrinterDC()
+{
+    wchar_t entry[256] = {};
+    GetProfileStringW(L"windows", L"device", L"", entry, 256);
+    const std::wstring text = entry;
+    const size_t first = text.find(L',');
+    const size_t second = text.find(L',', first + 1);
+    if (first == std::wstring::npos)
+        return nullptr;
+    const std::wstring device = text.substr(0, first);
+    const std::wstring driver = text.substr(first + 1, second == std::wstring::npos ? second : second - first - 1);
+    return CreateDCW(driver.c_str(), device.c_str(), nullptr, nullptr);
+}
+
+// The integers that begin the lines of a page of pdftotext -layout output.
+std::vector<int> LeadingNumbers(const std::string& page)
+{
+    std::vector<int> numbers;
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word;
+        if (words >> word && word.find_first_not_of("0123456789") == std::string::npos)
+            numbers.push_back(std::stoi(word));
+    }
+    return numbers;
+}
+
+TEST_F(Record100TableTest, PrintingPutsEveryRowOnPaperOnceOverThePagesTheFontsNeed)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = Record100();
+    TVF_TableView& table = ShowTable(doc);
+    // Nothing selected: the whole table, then the whole summary.
+    table.SelectRows(TableGridId::Main, 0, 0);
+    table.SelectRows(TableGridId::Second, 0, 0);
+    const HDC printer = DefaultPrinterDC();
+    ASSERT_NE(printer, nullptr) << "the profile names no printer";
+    const PrintedPages main = PagesOf(printer, table.MainGrid(), table.MainRenderer()->TitleFont(), 3);  // "568"
+    const PrintedPages summary =
+        PagesOf(printer, table.SecondGrid(), table.SecondRenderer()->TitleFont(), 5);                     // "Count"
+    DeleteDC(printer);
+    ASSERT_GT(main.down, 1);
+
+    const auto dir = std::filesystem::temp_directory_path() / ("cardivue-table-print-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string pdf = (dir / "table.pdf").string();
+    HostPrintService& service = CurrentHostApplication()->PrintService();
+    ASSERT_TRUE(service.OpenOutput(pdf));
+    table.CmPrint();
+    const int pages = service.CloseOutput();
+    EXPECT_EQ(pages, main.down * main.across + summary.down * summary.across);
+
+    // pdftotext ends every page with a form feed.
+    const std::string text = CommandOutput("pdftotext -layout " + pdf + " -");
+    std::vector<std::string> pageTexts;
+    for (size_t at = 0, end; (end = text.find('\f', at)) != std::string::npos; at = end + 1)
+        pageTexts.push_back(text.substr(at, end - at));
+    ASSERT_EQ(static_cast<int>(pageTexts.size()), pages);
+    for (const char* caption : {"TimeDate", "RR Interval (s)", "Heart Rate"})
+        EXPECT_NE(pageTexts[0].find(caption), std::string::npos) << caption;
+    // The labels, on the first page column of every page row: 1 to 568, each once, in order.
+    std::vector<int> labels;
+    for (int row = 0; row < main.down; ++row) {
+        const std::vector<int> numbers = LeadingNumbers(pageTexts[static_cast<size_t>(row * main.across)]);
+        labels.insert(labels.end(), numbers.begin(), numbers.end());
+    }
+    std::vector<int> expected(568);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(labels, expected);
+    // Then the summary's printout: Avg, Min, Max and Count, in order, at the start of their lines.
+    const std::string& summaryPage = pageTexts[static_cast<size_t>(main.down * main.across)];
+    size_t at = 0;
+    for (const char* label : {"\nAvg ", "\nMin ", "\nMax ", "\nCount "}) {
+        const size_t found = summaryPage.find(label, at);
+        EXPECT_NE(found, std::string::npos) << label << " in\n" << summaryPage;
+        at = found == std::string::npos ? at : found;
+    }
+    if (std::getenv("CARDIVUE_KEEP_PRINT") == nullptr)
+        std::filesystem::remove_all(dir);
 }
 
 } // namespace
