@@ -4,6 +4,7 @@
 
 #include "host/app/HostApplication.h"
 #include "host/app/HostPrintService.h"
+#include "host/recording/SamplingSession.h"
 #include "host/recording/WfdbRecord.h"
 #include "platform/comdlg/FileNameDialog.h"
 #include "platform/gdi/Metafile.h"
@@ -19,6 +20,7 @@
 #include "tableview/window/TVF_TableView.h"
 #include "tests/common/CommandOutput.h"
 #include "tests/common/RecordingData.h"
+#include "tests/online/OnlineHost.h"
 #include "views/ECGTableViewEx.h"
 
 #include <unistd.h>
@@ -518,6 +520,104 @@ TEST_F(Record100TableTest, PrintingPutsEveryRowOnPaperOnceOverThePagesTheFontsNe
     }
     if (std::getenv("CARDIVUE_KEEP_PRINT") == nullptr)
         std::filesystem::remove_all(dir);
+}
+
+// The Table View open while the host samples the first 90 s of record 100 into an empty document of the
+// same layout, analysing as it goes.
+class SampledTableTest : public TableViewTest {
+protected:
+    ECGDoc& OpenSampling()
+    {
+        source = onlinetest::Record100({90.0});
+        host = hostrec::DataDocument::Create(onlinetest::EmptyLike(*source));
+        ICustomDocument2* created = nullptr;
+        EXPECT_EQ(documentClass->CreateInstance(0, static_cast<IPlexaDataDocument*>(host.Get()), 0, &created, 0),
+                  S_OK);
+        document = static_cast<ECGDoc*>(created);
+        document->settings.wholeChannel = true;
+        document->onlineAnalysis = true;
+        return *document;
+    }
+    void TearDown() override
+    {
+        // As the host closes them: the view, then the document detached from the host, then released.
+        delete view;
+        view = nullptr;
+        if (document != nullptr)
+            document->Detach();
+        TableViewTest::TearDown();
+    }
+
+    // Samples the whole source; after every batch that brought new rows, check (first row, rows).
+    template <class Check>
+    int Sample(TVF_Grid::EventGridControl& grid, Check check)
+    {
+        hostrec::SamplingSession session(*host, source);
+        EXPECT_TRUE(session.Start());
+        int grown = 0;
+        while (session.BeginBlock()) {
+            int rows = grid.Pane().RowCount();
+            while (session.DeliverBatch()) {
+                platform::PumpMessages();
+                if (grid.Pane().RowCount() == rows)
+                    continue;
+                rows = grid.Pane().RowCount();
+                ++grown;
+                check(grid.Pane().FirstRow(), rows);
+            }
+            session.EndBlock();
+        }
+        session.Stop();
+        return grown;
+    }
+
+    std::shared_ptr<hostrec::Recording> source;
+    KVT::COMPtr<hostrec::DataDocument> host;
+};
+
+TEST_F(SampledTableTest, FollowingKeepsTheNewestRowTheLastWholeRowShown)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = OpenSampling();
+    // 308 - 39 - 100 pixels of main grid: 152 - (T - 16) pixels of rows, room for 9 whole rows and a part.
+    TVF_TableView& table = *TableOf(Show(&doc, 400, 308));
+    KVT::COMPtr<ITableViewManager> manager;
+    doc.GetTableViewManager(manager.ReleaseAndGetAddressOf());
+    ASSERT_TRUE(manager);
+    ASSERT_EQ(manager->SetShowLatestRow(0, VARIANT_TRUE), S_OK);
+    TVF_Grid::EventGridControl& grid = table.MainGrid();
+    const int height = grid.Pane().GetClientRect().Height();
+    const int rowHeight = grid.Pane().RowHeight();
+    const int whole = height / rowHeight;
+    ASSERT_GT(height % rowHeight, 0) << "the last row shown is to be a part of one";
+    int scrolled = 0;
+    const int grown = Sample(grid, [&](int first, int rows) {
+        // The newest row ends inside the pane and no further whole row would fit under it.
+        EXPECT_LE((rows - first) * rowHeight, height) << rows << " rows from " << first;
+        if (rows > whole)
+            EXPECT_GT((rows - first + 1) * rowHeight, height) << rows << " rows from " << first;
+        else
+            EXPECT_EQ(first, 0) << rows << " rows";
+        scrolled += first > 0;
+    });
+    EXPECT_GT(grown, whole + 5);
+    EXPECT_GT(scrolled, 5);
+}
+
+TEST_F(SampledTableTest, WithoutFollowingTheTopRowStaysTheFirst)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = OpenSampling();
+    TVF_TableView& table = *TableOf(Show(&doc, 400, 308));
+    TVF_Grid::EventGridControl& grid = table.MainGrid();
+    const int whole = grid.Pane().GetClientRect().Height() / grid.Pane().RowHeight();
+    int last = 0;
+    const int grown = Sample(grid, [&](int first, int rows) {
+        EXPECT_EQ(first, 0) << rows << " rows";
+        last = rows;
+    });
+    EXPECT_GT(grown, whole + 5);
+    EXPECT_GT(last, whole + 5);
 }
 
 } // namespace
