@@ -4,6 +4,7 @@
 
 #include "host/app/HostApplication.h"
 #include "host/app/HostPrintService.h"
+#include "host/app/HostSettings.h"
 #include "host/recording/SamplingSession.h"
 #include "host/recording/WfdbRecord.h"
 #include "platform/comdlg/FileNameDialog.h"
@@ -11,8 +12,8 @@
 #include "platform/gdi/Snapshot.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Input.h"
-#include "platform/win32/Profile.h"
 #include "platform/win32/Message.h"
+#include "platform/win32/Profile.h"
 #include "platform/win32/Shell.h"
 #include "tableview/grid/GridFrame.h"
 #include "tableview/grid/GridPane.h"
@@ -98,8 +99,9 @@ TEST_F(TableViewTest, ButtonsSitUnderTheTableAndAZeroSizeEmptiesTheLayout)
         owl::TButton* button;
         RECT rect;
     };
-    for (const Expected& e : {Expected{v.exportButton, {8, 269, 83, 292}}, Expected{v.optionsButton, {89, 269, 164, 292}},
-                              Expected{v.ledgerixButton, {170, 269, 282, 292}}}) {
+    for (const Expected& e :
+         {Expected{v.exportButton, {8, 269, 83, 292}}, Expected{v.optionsButton, {89, 269, 164, 292}},
+          Expected{v.ledgerixButton, {170, 269, 282, 292}}}) {
         const RECT r = RectIn(e.button->GetHandle(), self);
         EXPECT_EQ(r.left, e.rect.left);
         EXPECT_EQ(r.top, e.rect.top);
@@ -221,6 +223,32 @@ TEST_F(TableViewTest, ExportWritesCsvForACsvExtensionInAnyCaseAndTextOtherwise)
     v.CmExport();
     EXPECT_FALSE(asked);
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(TableViewTest, TheCsvFileIsUnicodeForTheLanguagesOfTheHostsSetting)
+{
+    ECGDoc& doc = Analysed();
+    ECGTableViewEx& v = Show(&doc);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("cardivue-table-language-" + std::to_string(::getpid()) + ".csv");
+    HostSettings& settings = CurrentHostApplication()->Settings();
+    struct Case {
+        long language;
+        bool unicode;
+    };
+    // Japanese, Chinese and the bare German primary language (7, not 0x407) write UTF-16.
+    for (const Case& c :
+         {Case{0x409, false}, Case{0x411, true}, Case{0x804, true}, Case{7, true}, Case{0x407, false}}) {
+        settings.SetNumber(HostSettings::UILanguageKey, c.language);
+        v.ExportTo(file);
+        const std::string bytes = ReadAll(file);
+        ASSERT_GT(bytes.size(), 2u) << std::hex << c.language;
+        EXPECT_EQ(bytes.rfind("\xFF\xFE", 0) == 0, c.unicode) << std::hex << c.language;
+        EXPECT_NE(bytes.find(c.unicode ? std::string("T\0i\0m\0e\0", 8) : std::string("Time")), std::string::npos)
+            << std::hex << c.language;
+    }
+    settings.SetNumber(HostSettings::UILanguageKey, HostSettings::DefaultUILanguage);
+    std::filesystem::remove(file);
 }
 
 TEST_F(TableViewTest, AForeignDocumentShowsOnlyTheButtons)
@@ -395,8 +423,7 @@ struct PrintedPages {
     int across = 0;
 };
 
-PrintedPages PagesOf(HDC printer, const TVF_Grid::EventGridControl& grid, const owl::TFont& titleFont,
-                     int longestLabel)
+PrintedPages PagesOf(HDC printer, const TVF_Grid::EventGridControl& grid, const owl::TFont& titleFont, int longestLabel)
 {
     const HDC screen = GetDC(nullptr);
     const int sx = GetDeviceCaps(screen, LOGPIXELSX);
@@ -478,9 +505,9 @@ TEST_F(Record100TableTest, PrintingPutsEveryRowOnPaperOnceOverThePagesTheFontsNe
     table.SelectRows(TableGridId::Second, 0, 0);
     const HDC printer = DefaultPrinterDC();
     ASSERT_NE(printer, nullptr) << "the profile names no printer";
-    const PrintedPages main = PagesOf(printer, table.MainGrid(), table.MainRenderer()->TitleFont(), 3);  // "568"
+    const PrintedPages main = PagesOf(printer, table.MainGrid(), table.MainRenderer()->TitleFont(), 3); // "568"
     const PrintedPages summary =
-        PagesOf(printer, table.SecondGrid(), table.SecondRenderer()->TitleFont(), 5);                     // "Count"
+        PagesOf(printer, table.SecondGrid(), table.SecondRenderer()->TitleFont(), 5); // "Count"
     DeleteDC(printer);
     ASSERT_GT(main.down, 1);
 
@@ -531,8 +558,7 @@ protected:
         source = onlinetest::Record100({90.0});
         host = hostrec::DataDocument::Create(onlinetest::EmptyLike(*source));
         ICustomDocument2* created = nullptr;
-        EXPECT_EQ(documentClass->CreateInstance(0, static_cast<IPlexaDataDocument*>(host.Get()), 0, &created, 0),
-                  S_OK);
+        EXPECT_EQ(documentClass->CreateInstance(0, static_cast<IPlexaDataDocument*>(host.Get()), 0, &created, 0), S_OK);
         document = static_cast<ECGDoc*>(created);
         document->settings.wholeChannel = true;
         document->onlineAnalysis = true;
