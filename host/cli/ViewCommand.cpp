@@ -66,6 +66,20 @@ void ParseSize(const std::string& text, int& width, int& height)
     height = side(text.substr(x + 1));
 }
 
+// A language id, hexadecimal after "0x" or decimal, 1 to 0xFFFF.
+LANGID ParseLanguage(const std::string& text)
+{
+    const bool hex = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0;
+    const std::string digits = hex ? text.substr(2) : text;
+    const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of(allowed) != std::string::npos)
+        throw UsageError("--ui-language: '" + hostrec::Echoed(text) + "' is not a language id (such as 0x411)");
+    const unsigned long value = std::stoul(digits, nullptr, hex ? 16 : 10);
+    if (value == 0 || value > 0xFFFF)
+        throw UsageError("--ui-language: " + hostrec::Echoed(text) + " is not 1 to 0xFFFF");
+    return static_cast<LANGID>(value);
+}
+
 int ParseChannel(const std::string& text)
 {
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -128,6 +142,8 @@ ViewOptions ParseViewOptions(const std::vector<std::string>& args, bool print)
             haveKind = true;
         } else if (IsOption(arg, "--channel")) {
             options.channel = ParseChannel(OptionValue(args, i, "--channel"));
+        } else if (IsOption(arg, "--ui-language")) {
+            options.uiLanguage = ParseLanguage(OptionValue(args, i, "--ui-language"));
         } else if (!print && IsOption(arg, "--png")) {
             options.png = OptionValue(args, i, "--png");
             if (options.png.empty())
@@ -168,7 +184,7 @@ ViewOptions ParseViewOptions(const std::vector<std::string>& args, bool print)
 const char* ViewUsage(bool print)
 {
     if (print)
-        return "usage: cardivue print [RECORDING] --view KIND --pdf FILE [--channel N]\n"
+        return "usage: cardivue print [RECORDING] --view KIND --pdf FILE [--channel N] [--ui-language ID]\n"
                "\n"
                "Analyses the recording (the generator's demo recording without one) as analyse does, opens\n"
                "the view through its menu command and prints it as the host's Print command does, into\n"
@@ -177,9 +193,11 @@ const char* ViewUsage(bool print)
                "  --view KIND       classifier, averaging, qt-rr, qt-time, rr-time, waterfall or table\n"
                "  --pdf FILE        the PDF file to write\n"
                "  --channel N       the analysed channel (0-based)\n"
+               "  --ui-language ID  the host's user-interface language (such as 0x411; default 0x409)\n"
                "  --help            this text\n";
     static const char* const view =
         "usage: cardivue view [RECORDING] --view KIND --png FILE [--size WxH] [--channel N]\n"
+        "       [--ui-language ID]\n"
         "\n"
         "Analyses the recording (the generator's demo recording without one) as analyse does, opens\n"
         "the view through its menu command and saves a picture of it as the PNG file FILE. The Table\n"
@@ -189,6 +207,7 @@ const char* ViewUsage(bool print)
         "  --png FILE        the picture to write\n"
         "  --size WxH        the view's client area in pixels (default 800x600, 1 to 8192 each)\n"
         "  --channel N       the analysed channel (0-based)\n"
+        "  --ui-language ID  the host's user-interface language (such as 0x411; default 0x409)\n"
         "  --help            this text\n";
     static const std::string text = std::string(view) + TableViewActionsUsage();
     return text.c_str();
@@ -315,6 +334,12 @@ void RunView(const ViewOptions& options, std::ostream& out)
     CardivueSession session;
     try {
         session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
+        if (options.uiLanguage) {
+            HostApplication* application = CurrentHostApplication();
+            if (application == nullptr)
+                throw CliError("the host has no application object");
+            application->SetUILanguage(*options.uiLanguage);
+        }
         session.OpenRecording(source.recording);
         const bool table = !options.print && options.kind == "table";
         if (table)

@@ -36,6 +36,8 @@ struct ViewOptions {
     std::filesystem::path pdf;
     int width = 800; // the view's client area
     int height = 600;
+    // --ui-language ID: the host's user-interface language setting for the run.
+    std::optional<LANGID> uiLanguage;
     // `view --view table`: the table's actions and the run's Ledgerix.
     TableViewActions table;
     bool tableOptionGiven = false;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ TEST_F(ViewProgramTest, BadOptionsAreRefusedWithTheirExitCodes)
         {{"view", "--view", "table", "--png", "t.png", "--export", ""}, 2, "--export: the file name is empty"},
         {{"view", "--view", "table"}, 2, "no picture file given"},
         {{"view", "--view", "table", "--png", "t.png", "--size", "800x0"}, 2, "1 to 8192"},
+        {{"view", "--view", "table", "--png", "t.png", "--ui-language", "0x1G"}, 2, "is not a language id"},
+        {{"print", "--view", "table", "--pdf", "w.pdf", "--ui-language", "65536"}, 2, "is not 1 to 0xFFFF"},
         {{"print", "--view", "nothing", "--pdf", "a.pdf"}, 2, "unknown view 'nothing'"},
         {{"sample", "r.hea", "--every", "120"}, 2, "--every needs --view KIND and --png FILE"},
         {{"sample", "r.hea", "--view", "averaging"}, 2, "--view needs --png FILE"},
@@ -137,6 +141,23 @@ TEST_F(ViewProgramTest, TheTableIsCopiedExportedAndAddedBelowAPreloadedLedgerix)
     const char* labels[] = {"Avg,", "Min,", "Max,", "Count,"};
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(sheet[summary + 2 + i].rfind(labels[i], 0), 0u) << sheet[summary + 2 + i];
+}
+
+TEST_F(ViewProgramTest, TheHostsLanguageSettingChoosesTheCsvEncoding)
+{
+    // The demo recording's table holds only ASCII: ANSI bytes in US English, UTF-16 after FF FE in Japanese.
+    for (const auto& [language, unicode] :
+         {std::pair<const char*, bool>{"0x409", false}, {"0x411", true}, {"1041", true}}) {
+        SCOPED_TRACE(language);
+        const ProgramRun run =
+            Cardivue({"view", "--view", "table", "--png", "t.png", "--export", "e.csv", "--ui-language", language});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::ifstream in(folder / "e.csv", std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_GT(bytes.size(), 4u);
+        EXPECT_EQ(bytes.substr(0, 2) == "\xFF\xFE", unicode);
+        EXPECT_EQ(bytes.substr(unicode ? 2 : 0, unicode ? 4 : 2), unicode ? std::string(",\0T\0", 4) : ",T");
+    }
 }
 
 TEST_F(ViewProgramTest, SamplingSavesTheViewAfterEveryStretchOfRecordingTime)
