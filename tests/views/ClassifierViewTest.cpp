@@ -168,6 +168,27 @@ TEST_F(ClassifierViewTest, AClickNearABeatSelectsItsAverageAlsoAfterAPrint)
     EXPECT_EQ(doc.currentAverage, 0);
 }
 
+TEST_F(ClassifierViewTest, TheStatusNamesOneBeatInTheSingular)
+{
+    ECGDoc& doc = Analysed();
+    ClassifierView& v = Show(&doc, 600, 400);
+    const struct {
+        size_t beats; // classified again, from the start of the beat list
+        const wchar_t* status;
+    } cases[] = {{0, L"No Beats"}, {1, L"1 Beat (1 good, 0 rejected)"}, {2, L"2 Beats (2 good, 0 rejected)"}};
+    for (const auto& c : cases) {
+        BeatClassStore& store = doc.ClassStore();
+        store.Reset();
+        for (size_t i = 0, n = 0; n < c.beats; ++i)
+            if (doc.Beats()[i].beatClass != BeatMetrics::FirstInBlock) {
+                store.Classify({}, doc.Beats()[i]);
+                ++n;
+            }
+        v.UpdateFromDocument();
+        EXPECT_EQ(std::wstring(v.status->GetText()), c.status);
+    }
+}
+
 // The graph's plot rectangle, domain and range as they are now, and the client pixel they give a value.
 struct PlotMap {
     explicit PlotMap(ClassifierPlot& p)
