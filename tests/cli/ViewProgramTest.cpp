@@ -1,6 +1,7 @@
 // `cardivue view` and `cardivue print` run as a user runs them: exit codes and messages of views that show
 // nothing yet and of bad options, the views saved and printed, and the Table View's copy, export and Ledgerix.
 #include "tests/common/CommandOutput.h"
+#include "tests/common/PngPixels.h"
 #include "tests/common/ProgramFixture.h"
 #include "tests/common/RecordingData.h"
 
@@ -175,6 +176,49 @@ TEST_F(ViewProgramTest, SamplingSavesTheViewAfterEveryStretchOfRecordingTime)
     EXPECT_FALSE(std::filesystem::exists(folder / "live-0016.png"));
     EXPECT_TRUE(std::filesystem::exists(folder / "live.png"));
     EXPECT_TRUE(std::filesystem::exists(folder / "cardivue-out" / "results.txt")) << "--output as before";
+
+    // What the analysis wrote: the beats, the one that opens the block, the completed averages of 4 beats.
+    const std::vector<std::string> comments = Lines(folder / "cardivue-out" / "comments.csv");
+    const std::vector<std::string> results = Lines(folder / "cardivue-out" / "results.txt");
+    ASSERT_GT(comments.size(), 1u);
+    const auto first = std::count_if(comments.begin(), comments.end(),
+                                     [](const std::string& line) { return line.find("First in block") != std::string::npos; });
+    const long grouped = static_cast<long>(comments.size() - 1) - first - 4 * static_cast<long>(results.size());
+    ASSERT_GT(grouped, 0) << "record 100 ends in a group of fewer than 4 beats";
+    ASSERT_LT(grouped, 4);
+
+    // The last picture shows that newest average, still open: its beats are drawn, but neither the mean
+    // (black) nor the markers (grey), which only a completed average has. Inside the plot area only the
+    // traces and the dotted grid are drawn.
+    const testpng::PngPixels last(folder / "live.png");
+    ASSERT_EQ(last.Width(), 800);
+    ASSERT_EQ(last.Height(), 600);
+    int beats = 0, mean = 0, markers = 0;
+    for (int y = 30; y < 490; ++y)
+        for (int x = 100; x < 780; ++x) {
+            const COLORREF c = last.At(x, y);
+            beats += GetGValue(c) > GetRValue(c) + 40 && GetGValue(c) > GetBValue(c) + 40 ? 1 : 0;
+            mean += c == 0x000000u ? 1 : 0;
+            markers += c == 0x808080u ? 1 : 0;
+        }
+    EXPECT_GT(beats, 200);
+    EXPECT_EQ(mean, 0);
+    EXPECT_EQ(markers, 0);
+    // A stretch that ended on a completed average shows its mean and markers, in the same place.
+    bool completedShown = false;
+    for (int i = 1; i <= 15 && !completedShown; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "live-%04d.png", i);
+        const testpng::PngPixels picture(folder / name);
+        int black = 0, grey = 0;
+        for (int y = 30; y < 490; ++y)
+            for (int x = 100; x < 780; ++x) {
+                black += picture.At(x, y) == 0x000000u ? 1 : 0;
+                grey += picture.At(x, y) == 0x808080u ? 1 : 0;
+            }
+        completedShown = black > 200 && grey > 200;
+    }
+    EXPECT_TRUE(completedShown);
 }
 
 } // namespace
