@@ -15,6 +15,7 @@
 #include "views/RRView.h"
 
 #include "platform/gdi/Metafile.h"
+#include "platform/gdi/Printer.h"
 #include "platform/gdi/Snapshot.h"
 
 #include <cmath>
@@ -192,6 +193,64 @@ TEST_F(QTRRViewTest, APointAfterAnAverageWithoutQTNamesAndSelectsItsOwnAverage)
     EXPECT_FALSE(plot.OnClickAt(0, plotRect, 0, off, off));
     EXPECT_EQ(doc.currentAverage, 0);
     EXPECT_FALSE(plot.GetPointInfo(1, &info)) << "only the points' series has hover texts";
+}
+
+// The texts of a recording: the start of each one's baseline, its text, font and height, and whether it
+// runs upward.
+struct DrawnText {
+    int x = 0, y = 0;
+    std::string text;
+    std::string face;
+    int height = 0;
+    bool upward = false;
+};
+
+std::vector<DrawnText> TextsOf(const std::vector<std::string>& calls)
+{
+    static const std::regex text(R"re(^Text \((-?\d+),(-?\d+)\) "([^"]*)" font "([^"]*)" (-?\d+) \d+( escapement 900)?.*$)re");
+    std::vector<DrawnText> texts;
+    for (const std::string& call : calls) {
+        std::smatch m;
+        if (std::regex_match(call, m, text))
+            texts.push_back({std::stoi(m[1]), std::stoi(m[2]), m[3], m[4], std::stoi(m[5]), m[6].matched});
+    }
+    return texts;
+}
+
+TEST_F(RRTimeViewTest, APrintedPageKeepsTheValueLabelsClearOfTheAxisTitle)
+{
+    ECGDoc& doc = Analysed({30.0});
+    RRView& v = Show(&doc);
+    // A page at 300 dpi: the labels of 5 points are 21 pixels high and the margin is measured on the page.
+    const HDC printer = CreateDCW(L"pdf", nullptr, nullptr, nullptr);
+    const HDC page = CreateEnhMetaFileW(printer, nullptr, nullptr, nullptr);
+    v.RenderToDC(page, printer, RECT{0, 0, 2400, 3400});
+    const HENHMETAFILE metafile = CloseEnhMetaFile(page);
+    const std::vector<DrawnText> texts = TextsOf(platform::DescribeMetafile(metafile));
+    DeleteEnhMetaFile(metafile);
+    DeleteDC(printer);
+    const auto title = std::find_if(texts.begin(), texts.end(), [](const DrawnText& t) { return t.upward; });
+    ASSERT_NE(title, texts.end());
+    EXPECT_EQ(title->text, "RR Interval (s)");
+    // The upward title's glyphs reach its font's descent to the right of its baseline; the value labels
+    // start right of that.
+    const std::wstring face(title->face.begin(), title->face.end());
+    const HDC measure = CreateICW(L"pdf", nullptr, nullptr, nullptr);
+    const HFONT font = CreateFontW(title->height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face.c_str());
+    const HGDIOBJ old = SelectObject(measure, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(measure, &metrics);
+    SelectObject(measure, old);
+    DeleteObject(font);
+    DeleteDC(measure);
+    ASSERT_GT(metrics.tmDescent, 0);
+    int labels = 0;
+    for (const DrawnText& t : texts)
+        if (!t.upward && t.x < 600 && t.y < 3000) {
+            ++labels;
+            EXPECT_GE(t.x, title->x + metrics.tmDescent) << t.text;
+        }
+    EXPECT_GT(labels, 3);
 }
 
 TEST_F(QTTimeViewTest, CommentsAreAskedForOnlyWhileTheirDisplayIsOn)
