@@ -638,7 +638,8 @@ TYPED_TEST(Record100PlotTest, EveryAverageWithBothValuesIsOneMarkerAtItsPixelAnd
         EXPECT_EQ(secondStrokes, markers.size());
         const std::set<std::pair<int, int>> marked(markers.begin(), markers.end());
         EXPECT_EQ(marked.size(), markers.size()) << "no cell is marked twice";
-        for (const auto& [x, y] : markers) {
+        for (const std::pair<int, int>& marker : markers) {
+            const int x = marker.first, y = marker.second;
             const bool near = std::any_of(cells.begin(), cells.end(), [&](const std::pair<int, int>& c) {
                 return std::abs(c.first - x) <= 1 && std::abs(c.second - y) <= 1;
             });
