@@ -91,6 +91,8 @@ hostrec::DataDocument& CardivueSession::OpenRecording(std::shared_ptr<hostrec::R
     // One Ledgerix per data document, reached as its child document of host class 11.
     ledgerix_ = KVT::COMPtr<LedgerixSheet>(new LedgerixSheet);
     data->SetChildDocument(HostDocument::HostClassId(11), static_cast<ILedgerix*>(ledgerix_.Get()));
+    // The recording's selection control, through which the module moves the host's cursor (host class 2).
+    data->SetChildDocument(HostDocument::HostClassId(2), data->SelectionControl());
     Pump();
     return *data;
 }
