@@ -74,24 +74,7 @@ int ParseChannel(const std::string& text)
 }
 
 // The view's window: the frame's first child.
-HWND ViewWindowOf(HWND frame)
-{
-    struct Search {
-        HWND frame;
-        HWND found = nullptr;
-    } search{frame};
-    EnumChildWindows(
-        frame,
-        [](HWND window, LPARAM data) {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (GetParent(window) != s->frame)
-                return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+HWND ViewWindowOf(HWND frame) { return GetWindow(frame, GW_CHILD); }
 
 } // namespace
 
