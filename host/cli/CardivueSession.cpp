@@ -127,6 +127,13 @@ void CardivueSession::RunMenuCommand(const std::wstring& path)
     Pump();
 }
 
+MenuItemState CardivueSession::MenuCommandState(const std::wstring& path)
+{
+    if (document_ == nullptr)
+        throw CliError("no ECG document to ask " + platform::WideToUtf8(path) + " of");
+    return host_->MenuCommandState(document_, path);
+}
+
 void CardivueSession::RunCommand(HostId commandId, const std::string& label)
 {
     if (document_ == nullptr)

@@ -88,24 +88,7 @@ int ParseChannel(const std::string& text)
 }
 
 // The view's window: the frame's first child.
-HWND ViewWindowOf(HWND frame)
-{
-    struct Search {
-        HWND frame;
-        HWND found = nullptr;
-    } search{frame};
-    EnumChildWindows(
-        frame,
-        [](HWND window, LPARAM data) {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (GetParent(window) != s->frame)
-                return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+HWND ViewWindowOf(HWND frame) { return GetWindow(frame, GW_CHILD); }
 
 } // namespace
 
@@ -232,6 +215,21 @@ OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, 
     return opened;
 }
 
+std::optional<OpenedView> OpenViewOf(HWND window)
+{
+    const auto count = FrameworkExport<HfwViewCountProc>(HfwViewCountName);
+    const auto view = FrameworkExport<HfwViewProc>(HfwViewName);
+    for (HWND at = window; at != nullptr; at = GetParent(at))
+        for (ULONG i = 0; i < count(); ++i) {
+            OpenedView opened;
+            if (SUCCEEDED(view(i, &opened.frame, &opened.docView, nullptr)) && opened.frame == at) {
+                opened.window = ViewWindowOf(opened.frame);
+                return opened;
+            }
+        }
+    return std::nullopt;
+}
+
 void SizeModuleView(CardivueSession& session, const OpenedView& view, int width, int height)
 {
     // The frame around a client area of the view's size, the view filling it.
@@ -286,8 +284,6 @@ void SendViewMessage(CardivueSession& session, const OpenedView& view, HostId id
 
 namespace {
 
-// The host's Print command as its menu sends it to the active view.
-constexpr HostId kPrintCommandMessage = 0x8001000bu;
 
 // Prints the view into options.pdf: the pages written.
 int PrintView(CardivueSession& session, const OpenedView& view, const ViewOptions& options)
@@ -303,7 +299,7 @@ int PrintView(CardivueSession& session, const OpenedView& view, const ViewOption
     if (!service.OpenOutput(options.pdf.string()))
         throw CliError("cannot print into " + options.pdf.string() + ": another print output is open");
     const size_t jobsBefore = service.Jobs().size();
-    SendViewMessage(session, view, kPrintCommandMessage);
+    SendViewMessage(session, view, kHostPrintMessage);
     const bool printed = service.Jobs().size() > jobsBefore;
     const HRESULT result = printed ? service.Jobs().back().result : S_OK;
     const int pages = service.CloseOutput();
