@@ -63,8 +63,11 @@ void ECGGraphCore::CopyForRender(const MGraph1::Graph2DDrawer& screen, MGraph1::
     screen.GetRange(low, high);
     detached.SetYDataLimits(low, high);
     detached.SetRange(low, high);
-    if (rect.right > rect.left && rect.bottom > rect.top)
+    // The measuring below lays the drawer out again in its own rectangle: that is the target's.
+    if (rect.right > rect.left && rect.bottom > rect.top) {
+        detached.rect = rect;
         detached.Layout(rect, true);
+    }
     detached.LayoutForDC(attributeDc != nullptr ? attributeDc : dc, labelSize, labelSize, true);
     detached.SetXTitle(screen.GetXTitle());
     detached.ShowXAxis(true);

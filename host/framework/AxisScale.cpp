@@ -17,7 +17,7 @@ namespace {
 
 std::atomic<ULONG> liveScales{0};
 
-constexpr LONG MinXTickSpacing = 40; // pixels between labelled ticks
+constexpr LONG MinXTickSpacing = 40; // pixels between labelled ticks at 96 pixels per inch
 constexpr LONG MinYTickSpacing = 25;
 constexpr LONG TickLength = 4;
 constexpr LONG LabelGap = 6; // tick base to label
@@ -78,11 +78,14 @@ double AxisScaleState::TickStep() const
     if (!hasBand || length <= 0 || !(shownSpan > 0) || !std::isfinite(shownSpan))
         return 0;
     const double perUnit = length / shownSpan;
-    const double wanted = (horizontal ? MinXTickSpacing : MinYTickSpacing) / perUnit;
+    // The same distance on paper as on the screen: a printer's labels are as many more pixels wide.
+    const double spacing =
+        (horizontal ? MinXTickSpacing : MinYTickSpacing) * (pixelsPerInch > 0 ? pixelsPerInch : 96) / 96.0;
+    const double wanted = spacing / perUnit;
     for (int k = static_cast<int>(std::floor(std::log10(wanted))) - 1;; ++k) {
         for (const double m : {1.0, 2.0, 5.0}) {
             const double step = m * std::pow(10.0, k);
-            if (step * perUnit >= (horizontal ? MinXTickSpacing : MinYTickSpacing) * (1 - 1e-12))
+            if (step * perUnit >= spacing * (1 - 1e-12))
                 return step;
         }
     }
@@ -207,6 +210,8 @@ STDMETHODIMP PlainAxisScale::MeasureMargin(LONG pointSize, HDC dc, LONG /*reserv
         return E_POINTER;
     Log("MeasureMargin " + std::to_string(pointSize));
     state_.labelPointSize = pointSize;
+    if (const int perInch = GetDeviceCaps(dc, state_.horizontal ? LOGPIXELSX : LOGPIXELSY); perInch > 0)
+        state_.pixelsPerInch = perInch;
     HFONT font = CreateLabelFont(dc, pointSize);
     HGDIOBJ old = SelectObject(dc, font);
     TEXTMETRICW metrics{};

@@ -1,10 +1,12 @@
 // The framework's plain axis scale: what it keeps, its pixel map, tick layout, labels and margins.
 #include "host/framework/AxisScale.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Printer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -224,6 +226,37 @@ TEST(AxisScale, DrawsTicksIntoItsBandOnlyWhenShown)
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
+}
+
+TEST(AxisScale, MeasuredForAPrinterTheTicksKeepTheirDistanceOnPaper)
+{
+    // (0, 10) over 1250 pixels: at 96 pixels per inch x steps by 0.5 (62.5 pixels, at least 40) and y by
+    // 0.2 (25, at least 25); at the printer's 300 a tick needs 40 * 300 / 96 = 125 pixels along x and
+    // 78.1 along y: steps of 1.
+    const struct {
+        const char* what;
+        bool printer;
+        LONG flags;
+        LONG step;
+    } cases[] = {
+        {"x on the screen", false, XFlags, 62},
+        {"x on the printer", true, XFlags, 125},
+        {"y on the screen", false, YFlags, 25},
+        {"y on the printer", true, YFlags, 125},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HDC dc = c.printer ? CreateDCW(L"pdf", L"PDF Printer", nullptr, nullptr) : CreateCompatibleDC(nullptr);
+        ASSERT_NE(dc, nullptr);
+        Scale s(c.flags);
+        s.Lay(0, 10, 1250);
+        LONG margin = 0;
+        ASSERT_EQ(s.scale->MeasureMargin(6, dc, 0, &margin), S_OK);
+        const std::vector<AxisScaleTick> ticks = s.scale->State().Ticks();
+        ASSERT_GE(ticks.size(), 2u);
+        EXPECT_NEAR(std::abs(ticks[1].offset - ticks[0].offset), c.step, 1);
+        DeleteDC(dc);
+    }
 }
 
 } // namespace

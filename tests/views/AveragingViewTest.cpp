@@ -634,6 +634,52 @@ std::vector<POINT> PolyPolylinePoints(const std::string& line)
     return points;
 }
 
+// A text of a metafile's description: "Text (x,y) "text" font "face" height weight [escapement e] ...".
+struct TextCall {
+    POINT at{}; // the baseline's start
+    std::string text;
+    std::wstring face;
+    int height = 0;
+    int weight = 0;
+    int escapement = 0;
+};
+
+std::vector<TextCall> TextCalls(const std::vector<std::string>& calls)
+{
+    std::vector<TextCall> texts;
+    for (const std::string& call : calls) {
+        if (call.rfind("Text (", 0) != 0)
+            continue;
+        TextCall t;
+        char comma = 0;
+        std::istringstream in(call.substr(6));
+        in >> t.at.x >> comma >> t.at.y;
+        const size_t open = call.find('"'), close = call.find('"', open + 1);
+        t.text = call.substr(open + 1, close - open - 1);
+        const size_t faceOpen = call.find('"', call.find(" font ", close)), faceClose = call.find('"', faceOpen + 1);
+        const std::string face = call.substr(faceOpen + 1, faceClose - faceOpen - 1);
+        t.face.assign(face.begin(), face.end());
+        std::istringstream rest(call.substr(faceClose + 1));
+        std::string word;
+        rest >> t.height >> t.weight >> word;
+        if (word == "escapement")
+            rest >> t.escapement;
+        texts.push_back(t);
+    }
+    return texts;
+}
+
+bool IsNumber(const std::string& text)
+{
+    size_t used = 0;
+    try {
+        std::stod(text, &used);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return used == text.size();
+}
+
 // A window that shows a metafile over its client area.
 class MetafilePicture final : public owl::TWindow {
 public:
@@ -701,6 +747,46 @@ TEST_F(AveragingViewTest, ACopyIsDrawnForTheDefaultPrinterElseTheScreenWithTheAv
         EXPECT_EQ(header.szlMillimeters.cx, GetDeviceCaps(c.reference, HORZSIZE));
         const long width = header.rclFrame.right * GetDeviceCaps(c.reference, HORZRES) /
                            (GetDeviceCaps(c.reference, HORZSIZE) * 100);
+
+        // The axes' labels clear of the y title and of one another, measured in the recorded fonts on the
+        // reference. A text is recorded at its baseline's start: the y title, read upwards, reaches its
+        // descent to the right of it.
+        const auto measure = [&](const TextCall& t, SIZE& size, TEXTMETRICW& metrics) {
+            const HFONT font = CreateFontW(t.height, 0, 0, 0, t.weight, 0, 0, 0, 0, 0, 0, 0, 0, t.face.c_str());
+            const HGDIOBJ old = SelectObject(c.reference, font);
+            const std::wstring wide(t.text.begin(), t.text.end());
+            GetTextExtentPoint32W(c.reference, wide.c_str(), static_cast<int>(wide.size()), &size);
+            GetTextMetricsW(c.reference, &metrics);
+            SelectObject(c.reference, old);
+            DeleteObject(font);
+        };
+        const std::vector<TextCall> texts = TextCalls(calls);
+        const auto title = std::find_if(texts.begin(), texts.end(), [](const TextCall& t) {
+            return t.escapement == 900 && t.text.find("(mV)") != std::string::npos;
+        });
+        ASSERT_NE(title, texts.end());
+        SIZE size{};
+        TEXTMETRICW metrics{};
+        measure(*title, size, metrics);
+        const LONG titleRight = title->at.x + metrics.tmDescent;
+        std::vector<TextCall> xLabels;
+        LONG bottom = 0;
+        for (const TextCall& t : texts) {
+            if (t.escapement != 0 || !IsNumber(t.text))
+                continue;
+            EXPECT_GT(t.at.x, titleRight) << t.text << " clear of the y title";
+            bottom = std::max(bottom, t.at.y);
+        }
+        for (const TextCall& t : texts)
+            if (t.escapement == 0 && IsNumber(t.text) && t.at.y == bottom)
+                xLabels.push_back(t);
+        ASSERT_GE(xLabels.size(), 4u);
+        std::sort(xLabels.begin(), xLabels.end(), [](const TextCall& a, const TextCall& b) { return a.at.x < b.at.x; });
+        for (size_t i = 0; i + 1 < xLabels.size(); ++i) {
+            measure(xLabels[i], size, metrics);
+            EXPECT_LT(xLabels[i].at.x + size.cx, xLabels[i + 1].at.x)
+                << xLabels[i].text << " before " << xLabels[i + 1].text;
+        }
 
         // The average: the black line, its segments joined end to start, one vertex per sample, every
         // vertex within a pixel of one affine map of its sample's time and value (fitted through the
