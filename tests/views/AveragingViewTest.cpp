@@ -765,6 +765,17 @@ TEST_F(AveragingViewTest, ACopyIsDrawnForTheDefaultPrinterElseTheScreenWithTheAv
             return t.escapement == 900 && t.text.find("(mV)") != std::string::npos;
         });
         ASSERT_NE(title, texts.end());
+        // The markers' labels as large on paper as on the screen: their 8 points at the reference's
+        // resolution.
+        const int labelHeight = MulDiv(8, GetDeviceCaps(c.reference, LOGPIXELSY), 72);
+        int markerLabels = 0;
+        for (const TextCall& t : texts) {
+            if (t.escapement != 900 || &t == &*title)
+                continue;
+            EXPECT_EQ(std::abs(t.height), labelHeight) << t.text;
+            ++markerLabels;
+        }
+        EXPECT_GE(markerLabels, 5);
         SIZE size{};
         TEXTMETRICW metrics{};
         measure(*title, size, metrics);
