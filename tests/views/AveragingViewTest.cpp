@@ -395,6 +395,14 @@ TEST_F(Record100AveragingTest, TheFirstAverageIsDrawnInBlackWithGreyMarkersAtIts
     EXPECT_EQ(used, kFirstUsed);
     EXPECT_NEAR(time, kFirstTime, 5e-6);
 
+    // The Clear Edits button ends at the view's right edge with its whole double-shadow border.
+    const owl::TRect button = v.clearEdits->GetBounds();
+    EXPECT_EQ(button.right, 800);
+    for (int y = button.top + 1; y < button.bottom - 3; ++y) {
+        EXPECT_EQ(platform::PixelAt(v.gadgets->GetHandle(), 799, y), GetSysColor(COLOR_3DDKSHADOW)) << y;
+        EXPECT_EQ(platform::PixelAt(v.gadgets->GetHandle(), 797, y), GetSysColor(COLOR_3DSHADOW)) << y;
+    }
+
     ECGPlot& plot = *v.plot;
     const HWND graph = plot.Graph()->GetHandle();
     UpdateWindow(graph);
