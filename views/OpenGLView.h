@@ -60,6 +60,7 @@ public:
     static constexpr int ResetId = 1000;
     static constexpr int LabelId = 1001;
     static constexpr float InitialZoom = -3.3f;
+    static constexpr const wchar_t* LabelText = L"No Data Analyzed";
 
     OpenGLView(owl::TWindow* parent, owl::TModule* module, IDocViewClass* viewClass, IDocView2* docView,
                IHostView* hostView);
@@ -118,6 +119,8 @@ private:
     void ReleaseWindowDc();
     // The analyser's normalisation and frame count for the next frame.
     void PrepareFrame();
+    // The label centred in a client area of width x height.
+    void PlaceLabel(int width, int height);
     void Strip(const AveragedBeat& a, const AveragedBeat* b, float zA, float zB);
 
     DECLARE_RESPONSE_TABLE(OpenGLView);
