@@ -2,7 +2,9 @@
 // (read from the GL call log), its picture and its input.
 #include "ViewFixture.h"
 
+#include "host/recording/SamplingSession.h"
 #include "host/recording/WfdbRecord.h"
+#include "platform/hostsdk/OnlineData.h"
 #include "tests/common/RecordingData.h"
 
 #include "platform/gdi/Dc.h"
@@ -10,12 +12,14 @@
 #include "platform/gl/Gl.h"
 #include "platform/gl/Wgl.h"
 #include "platform/win32/Input.h"
+#include "platform/win32/Paint.h"
 #include "platform/win32/VirtualKeys.h"
 #include "views/OpenGLView.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -598,6 +602,99 @@ TEST_F(WaterfallViewTest, PrintsAndCopiesReuseTheWindowsDC)
     const HDC page = CreateCompatibleDC(nullptr);
     v.RenderToDC(page, nullptr, RECT{0, 0, 2, 2});
     DeleteDC(page);
+}
+
+// --- While the host samples ---
+
+// The view over a document that analyses while the host samples a recording into an empty one of its
+// layout.
+class WaterfallOnlineTest : public WaterfallViewTest {
+protected:
+    ECGDoc& OpenSampling(const hostrec::Recording& source)
+    {
+        auto empty = std::make_shared<hostrec::Recording>();
+        empty->name = source.name;
+        empty->startDateTime = source.startDateTime;
+        sampled = hostrec::DataDocument::Create(std::move(empty));
+        ICustomDocument2* created = nullptr;
+        EXPECT_EQ(documentClass->CreateInstance(0, static_cast<IPlexaDataDocument*>(sampled.Get()), 0, &created, 0),
+                  S_OK);
+        document = static_cast<ECGDoc*>(created);
+        document->settings.wholeChannel = true;
+        document->onlineAnalysis = true;
+        return *document;
+    }
+    void TearDown() override
+    {
+        // As the host closes it: the view goes, the document is detached, then released.
+        delete view;
+        view = nullptr;
+        if (document != nullptr)
+            document->Detach();
+        WaterfallViewTest::TearDown();
+    }
+    static bool Invalid(const OpenGLView& v) { return ::GetUpdateRect(v.GetHandle(), nullptr, FALSE) != FALSE; }
+
+    KVT::COMPtr<hostrec::DataDocument> sampled;
+};
+
+TEST_F(WaterfallOnlineTest, EveryUpdateDrawsTheClosedAveragesOnly)
+{
+    const auto source = doctest::GeneratedRecording({60.0});
+    ECGDoc& doc = OpenSampling(*source);
+    OpenGLView& v = Show(&doc);
+    // Batches of a second: an average often closes with a beat of the new group already in.
+    hostrec::SamplingOptions options;
+    options.updateInterval = 1000;
+    hostrec::SamplingSession session(*sampled, source, options);
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.BeginBlock());
+    int updates = 0, withOpen = 0;
+    while (session.DeliverBatch()) {
+        if (!Invalid(v))
+            continue; // no new average in this batch: the document left the view alone
+        ++updates;
+        const std::deque<AveragedBeat>& averages = doc.Analyser().Averages();
+        const bool open = !averages.empty() && averages.back().state == AveragedBeat::Open;
+        const size_t closed = averages.size() - (open ? 1 : 0);
+        withOpen += open ? 1 : 0;
+        for (size_t i = 0; i < closed; ++i)
+            ASSERT_EQ(averages[i].state, AveragedBeat::Analysed) << i;
+        const std::vector<platform::GlCall> calls = Frame(v);
+        ASSERT_EQ(v.FrameCount(), static_cast<int32_t>(closed)) << updates;
+        ASSERT_EQ(Count(calls, "glBegin"), closed > 1 ? closed - 1 : closed) << updates;
+        if (closed > 1) {
+            // The far row of the last strip is the last closed average: z = 1 - 2 / n.
+            const std::vector<platform::GlCall> last = StripVertices(calls, closed - 2);
+            EXPECT_NEAR(last.back().args[2], 1.0 - 2.0 / static_cast<double>(closed), 1e-5) << updates;
+        }
+    }
+    session.Stop();
+    EXPECT_GT(updates, 10);
+    EXPECT_GT(withOpen, 0) << "an open average was left out at some update";
+}
+
+TEST_F(WaterfallOnlineTest, ADisplayPausedStatusHoldsTheViewUntilTheNextBlock)
+{
+    const auto source = doctest::GeneratedRecording({20.0, 20.0});
+    ECGDoc& doc = OpenSampling(*source);
+    OpenGLView& v = Show(&doc);
+    hostrec::SamplingSession session(*sampled, source);
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.BeginBlock());
+    session.SendStatus(OnlineData::StatusDisplayPaused);
+    v.UpdateWindow();
+    const size_t before = doc.Analyser().AverageCount();
+    while (session.DeliverBatch())
+        ASSERT_FALSE(Invalid(v)) << doc.Analyser().AverageCount() << " averages";
+    EXPECT_GT(doc.Analyser().AverageCount(), before + 2) << "the averages went on";
+    session.EndBlock();
+    ASSERT_TRUE(session.BeginBlock());
+    bool updated = false;
+    while (session.DeliverBatch())
+        updated = updated || Invalid(v);
+    EXPECT_TRUE(updated) << "the next block updates the view again";
+    session.Stop();
 }
 
 } // namespace
