@@ -204,18 +204,18 @@ OpenGLView::OpenGLView(owl::TWindow* parent, owl::TModule* module, IDocViewClass
     label->GetWindowAttr().Style |= SS_CENTER;
 }
 
-OpenGLView::~OpenGLView()
+OpenGLView::~OpenGLView() { DeleteGLContext(); }
+
+OpenGLView::FrameDc::FrameDc(OpenGLView& view) : view_(view), dc_(::GetDC(view.GetHandle()))
 {
-    DeleteGLContext();
-    ReleaseWindowDc();
+    view_.windowDc = dc_;
 }
 
-void OpenGLView::ReleaseWindowDc()
+OpenGLView::FrameDc::~FrameDc()
 {
-    if (windowDc != nullptr) {
-        ::ReleaseDC(GetHandle(), windowDc);
-        windowDc = nullptr;
-    }
+    view_.windowDc = nullptr;
+    if (dc_ != nullptr)
+        ::ReleaseDC(view_.GetHandle(), dc_);
 }
 
 void OpenGLView::SetupWindow()
@@ -235,7 +235,6 @@ void OpenGLView::SetupWindow()
 void OpenGLView::CleanupWindow()
 {
     DeleteGLContext();
-    ReleaseWindowDc();
     ECGViewBase::CleanupWindow();
 }
 
@@ -247,10 +246,7 @@ LONG OpenGLView::UpdateFromDocument()
 
 bool OpenGLView::CreateGLContext()
 {
-    // One DC for the window's life (also taken by a print before the first paint): its pixel format is
-    // set once and reused by every later context.
-    if (windowDc == nullptr)
-        windowDc = ::GetDC(GetHandle());
+    // The pixel format belongs to the window: every later DC of it and every later context reuse it.
     if (windowDc == nullptr)
         return false;
     context = MakeContext(windowDc, Descriptor(PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER, 32));
@@ -304,6 +300,9 @@ void OpenGLView::EvPaint()
     ::GetClientRect(GetHandle(), &client);
     if (client.right <= 0 || client.bottom <= 0)
         return;
+    // The label shown or hidden first: a DC's visible region leaves out the children shown when it is taken.
+    PrepareFrame();
+    const FrameDc dc(*this);
     if (!contextReady && !CreateGLContext())
         return;
     if (!wglMakeCurrent(windowDc, context))
@@ -363,8 +362,11 @@ void OpenGLView::DrawWaterfall()
 void OpenGLView::EvSize(UINT sizeType, const owl::TSize& size)
 {
     if (size.cx != 0 || size.cy != 0) {
-        if (contextReady && wglMakeCurrent(windowDc, context))
-            SetProjection(size.cy, size.cx);
+        if (contextReady) {
+            const FrameDc dc(*this);
+            if (wglMakeCurrent(windowDc, context))
+                SetProjection(size.cy, size.cx);
+        }
         if (reset->GetHandle() != nullptr)
             ::MoveWindow(reset->GetHandle(), size.cx - 60, size.cy - 23, 60, 23, TRUE);
         PlaceLabel(size.cx, size.cy);
@@ -492,10 +494,11 @@ void OpenGLView::RenderToDC(HDC dc, HDC, const RECT& rect)
         ::SelectObject(dc, oldFont);
         return;
     }
+    // Too small an image to draw, or a window without a DC: nothing; the next paint makes the context.
+    if (width < 1 || height < 1)
+        return;
+    const FrameDc scope(*this);
     if (windowDc == nullptr)
-        windowDc = ::GetDC(GetHandle());
-    // Too small an image to draw, or a window without its DC: nothing; the next paint makes the context.
-    if (width < 1 || height < 1 || windowDc == nullptr)
         return;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);

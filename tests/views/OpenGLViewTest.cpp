@@ -391,6 +391,44 @@ TEST_F(WaterfallViewTest, ThreeFlatRowsShowOneFlatQuad)
     EXPECT_GT(inside, 60000u);
 }
 
+// Whether the view shows the flat quad of three flat rows in its default view at 800 x 600: its middle
+// and the hand-worked corners (three pixels inside green, three outside white).
+testing::AssertionResult ShowsTheFlatQuad(HWND window)
+{
+    const auto quad = [](COLORREF c) {
+        return std::abs(GetRValue(c) - 128) <= 2 && GetGValue(c) >= 253 && std::abs(GetBValue(c) - 128) <= 2;
+    };
+    const struct {
+        int x, y;
+    } inside[] = {{400, 300}, {400, 288}, {171, 216}, {627, 216}, {82, 337}, {715, 337}},
+      outside[] = {{165, 210}, {633, 210}, {76, 343}, {721, 343}};
+    for (const auto& p : inside)
+        if (const COLORREF c = platform::PixelAt(window, p.x, p.y); !quad(c))
+            return testing::AssertionFailure() << p.x << ", " << p.y << " is " << std::hex << c;
+    for (const auto& p : outside)
+        if (const COLORREF c = platform::PixelAt(window, p.x, p.y); c != RGB(255, 255, 255))
+            return testing::AssertionFailure() << p.x << ", " << p.y << " is " << std::hex << c;
+    return testing::AssertionSuccess();
+}
+
+TEST_F(WaterfallViewTest, FramesReachWhatTheViewGainsAfterItsFirstPaint)
+{
+    // The label hidden once data arrives, and the view grown from 400 x 300: the next frames cover both.
+    ECGDoc& doc = Analysed({4.0});
+    doc.Analyser().ClearAverages();
+    OpenGLView& v = Show(&doc, 400, 300);
+    v.UpdateWindow();
+    ASSERT_TRUE(::IsWindowVisible(v.label->GetHandle()));
+    ReplaceAverages(doc, {{0, 0.25f}, {0, 0.25f}, {0, 0.25f}}, 274);
+    frame.SetWindowPos(nullptr, 0, 0, 840, 660, SWP_NOMOVE | SWP_NOZORDER);
+    v.SetWindowPos(nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER);
+    v.Invalidate(true);
+    v.UpdateWindow();
+    EXPECT_FALSE(::IsWindowVisible(v.label->GetHandle()));
+    EXPECT_TRUE(ShowsTheFlatQuad(v.GetHandle()));
+    EXPECT_EQ(platform::PixelAt(v.GetHandle(), 700, 500), RGB(255, 255, 255));
+}
+
 TEST_F(WaterfallViewTest, Record100GivesOneStripPerPairOfItsAverages)
 {
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
@@ -581,13 +619,12 @@ TEST_F(WaterfallViewTest, AFailedContextDrawsNothingAndTheNextPaintRetries)
     EXPECT_TRUE(v.contextReady);
 }
 
-TEST_F(WaterfallViewTest, PrintsAndCopiesReuseTheWindowsDC)
+TEST_F(WaterfallViewTest, PaintsPrintsAndCopiesGiveTheWindowsDCBack)
 {
     ECGDoc& doc = Analysed({12.0});
     OpenGLView& v = Show(&doc);
     v.UpdateWindow();
-    const HDC held = v.windowDc;
-    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(v.windowDc, nullptr) << "no DC is held between frames";
     const size_t dcs = platform::LiveDCCount();
     for (int i = 0; i < 3; ++i) {
         const HDC page = CreateCompatibleDC(nullptr);
@@ -595,7 +632,8 @@ TEST_F(WaterfallViewTest, PrintsAndCopiesReuseTheWindowsDC)
         DeleteDC(page);
         EXPECT_FALSE(v.contextReady);
         EXPECT_GT(Count(Frame(v), "glBegin"), 0u) << "the paint makes the context again";
-        EXPECT_EQ(v.windowDc, held);
+        EXPECT_TRUE(v.contextReady);
+        EXPECT_EQ(v.windowDc, nullptr);
     }
     EXPECT_EQ(platform::LiveDCCount(), dcs);
     // A rectangle too small for an image draws nothing.
@@ -663,6 +701,7 @@ TEST_F(WaterfallOnlineTest, EveryUpdateDrawsTheClosedAveragesOnly)
         const std::vector<platform::GlCall> calls = Frame(v);
         ASSERT_EQ(v.FrameCount(), static_cast<int32_t>(closed)) << updates;
         ASSERT_EQ(Count(calls, "glBegin"), closed > 1 ? closed - 1 : closed) << updates;
+        ASSERT_EQ(::IsWindowVisible(v.label->GetHandle()) != FALSE, closed == 0) << updates;
         if (closed > 1) {
             // The far row of the last strip is the last closed average: z = 1 - 2 / n.
             const std::vector<platform::GlCall> last = StripVertices(calls, closed - 2);
