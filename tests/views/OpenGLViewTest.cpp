@@ -8,6 +8,7 @@
 #include "tests/common/RecordingData.h"
 
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/Metafile.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/gl/Gl.h"
 #include "platform/gl/Wgl.h"
@@ -640,6 +641,52 @@ TEST_F(WaterfallViewTest, PaintsPrintsAndCopiesGiveTheWindowsDCBack)
     const HDC page = CreateCompatibleDC(nullptr);
     v.RenderToDC(page, nullptr, RECT{0, 0, 2, 2});
     DeleteDC(page);
+}
+
+// The calls of the view's print or copy picture of rect, recorded on a metafile DC of the screen.
+std::vector<std::string> RenderedCalls(OpenGLView& v, const RECT& rect)
+{
+    const HDC recording = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    v.RenderToDC(recording, recording, rect);
+    const HENHMETAFILE metafile = CloseEnhMetaFile(recording);
+    std::vector<std::string> calls = platform::DescribeMetafile(metafile);
+    DeleteEnhMetaFile(metafile);
+    return calls;
+}
+
+TEST_F(WaterfallViewTest, APrintIsOnePictureOfTwoFifthsTheSizeStretchedOverTheRectangle)
+{
+    ECGDoc& doc = Analysed({12.0});
+    OpenGLView& v = Show(&doc);
+    const struct {
+        RECT rect;
+        const char* call;
+    } cases[] = {
+        {{0, 0, 1000, 800}, "Blit [0,0,1000,800] from 400x320 rop CC0020"},
+        {{10, 20, 1009, 818}, "Blit [10,20,1009,818] from 399x319 rop CC0020"}, // 399.6 and 319.2 truncated
+        {{0, 0, 3, 3}, "Blit [0,0,3,3] from 1x1 rop CC0020"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const size_t dcs = platform::LiveDCCount();
+        const std::vector<std::string> calls = RenderedCalls(v, c.rect);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].substr(0, std::string(c.call).size()), c.call) << calls[0];
+        EXPECT_EQ(platform::LiveDCCount(), dcs);
+        EXPECT_GT(Count(Frame(v), "glBegin"), 0u) << "the paint makes the context again";
+    }
+    // Under a pixel after two fifths: nothing, and no failure.
+    EXPECT_TRUE(RenderedCalls(v, RECT{0, 0, 2, 800}).empty());
+}
+
+TEST_F(WaterfallViewTest, APrintWithoutAveragesIsTheLabelsText)
+{
+    ECGDoc& doc = Open(doctest::GeneratedRecording({12.0}));
+    OpenGLView& v = Show(&doc);
+    const std::vector<std::string> calls = RenderedCalls(v, RECT{0, 0, 1000, 800});
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].rfind("Text ", 0), 0u) << calls[0];
+    EXPECT_NE(calls[0].find("\"No Data Analyzed\""), std::string::npos) << calls[0];
 }
 
 // --- While the host samples ---
