@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -687,6 +688,19 @@ TEST_F(WaterfallViewTest, APrintWithoutAveragesIsTheLabelsText)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].rfind("Text ", 0), 0u) << calls[0];
     EXPECT_NE(calls[0].find("\"No Data Analyzed\""), std::string::npos) << calls[0];
+    // Centred on the rectangle's middle, standing on it, 24 points high (32 pixels of the screen).
+    int left = 0, top = 0, right = 0, bottom = 0, height = 0;
+    const size_t face = calls[0].find("font \"");
+    ASSERT_NE(face, std::string::npos) << calls[0];
+    const size_t faceEnd = calls[0].find('"', face + 6);
+    ASSERT_NE(faceEnd, std::string::npos) << calls[0];
+    ASSERT_EQ(std::sscanf(calls[0].c_str() + faceEnd + 1, " %d", &height), 1) << calls[0];
+    EXPECT_EQ(height, 32);
+    const size_t box = calls[0].find("opaque [");
+    ASSERT_NE(box, std::string::npos) << calls[0];
+    ASSERT_EQ(std::sscanf(calls[0].c_str() + box, "opaque [%d,%d,%d,%d]", &left, &top, &right, &bottom), 4);
+    EXPECT_NEAR((left + right) / 2.0, 500.0, 1.0) << calls[0];
+    EXPECT_EQ(bottom, 400) << calls[0];
 }
 
 // --- While the host samples ---
