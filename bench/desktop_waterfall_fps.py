@@ -41,14 +41,14 @@ def trace_boxes(trace):
     return boxes
 
 
-def wait_for(trace, class_name, text, present=True, timeout=20, check=None):
+def wait_for(trace, class_name, text, present=True, timeout=20, check=None, failure=None):
     end = time.time() + timeout
     while time.time() < end:
         box = trace_boxes(trace).get((class_name, text))
         if (box is not None) == present and (box is None or check is None or check(box)):
             return box if present else True
         time.sleep(0.02)
-    sys.exit(f"{class_name} '{text}' did not {'show' if present else 'go'} within {timeout} s")
+    sys.exit(failure or f"{class_name} '{text}' did not {'show' if present else 'go'} within {timeout} s")
 
 
 def xdotool(display, *args):
@@ -86,7 +86,8 @@ def one_run(args, display, folder):
             xdotool(display, "windowsize", window, frame[2] - frame[0] + 800 - width,
                     frame[3] - frame[1] + 600 - height)
             view = wait_for(trace, "OwlWindow:10OpenGLView", "ECG Waterfall Plot", timeout=5,
-                            check=lambda b: (b[2] - b[0], b[3] - b[1]) == (800, 600))
+                            check=lambda b: (b[2] - b[0], b[3] - b[1]) == (800, 600),
+                            failure="the view did not take the size of its frame's client area (800x600)")
         cx, cy = (view[0] + view[2]) // 2, (view[1] + view[3]) // 2
         xdotool(display, "mousemove", cx, cy, "mousedown", "1")
         # A circle of radius 150 about the middle, one move every 4 ms.
