@@ -205,10 +205,16 @@ public:
         *container = new FakeServiceContainer;
         return S_OK;
     }
-    STDMETHODIMP GetChildDocument(HostId, LONG, IUnknown** document) override
+    // As the host's own: the host object's child documents, when it is a host document.
+    STDMETHODIMP GetChildDocument(HostId classId, LONG reserved, IUnknown** document) override
     {
         *document = nullptr;
-        return E_NOTIMPL;
+        void* host = nullptr;
+        if (hostObject_ == nullptr || FAILED(hostObject_->QueryInterface(IID_IHostDocument, &host)) || host == nullptr)
+            return E_NOTIMPL;
+        const HRESULT hr = static_cast<IHostDocument*>(host)->GetChildDocument(classId, reserved, document);
+        static_cast<IHostDocument*>(host)->Release();
+        return hr;
     }
     STDMETHODIMP RegisterHostObject(IUnknown* object, BSTR* name) override
     {
@@ -217,8 +223,11 @@ public:
         return S_OK;
     }
 
+    explicit FakeInnerDocument(IUnknown* hostObject) : hostObject_(hostObject) {}
+
 private:
     ~FakeInnerDocument() = default;
+    IUnknown* hostObject_; // the document's host object, held by the host for the document's life
     ULONG references_ = 1;
 };
 
@@ -226,10 +235,10 @@ class FakeDocumentService final : public FakeService<IDocumentService> {
 public:
     FakeDocumentService() : FakeService(HostServiceId::Document, IID_IDocumentService) {}
     DOC_NOT_USED(Reserved3) DOC_NOT_USED(Reserved4) DOC_NOT_USED(Reserved5) DOC_NOT_USED(Reserved6)
-    STDMETHODIMP CreateInnerDocument(ICustomDocClass*, IUnknown*, ICustomDocument2*, ULONG,
+    STDMETHODIMP CreateInnerDocument(ICustomDocClass*, IUnknown* hostObject, ICustomDocument2*, ULONG,
                                      IUnknown** inner) override
     {
-        *inner = static_cast<IObserver*>(new FakeInnerDocument);
+        *inner = static_cast<IObserver*>(new FakeInnerDocument(hostObject));
         return S_OK;
     }
 };
