@@ -2,18 +2,14 @@
 // a recording without beats shown and printed with its label, and a sampled run ending on the picture of
 // the analysed recording.
 #include "tests/common/CommandOutput.h"
+#include "tests/common/PngPixels.h"
 #include "tests/common/ProgramFixture.h"
 #include "tests/common/RecordingData.h"
-
-#include "platform/com/Stream.h"
-#include "platform/gdiplus/Image.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,35 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A PNG's pixels as 0xRRGGBB, rows top-down; 0 x 0 when it cannot be read.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-    std::uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFFu; }
-};
-
-Picture ReadPng(const fs::path& file)
-{
-    const std::string bytes = ReadFile(file);
-    IStream* stream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)))
-        return {};
-    stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
-    stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-    Gdiplus::Bitmap bitmap(stream);
-    stream->Release();
-    Picture picture;
-    picture.width = static_cast<int>(bitmap.GetWidth());
-    picture.height = static_cast<int>(bitmap.GetHeight());
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            Gdiplus::Color colour;
-            bitmap.GetPixel(x, y, &colour);
-            picture.pixels.push_back(colour.GetValue());
-        }
-    return picture;
-}
 
 // The images of a PDF as `pdfimages -list` lists them, one line each.
 std::vector<std::string> PdfImages(const fs::path& pdf)
@@ -96,23 +63,23 @@ TEST_F(WaterfallProgramTest, ARecordingWithoutBeatsShowsAndPrintsNoDataAnalyzed)
     }
     const ProgramRun view = Cardivue({"view", "flat.csv", "--view", "waterfall", "--png", "flat.png"});
     ASSERT_EQ(view.exitCode, 0) << view.err;
-    const Picture picture = ReadPng(folder / "flat.png");
-    ASSERT_EQ(picture.width, 800);
-    ASSERT_EQ(picture.height, 600);
+    const testpng::PngPixels picture(folder / "flat.png");
+    ASSERT_EQ(picture.Width(), 800);
+    ASSERT_EQ(picture.Height(), 600);
     // The text's dark pixels on one line, the label's 24 rows above the middle, centred; everything
     // outside that band white but for the Reset button in the corner.
     int left = 800, right = -1;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
-            const std::uint32_t c = picture.At(x, y);
-            const bool dark = (c >> 16) < 96 && ((c >> 8) & 0xFF) < 96 && (c & 0xFF) < 96;
+            const COLORREF c = picture.At(x, y);
+            const bool dark = GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96;
             if (y >= 276 && y < 300) {
                 if (dark) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                 }
             } else if (!(x >= 740 && y >= 577)) {
-                ASSERT_EQ(c, 0xFFFFFFu) << x << ", " << y;
+                ASSERT_EQ(c, RGB(255, 255, 255)) << x << ", " << y;
             }
         }
     ASSERT_GT(right - left, 120) << "the whole text";
@@ -136,21 +103,21 @@ TEST_F(WaterfallProgramTest, SamplingRecord100EndsOnThePictureOfTheAnalysedRecor
     ASSERT_EQ(analysed.exitCode, 0) << analysed.err;
 
     // The same averages give the same surface; the label that showed before the first average is gone.
-    const Picture live = ReadPng(folder / "live.png");
-    const Picture offline = ReadPng(folder / "analysed.png");
-    ASSERT_EQ(live.width, 800);
-    ASSERT_EQ(live.height, 600);
-    ASSERT_EQ(offline.width, 800);
-    ASSERT_EQ(offline.height, 600);
+    const testpng::PngPixels live(folder / "live.png");
+    const testpng::PngPixels offline(folder / "analysed.png");
+    ASSERT_EQ(live.Width(), 800);
+    ASSERT_EQ(live.Height(), 600);
+    ASSERT_EQ(offline.Width(), 800);
+    ASSERT_EQ(offline.Height(), 600);
     size_t differ = 0, coloured = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
             differ += live.At(x, y) != offline.At(x, y) ? 1 : 0;
-            coloured += live.At(x, y) != 0xFFFFFFu ? 1 : 0;
+            coloured += live.At(x, y) != RGB(255, 255, 255) ? 1 : 0;
         }
     EXPECT_EQ(differ, 0u);
     EXPECT_GT(coloured, 100000u) << "the surface fills much of the view";
-    EXPECT_NE(live.At(400, 288), 0xD4D0C8u) << "no label's face over the surface";
+    EXPECT_NE(live.At(400, 288), RGB(212, 208, 200)) << "no label's face over the surface";
 }
 
 } // namespace
