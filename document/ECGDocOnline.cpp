@@ -176,9 +176,19 @@ STDMETHODIMP ECGDoc::BlockEnded(LONG, LONG)
 
 STDMETHODIMP ECGDoc::SamplingStopped(LONG)
 {
+    const size_t listed = CompletedAverageCount();
     sampling = false;
     onlineBlockOpen = false;
     StopOnlineBlock();
+    // While sampling, an open last average is held back from the views that list averages; once sampling
+    // has stopped it is listed as after an offline run. Those views show it now, as they would a new
+    // average, and not only at their next refresh (the table would keep a row fewer than it copies).
+    if (CompletedAverageCount() != listed) {
+        for (ViewKind kind : {QTRRViewKind, QTViewKind, RRViewKind, TableViewKind})
+            UpdateView(kind);
+        if (!waterfallPaused)
+            UpdateView(WaterfallViewKind);
+    }
     return S_OK;
 }
 

@@ -2,6 +2,7 @@
 // recording, the contiguity check before sampling, and blocks that are not analysed.
 #include "OnlineHost.h"
 
+#include "document/TableViewData.h"
 #include "platform/win32/DebugOutput.h"
 #include "tests/common/RecordingData.h"
 
@@ -293,6 +294,61 @@ TEST_F(OnlineTest, AFailedFirstBlockDoesNotStartTheRange)
     EXPECT_EQ(doc.DataAdded(2000), S_OK);
     EXPECT_EQ(doc.BlockEnded(0, 0), S_OK);
     EXPECT_EQ(doc.analysedRange, AnalysedRange{});
+}
+
+// --- Sampling stops ---
+
+// An open last average is held back from the views while sampling. When sampling stops it is listed as
+// after an offline run: the views that list averages are updated at once and the table has its row.
+// When the block's end already closed the last average, stopping changes nothing they show.
+TEST_F(OnlineTest, StoppingListsAnOpenLastAverageAtOnce)
+{
+    struct Case {
+        const char* name;
+        AveragingMode mode;
+        bool lastOpen;
+    };
+    const Case cases[] = {
+        {"a short group of beats stays open", AveragingMode::ByBeats, true},
+        {"the block's end closes the last average", AveragingMode::ByBlock, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = GeneratedRecording({21.0});
+        ECGDoc& doc = OpenSampling(*source);
+        doc.settings.averagingMode = c.mode;
+        doc.settings.averagingBeats = 4;
+        doctest::FakeView table(TableViewKind);
+        doctest::FakeView rr(RRViewKind);
+        doctest::FakeView classifier(ClassifierViewKind);
+        for (doctest::FakeView* view : {&table, &rr, &classifier})
+            doc.AttachView(view);
+        hostrec::SamplingSession session(Host(hosts.size() - 1), source);
+        ASSERT_TRUE(session.Start());
+        ASSERT_TRUE(session.BeginBlock());
+        while (session.DeliverBatch()) {
+        }
+        session.EndBlock();
+        const int averages = static_cast<int>(doc.Analyser().AverageCount());
+        ASSERT_GT(averages, 0);
+        ASSERT_EQ(doc.Analyser().Averages().back().state == AveragedBeat::Open, c.lastOpen);
+        int rows = 0;
+        // Row 0 is the title row.
+        ASSERT_EQ(doc.GetTableViewData()->GetRowCount(TableGridId::Main, &rows), S_OK);
+        EXPECT_EQ(rows, 1 + averages - (c.lastOpen ? 1 : 0));
+        const int tableBefore = table.updates;
+        const int rrBefore = rr.updates;
+        const int classifierBefore = classifier.updates;
+
+        session.Stop();
+        ASSERT_EQ(doc.GetTableViewData()->GetRowCount(TableGridId::Main, &rows), S_OK);
+        EXPECT_EQ(rows, 1 + averages);
+        EXPECT_EQ(table.updates - tableBefore, c.lastOpen ? 1 : 0);
+        EXPECT_EQ(rr.updates - rrBefore, c.lastOpen ? 1 : 0);
+        EXPECT_EQ(classifier.updates, classifierBefore);
+        for (doctest::FakeView* view : {&table, &rr, &classifier})
+            doc.DetachView(view);
+    }
 }
 
 // --- Host statuses and running out of memory ---

@@ -1,6 +1,6 @@
 // Painting a 400 x 300 grid of 30 rows and 6 columns through a renderer that writes "r,c" into each
 // cell: grid lines, the selected cell, titles and row labels at their pixels, and a one-row scroll that
-// repaints only the uncovered strip.
+// repaints only the uncovered strip, and a lowered row count that clears only the freed rows.
 #include "platform/gdi/Snapshot.h"
 #include "platform/win32/System.h"
 #include "tests/tableview/grid/GridTestSupport.h"
@@ -51,6 +51,17 @@ public:
 
 private:
     TVF_Grid::GridControl& grid_;
+};
+
+// Fills every drawn cell with one dark colour, so that a cell left over from an earlier paint shows.
+class FilledCellRenderer : public CellTextRenderer {
+public:
+    static constexpr COLORREF Fill = RGB(0, 0, 128);
+    using CellTextRenderer::CellTextRenderer;
+    void PrepareHeaderCell(owl::TDC& dc, int, int, int, int, const owl::TRect& cell, bool) override
+    {
+        dc.FillSolidRect(cell, Fill);
+    }
 };
 
 class GridPaintTest : public GridFixture {};
@@ -119,6 +130,43 @@ TEST_F(GridPaintTest, OneRowScrollRepaintsOnlyTheUncoveredStrip)
     // The strip y 250..266 below the moved pixels holds table rows (250 + 16) / 16 = 16 + 1 = 17 up to
     // ceil((266 + 16) / 16) + 1 = 19, i.e. up to row 20 (exclusive), in each of the six columns.
     EXPECT_EQ(renderer.columnRows, std::vector<std::string>(6, "17-20"));
+}
+
+// Lowering the row count repaints only the freed rows: they are cleared to white, and the rows that stay
+// keep every pixel.
+TEST_F(GridPaintTest, FewerRowsLeaveTheFreedRowsWhiteAndTheOthersAsTheyWere)
+{
+    Make({.rows = 30, .widths = {60, 60, 60, 60, 60, 60}});
+    FilledCellRenderer renderer(*grid);
+    Pane().SetRenderer(&renderer);
+    grid->InvalidateAll();
+    UpdateWindow(Pane().GetHandle());
+    const HWND pane = Pane().GetHandle();
+    // Column i spans x 61 i .. 61 i + 59 with its line at 61 i + 60; row r (from 1) spans y 16 (r - 1) up
+    // to its line at 16 r - 1. The pane shows rows 1 to 16 whole.
+    const auto cellMiddle = [](int row) { return 16 * (row - 1) + 8; };
+    ASSERT_EQ(platform::PixelAt(pane, 30, cellMiddle(12)), FilledCellRenderer::Fill);
+    std::vector<COLORREF> kept;
+    for (int y = 0; y < 16 * 5; ++y)
+        for (int x : {0, 30, 59, 60, 61, 150, 304})
+            kept.push_back(platform::PixelAt(pane, x, y));
+
+    grid->SetRowCount(5 + 1, 1);
+    UpdateWindow(pane);
+
+    for (int row = 6; row <= 16; ++row)
+        for (int x : {30, 91, 274}) {
+            EXPECT_EQ(platform::PixelAt(pane, x, cellMiddle(row)), RGB(255, 255, 255)) << "row " << row << " x " << x;
+            EXPECT_EQ(platform::PixelAt(pane, x, 16 * row - 1), RGB(255, 255, 255)) << "row line " << row << " x " << x;
+        }
+    std::vector<COLORREF> after;
+    for (int y = 0; y < 16 * 5; ++y)
+        for (int x : {0, 30, 59, 60, 61, 150, 304})
+            after.push_back(platform::PixelAt(pane, x, y));
+    EXPECT_EQ(after, kept);
+    EXPECT_EQ(platform::PixelAt(pane, 30, cellMiddle(5)), FilledCellRenderer::Fill);
+    EXPECT_EQ(platform::PixelAt(pane, 30, 16 * 5 - 1), GetSysColor(COLOR_3DLIGHT)) << "the last row's line";
+    Pane().SetRenderer(nullptr);
 }
 
 } // namespace

@@ -172,3 +172,141 @@ TEST_F(GridPrintoutTest, PrintedSelectionIsNotDrawnAsSelected)
 }
 
 } // namespace
+
+#include "platform/gdi/Metafile.h"
+#include "platform/gdi/Printer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// One drawn text of a recorded page: its baseline's start.
+struct PrintedText {
+    std::string text;
+    int x = 0;
+    int y = 0;
+};
+
+// The page rectangle the printed pages below are laid out on: 2000 x 3000 printer pixels from (100, 100).
+constexpr RECT TestPage{100, 100, 2100, 3100};
+
+// Page index of printout drawn on a metafile that records on the PDF printer (300 dpi), the texts and
+// the rectangles of its calls in drawing order.
+void RecordPage(IHFWPrintout* printout, int index, std::vector<PrintedText>& texts, std::vector<std::string>& boxes)
+{
+    const HDC printer = CreateICW(L"pdf", L"PDF Printer", nullptr, nullptr);
+    ASSERT_NE(printer, nullptr);
+    const HDC recorder = CreateEnhMetaFileW(printer, nullptr, nullptr, nullptr);
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_EQ(printout->SetDevice(&TestPage, recorder, nullptr), S_OK);
+    LONG pages = 0;
+    ASSERT_EQ(printout->GetPageCount(&pages), S_OK);
+    ASSERT_LT(index, pages);
+    ASSERT_EQ(printout->PrintPage(index, &TestPage), S_OK);
+    const HENHMETAFILE picture = CloseEnhMetaFile(recorder);
+    DeleteDC(printer);
+    for (const std::string& call : platform::DescribeMetafile(picture)) {
+        if (call.rfind("Rectangle ", 0) == 0) {
+            boxes.push_back(call.substr(10, call.find(']') - 9));
+            continue;
+        }
+        if (call.rfind("Text (", 0) != 0)
+            continue;
+        PrintedText t;
+        const size_t open = call.find('"');
+        t.text = call.substr(open + 1, call.find("\" font ", open + 1) - open - 1);
+        std::sscanf(call.c_str(), "Text (%d,%d)", &t.x, &t.y);
+        texts.push_back(t);
+    }
+    DeleteEnhMetaFile(picture);
+}
+
+const PrintedText* Find(const std::vector<PrintedText>& texts, const std::string& text)
+{
+    for (const PrintedText& t : texts)
+        if (t.text == text)
+            return &t;
+    return nullptr;
+}
+
+// Page 0 of a printed three-row grid with the label column. The grid's fonts are 13 pixels high on the
+// 96-dpi screen; on the 300-dpi printer they scale to 13 × 300 / 96 = 40 pixels (the fixed-metric test
+// font: ascent 32, average width 20). Rows are 40 × 1.4 = 56 high and start below the 2 × 40 title band,
+// at 180 + 56 k. The labels "1" to "3" give a label column of (1 + 6) × 20 = 140, so the first column's
+// cells start at x 240. A cell's text hangs from its row's top: baseline top + 32. A label is centred in
+// its box, the row inset by 1: box height 54, text top top + 1 + (54 − 40) / 2 = top + 8, baseline
+// top + 40; across, (138 − 20) / 2 from the box's left 101, at x 160.
+TEST_F(GridPrintoutTest, RowLabelsAreCentredInTheirRows)
+{
+    table.Fill(8, {{L"#", L"A", L"B"}, {L"1", L"a1", L"b1"}, {L"2", L"a2", L"b2"}, {L"3", L"a3", L"b3"}});
+    Make();
+    ASSERT_EQ(grid->CellFont().GetObject().lfHeight, 13);
+    IHFWPrintout* printout = CreateGridPrintout(nullptr, &table, 8, *grid, KVT::String(L"T"), true, true);
+    ASSERT_NE(printout, nullptr);
+    std::vector<PrintedText> texts;
+    std::vector<std::string> boxes;
+    RecordPage(printout, 0, texts, boxes);
+    printout->Release();
+
+    for (int k = 0; k < 3; ++k) {
+        const int top = 180 + 56 * k;
+        SCOPED_TRACE("row " + std::to_string(k + 1));
+        const PrintedText* cell = Find(texts, "a" + std::to_string(k + 1));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->x, 240);
+        EXPECT_EQ(cell->y, top + 32);
+        const PrintedText* label = Find(texts, std::to_string(k + 1));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->x, 160);
+        EXPECT_EQ(label->y, top + 40);
+        const std::string box = "[101," + std::to_string(top + 1) + ",239," + std::to_string(top + 55) + "]";
+        EXPECT_NE(std::find(boxes.begin(), boxes.end(), box), boxes.end()) << box;
+    }
+}
+
+// Each printed grid's label column is as wide as its own longest label needs: (characters + 6) × the
+// printer's average character width of 20, so the first column's cells start at 100 + that width.
+TEST_F(GridPrintoutTest, EachGridsLabelColumnFitsItsOwnLabels)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> labels;
+        int labelFlags;
+        bool labelColumn;
+        int firstCellX;
+    };
+    const Case cases[] = {
+        {"numbers up to 12", {L"1", L"7", L"12"}, 0, true, 100 + 8 * 20},
+        {"summary labels", {L"Avg", L"Min", L"Max", L"Count"}, 0, true, 100 + 11 * 20},
+        {"indented labels", {L"x", L"y"}, TableCellFlags::Indented, true, 100 + 10 * 20},
+        {"no label column", {L"Avg", L"Count"}, 0, false, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<std::wstring>> rows{{L"#", L"A"}};
+        for (size_t i = 0; i < c.labels.size(); ++i)
+            rows.push_back({c.labels[i], L"cell" + std::to_wstring(i + 1)});
+        table.Fill(8, rows);
+        for (size_t i = 1; i <= c.labels.size(); ++i)
+            table.At(8).cells[{static_cast<int>(i), 0}].flags = c.labelFlags;
+        Make();
+        IHFWPrintout* printout =
+            CreateGridPrintout(nullptr, &table, 8, *grid, KVT::String(L"T"), c.labelColumn, true);
+        ASSERT_NE(printout, nullptr);
+        std::vector<PrintedText> texts;
+        std::vector<std::string> boxes;
+        RecordPage(printout, 0, texts, boxes);
+        printout->Release();
+        const PrintedText* cell = Find(texts, "cell1");
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->x, c.firstCellX);
+        grid->Pane().SetRenderer(nullptr);
+        renderer->Release();
+        renderer = nullptr;
+        grid.reset();
+        parent.reset();
+    }
+}
+
+} // namespace
