@@ -34,21 +34,6 @@ std::wstring Trim(std::wstring text, const std::wstring& cut)
     return at == std::wstring::npos ? text : text.substr(0, at);
 }
 
-// The character after the text's single "&", lower-cased; 0 when it has none.
-wchar_t MnemonicOf(const std::wstring& text)
-{
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != L'&')
-            continue;
-        if (text[i + 1] == L'&') {
-            ++i;
-            continue;
-        }
-        return static_cast<wchar_t>(std::towlower(text[i + 1]));
-    }
-    return 0;
-}
-
 // Draws a bar's text (the window text) left-aligned on the button face.
 void PaintText(HWND window, int indent)
 {
@@ -372,7 +357,7 @@ bool DesktopMainWindow::OpenMenuByMnemonic(wchar_t letter)
     State& s = *state_;
     const wchar_t wanted = static_cast<wchar_t>(std::towlower(letter));
     for (std::size_t i = 0; i < s.menus.size(); ++i)
-        if (MnemonicOf(s.menus[i].text) == wanted) {
+        if (platform::MenuMnemonic(s.menus[i].text) == wanted) {
             s.Track(i);
             return true;
         }

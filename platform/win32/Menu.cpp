@@ -5,6 +5,7 @@
 #include "platform/win32/WindowInternal.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -327,6 +328,20 @@ ScopedPopupMenuResponder::ScopedPopupMenuResponder(PopupMenuResponder responder)
 {}
 
 ScopedPopupMenuResponder::~ScopedPopupMenuResponder() { SetPopupMenuResponder(std::move(previous_)); }
+
+wchar_t MenuMnemonic(std::wstring_view text)
+{
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != L'&')
+            continue;
+        if (text[i + 1] == L'&') {
+            ++i;
+            continue;
+        }
+        return static_cast<wchar_t>(std::towlower(text[i + 1]));
+    }
+    return 0;
+}
 
 UINT FindMenuItemByText(const PopupMenuRequest& request, std::wstring_view text)
 {

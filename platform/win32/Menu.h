@@ -126,6 +126,10 @@ private:
     PopupMenuResponder previous_;
 };
 
+// The menu text's mnemonic: the character after its single "&" ("&&" stands for "&"), lower-cased; 0 when
+// it has none.
+wchar_t MenuMnemonic(std::wstring_view text);
+
 // The id of the first string item (depth first) whose text without its "&" marks is text; 0 when none.
 UINT FindMenuItemByText(const PopupMenuRequest& request, std::wstring_view text);
 // A responder that chooses the item of that text (FindMenuItemByText).

@@ -35,21 +35,6 @@ struct OpenMenu {
     int highlight = -1; // the item under the pointer or picked with the keys; -1 for none
 };
 
-// The character after the item text's single "&", lower-cased; 0 when it has none.
-wchar_t Mnemonic(const std::wstring& text)
-{
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != L'&')
-            continue;
-        if (text[i + 1] == L'&') {
-            ++i;
-            continue;
-        }
-        return static_cast<wchar_t>(std::towlower(text[i + 1]));
-    }
-    return 0;
-}
-
 bool Selectable(const PopupMenuItem& item) { return item.kind != MF_SEPARATOR; }
 
 LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -184,7 +169,7 @@ void KeyDown(HWND window, OpenMenu& menu, WPARAM key)
     if (letter == 0)
         return;
     for (std::size_t i = 0; i < menu.items->size(); ++i)
-        if (Selectable((*menu.items)[i]) && Mnemonic((*menu.items)[i].text) == letter) {
+        if (Selectable((*menu.items)[i]) && MenuMnemonic((*menu.items)[i].text) == letter) {
             SetHighlight(menu, static_cast<int>(i));
             Activate(window, menu, i);
             return;
