@@ -12,7 +12,6 @@
 #include "platform/win32/WindowPos.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <string>
 
 namespace platform {
