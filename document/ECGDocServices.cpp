@@ -420,6 +420,16 @@ TableViewData* ECGDoc::GetTableViewData()
 // The host gives the module no display colour of a channel.
 COLORREF ECGDoc::GetChannelColour() const { return 0; }
 
+KVT::COMPtr<IHostPropertyObject> ECGDoc::GetChannelDisplayProperties() const
+{
+    IPlexaDataDocument* data = DataDocument();
+    KVT::COMPtr<IPlexaChannelData> channel;
+    if (data == nullptr || FAILED(data->GetChannelData(AnalysisChannel(), 0, channel.ReleaseAndGetAddressOf())) ||
+        !channel)
+        return {};
+    return KVT::QueryAs<IHostPropertyObject>(channel.Get(), IID_IHostPropertyObject);
+}
+
 void ECGDoc::UpdateAveragingTitle()
 {
     ECGViewLink* view = AttachedView(AveragingViewKind);
