@@ -283,8 +283,8 @@ public:
             text = nullptr;
         else if (block < recording_->blocks.size())
             text = c < recording_->blocks[block].channels.size() ? &recording_->blocks[block].channels[c].title : nullptr;
-        else if (block == recording_->blocks.size() && c < recording_->channelTitles.size())
-            text = &recording_->channelTitles[c]; // the block to come: the channel set-up names it
+        else if (block == recording_->blocks.size() && c < recording_->channelSetup.size())
+            text = &recording_->channelSetup[c].title; // the block to come: the channel set-up names it
         if (text == nullptr)
             return E_INVALIDARG;
         *title = SysAllocString(text->c_str());
@@ -442,6 +442,17 @@ bool DataDocument::HasChannel(LONG block, LONG channel) const
 {
     return HasBlock(block) && channel >= 0 &&
            static_cast<std::size_t>(channel) < recording_->blocks[static_cast<std::size_t>(block)].channels.size();
+}
+
+const Channel* DataDocument::ChannelOf(LONG block, LONG channel) const
+{
+    if (HasChannel(block, channel))
+        return &recording_->blocks[static_cast<std::size_t>(block)].channels[static_cast<std::size_t>(channel)];
+    const std::vector<Channel>& setup = recording_->channelSetup;
+    if (channel >= 0 && static_cast<std::size_t>(block) == recording_->blocks.size() &&
+        static_cast<std::size_t>(channel) < setup.size())
+        return &setup[static_cast<std::size_t>(channel)];
+    return nullptr;
 }
 
 std::size_t DataDocument::BlockLength(std::size_t block) const { return LongestChannel(recording_->blocks[block]); }
@@ -623,10 +634,10 @@ STDMETHODIMP DataDocument::GetUnits(ULONG, LONG channel, LONG block, IPlexaUnits
     *units = nullptr;
     if (block == AnyBlock)
         block = 0;
-    if (!HasChannel(block, channel))
+    const Channel* c = ChannelOf(block, channel);
+    if (c == nullptr)
         return E_INVALIDARG;
-    const Channel& c = recording_->blocks[static_cast<std::size_t>(block)].channels[static_cast<std::size_t>(channel)];
-    return Hand<IPlexaUnits>(UnitObject::OfChannel(c), units);
+    return Hand<IPlexaUnits>(UnitObject::OfChannel(*c), units);
 }
 
 STDMETHODIMP DataDocument::GetChannelData(LONG channel, LONG block, IPlexaChannelData** data)
@@ -634,7 +645,7 @@ STDMETHODIMP DataDocument::GetChannelData(LONG channel, LONG block, IPlexaChanne
     if (data == nullptr)
         return E_POINTER;
     *data = nullptr;
-    if (!HasChannel(block, channel))
+    if (ChannelOf(block, channel) == nullptr)
         return E_INVALIDARG;
     return Hand<IPlexaChannelData>(
         new ChannelDataObject(recording_, channel, block, ChannelDisplayProperties(channel)), data);
@@ -907,7 +918,7 @@ void DataDocument::AddUserComment(std::wstring text, LONG channel, LONG position
 
 IHostPropertyObject* DataDocument::ChannelDisplayProperties(LONG channel)
 {
-    if (!HasChannel(0, channel))
+    if (ChannelOf(0, channel) == nullptr)
         return nullptr;
     KVT::COMPtr<IHostPropertyObject>& properties = displayProperties_[channel];
     if (!properties) {
@@ -946,8 +957,8 @@ RaiseResult DataDocument::RenameChannel(LONG channel, std::wstring title)
             recording_->blocks[b].channels[static_cast<std::size_t>(channel)].title = title;
             found = true;
         }
-    if (channel >= 0 && static_cast<std::size_t>(channel) < recording_->channelTitles.size()) {
-        recording_->channelTitles[static_cast<std::size_t>(channel)] = title;
+    if (channel >= 0 && static_cast<std::size_t>(channel) < recording_->channelSetup.size()) {
+        recording_->channelSetup[static_cast<std::size_t>(channel)].title = title;
         found = true;
     }
     if (!found)

@@ -286,6 +286,8 @@ private:
     bool HasBlock(LONG block) const;
     // Whether channel is one of block's channels.
     bool HasChannel(LONG block, LONG channel) const;
+    // Channel of block; for the block to come (the block count), the channel set-up's; null when neither has it.
+    const Channel* ChannelOf(LONG block, LONG channel) const;
     // The longest channel of block: the end of its positions.
     std::size_t BlockLength(std::size_t block) const;
 

@@ -6,6 +6,7 @@
 #include "HostFixture.h"
 #include "RecordingObserver.h"
 #include "core/COMPtr.h"
+#include "core/String.h"
 #include "host/recording/DataDocument.h"
 #include "host/recording/SamplingSession.h"
 #include "platform/com/Bstr.h"
@@ -145,6 +146,15 @@ TEST_F(DataDocumentDisplayTest, SamplingNamesTheChannelsBeforeTheFirstBlock)
     EXPECT_EQ(Title(*document, 1, 0), L"II") << "the set-up names the block to come";
     EXPECT_NE(Title(*document, 2, 0), L"III");
     EXPECT_NE(Title(*document, 0, 1), L"I") << "only the block that comes next";
+    // Its units and display properties are there too.
+    KVT::COMPtr<IPlexaUnits> units;
+    ASSERT_EQ(document->GetUnits(0x40000000u, 1, 0x7FFFFFFE, units.ReleaseAndGetAddressOf()), S_OK);
+    KVT::String unit;
+    ASSERT_EQ(units->GetUnitText(KVT::BSTROutParam(unit)), S_OK);
+    EXPECT_EQ(std::wstring(unit.c_str()), L"mV");
+    EXPECT_EQ(Read(ChannelData(*document, 1).Get(), 0x800c000d), 1);
+    KVT::COMPtr<IPlexaChannelData> later;
+    EXPECT_EQ(document->GetChannelData(0, 1, later.ReleaseAndGetAddressOf()), E_INVALIDARG);
     ASSERT_TRUE(session.BeginBlock());
     EXPECT_EQ(Title(*document, 0, 0), L"I");
     session.Stop();

@@ -246,7 +246,7 @@ TEST_F(HostedAveragingTest, ARenamedAnalysedChannelRetitlesTheYAxisOnScreenAndIn
     EXPECT_EQ(drawer.GetYTitle(), L"Lead II with a longer name");
 }
 
-TEST_F(HostedAveragingTest, WhileSamplingTheYAxisIsTitledFromTheStart)
+TEST_F(HostedAveragingTest, WhileSamplingTheYAxisIsTitledAndInUnitsFromTheStart)
 {
     // The host samples into a recording that has no block yet.
     host_ = hostrec::DataDocument::Create(std::make_shared<hostrec::Recording>());
@@ -262,6 +262,7 @@ TEST_F(HostedAveragingTest, WhileSamplingTheYAxisIsTitledFromTheStart)
     hostrec::SamplingSession session(*host_, doctest::GeneratedRecording({4.0}));
     ASSERT_TRUE(session.Start());
     EXPECT_EQ(drawer.GetYTitle(), L"ECG") << "named when sampling starts, before the first block";
+    EXPECT_EQ(drawer.GetYUnits(), L"mV");
     ASSERT_TRUE(session.BeginBlock());
     while (session.DeliverBatch()) {
     }
