@@ -290,7 +290,8 @@ void ECGDoc::AnalyseBlock(bool updateViews, bool notify)
                 newAverage = true;
             averagingMarked = true;
             if (sampling) {
-                if (a0 == static_cast<size_t>(currentAverage) + 1)
+                // With no average yet the user is on the newest one too: the first follows as the next do.
+                if (a0 == 0 || a0 == static_cast<size_t>(currentAverage) + 1)
                     currentAverage = static_cast<int32_t>(analyser_->AverageCount()) - 1;
                 else
                     averagingMarked = false;

@@ -119,7 +119,7 @@ void Graph2DDrawer::GetPlotRect(RECT& out, const RECT& r) const
 {
     out.left = r.left + leftMargin_;
     out.bottom = r.bottom - bottomMargin_;
-    out.right = std::max(r.right, out.left + 1);
+    out.right = std::max(r.right - rightMargin_, out.left + 1);
     out.top = std::min(r.top + topMargin_, out.bottom - 1);
 }
 

@@ -171,13 +171,16 @@ public:
     const AxisTransform& YUnitMap() const noexcept { return *yUnitMap_; }
     QueenController& Queens() noexcept { return *queens_; }
 
-    // Margins of the axis bands.
+    // Margins of the axis bands; the right margin (none unless set) keeps room for labels drawn right of
+    // the plot.
     int LeftMargin() const noexcept { return leftMargin_; }
     int TopMargin() const noexcept { return topMargin_; }
     int BottomMargin() const noexcept { return bottomMargin_; }
+    int RightMargin() const noexcept { return rightMargin_; }
     void SetLeftMargin(int pixels) { leftMargin_ = pixels; }
     void SetTopMargin(int pixels) { topMargin_ = pixels; }
     void SetBottomMargin(int pixels) { bottomMargin_ = pixels; }
+    void SetRightMargin(int pixels) { rightMargin_ = pixels; }
 
     // The debugging key OnChar looks for: two digits and five letters.
     static constexpr char DebugKey[] = "42graph";
@@ -230,6 +233,7 @@ protected:
     int leftMargin_ = 60;
     int topMargin_ = 0;
     int bottomMargin_ = 60;
+    int rightMargin_ = 0;
     std::vector<Entry> plotters_;
     std::vector<Entry> overlays_;
     std::pair<double, double> domain_{0, 1};

@@ -125,12 +125,13 @@ void ClassifierPlot::MakeBox(Graph2DDrawer& drawer, const ClassifierPlotKind& ki
     }
 }
 
-// Room for the lines' value labels: the widest number left of the plot, a label's height above it.
+// Room for the lines' value labels: a label's height above the plot for the vertical lines, and the widest
+// number right of it for the horizontal lines, whose labels start 2 pixels past the plot's right edge.
 void ClassifierPlot::WidenMargins(Graph2DDrawer& drawer, std::array<std::unique_ptr<Queen>, LineCount>& lines)
 {
     auto& horizontal = static_cast<MGraph1::QueenLineHLabelled&>(*lines[MaxHorizontal]);
     auto& vertical = static_cast<MGraph1::QueenLineVLabelled&>(*lines[MinVertical]);
-    drawer.SetLeftMargin(drawer.LeftMargin() + horizontal.TextWidth(L"-0.0000+e123"));
+    drawer.SetRightMargin(drawer.RightMargin() + LabelGap + horizontal.TextWidth(L"-0.0000+e123"));
     drawer.SetTopMargin(drawer.TopMargin() + vertical.TextHeight());
 }
 

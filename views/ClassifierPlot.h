@@ -49,6 +49,8 @@ class ClassifierPlot : public ECGGraphCore,
 public:
     static constexpr int StripHeight = 20;
     static constexpr COLORREF BoxColour = 0xDCDCFF;
+    // Pixels between the plot's right edge and the horizontal lines' value labels.
+    static constexpr int LabelGap = 4;
     enum Line { MinVertical, MaxVertical, MaxHorizontal, MinHorizontal, LineCount };
 
     ClassifierPlot(const ClassifierPlotKind& kind, owl::TWindow* parent, owl::TModule* module);

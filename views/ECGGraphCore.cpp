@@ -63,8 +63,11 @@ void ECGGraphCore::CopyForRender(const MGraph1::Graph2DDrawer& screen, MGraph1::
     screen.GetRange(low, high);
     detached.SetYDataLimits(low, high);
     detached.SetRange(low, high);
-    if (rect.right > rect.left && rect.bottom > rect.top)
+    if (rect.right > rect.left && rect.bottom > rect.top) {
+        // The drawer measures its margins again on its own rectangle: the page's.
+        detached.rect = rect;
         detached.Layout(rect, true);
+    }
     detached.LayoutForDC(attributeDc != nullptr ? attributeDc : dc, labelSize, labelSize, true);
     detached.SetXTitle(screen.GetXTitle());
     detached.ShowXAxis(true);

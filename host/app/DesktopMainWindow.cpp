@@ -1,17 +1,23 @@
 #include "host/app/DesktopMainWindow.h"
 
+#include "platform/ctl/Button.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Draw.h"
 #include "platform/gdi/Objects.h"
 #include "platform/gdi/Text.h"
+#include "platform/win32/ControlStyles.h"
+#include "platform/win32/Input.h"
 #include "platform/win32/Menu.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/Paint.h"
 #include "platform/win32/System.h"
+#include "platform/win32/VirtualKeys.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowPos.h"
 
 #include <algorithm>
+#include <cwctype>
+#include <exception>
 #include <map>
 #include <sstream>
 
@@ -20,11 +26,27 @@ namespace {
 constexpr const wchar_t* kBarClass = L"HostMenuBar";
 constexpr const wchar_t* kItemClass = L"HostMenuBarItem";
 constexpr const wchar_t* kStatusClass = L"HostStatusBar";
+constexpr LONG kStatusButtonWidth = 80;
 
 std::wstring Trim(std::wstring text, const std::wstring& cut)
 {
     const std::size_t at = text.find(cut);
     return at == std::wstring::npos ? text : text.substr(0, at);
+}
+
+// The character after the text's single "&", lower-cased; 0 when it has none.
+wchar_t MnemonicOf(const std::wstring& text)
+{
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != L'&')
+            continue;
+        if (text[i + 1] == L'&') {
+            ++i;
+            continue;
+        }
+        return static_cast<wchar_t>(std::towlower(text[i + 1]));
+    }
+    return 0;
 }
 
 // Draws a bar's text (the window text) left-aligned on the button face.
@@ -63,9 +85,14 @@ struct DesktopMainWindow::State {
     HWND bar = nullptr;
     HWND status = nullptr;
     HWND work = nullptr;
+    HWND button = nullptr;
+    std::function<void()> buttonClicked;
     std::vector<HWND> items;
     std::vector<DesktopMenu> menus;
     Runner run;
+    StateQuery state;
+    Accelerator accelerator;
+    platform::MessagePreprocessor previousPreprocessor;
     bool closeAsked = false;
 
     void Layout()
@@ -74,7 +101,10 @@ struct DesktopMainWindow::State {
         GetClientRect(main, &r);
         MoveWindow(bar, 0, 0, r.right, kMenuBarHeight, TRUE);
         const LONG statusTop = std::max<LONG>(kMenuBarHeight, r.bottom - kStatusBarHeight);
-        MoveWindow(status, 0, statusTop, r.right, kStatusBarHeight, TRUE);
+        const LONG buttonWidth = button != nullptr ? kStatusButtonWidth : 0;
+        MoveWindow(status, 0, statusTop, std::max<LONG>(0, r.right - buttonWidth), kStatusBarHeight, TRUE);
+        if (button != nullptr)
+            MoveWindow(button, std::max<LONG>(0, r.right - buttonWidth), statusTop, buttonWidth, kStatusBarHeight, TRUE);
         if (work != nullptr && IsWindow(work))
             MoveWindow(work, 0, kMenuBarHeight, r.right, statusTop - kMenuBarHeight, TRUE);
     }
@@ -92,7 +122,16 @@ struct DesktopMainWindow::State {
                     AppendMenuW(popup, MF_POPUP, reinterpret_cast<UINT_PTR>(build(item)), item.text.c_str());
                 } else {
                     commands.push_back(&item);
-                    AppendMenuW(popup, MF_STRING, commands.size(), item.text.c_str());
+                    MenuItemState shown;
+                    if (state) {
+                        try {
+                            shown = state(item.path);
+                        } catch (const std::exception&) {
+                            shown.enabled = false; // a command whose state cannot be read cannot run either
+                        }
+                    }
+                    const UINT flags = MF_STRING | (shown.enabled ? 0 : MF_GRAYED) | (shown.checked ? MF_CHECKED : 0);
+                    AppendMenuW(popup, flags, commands.size(), (shown.text.empty() ? item.text : shown.text).c_str());
                 }
             }
             return popup;
@@ -145,10 +184,34 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
     case WM_CLOSE: state->closeAsked = true; return 0;
+    case WM_COMMAND:
+        if (state->button != nullptr && reinterpret_cast<HWND>(lParam) == state->button &&
+            HIWORD(wParam) == BN_CLICKED && state->buttonClicked) {
+            const std::function<void()> clicked = state->buttonClicked; // the handler may replace the button
+            clicked();
+            return 0;
+        }
+        break;
     case WM_SIZE: state->Layout(); break;
     default: break;
     }
     return CallWindowProcW(state->previous, window, message, wParam, lParam);
+}
+
+// Whether window is main, inside it, or inside one of the view frames the program opened.
+bool InProgramWindow(HWND main, HWND window)
+{
+    // Up to the window that is no child: an owned dialog is a window of its own.
+    HWND top = window;
+    while (top != nullptr && (GetWindowLongW(top, GWL_STYLE) & WS_CHILD) != 0)
+        top = GetParent(top);
+    if (top == nullptr)
+        return false;
+    if (top == main)
+        return true;
+    wchar_t name[64] = {};
+    GetClassNameW(top, name, 64);
+    return std::wstring(name) == L"HfwViewFrame";
 }
 
 bool RegisterClasses()
@@ -208,13 +271,16 @@ std::vector<DesktopMenu> ParseMenuText(const std::wstring& text)
     return top;
 }
 
-DesktopMainWindow::DesktopMainWindow(HWND main, std::vector<DesktopMenu> menus, Runner run)
+DesktopMainWindow::DesktopMainWindow(HWND main, std::vector<DesktopMenu> menus, Runner run, StateQuery state,
+                                     Accelerator accelerator)
     : state_(std::make_unique<State>())
 {
     State& s = *state_;
     s.main = main;
     s.menus = std::move(menus);
     s.run = std::move(run);
+    s.state = std::move(state);
+    s.accelerator = std::move(accelerator);
     RegisterClasses();
     s.bar = CreateWindowExW(0, kBarClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, kMenuBarHeight,
                             main, nullptr, nullptr, nullptr);
@@ -235,6 +301,19 @@ DesktopMainWindow::DesktopMainWindow(HWND main, std::vector<DesktopMenu> menus, 
                                nullptr, nullptr, nullptr);
     Dressed()[main] = &s;
     s.previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MainProc)));
+    // In the main window or a view's frame, Alt+letter opens the menu of that mnemonic and Ctrl+letter
+    // goes to the accelerator; dialogs keep their own keys.
+    s.previousPreprocessor = platform::SetMessagePreprocessor([this](MSG& msg) {
+        State& st = *state_;
+        if (st.previousPreprocessor && st.previousPreprocessor(msg))
+            return true;
+        const bool letter = msg.wParam >= 'A' && msg.wParam <= 'Z';
+        if (!letter || (msg.message != WM_SYSKEYDOWN && msg.message != WM_KEYDOWN) || !InProgramWindow(st.main, msg.hwnd))
+            return false;
+        if (msg.message == WM_SYSKEYDOWN)
+            return OpenMenuByMnemonic(static_cast<wchar_t>(msg.wParam));
+        return GetKeyState(VK_CONTROL) < 0 && st.accelerator && st.accelerator(static_cast<UINT>(msg.wParam), msg.hwnd);
+    });
     s.Layout();
 }
 
@@ -242,6 +321,7 @@ DesktopMainWindow::~DesktopMainWindow()
 {
     State& s = *state_;
     Dressed().erase(s.main);
+    platform::SetMessagePreprocessor(s.previousPreprocessor);
     if (!IsWindow(s.main))
         return;
     SetWindowLongPtrW(s.main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s.previous));
@@ -272,4 +352,29 @@ void DesktopMainWindow::SetWorkWindow(HWND window)
 {
     state_->work = window;
     state_->Layout();
+}
+
+HWND DesktopMainWindow::SetStatusButton(const std::wstring& text, std::function<void()> clicked)
+{
+    State& s = *state_;
+    if (s.button == nullptr)
+        s.button = CreateWindowExW(0, L"Button", text.c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 10,
+                                   kStatusBarHeight, s.main, nullptr, nullptr, nullptr);
+    else
+        SetWindowTextW(s.button, text.c_str());
+    s.buttonClicked = std::move(clicked);
+    s.Layout();
+    return s.button;
+}
+
+bool DesktopMainWindow::OpenMenuByMnemonic(wchar_t letter)
+{
+    State& s = *state_;
+    const wchar_t wanted = static_cast<wchar_t>(std::towlower(letter));
+    for (std::size_t i = 0; i < s.menus.size(); ++i)
+        if (MnemonicOf(s.menus[i].text) == wanted) {
+            s.Track(i);
+            return true;
+        }
+    return false;
 }

@@ -1,9 +1,12 @@
 // The desktop dress of the host's main window: a menu bar built from the host's menu model, a status bar,
 // and the close box ending the program's loop. The menu bar is a child strip of item windows (class
-// "HostMenuBarItem", the item's text); a click on one tracks its pop-up menu below it and runs the chosen
-// command by its menu path ("Cardivue|A&nalyze Channel").
+// "HostMenuBarItem", the item's text); a click on one, or Alt with its mnemonic letter in any of the
+// program's windows, tracks its pop-up menu below it and runs the chosen command by its menu path
+// ("Cardivue|A&nalyze Channel"). Each command shows what its update leaves (grayed, checked, its text).
 #pragma once
 
+#include "host/app/MenuItemState.h"
+#include "platform/win32/Message.h"
 #include "platform/win32/WinTypes.h"
 
 #include <functional>
@@ -26,11 +29,18 @@ std::vector<DesktopMenu> ParseMenuText(const std::wstring& text);
 class DesktopMainWindow {
 public:
     using Runner = std::function<void(const std::wstring& path)>;
+    // What the command at path shows; asked each time its menu opens.
+    using StateQuery = std::function<MenuItemState(const std::wstring& path)>;
+    // A Ctrl+key chord (key a virtual key, 'A'..'Z') typed in window, one of the program's own windows:
+    // true when it ran a command.
+    using Accelerator = std::function<bool(UINT key, HWND window)>;
     static constexpr int kMenuBarHeight = 22;
     static constexpr int kStatusBarHeight = 20;
 
-    // Dresses main (the host's main window) with the menus; run gets the path of each chosen command.
-    DesktopMainWindow(HWND main, std::vector<DesktopMenu> menus, Runner run);
+    // Dresses main (the host's main window) with the menus; run gets the path of each chosen command,
+    // state tells what each shows (without it every command is enabled and unchecked).
+    DesktopMainWindow(HWND main, std::vector<DesktopMenu> menus, Runner run, StateQuery state = {},
+                      Accelerator accelerator = {});
     ~DesktopMainWindow();
     DesktopMainWindow(const DesktopMainWindow&) = delete;
     DesktopMainWindow& operator=(const DesktopMainWindow&) = delete;
@@ -43,6 +53,11 @@ public:
     HWND MenuBar() const noexcept;
     // A child window that fills the work area and follows its size.
     void SetWorkWindow(HWND window);
+    // A push button at the right end of the status bar; clicked runs when it is pressed. One at most: a
+    // second call replaces the first.
+    HWND SetStatusButton(const std::wstring& text, std::function<void()> clicked);
+    // Opens the menu-bar menu whose mnemonic is letter (case ignored), as Alt+letter does; false when none has it.
+    bool OpenMenuByMnemonic(wchar_t letter);
 
     struct State;
 

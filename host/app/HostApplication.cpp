@@ -49,11 +49,13 @@ STDMETHODIMP HostApplication::ShowHelp(LPCOLESTR topic, LPCOLESTR book)
     return S_OK;
 }
 
+void HostApplication::SetUILanguage(LANGID language) { settings_->SetNumber(HostSettings::UILanguageKey, language); }
+
 STDMETHODIMP HostApplication::GetUILanguage(LANGID* language)
 {
     if (language == nullptr)
         return E_POINTER;
-    *language = language_;
+    *language = static_cast<LANGID>(settings_->GetNumber(HostSettings::UILanguageKey, HostSettings::DefaultUILanguage));
     return S_OK;
 }
 

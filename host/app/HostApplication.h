@@ -23,7 +23,8 @@ public:
 
     // The host's side: what the application object answers.
     void SetMainWindow(HWND window) noexcept { mainWindow_ = window; }
-    void SetUILanguage(LANGID language) noexcept { language_ = language; }
+    // The user-interface language: the host setting HostSettings::UILanguageKey.
+    void SetUILanguage(LANGID language);
     void SetShowPreReleaseNotice(bool show) noexcept { showNotice_ = show; }
     // Help topics asked for, oldest first.
     const std::vector<HelpRequest>& HelpRequests() const noexcept { return helpRequests_; }
@@ -87,7 +88,6 @@ private:
     void* Find(REFIID iid) override;
 
     HWND mainWindow_ = nullptr;
-    LANGID language_ = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
     bool showNotice_ = false;
     HostSettings* settings_;
     HostPrintService* printService_;

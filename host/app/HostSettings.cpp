@@ -24,3 +24,11 @@ STDMETHODIMP HostSettings::SetBool(LPCOLESTR key, VARIANT_BOOL value)
     bools_[key] = value != VARIANT_FALSE;
     return S_OK;
 }
+
+long HostSettings::GetNumber(const std::wstring& key, long defaultValue) const
+{
+    const auto it = numbers_.find(key);
+    return it != numbers_.end() ? it->second : defaultValue;
+}
+
+void HostSettings::SetNumber(const std::wstring& key, long value) { numbers_[key] = value; }

@@ -27,12 +27,13 @@ struct RecordingChart::State {
     const hostrec::Recording* recording = nullptr;
     const hostrec::CommentStore* comments = nullptr;
     CommentClick click;
+    std::size_t block = 0; // the block shown
     std::size_t first = 0;
     int perPixel = 4;
 
     std::size_t Samples() const
     {
-        return recording->blocks.empty() ? 0 : recording->blocks.front().SampleCount(0);
+        return block < recording->blocks.size() ? recording->blocks[block].SampleCount(0) : 0;
     }
     int Width() const
     {
@@ -58,14 +59,14 @@ struct RecordingChart::State {
         RECT r{};
         GetClientRect(window, &r);
         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        if (recording->blocks.empty())
+        if (block >= recording->blocks.size())
             return;
-        const hostrec::Block& block = recording->blocks.front();
-        const int channels = static_cast<int>(block.channels.size());
+        const hostrec::Block& shown = recording->blocks[block];
+        const int channels = static_cast<int>(shown.channels.size());
         if (channels == 0 || r.bottom <= 0)
             return;
         for (const hostrec::CommentRecord& comment : comments->List()) {
-            const int x = comment.block == 0 ? ColumnOf(comment.position) : -1;
+            const int x = static_cast<std::size_t>(comment.block) == block ? ColumnOf(comment.position) : -1;
             if (x < 0)
                 continue;
             HPEN pen = CreatePen(PS_SOLID, 1, comment.colour);
@@ -79,7 +80,7 @@ struct RecordingChart::State {
         const int band = r.bottom / channels;
         std::vector<float> samples(static_cast<std::size_t>(perPixel));
         for (int c = 0; c < channels; ++c) {
-            const hostrec::Channel& channel = block.channels[static_cast<std::size_t>(c)];
+            const hostrec::Channel& channel = shown.channels[static_cast<std::size_t>(c)];
             const std::size_t count = channel.SampleCount();
             // The vertical scale: the range of what shows, with a pixel to spare at each edge.
             std::vector<std::pair<float, float>> columns;
@@ -112,7 +113,7 @@ struct RecordingChart::State {
     {
         std::size_t index = 0;
         for (const hostrec::CommentRecord& comment : comments->List()) {
-            const int column = comment.block == 0 ? ColumnOf(comment.position) : -1;
+            const int column = static_cast<std::size_t>(comment.block) == block ? ColumnOf(comment.position) : -1;
             if (column >= 0 && std::abs(column - x) <= kClickSlop) {
                 if (click)
                     click(index);
@@ -207,3 +208,13 @@ RecordingChart::~RecordingChart()
 HWND RecordingChart::Window() const noexcept { return state_->window; }
 std::size_t RecordingChart::FirstSample() const noexcept { return state_->first; }
 int RecordingChart::SamplesPerPixel() const noexcept { return state_->perPixel; }
+
+std::size_t RecordingChart::Block() const noexcept { return state_->block; }
+
+void RecordingChart::ShowLatest()
+{
+    State& s = *state_;
+    s.block = s.recording->blocks.empty() ? 0 : s.recording->blocks.size() - 1;
+    const long long shown = static_cast<long long>(s.Width()) * s.perPixel;
+    s.ScrollTo(std::max<long long>(0, static_cast<long long>(s.Samples()) - shown));
+}

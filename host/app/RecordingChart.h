@@ -1,4 +1,5 @@
-// The desktop main window's chart of a recording: the channels of the first block one above the other, each
+// The desktop main window's chart of a recording: the channels of one block (the first until ShowLatest)
+// one above the other, each
 // drawn as the smallest and largest sample of every pixel column, and the comments (beat markers among
 // them) as vertical lines in their colours. The wheel zooms in time (each notch halves or doubles the
 // samples per pixel, 1 to 1024), Left and Right scroll by a quarter of the width, Home and End go to the
@@ -27,6 +28,10 @@ public:
     // The first sample shown at the left edge and the samples per pixel column.
     std::size_t FirstSample() const noexcept;
     int SamplesPerPixel() const noexcept;
+    // The block shown.
+    std::size_t Block() const noexcept;
+    // Shows the last block with its newest samples at the right edge (while sampling).
+    void ShowLatest();
 
     struct State;
 

@@ -91,6 +91,8 @@ hostrec::DataDocument& CardivueSession::OpenRecording(std::shared_ptr<hostrec::R
     // One Ledgerix per data document, reached as its child document of host class 11.
     ledgerix_ = KVT::COMPtr<LedgerixSheet>(new LedgerixSheet);
     data->SetChildDocument(HostDocument::HostClassId(11), static_cast<ILedgerix*>(ledgerix_.Get()));
+    // The recording's selection control, through which the module moves the host's cursor (host class 2).
+    data->SetChildDocument(HostDocument::HostClassId(2), data->SelectionControl());
     Pump();
     return *data;
 }
@@ -123,6 +125,13 @@ void CardivueSession::RunMenuCommand(const std::wstring& path)
         throw CliError("no ECG document to run " + platform::WideToUtf8(path) + " on");
     host_->RunMenuCommand(document_, path);
     Pump();
+}
+
+MenuItemState CardivueSession::MenuCommandState(const std::wstring& path)
+{
+    if (document_ == nullptr)
+        throw CliError("no ECG document to ask " + platform::WideToUtf8(path) + " of");
+    return host_->MenuCommandState(document_, path);
 }
 
 void CardivueSession::RunCommand(HostId commandId, const std::string& label)

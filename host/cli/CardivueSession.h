@@ -45,6 +45,8 @@ public:
     // Runs the menu item at path ("Cardivue|A&nalyze Channel") on the ECG document as a user picks it: the
     // host asks the command's state and runs it when enabled (CommandDisabledError otherwise).
     void RunMenuCommand(const std::wstring& path);
+    // What the menu item at path shows for the ECG document (its command's update only).
+    MenuItemState MenuCommandState(const std::wstring& path);
     // Runs a command on the ECG document as the host's menu does: asks its state first and refuses a
     // disabled command (CommandDisabledError). label names the command in errors.
     void RunCommand(HostId commandId, const std::string& label);

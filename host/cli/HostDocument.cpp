@@ -13,6 +13,7 @@
 #include "platform/win32/MessageBox.h"
 #include "host/recording/RecordingError.h"
 
+#include <cwchar>
 #include <iomanip>
 #include <sstream>
 
@@ -173,6 +174,34 @@ void HostDocument::RunMenuCommand(ICustomDocument2* document, const std::wstring
     if (FAILED(hr))
         throw CliError("'" + platform::WideToUtf8(path) + "' failed (" + Hex(hr) + ")" +
                        (why.empty() ? "" : ": " + why));
+}
+
+MenuItemState HostDocument::MenuCommandState(ICustomDocument2* document, const std::wstring& path)
+{
+    auto update =
+        reinterpret_cast<HfwUpdateMenuCommandProc>(GetProcAddress(HostFrameworkModule(), HfwUpdateMenuCommandName));
+    if (update == nullptr)
+        throw CliError(std::string("the host framework has no ") + HfwUpdateMenuCommandName);
+    BSTR state = nullptr;
+    BSTR problem = nullptr;
+    const HRESULT hr = update(path.c_str(), document, &state, &problem);
+    const std::wstring text = state != nullptr ? std::wstring(state, SysStringLen(state)) : std::wstring();
+    SysFreeString(state);
+    const std::string why = TakeText(problem);
+    if (FAILED(hr))
+        throw CliError("'" + platform::WideToUtf8(path) + "' failed (" + Hex(hr) + ")" +
+                       (why.empty() ? "" : ": " + why));
+    // The state reads: enabled E check C[ text "T"].
+    MenuItemState item;
+    long enabled = 1;
+    long check = 0;
+    std::swscanf(text.c_str(), L"enabled %ld check %ld", &enabled, &check);
+    item.enabled = enabled != 0;
+    item.checked = check != 0;
+    const std::size_t quoted = text.find(L" text \"");
+    if (quoted != std::wstring::npos && text.size() >= quoted + 8)
+        item.text = text.substr(quoted + 7, text.size() - quoted - 8);
+    return item;
 }
 
 void HostDocument::RunCommand(ICustomDocument2* document, HostId commandId, const std::string& label)

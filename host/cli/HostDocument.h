@@ -5,6 +5,8 @@
 // so a failed restore leaves nothing behind.
 #pragma once
 
+#include "host/app/MenuItemState.h"
+
 #include "core/COMPtr.h"
 #include "host/cli/HostDocumentFile.h"
 #include "host/recording/DataDocument.h"
@@ -41,6 +43,9 @@ public:
     static HostId HostClassId(USHORT n);
     // Runs a menu item ("Cardivue|A&nalyze Channel") on document as a user picks it.
     void RunMenuCommand(ICustomDocument2* document, const std::wstring& path);
+    // What the menu item at path shows for document: its command's update only. CliError for an unknown
+    // path or a failed update.
+    MenuItemState MenuCommandState(ICustomDocument2* document, const std::wstring& path);
     // Runs a command as the host's menu does: asks its state first; CommandDisabledError when disabled.
     void RunCommand(ICustomDocument2* document, HostId commandId, const std::string& label);
 

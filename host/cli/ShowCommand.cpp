@@ -8,7 +8,9 @@
 #include "host/cli/AnalyseOptions.h"
 #include "host/cli/CardivueSession.h"
 #include "host/cli/CliError.h"
+#include "host/cli/ViewCommand.h"
 #include "host/recording/RecordingError.h"
+#include "host/recording/SamplingSession.h"
 #include "host/framework/HfwTestHooks.h"
 #include "platform/com/Bstr.h"
 #include "platform/comdlg/FileNameDialog.h"
@@ -22,6 +24,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -118,6 +123,52 @@ private:
     int placed_ = 0;
 };
 
+// The Sample button's play: the recording's blocks appended to the data document at their own pace, as
+// the host samples them, while the program's loop goes on (each round delivers what is due).
+class DesktopSampler {
+public:
+    DesktopSampler(hostrec::DataDocument& data, std::shared_ptr<const hostrec::Recording> source)
+        : data_(data), source_(std::move(source))
+    {
+    }
+
+    bool Running() const noexcept { return player_ != nullptr; }
+
+    // Starts sampling; the refusal's message when a document refused (the player has shown it).
+    std::optional<std::wstring> Start()
+    {
+        player_ = std::make_unique<hostrec::SamplingSession>(data_, source_);
+        if (!player_->Start()) {
+            std::wstring refusal = player_->Refusal();
+            player_.reset();
+            return refusal;
+        }
+        return std::nullopt;
+    }
+    // Delivers what is due; true when samples or blocks changed. Stops after the last block.
+    bool Tick()
+    {
+        if (!player_)
+            return false;
+        if (player_->BlockComplete()) {
+            player_->EndBlock();
+            return true;
+        }
+        if (!player_->BlockOpen()) {
+            if (!player_->BeginBlock())
+                Stop();
+            return true;
+        }
+        return player_->DeliverDue() > 0;
+    }
+    void Stop() { player_.reset(); } // ends the open block and tells the documents sampling stopped
+
+private:
+    hostrec::DataDocument& data_;
+    std::shared_ptr<const hostrec::Recording> source_;
+    std::unique_ptr<hostrec::SamplingSession> player_;
+};
+
 } // namespace
 
 const char* ShowUsage()
@@ -202,7 +253,25 @@ int ShowMain(const std::vector<std::string>& args)
             desktop->SetStatus(platform::Utf8ToWide(error.what()));
         }
     };
-    desktop = std::make_unique<DesktopMainWindow>(main, std::move(menus), run);
+    // The module's commands show what their updates leave; the host's own File menu is always there.
+    auto state = [&](const std::wstring& path) {
+        return path.rfind(L"&File|", 0) == 0 ? MenuItemState{} : session.MenuCommandState(path);
+    };
+    // The host's accelerators go to the view whose frame holds the focus, as its menu sends them.
+    auto accelerator = [&](UINT key, HWND window) {
+        const HostId command = key == 'C' ? kHostCopyMessage : key == 'P' ? kHostPrintMessage
+                               : key == 'A' ? kHostSelectAllMessage : 0;
+        const std::optional<OpenedView> view = command != 0 ? OpenViewOf(window) : std::nullopt;
+        if (!view)
+            return false;
+        try {
+            SendViewMessage(session, *view, command);
+        } catch (const std::exception& error) {
+            desktop->SetStatus(platform::Utf8ToWide(error.what()));
+        }
+        return true;
+    };
+    desktop = std::make_unique<DesktopMainWindow>(main, std::move(menus), run, state, accelerator);
     hostrec::DataDocument& data = session.Data();
     // A click on a comment goes the way a click in the host's chart goes: the data event to the observers.
     chart = std::make_unique<RecordingChart>(main, desktop->WorkArea(), *source.recording, data.Comments(),
@@ -212,8 +281,45 @@ int ShowMain(const std::vector<std::string>& args)
                                              });
     desktop->SetWorkWindow(chart->Window());
     desktop->SetStatus(L"Ready - " + platform::Utf8ToWide(source.label));
+    // Sampling appends the recording's blocks after those the document holds, as a new acquisition into
+    // the open document does; the source is the recording as it was opened.
+    DesktopSampler sampler(data, std::make_shared<const hostrec::Recording>(*source.recording));
+    std::function<void()> sampleClicked = [&] {
+        if (sampler.Running()) {
+            sampler.Stop();
+            session.Pump();
+            desktop->SetStatusButton(L"Sample", sampleClicked);
+            desktop->SetStatus(L"Sampling stopped");
+            return;
+        }
+        if (const std::optional<std::wstring> refusal = sampler.Start()) {
+            desktop->SetStatus(L"Sampling did not start: " + *refusal);
+            return;
+        }
+        desktop->SetStatusButton(L"Stop", sampleClicked);
+        desktop->SetStatus(L"Sampling");
+    };
+    desktop->SetStatusButton(L"Sample", sampleClicked);
     session.Pump();
-    presenter->RunUntil([&] { return exit || desktop->CloseAsked() || !IsWindow(main); });
+    presenter->RunUntil([&] {
+        if (sampler.Running()) {
+            try {
+                if (sampler.Tick()) {
+                    session.Pump();
+                    chart->ShowLatest();
+                }
+            } catch (const std::exception& error) {
+                sampler.Stop();
+                desktop->SetStatus(platform::Utf8ToWide(error.what()));
+            }
+            if (!sampler.Running()) {
+                desktop->SetStatusButton(L"Sample", sampleClicked);
+                desktop->SetStatus(L"Sampling done");
+            }
+        }
+        return exit || desktop->CloseAsked() || !IsWindow(main);
+    });
+    sampler.Stop();
     chart.reset();
     desktop.reset();
     session.Pump();

@@ -16,8 +16,6 @@ namespace cli {
 
 namespace {
 
-constexpr HostId kCopyMessage = 0x80010008u;
-constexpr HostId kSelectAllMessage = 0x8001000eu;
 constexpr int kExportButton = 1000;
 constexpr int kLedgerixButton = 1002;
 
@@ -102,9 +100,9 @@ void RunTableViewActions(CardivueSession& session, const OpenedView& view, const
                          std::ostream& out)
 {
     if (actions.selectAll)
-        SendViewMessage(session, view, kSelectAllMessage);
+        SendViewMessage(session, view, kHostSelectAllMessage);
     if (actions.copy) {
-        SendViewMessage(session, view, kCopyMessage);
+        SendViewMessage(session, view, kHostCopyMessage);
         std::ofstream file(*actions.copy, std::ios::binary);
         file << platform::WideToUtf8(ClipboardText(view.window));
         if (!file.flush())

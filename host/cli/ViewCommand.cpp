@@ -66,6 +66,20 @@ void ParseSize(const std::string& text, int& width, int& height)
     height = side(text.substr(x + 1));
 }
 
+// A language id, hexadecimal after "0x" or decimal, 1 to 0xFFFF.
+LANGID ParseLanguage(const std::string& text)
+{
+    const bool hex = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0;
+    const std::string digits = hex ? text.substr(2) : text;
+    const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of(allowed) != std::string::npos)
+        throw UsageError("--ui-language: '" + hostrec::Echoed(text) + "' is not a language id (such as 0x411)");
+    const unsigned long value = std::stoul(digits, nullptr, hex ? 16 : 10);
+    if (value == 0 || value > 0xFFFF)
+        throw UsageError("--ui-language: " + hostrec::Echoed(text) + " is not 1 to 0xFFFF");
+    return static_cast<LANGID>(value);
+}
+
 int ParseChannel(const std::string& text)
 {
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -74,24 +88,7 @@ int ParseChannel(const std::string& text)
 }
 
 // The view's window: the frame's first child.
-HWND ViewWindowOf(HWND frame)
-{
-    struct Search {
-        HWND frame;
-        HWND found = nullptr;
-    } search{frame};
-    EnumChildWindows(
-        frame,
-        [](HWND window, LPARAM data) {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (GetParent(window) != s->frame)
-                return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+HWND ViewWindowOf(HWND frame) { return GetWindow(frame, GW_CHILD); }
 
 } // namespace
 
@@ -128,6 +125,8 @@ ViewOptions ParseViewOptions(const std::vector<std::string>& args, bool print)
             haveKind = true;
         } else if (IsOption(arg, "--channel")) {
             options.channel = ParseChannel(OptionValue(args, i, "--channel"));
+        } else if (IsOption(arg, "--ui-language")) {
+            options.uiLanguage = ParseLanguage(OptionValue(args, i, "--ui-language"));
         } else if (!print && IsOption(arg, "--png")) {
             options.png = OptionValue(args, i, "--png");
             if (options.png.empty())
@@ -168,7 +167,7 @@ ViewOptions ParseViewOptions(const std::vector<std::string>& args, bool print)
 const char* ViewUsage(bool print)
 {
     if (print)
-        return "usage: cardivue print [RECORDING] --view KIND --pdf FILE [--channel N]\n"
+        return "usage: cardivue print [RECORDING] --view KIND --pdf FILE [--channel N] [--ui-language ID]\n"
                "\n"
                "Analyses the recording (the generator's demo recording without one) as analyse does, opens\n"
                "the view through its menu command and prints it as the host's Print command does, into\n"
@@ -177,9 +176,11 @@ const char* ViewUsage(bool print)
                "  --view KIND       classifier, averaging, qt-rr, qt-time, rr-time, waterfall or table\n"
                "  --pdf FILE        the PDF file to write\n"
                "  --channel N       the analysed channel (0-based)\n"
+               "  --ui-language ID  the host's user-interface language (such as 0x411; default 0x409)\n"
                "  --help            this text\n";
     static const char* const view =
         "usage: cardivue view [RECORDING] --view KIND --png FILE [--size WxH] [--channel N]\n"
+        "       [--ui-language ID]\n"
         "\n"
         "Analyses the recording (the generator's demo recording without one) as analyse does, opens\n"
         "the view through its menu command and saves a picture of it as the PNG file FILE. The Table\n"
@@ -189,6 +190,7 @@ const char* ViewUsage(bool print)
         "  --png FILE        the picture to write\n"
         "  --size WxH        the view's client area in pixels (default 800x600, 1 to 8192 each)\n"
         "  --channel N       the analysed channel (0-based)\n"
+        "  --ui-language ID  the host's user-interface language (such as 0x411; default 0x409)\n"
         "  --help            this text\n";
     static const std::string text = std::string(view) + TableViewActionsUsage();
     return text.c_str();
@@ -211,6 +213,21 @@ OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, 
     if (opened.window == nullptr)
         throw CliError(std::string("the ") + kind.name + " view has no window");
     return opened;
+}
+
+std::optional<OpenedView> OpenViewOf(HWND window)
+{
+    const auto count = FrameworkExport<HfwViewCountProc>(HfwViewCountName);
+    const auto view = FrameworkExport<HfwViewProc>(HfwViewName);
+    for (HWND at = window; at != nullptr; at = GetParent(at))
+        for (ULONG i = 0; i < count(); ++i) {
+            OpenedView opened;
+            if (SUCCEEDED(view(i, &opened.frame, &opened.docView, nullptr)) && opened.frame == at) {
+                opened.window = ViewWindowOf(opened.frame);
+                return opened;
+            }
+        }
+    return std::nullopt;
 }
 
 void SizeModuleView(CardivueSession& session, const OpenedView& view, int width, int height)
@@ -267,8 +284,6 @@ void SendViewMessage(CardivueSession& session, const OpenedView& view, HostId id
 
 namespace {
 
-// The host's Print command as its menu sends it to the active view.
-constexpr HostId kPrintCommandMessage = 0x8001000bu;
 
 // Prints the view into options.pdf: the pages written.
 int PrintView(CardivueSession& session, const OpenedView& view, const ViewOptions& options)
@@ -284,7 +299,7 @@ int PrintView(CardivueSession& session, const OpenedView& view, const ViewOption
     if (!service.OpenOutput(options.pdf.string()))
         throw CliError("cannot print into " + options.pdf.string() + ": another print output is open");
     const size_t jobsBefore = service.Jobs().size();
-    SendViewMessage(session, view, kPrintCommandMessage);
+    SendViewMessage(session, view, kHostPrintMessage);
     const bool printed = service.Jobs().size() > jobsBefore;
     const HRESULT result = printed ? service.Jobs().back().result : S_OK;
     const int pages = service.CloseOutput();
@@ -315,6 +330,12 @@ void RunView(const ViewOptions& options, std::ostream& out)
     CardivueSession session;
     try {
         session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
+        if (options.uiLanguage) {
+            HostApplication* application = CurrentHostApplication();
+            if (application == nullptr)
+                throw CliError("the host has no application object");
+            application->SetUILanguage(*options.uiLanguage);
+        }
         session.OpenRecording(source.recording);
         const bool table = !options.print && options.kind == "table";
         if (table)

@@ -36,6 +36,8 @@ struct ViewOptions {
     std::filesystem::path pdf;
     int width = 800; // the view's client area
     int height = 600;
+    // --ui-language ID: the host's user-interface language setting for the run.
+    std::optional<LANGID> uiLanguage;
     // `view --view table`: the table's actions and the run's Ledgerix.
     TableViewActions table;
     bool tableOptionGiven = false;
@@ -55,8 +57,15 @@ struct OpenedView {
 // Runs the view's menu command on the document, pumps, and answers the view it opened. CliError when no
 // view opened.
 OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, const ViewKindEntry& kind);
+// The open module view whose frame is frame, or whose frame holds window; empty when none.
+std::optional<OpenedView> OpenViewOf(HWND window);
 // Sizes the frame so that the view's client area is width x height, then pumps.
 void SizeModuleView(CardivueSession& session, const OpenedView& view, int width, int height);
+// The host's commands as its menu sends them to the active view.
+inline constexpr HostId kHostCopyMessage = 0x80010008u;
+inline constexpr HostId kHostPrintMessage = 0x8001000bu;
+inline constexpr HostId kHostSelectAllMessage = 0x8001000eu;
+
 // Sends the host message id to the view as the host's menu sends it (Print, Print Preview, Copy), then pumps.
 void SendViewMessage(CardivueSession& session, const OpenedView& view, HostId id);
 

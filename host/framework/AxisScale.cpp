@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -78,11 +79,13 @@ double AxisScaleState::TickStep() const
     if (!hasBand || length <= 0 || !(shownSpan > 0) || !std::isfinite(shownSpan))
         return 0;
     const double perUnit = length / shownSpan;
-    const double wanted = (horizontal ? MinXTickSpacing : MinYTickSpacing) / perUnit;
+    // The spacing is the screen's pixels; a finer device (a printer's page) keeps it as a length.
+    const double spacing = (horizontal ? MinXTickSpacing : MinYTickSpacing) * std::max(1.0, labelDpi / 96.0);
+    const double wanted = spacing / perUnit;
     for (int k = static_cast<int>(std::floor(std::log10(wanted))) - 1;; ++k) {
         for (const double m : {1.0, 2.0, 5.0}) {
             const double step = m * std::pow(10.0, k);
-            if (step * perUnit >= (horizontal ? MinXTickSpacing : MinYTickSpacing) * (1 - 1e-12))
+            if (step * perUnit >= spacing * (1 - 1e-12))
                 return step;
         }
     }
@@ -207,6 +210,7 @@ STDMETHODIMP PlainAxisScale::MeasureMargin(LONG pointSize, HDC dc, LONG /*reserv
         return E_POINTER;
     Log("MeasureMargin " + std::to_string(pointSize));
     state_.labelPointSize = pointSize;
+    state_.labelDpi = GetDeviceCaps(dc, state_.horizontal ? LOGPIXELSX : LOGPIXELSY);
     HFONT font = CreateLabelFont(dc, pointSize);
     HGDIOBJ old = SelectObject(dc, font);
     TEXTMETRICW metrics{};
@@ -275,6 +279,8 @@ STDMETHODIMP PlainAxisScale::Draw(HDC dc, HDC /*attributeDc*/, VARIANT_BOOL pain
     GetTextMetricsW(dc, &metrics);
     const LONG height = metrics.tmHeight;
     SetTextAlign(dc, TA_LEFT | TA_TOP);
+    // A label kept inside the band's ends can reach its neighbour's: such a label is left out, its tick stays.
+    LONG labelEnd = std::numeric_limits<LONG>::min();
     for (const AxisScaleTick& tick : state_.Ticks()) {
         const SIZE size = TextSize(dc, tick.label);
         const int count = static_cast<int>(tick.label.size());
@@ -283,13 +289,19 @@ STDMETHODIMP PlainAxisScale::Draw(HDC dc, HDC /*attributeDc*/, VARIANT_BOOL pain
             MoveToEx(dc, x, band.top, nullptr);
             LineTo(dc, x, band.top + TickLength);
             const LONG left = Clamp(x - size.cx / 2, band.left, band.right - size.cx);
+            if (left <= labelEnd)
+                continue;
             TextOutW(dc, left, band.top + LabelGap, tick.label.c_str(), count);
+            labelEnd = left + size.cx;
         } else {
             const LONG y = band.top + tick.offset;
             MoveToEx(dc, band.right - TickLength, y, nullptr);
             LineTo(dc, band.right, y);
             const LONG top = Clamp(y - size.cy / 2, band.top, band.bottom - size.cy);
+            if (top < labelEnd)
+                continue;
             TextOutW(dc, band.right - LabelGap - size.cx, top, tick.label.c_str(), count);
+            labelEnd = top + size.cy;
         }
     }
     const std::wstring title = state_.title + L" (" + state_.units + L")";

@@ -31,6 +31,7 @@ struct AxisScaleState {
     bool hasBand = false;
     bool shown = false;
     LONG labelPointSize = 9; // the size of the last MeasureMargin
+    LONG labelDpi = 96;      // and the resolution of its device: tick spacing grows with it
     double dataLimits[2] = {1.0, 0.0};
     double bounds[2] = {1.0, 0.0};
     double span = 0.0;

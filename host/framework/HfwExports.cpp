@@ -327,7 +327,10 @@ extern "C" HRESULT HfwFindMenuCommand(LPCOLESTR path, uint32_t* id, BSTR* proble
     return S_OK;
 }
 
-extern "C" HRESULT HfwRunMenuCommand(LPCOLESTR path, IUnknown* target, BSTR* state, BSTR* problem)
+namespace {
+
+// The command at path on target (or its class's command owner): updated, and executed too when execute.
+HRESULT MenuCommandAt(LPCOLESTR path, IUnknown* target, bool execute, BSTR* state, BSTR* problem)
 {
     if (state != nullptr)
         *state = nullptr;
@@ -362,13 +365,25 @@ extern "C" HRESULT HfwRunMenuCommand(LPCOLESTR path, IUnknown* target, BSTR* sta
         handler->AddRef();
     }
     CommandUIState ui;
-    const HRESULT hr = MenuCommands::Run(handler, *id, ui, why);
+    const HRESULT hr = execute ? MenuCommands::Run(handler, *id, ui, why) : MenuCommands::Update(handler, *id, ui, why);
     handler->Release();
     if (state != nullptr)
         *state = CopyBstr(ui.Text());
     if (FAILED(hr))
         return fail(hr, L"menu item \"" + std::wstring(path) + L"\": " + why);
     return S_OK;
+}
+
+} // namespace
+
+extern "C" HRESULT HfwRunMenuCommand(LPCOLESTR path, IUnknown* target, BSTR* state, BSTR* problem)
+{
+    return MenuCommandAt(path, target, true, state, problem);
+}
+
+extern "C" HRESULT HfwUpdateMenuCommand(LPCOLESTR path, IUnknown* target, BSTR* state, BSTR* problem)
+{
+    return MenuCommandAt(path, target, false, state, problem);
 }
 
 // --- module views ---

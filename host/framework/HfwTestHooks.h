@@ -147,6 +147,11 @@ using HfwFindMenuCommandProc = HRESULT (*)(LPCOLESTR path, uint32_t* id, BSTR* p
 inline constexpr char HfwRunMenuCommandName[] = "HfwRunMenuCommand";
 using HfwRunMenuCommandProc = HRESULT (*)(LPCOLESTR path, IUnknown* target, BSTR* state, BSTR* problem);
 
+// HRESULT HfwUpdateMenuCommand(LPCOLESTR path, IUnknown* target, BSTR* state, BSTR* problem): as
+// HfwRunMenuCommand, but only the update runs: state is what a menu shows before the user chooses.
+inline constexpr char HfwUpdateMenuCommandName[] = "HfwUpdateMenuCommand";
+using HfwUpdateMenuCommandProc = HfwRunMenuCommandProc;
+
 // The axis scales (host class set + 9): every call on the factory and its scales, one line each (see
 // AxisScale.h).
 // HRESULT HfwTestAxisScaleLog(BSTR* text): the lines since the last clear, each ended by "\n"; a new BSTR

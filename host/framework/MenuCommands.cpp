@@ -89,7 +89,8 @@ std::optional<HostId> MenuCommands::Find(const MenuModel& menu, IdRegistry& ids,
     return (static_cast<HostId>(*owner) << 16) | (static_cast<HostId>(node->number) & 0xFFFFu);
 }
 
-HRESULT MenuCommands::Run(IHFWCommandHandler* handler, HostId commandId, CommandUIState& state, std::wstring& problem)
+HRESULT MenuCommands::Update(IHFWCommandHandler* handler, HostId commandId, CommandUIState& state,
+                             std::wstring& problem)
 {
     if (handler == nullptr) {
         problem = L"command " + IdText(commandId) + L": no command handler";
@@ -108,10 +109,23 @@ HRESULT MenuCommands::Run(IHFWCommandHandler* handler, HostId commandId, Command
             problem = L"command " + IdText(commandId) + L": its update failed";
             return updated;
         }
-        if (!state.enabled) {
-            problem = L"command " + IdText(commandId) + L" is disabled";
-            return E_ACCESSDENIED;
-        }
+        return S_OK;
+    } catch (const std::exception& error) {
+        problem = L"command " + IdText(commandId) + L": " + Widen(error.what());
+        return E_FAIL;
+    }
+}
+
+HRESULT MenuCommands::Run(IHFWCommandHandler* handler, HostId commandId, CommandUIState& state, std::wstring& problem)
+{
+    const HRESULT updated = Update(handler, commandId, state, problem);
+    if (FAILED(updated))
+        return updated;
+    if (!state.enabled) {
+        problem = L"command " + IdText(commandId) + L" is disabled";
+        return E_ACCESSDENIED;
+    }
+    try {
         const HRESULT executed = handler->Execute(commandId);
         if (executed == S_OK)
             return S_OK;

@@ -28,6 +28,10 @@ public:
     // command owner's registration.
     static std::optional<HostId> Find(const MenuModel& menu, IdRegistry& ids, const std::wstring& path,
                                       std::wstring& problem);
+    // Updates commandId on handler with a host command-state object and nothing more: what a menu shows
+    // (enabled, check mark, text) before the user chooses. S_OK, or the update's failure with the problem.
+    static HRESULT Update(IHFWCommandHandler* handler, HostId commandId, CommandUIState& state,
+                          std::wstring& problem);
     // Updates commandId on handler with a host command-state object and, when it stays enabled, executes
     // it. S_OK when executed; E_ACCESSDENIED with the problem when the update disabled it; the handler's
     // failure, or E_FAIL when it handled neither call, with the problem otherwise. Exceptions of the

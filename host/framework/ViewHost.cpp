@@ -8,6 +8,8 @@
 #include "platform/win32/Errors.h"
 #include "platform/win32/System.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/Message.h"
+#include "platform/win32/WindowPos.h"
 
 #include <algorithm>
 
@@ -15,10 +17,19 @@ namespace {
 
 constexpr const wchar_t* FrameClass = L"HfwViewFrame";
 
+// The frame keeps its view (its first child) filling the client area, as the host's view frames do.
+LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SIZE && wParam != SIZE_MINIMIZED)
+        if (HWND view = GetWindow(frame, GW_CHILD); view != nullptr)
+            MoveWindow(view, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+    return DefWindowProcW(frame, message, wParam, lParam);
+}
+
 bool RegisterFrameClass()
 {
     WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpfnWndProc = FrameProc;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     windowClass.lpszClassName = FrameClass;
@@ -220,6 +231,10 @@ HRESULT ViewHost::Open(HostId viewType, IUnknown* document, IHostDocumentTitle* 
         KVT::COMPtr<IClientWindow> client = KVT::QueryAs<IClientWindow>(view, IID_IClientWindow);
         HWND window = nullptr;
         hr = client ? client->Attach(frame, &window) : E_NOINTERFACE;
+        // The view's window fills the frame's client area from the start; the frame keeps it so.
+        RECT area{};
+        if (SUCCEEDED(hr) && window != nullptr && GetClientRect(frame->Window(), &area))
+            MoveWindow(window, 0, 0, area.right, area.bottom, TRUE);
     }
     if (FAILED(hr) || view == nullptr) {
         if (view != nullptr)

@@ -223,6 +223,23 @@ std::size_t SamplingSession::Deliver(std::size_t count)
 
 bool SamplingSession::DeliverBatch() { return Deliver(batch_) > 0; }
 
+std::size_t SamplingSession::DeliverDue()
+{
+    if (!blockOpen_ || delivered_ >= blockLength_)
+        return 0;
+    const double interval = source_->blocks[nextBlock_ - 1].sampleInterval;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - blockClock_).count();
+    const auto due = static_cast<std::size_t>(std::min(elapsed / interval, static_cast<double>(blockLength_)));
+    std::size_t appended = 0;
+    while (delivered_ < blockLength_ && (delivered_ + batch_ <= due || due >= blockLength_)) {
+        const std::size_t n = Deliver(batch_);
+        if (n == 0)
+            break;
+        appended += n;
+    }
+    return appended;
+}
+
 void SamplingSession::EndBlock()
 {
     if (!blockOpen_)

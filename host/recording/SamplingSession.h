@@ -59,6 +59,10 @@ public:
     std::size_t Deliver(std::size_t count);
     // Deliver one update interval's worth of samples; false when the open block was full already.
     bool DeliverBatch();
+    // Delivers the batches whose samples' time has passed since the open block began, without waiting, for
+    // a caller that runs its own event loop (the desktop's real-time play); the last batch of a block may be
+    // short. The number appended per channel.
+    std::size_t DeliverDue();
     // Closes the open block and tells the sinks.
     void EndBlock();
     // Hands a sampling status (OnlineData::StatusDisplayPaused, StatusAnalysisStopped) to every sink.
@@ -68,6 +72,8 @@ public:
 
     bool Started() const noexcept { return started_; }
     bool BlockOpen() const noexcept { return blockOpen_; }
+    // The open block holds every sample of its source block.
+    bool BlockComplete() const noexcept { return blockOpen_ && delivered_ >= blockLength_; }
     // Samples per channel that a batch of the open (or next) block holds.
     std::size_t BatchSamples() const noexcept { return batch_; }
     // Blocks of the source played or being played.

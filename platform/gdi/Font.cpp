@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -105,9 +106,9 @@ struct Resolved {
     bool fixedMetric = false;
 };
 
-Resolved Resolve(const LOGFONTW& lf)
+Resolved Resolve(const LOGFONTW& lf, bool fixedMetric)
 {
-    if (fixedMetricFont || FaceIs(lf, L"Test Fixed"))
+    if (fixedMetric || FaceIs(lf, L"Test Fixed"))
         return {Family::Mono, true};
     static const wchar_t* const sans[] = {L"MS Shell Dlg 2", L"MS Shell Dlg", L"Tahoma", L"MS Sans Serif",
                                           L"DejaVu Sans"};
@@ -313,17 +314,45 @@ int Font::Width(std::wstring_view text) const
     return width;
 }
 
-const Font& FontFor(const LOGFONTW& deviceFont)
+namespace {
+
+// The font drawing lf as the font set makes it, made on first use.
+const Font& FindOrMakeFont(const LOGFONTW& lf, bool fixedMetric)
 {
     static std::mutex mutex;
     static auto* fonts = new std::unordered_map<std::wstring, std::unique_ptr<Font>>();
-    const Resolved resolved = Resolve(deviceFont);
-    const std::wstring key = KeyOf(deviceFont, resolved);
+    const Resolved resolved = Resolve(lf, fixedMetric);
+    const std::wstring key = KeyOf(lf, resolved);
     std::lock_guard lock(mutex);
     auto it = fonts->find(key);
     if (it == fonts->end())
-        it = fonts->emplace(key, std::make_unique<FaceFont>(deviceFont, resolved)).first;
+        it = fonts->emplace(key, std::make_unique<FaceFont>(lf, resolved)).first;
     return *it->second;
+}
+
+// The fonts a thread asked for last, by the logical font's bytes: drawing asks for the same few fonts
+// call after call, and the font set never drops a font, so a remembered one stays valid.
+struct RecentFont {
+    LOGFONTW logFont{};
+    bool fixedMetric = false;
+    const Font* font = nullptr;
+};
+
+} // namespace
+
+const Font& FontFor(const LOGFONTW& deviceFont)
+{
+    thread_local std::array<RecentFont, 4> recent;
+    thread_local std::size_t nextRecent = 0;
+    const bool fixedMetric = fixedMetricFont;
+    for (const RecentFont& r : recent)
+        if (r.font != nullptr && r.fixedMetric == fixedMetric &&
+            std::memcmp(&r.logFont, &deviceFont, sizeof deviceFont) == 0)
+            return *r.font;
+    const Font& font = FindOrMakeFont(deviceFont, fixedMetric);
+    recent[nextRecent] = RecentFont{deviceFont, fixedMetric, &font};
+    nextRecent = (nextRecent + 1) % recent.size();
+    return font;
 }
 
 } // namespace platform::gdi

@@ -140,12 +140,37 @@ bool WhollyInside(const PixelView& view, const Clip& clip, int left, int top, in
     return false;
 }
 
+// The pixels of a segment along a row or a column from a towards b, b left out; a == b has none.
+void SolidRun(const PixelView& view, POINT a, POINT b, const LinePen& pen, const Clip& clip)
+{
+    long long left = a.x, right = a.x + 1LL, top = a.y, bottom = a.y + 1LL;
+    if (a.y == b.y) {
+        left = a.x <= b.x ? a.x : b.x + 1LL;
+        right = a.x <= b.x ? b.x : a.x + 1LL;
+    } else {
+        top = a.y <= b.y ? a.y : b.y + 1LL;
+        bottom = a.y <= b.y ? b.y : a.y + 1LL;
+    }
+    // Only the view's pixels matter; this keeps the bounds within int.
+    const auto inView = [](long long v, int size) { return static_cast<LONG>(std::clamp(v, 0LL, 0LL + size)); };
+    const RECT run{inView(left, view.width), inView(top, view.height), inView(right, view.width),
+                   inView(bottom, view.height)};
+    if (!IsEmpty(run))
+        FillRop2(view, run, pen.colour | 0xFF000000u, pen.rop2, clip);
+}
+
 } // namespace
 
 void Line(const PixelView& view, POINT a, POINT b, LinePen& pen, const Clip& clip)
 {
     if (clip.Empty())
         return;
+    if (pen.dashes.empty() && (a.x == b.x || a.y == b.y)) {
+        // A solid segment along a row or a column is a one-pixel-wide rectangle: filled span by span,
+        // each pixel once, as the walk would plot it.
+        SolidRun(view, a, b, pen, clip);
+        return;
+    }
     const int left = std::min(a.x, b.x), right = std::max(a.x, b.x);
     const int top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
     // Segments wholly outside the clip box only move the dash pattern along.

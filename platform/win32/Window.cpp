@@ -422,6 +422,24 @@ HWND WINAPI GetParent(HWND window)
     return (w->style & WS_POPUP) != 0 ? w->owner : nullptr;
 }
 
+HWND WINAPI GetWindow(HWND window, UINT relation)
+{
+    const Window* w = WindowOrFail(window);
+    if (w == nullptr)
+        return nullptr;
+    if (relation == GW_CHILD)
+        return w->children.empty() ? nullptr : w->children.front();
+    if (relation != GW_HWNDNEXT && relation != GW_HWNDPREV)
+        return nullptr;
+    const std::vector<HWND>& siblings = SiblingsOf(*w);
+    const auto at = std::find(siblings.begin(), siblings.end(), window);
+    if (at == siblings.end())
+        return nullptr;
+    if (relation == GW_HWNDNEXT)
+        return at + 1 == siblings.end() ? nullptr : *(at + 1);
+    return at == siblings.begin() ? nullptr : *(at - 1);
+}
+
 BOOL WINAPI IsChild(HWND parent, HWND child)
 {
     return child != parent && LookupWindow(parent) != nullptr && IsDescendantOrSelf(parent, child) ? TRUE : FALSE;

@@ -182,6 +182,13 @@ BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lParam);
 // Calls proc for every descendant of parent, each window before its children, children in Z order.
 BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
 
+// GetWindow's relations: the first child (the top of its Z order), and the sibling below or above.
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_HWNDPREV = 3;
+constexpr UINT GW_CHILD = 5;
+// The window in that relation to window; null when there is none (or for another relation).
+HWND WINAPI GetWindow(HWND window, UINT relation);
+
 // The creating thread's id, and the process id into *processId when given; 0 for a bad window.
 DWORD WINAPI GetWindowThreadProcessId(HWND window, DWORD* processId);
 

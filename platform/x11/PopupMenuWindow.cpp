@@ -12,6 +12,7 @@
 #include "platform/win32/WindowPos.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <string>
 
 namespace platform {
@@ -31,34 +32,57 @@ struct OpenMenu {
     const std::function<void(const std::function<bool()>&)>* run = nullptr;
     bool done = false;
     UINT chosen = 0;
+    int highlight = -1; // the item under the pointer or picked with the keys; -1 for none
 };
+
+// The character after the item text's single "&", lower-cased; 0 when it has none.
+wchar_t Mnemonic(const std::wstring& text)
+{
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != L'&')
+            continue;
+        if (text[i + 1] == L'&') {
+            ++i;
+            continue;
+        }
+        return static_cast<wchar_t>(std::towlower(text[i + 1]));
+    }
+    return 0;
+}
+
+bool Selectable(const PopupMenuItem& item) { return item.kind != MF_SEPARATOR; }
 
 LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != WM_PAINT)
         return DefWindowProcW(window, message, wParam, lParam);
     const auto* item = reinterpret_cast<const PopupMenuItem*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    const auto* menu = reinterpret_cast<const OpenMenu*>(GetWindowLongPtrW(GetParent(window), GWLP_USERDATA));
+    const bool highlighted = menu != nullptr && menu->highlight >= 0 &&
+                             static_cast<std::size_t>(menu->highlight) < menu->itemWindows.size() &&
+                             menu->itemWindows[static_cast<std::size_t>(menu->highlight)] == window;
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(window, &paint);
     RECT r{};
     GetClientRect(window, &r);
-    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    FillRect(dc, &r, GetSysColorBrush(highlighted ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
     if (item != nullptr && item->kind == MF_SEPARATOR) {
         RECT line{r.left + 2, r.top + (r.bottom - r.top) / 2, r.right - 2, r.top + (r.bottom - r.top) / 2 + 1};
         FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
     } else if (item != nullptr) {
         HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(item->grayed ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+        const int ink = highlighted && !item->grayed ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT;
+        SetTextColor(dc, GetSysColor(item->grayed ? COLOR_GRAYTEXT : ink));
         RECT text{r.left + kTextIndent, r.top, r.right - 16, r.bottom};
         DrawTextW(dc, item->text.c_str(), static_cast<int>(item->text.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         if (item->checked) {
             RECT mark{r.left + 6, r.top + 6, r.left + 14, r.bottom - 6};
-            FillRect(dc, &mark, GetSysColorBrush(COLOR_BTNTEXT));
+            FillRect(dc, &mark, GetSysColorBrush(ink));
         }
         if (item->kind == MF_POPUP) {
             RECT arrow{r.right - 12, r.top + 7, r.right - 8, r.bottom - 7};
-            FillRect(dc, &arrow, GetSysColorBrush(COLOR_BTNTEXT));
+            FillRect(dc, &arrow, GetSysColorBrush(ink));
         }
         SelectObject(dc, oldFont);
     }
@@ -69,52 +93,131 @@ LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 UINT Show(const std::vector<PopupMenuItem>& items, POINT at, HWND owner,
           const std::function<void(const std::function<bool()>&)>& run);
 
-void Press(HWND window, OpenMenu& menu, POINT client)
+// The item under client (the menu window's client coordinates): its index, -1 on none (a border), -2
+// outside the menu.
+int ItemAt(HWND window, const OpenMenu& menu, POINT client)
 {
     RECT r{};
     GetClientRect(window, &r);
-    if (client.x < r.left || client.y < r.top || client.x >= r.right || client.y >= r.bottom) {
-        menu.done = true; // a click outside closes the menu
-        return;
-    }
+    if (client.x < r.left || client.y < r.top || client.x >= r.right || client.y >= r.bottom)
+        return -2;
+    POINT screen = client;
+    ClientToScreen(window, &screen);
     for (std::size_t i = 0; i < menu.itemWindows.size(); ++i) {
         RECT item{};
         GetWindowRect(menu.itemWindows[i], &item);
-        POINT screen = client;
-        ClientToScreen(window, &screen);
-        if (screen.x < item.left || screen.x >= item.right || screen.y < item.top || screen.y >= item.bottom)
-            continue;
-        const PopupMenuItem& chosen = (*menu.items)[i];
-        if (chosen.kind == MF_SEPARATOR || chosen.grayed)
-            return;
-        if (chosen.kind == MF_POPUP) {
-            ReleaseCapture();
-            const UINT id = Show(chosen.items, POINT{item.right, item.top}, window, *menu.run);
-            SetCapture(window);
-            if (id != 0) {
-                menu.chosen = id;
-                menu.done = true;
-            }
-            return;
+        if (screen.x >= item.left && screen.x < item.right && screen.y >= item.top && screen.y < item.bottom)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void SetHighlight(OpenMenu& menu, int index)
+{
+    if (index == menu.highlight)
+        return;
+    for (int changed : {menu.highlight, index})
+        if (changed >= 0 && static_cast<std::size_t>(changed) < menu.itemWindows.size())
+            InvalidateRect(menu.itemWindows[static_cast<std::size_t>(changed)], nullptr, TRUE);
+    menu.highlight = index;
+}
+
+// Chooses item index: a command ends the menu with its id, a sub-menu opens beside the item; separators
+// and grayed items do nothing.
+void Activate(HWND window, OpenMenu& menu, std::size_t index)
+{
+    const PopupMenuItem& chosen = (*menu.items)[index];
+    if (chosen.kind == MF_SEPARATOR || chosen.grayed)
+        return;
+    if (chosen.kind == MF_POPUP) {
+        RECT item{};
+        GetWindowRect(menu.itemWindows[index], &item);
+        ReleaseCapture();
+        const UINT id = Show(chosen.items, POINT{item.right, item.top}, window, *menu.run);
+        SetCapture(window);
+        if (id != 0) {
+            menu.chosen = id;
+            menu.done = true;
         }
-        menu.chosen = chosen.id;
-        menu.done = true;
         return;
     }
+    menu.chosen = chosen.id;
+    menu.done = true;
+}
+
+// Moves the highlight step items on (1 down, -1 up), over separators, wrapping round.
+void Step(OpenMenu& menu, int step)
+{
+    const int count = static_cast<int>(menu.items->size());
+    int at = menu.highlight;
+    for (int tried = 0; tried < count; ++tried) {
+        at = at < 0 ? (step > 0 ? 0 : count - 1) : (at + step + count) % count;
+        if (Selectable((*menu.items)[static_cast<std::size_t>(at)])) {
+            SetHighlight(menu, at);
+            return;
+        }
+    }
+}
+
+void KeyDown(HWND window, OpenMenu& menu, WPARAM key)
+{
+    const bool onItem = menu.highlight >= 0 && static_cast<std::size_t>(menu.highlight) < menu.items->size();
+    switch (key) {
+    case VK_ESCAPE:
+    case VK_LEFT: menu.done = true; return; // Left closes a sub-menu, as Esc does
+    case VK_DOWN: Step(menu, 1); return;
+    case VK_UP: Step(menu, -1); return;
+    case VK_RIGHT:
+        if (onItem && (*menu.items)[static_cast<std::size_t>(menu.highlight)].kind == MF_POPUP)
+            Activate(window, menu, static_cast<std::size_t>(menu.highlight));
+        return;
+    case VK_RETURN:
+        if (onItem)
+            Activate(window, menu, static_cast<std::size_t>(menu.highlight));
+        return;
+    default: break;
+    }
+    // A letter or digit picks the item it is the mnemonic of.
+    const wchar_t letter = key >= 'A' && key <= 'Z' ? static_cast<wchar_t>(key - 'A' + 'a')
+                           : key >= '0' && key <= '9' ? static_cast<wchar_t>(key)
+                                                      : 0;
+    if (letter == 0)
+        return;
+    for (std::size_t i = 0; i < menu.items->size(); ++i)
+        if (Selectable((*menu.items)[i]) && Mnemonic((*menu.items)[i].text) == letter) {
+            SetHighlight(menu, static_cast<int>(i));
+            Activate(window, menu, i);
+            return;
+        }
 }
 
 LRESULT CALLBACK MenuProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* menu = reinterpret_cast<OpenMenu*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    const POINT client{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        if (menu != nullptr)
-            Press(window, *menu, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        if (menu != nullptr) {
+            const int index = ItemAt(window, *menu, client);
+            if (index == -2)
+                menu->done = true; // a click outside closes the menu
+            else if (index >= 0)
+                Activate(window, *menu, static_cast<std::size_t>(index));
+        }
+        return 0;
+    case WM_MOUSEMOVE:
+        if (menu != nullptr) {
+            const int index = ItemAt(window, *menu, client);
+            // Separators take no highlight; off the menu the last one stays, as the keys left it.
+            if (index >= 0 && Selectable((*menu->items)[static_cast<std::size_t>(index)]))
+                SetHighlight(*menu, index);
+        }
         return 0;
     case WM_KEYDOWN:
-        if (menu != nullptr && wParam == VK_ESCAPE)
-            menu->done = true;
+    case WM_SYSKEYDOWN: // a mnemonic typed while Alt is still held
+        if (menu != nullptr)
+            KeyDown(window, *menu, wParam);
         return 0;
     case WM_CAPTURECHANGED:
     case WM_CANCELMODE:

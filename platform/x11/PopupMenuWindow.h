@@ -1,7 +1,9 @@
 // A pop-up menu shown as windows of its own, for the desktop: a borderless pop-up at the menu's point with
 // one child window per item (class "PopupMenuItem", the item's text), drawn by the platform like any
 // control. A click on an enabled command chooses it; a click on a sub-menu opens it beside the item; a
-// click outside the menu or Esc closes it with nothing chosen.
+// click outside the menu or Esc closes it with nothing chosen. The item under the pointer is highlighted;
+// Up and Down move the highlight (over separators, wrapping), Enter chooses it, Right opens a sub-menu and
+// Left closes one, and an item's mnemonic letter ("&Save": S) chooses it.
 #pragma once
 
 #include "platform/win32/Menu.h"

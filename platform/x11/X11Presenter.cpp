@@ -9,6 +9,7 @@
 #include "platform/win32/Input.h"
 #include "platform/win32/Menu.h"
 #include "platform/win32/Message.h"
+#include "platform/win32/System.h"
 #include "platform/win32/Timer.h"
 #include "platform/win32/WindowInternal.h"
 #include "platform/x11/PopupMenuWindow.h"
@@ -198,6 +199,7 @@ void SetClipboardText(const std::wstring& text)
 } // namespace
 
 struct X11Presenter::State {
+    ScreenSettings previousScreen; // the platform's screen before the display's took its place
     struct Shown {
         HWND window = nullptr;
         ::Window xid = 0;
@@ -731,6 +733,11 @@ std::unique_ptr<X11Presenter> X11Presenter::Open(const char* name)
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIoError);
     auto state = std::make_unique<State>();
+    // The platform's screen is the display's, so windows placed by default fit on it.
+    state->previousScreen = Screen();
+    const int width = DisplayWidth(display, screen);
+    const int height = DisplayHeight(display, screen);
+    SetScreen(ScreenSettings{width, height, RECT{0, 0, width, height}, state->previousScreen.bitsPerPixel});
     state->display = display;
     state->screen = screen;
     state->visual = visual;
@@ -784,6 +791,7 @@ X11Presenter::~X11Presenter()
     XDestroyWindow(s.display, s.helper);
     XFreeGC(s.display, s.gc);
     XCloseDisplay(s.display);
+    SetScreen(s.previousScreen);
 }
 
 void X11Presenter::Present()

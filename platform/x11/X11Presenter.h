@@ -14,6 +14,8 @@
 //   or being destroyed is dropped.
 // - Window-manager moves and resizes come back through SetWindowPos (WM_MOVE, WM_SIZE,
 //   WM_WINDOWPOSCHANGED); the close box posts WM_CLOSE.
+// - The platform's screen (GetSystemMetrics, the work area) is the display's size while the presenter
+//   is open, so windows placed by default fit on the display.
 // - The virtual clock follows the real one while the presenter runs, so timers fire on time.
 // - Text copied to the platform clipboard is offered as the CLIPBOARD selection (UTF8_STRING); text
 //   another program holds there is read into the platform clipboard when one of our windows gets the

@@ -284,7 +284,11 @@ void GridPane::Paint(owl::TDC& dc, bool, owl::TRect& rect)
         bitmap_ = std::make_unique<owl::TBitmap>(screen, std::max(1, client.Width()), std::max(1, client.Height()));
     }
     owl::TMemoryDC memory(*bitmap_);
-    memory.FillSolidRect(client, RGB(255, 255, 255));
+    // Only the damaged part goes to the window, so only that part needs its white background.
+    const owl::TRect damaged(std::max(client.left, rect.left), std::max(client.top, rect.top),
+                             std::min(client.right, rect.right), std::min(client.bottom, rect.bottom));
+    if (!damaged.IsEmpty())
+        memory.FillSolidRect(damaged, RGB(255, 255, 255));
 
     const int firstColumn = ColumnAt(rect.left + horizontalOrigin_);
     const int lastColumn = ColumnAt(rect.right + horizontalOrigin_);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 using TVF_Grid::GridRect;
@@ -379,15 +380,20 @@ bool TVF_Renderer::WriteText(std::wostringstream& out, bool labelColumn, bool ti
 {
     BlockProgress progress(L"Copying", g_lastCopyPercent);
     const Block block = MakeBlock(labelColumn, firstRow, firstRowBase, endRow, endRowBase);
+    // Each line is put together first and goes to the stream in one write.
+    std::wstring line;
     const auto writeLine = [&](auto&& cellText) {
+        line.clear();
         for (std::size_t j = 0; j < block.columns.size(); ++j) {
-            const KVT::String text = cellText(block.columns[j]);
-            if (quoteFields && TableCsv::NeedsQuotes(text.c_str(), separator))
-                out << TableCsv::Field(text.c_str(), separator);
+            const KVT::String cell = cellText(block.columns[j]);
+            const std::wstring_view text(cell.c_str()); // up to the first NUL, as the stream takes it
+            if (quoteFields && TableCsv::NeedsQuotes(text, separator))
+                line += TableCsv::Field(text, separator);
             else
-                out << text.c_str();
-            out << (j + 1 < block.columns.size() ? separator : L"\r\n");
+                line += text;
+            line += j + 1 < block.columns.size() ? separator : L"\r\n";
         }
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
     };
     if (titleLine && !block.columns.empty())
         writeLine([&](int column) { return TitleText(column); });

@@ -4,6 +4,7 @@
 #include "host/app/HostStartup.h"
 #include "host/cli/CardivueSession.h"
 #include "host/cli/CliError.h"
+#include "host/cli/HostDocument.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/Window.h"
 
@@ -58,6 +59,20 @@ TEST(CardivueSessionTest, WindowThatKeepsPostingStopsTheSession)
     platform::SetPumpLimit(previous);
     DestroyWindow(window);
     EXPECT_EQ(platform::QueuedMessageCount(), 0u);
+}
+
+TEST(CardivueSessionTest, TheRecordingsSelectionControlIsItsChildDocumentOfHostClassTwo)
+{
+    cli::CardivueSession session;
+    hostrec::DataDocument& data = session.OpenRecording(OneChannelRecording());
+    IUnknown* child = nullptr;
+    ASSERT_EQ(data.GetChildDocument(cli::HostDocument::HostClassId(2), 0, &child), S_OK);
+    void* control = nullptr;
+    ASSERT_EQ(child->QueryInterface(IID_IPlexaSelectionControl, &control), S_OK);
+    EXPECT_EQ(static_cast<IPlexaSelectionControl*>(control)->SelectPosition(40, 0, 1), S_OK);
+    EXPECT_EQ(data.GetCursor(), (hostrec::CursorPoint{40, 0, 1})) << "the module moves the host's cursor through it";
+    static_cast<IPlexaSelectionControl*>(control)->Release();
+    child->Release();
 }
 
 } // namespace

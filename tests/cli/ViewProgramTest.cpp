@@ -1,6 +1,7 @@
 // `cardivue view` and `cardivue print` run as a user runs them: exit codes and messages of views that show
 // nothing yet and of bad options, the views saved and printed, and the Table View's copy, export and Ledgerix.
 #include "tests/common/CommandOutput.h"
+#include "tests/common/PngPixels.h"
 #include "tests/common/ProgramFixture.h"
 #include "tests/common/RecordingData.h"
 
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,8 @@ TEST_F(ViewProgramTest, BadOptionsAreRefusedWithTheirExitCodes)
         {{"view", "--view", "table", "--png", "t.png", "--export", ""}, 2, "--export: the file name is empty"},
         {{"view", "--view", "table"}, 2, "no picture file given"},
         {{"view", "--view", "table", "--png", "t.png", "--size", "800x0"}, 2, "1 to 8192"},
+        {{"view", "--view", "table", "--png", "t.png", "--ui-language", "0x1G"}, 2, "is not a language id"},
+        {{"print", "--view", "table", "--pdf", "w.pdf", "--ui-language", "65536"}, 2, "is not 1 to 0xFFFF"},
         {{"print", "--view", "nothing", "--pdf", "a.pdf"}, 2, "unknown view 'nothing'"},
         {{"sample", "r.hea", "--every", "120"}, 2, "--every needs --view KIND and --png FILE"},
         {{"sample", "r.hea", "--view", "averaging"}, 2, "--view needs --png FILE"},
@@ -139,6 +144,23 @@ TEST_F(ViewProgramTest, TheTableIsCopiedExportedAndAddedBelowAPreloadedLedgerix)
         EXPECT_EQ(sheet[summary + 2 + i].rfind(labels[i], 0), 0u) << sheet[summary + 2 + i];
 }
 
+TEST_F(ViewProgramTest, TheHostsLanguageSettingChoosesTheCsvEncoding)
+{
+    // The demo recording's table holds only ASCII: ANSI bytes in US English, UTF-16 after FF FE in Japanese.
+    for (const auto& [language, unicode] :
+         {std::pair<const char*, bool>{"0x409", false}, {"0x411", true}, {"1041", true}}) {
+        SCOPED_TRACE(language);
+        const ProgramRun run =
+            Cardivue({"view", "--view", "table", "--png", "t.png", "--export", "e.csv", "--ui-language", language});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::ifstream in(folder / "e.csv", std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_GT(bytes.size(), 4u);
+        EXPECT_EQ(bytes.substr(0, 2) == "\xFF\xFE", unicode);
+        EXPECT_EQ(bytes.substr(unicode ? 2 : 0, unicode ? 4 : 2), unicode ? std::string(",\0T\0", 4) : ",T");
+    }
+}
+
 TEST_F(ViewProgramTest, SamplingSavesTheViewAfterEveryStretchOfRecordingTime)
 {
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
@@ -154,6 +176,49 @@ TEST_F(ViewProgramTest, SamplingSavesTheViewAfterEveryStretchOfRecordingTime)
     EXPECT_FALSE(std::filesystem::exists(folder / "live-0016.png"));
     EXPECT_TRUE(std::filesystem::exists(folder / "live.png"));
     EXPECT_TRUE(std::filesystem::exists(folder / "cardivue-out" / "results.txt")) << "--output as before";
+
+    // What the analysis wrote: the beats, the one that opens the block, the completed averages of 4 beats.
+    const std::vector<std::string> comments = Lines(folder / "cardivue-out" / "comments.csv");
+    const std::vector<std::string> results = Lines(folder / "cardivue-out" / "results.txt");
+    ASSERT_GT(comments.size(), 1u);
+    const auto first = std::count_if(comments.begin(), comments.end(),
+                                     [](const std::string& line) { return line.find("First in block") != std::string::npos; });
+    const long grouped = static_cast<long>(comments.size() - 1) - first - 4 * static_cast<long>(results.size());
+    ASSERT_GT(grouped, 0) << "record 100 ends in a group of fewer than 4 beats";
+    ASSERT_LT(grouped, 4);
+
+    // The last picture shows that newest average, still open: its beats are drawn, but neither the mean
+    // (black) nor the markers (grey), which only a completed average has. Inside the plot area only the
+    // traces and the dotted grid are drawn.
+    const testpng::PngPixels last(folder / "live.png");
+    ASSERT_EQ(last.Width(), 800);
+    ASSERT_EQ(last.Height(), 600);
+    int beats = 0, mean = 0, markers = 0;
+    for (int y = 30; y < 490; ++y)
+        for (int x = 100; x < 780; ++x) {
+            const COLORREF c = last.At(x, y);
+            beats += GetGValue(c) > GetRValue(c) + 40 && GetGValue(c) > GetBValue(c) + 40 ? 1 : 0;
+            mean += c == 0x000000u ? 1 : 0;
+            markers += c == 0x808080u ? 1 : 0;
+        }
+    EXPECT_GT(beats, 200);
+    EXPECT_EQ(mean, 0);
+    EXPECT_EQ(markers, 0);
+    // A stretch that ended on a completed average shows its mean and markers, in the same place.
+    bool completedShown = false;
+    for (int i = 1; i <= 15 && !completedShown; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "live-%04d.png", i);
+        const testpng::PngPixels picture(folder / name);
+        int black = 0, grey = 0;
+        for (int y = 30; y < 490; ++y)
+            for (int x = 100; x < 780; ++x) {
+                black += picture.At(x, y) == 0x000000u ? 1 : 0;
+                grey += picture.At(x, y) == 0x808080u ? 1 : 0;
+            }
+        completedShown = black > 200 && grey > 200;
+    }
+    EXPECT_TRUE(completedShown);
 }
 
 } // namespace

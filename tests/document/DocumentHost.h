@@ -191,10 +191,10 @@ public:
     STDMETHODIMP HandleMessage(IMessage* message) override
     {
         HostId id = 0;
-        if (hostObject == nullptr || message == nullptr || FAILED(message->GetId(&id)) || id != HFW_MSG_SHOW_COMMENT)
+        if (hostObject_ == nullptr || message == nullptr || FAILED(message->GetId(&id)) || id != HFW_MSG_SHOW_COMMENT)
             return S_OK;
         auto show = KVT::QueryAs<IShowComment2Message>(message, IID_IShowComment2Message);
-        auto view = KVT::QueryAs<IHostCommentView>(hostObject, IID_IHostCommentView);
+        auto view = KVT::QueryAs<IHostCommentView>(hostObject_, IID_IHostCommentView);
         KVT::COMPtr<IUnknown> comment;
         LONG value = 0;
         if (!show || !view || FAILED(show->GetHostObject(comment.ReleaseAndGetAddressOf())) || !comment)
@@ -219,10 +219,16 @@ public:
         *container = new FakeServiceContainer;
         return S_OK;
     }
-    STDMETHODIMP GetChildDocument(HostId, LONG, IUnknown** document) override
+    // As the host's own: the host object's child documents, when it is a host document.
+    STDMETHODIMP GetChildDocument(HostId classId, LONG reserved, IUnknown** document) override
     {
         *document = nullptr;
-        return E_NOTIMPL;
+        void* host = nullptr;
+        if (hostObject_ == nullptr || FAILED(hostObject_->QueryInterface(IID_IHostDocument, &host)) || host == nullptr)
+            return E_NOTIMPL;
+        const HRESULT hr = static_cast<IHostDocument*>(host)->GetChildDocument(classId, reserved, document);
+        static_cast<IHostDocument*>(host)->Release();
+        return hr;
     }
     STDMETHODIMP RegisterHostObject(IUnknown* object, BSTR* name) override
     {
@@ -231,10 +237,11 @@ public:
         return S_OK;
     }
 
-    IUnknown* hostObject = nullptr; // the data document the module document lives in (no reference)
+    explicit FakeInnerDocument(IUnknown* hostObject) : hostObject_(hostObject) {}
 
 private:
     ~FakeInnerDocument() = default;
+    IUnknown* hostObject_; // the document's host object, held by the host for the document's life
     ULONG references_ = 1;
 };
 
@@ -245,9 +252,7 @@ public:
     STDMETHODIMP CreateInnerDocument(ICustomDocClass*, IUnknown* hostObject, ICustomDocument2*, ULONG,
                                      IUnknown** inner) override
     {
-        auto* made = new FakeInnerDocument;
-        made->hostObject = hostObject;
-        *inner = static_cast<IObserver*>(made);
+        *inner = static_cast<IObserver*>(new FakeInnerDocument(hostObject));
         return S_OK;
     }
 };

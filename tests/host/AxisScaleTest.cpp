@@ -1,11 +1,15 @@
 // The framework's plain axis scale: what it keeps, its pixel map, tick layout, labels and margins.
 #include "host/framework/AxisScale.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Metafile.h"
+#include "platform/gdi/Printer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -224,6 +228,56 @@ TEST(AxisScale, DrawsTicksIntoItsBandOnlyWhenShown)
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
+}
+
+TEST(AxisScale, TickSpacingIsALengthOnAFinerDevice)
+{
+    // (0, 10) over 1300 pixels: 130 pixels a unit. On the screen 40 pixels apart give steps of 0.5; a
+    // 300 dpi page keeps the 40 screen pixels as 125 of its own, and steps of 1.
+    const struct {
+        const wchar_t* driver;
+        double step;
+    } cases[] = {{L"DISPLAY", 0.5}, {L"pdf", 1.0}};
+    for (const auto& c : cases) {
+        HDC dc = CreateICW(c.driver, nullptr, nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        Scale x(XFlags);
+        x.Lay(0, 10, 1300);
+        LONG margin = 0;
+        x.scale->MeasureMargin(5, dc, 0, &margin);
+        EXPECT_EQ(x.scale->State().TickStep(), c.step) << c.driver;
+        DeleteDC(dc);
+    }
+}
+
+TEST(AxisScale, ALabelPushedIntoItsNeighbourIsLeftOut)
+{
+    platform::UseFixedMetricFont(true);
+    // (-0.0502, 0) over 404 pixels: ticks every 0.005 (40.2 pixels) from -0.05 at offset 2. Its label
+    // (30 pixels) is kept inside the band, over 0..30; "-0.045" (36) centred at 42 would start at 24.
+    Scale x(XFlags);
+    x.Lay(-0.0502, 0, 404);
+    x.scale->Show(VARIANT_TRUE);
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    LONG margin = 0;
+    x.scale->MeasureMargin(9, dc, 0, &margin);
+    x.scale->Draw(dc, nullptr, VARIANT_TRUE);
+    HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+    std::vector<std::string> labels;
+    int ticks = 0;
+    for (const std::string& call : platform::DescribeMetafile(metafile)) {
+        if (call.rfind("Text ", 0) == 0)
+            labels.push_back(call.substr(call.find('"') + 1, call.find('"', call.find('"') + 1) - call.find('"') - 1));
+        ticks += call.rfind("Polyline", 0) == 0;
+    }
+    DeleteEnhMetaFile(metafile);
+    EXPECT_EQ(ticks, 10) << "every tick stays";
+    ASSERT_FALSE(labels.empty());
+    labels.pop_back(); // the axis title
+    const std::vector<std::string> expected{"-0.05", "-0.04", "-0.035", "-0.03", "-0.025", "-0.02", "-0.015", "-0.01",
+                                            "-0.005"};
+    EXPECT_EQ(labels, expected);
+    platform::UseFixedMetricFont(false);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using testing_support::WindowFixture;
@@ -101,6 +103,102 @@ TEST_F(DesktopMainWindowTest, BarsFollowTheSizeAndTheCloseBoxOnlyAsks)
     SendMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(desktop.CloseAsked());
     EXPECT_TRUE(IsWindow(main));
+}
+
+TEST_F(DesktopMainWindowTest, CommandsShowWhatTheirStateSays)
+{
+    const HWND main = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 50, 700, 450});
+    std::vector<std::wstring> asked;
+    auto state = [&](const std::wstring& path) -> MenuItemState {
+        asked.push_back(path);
+        if (path == L"Cardivue|A&nalyze Channel")
+            return {false, true, L""};
+        if (path == L"Cardivue|Analysis &Plots|&Trend")
+            throw std::runtime_error("its update failed");
+        return {};
+    };
+    DesktopMainWindow desktop(main, ParseMenuText(kMenuText), {}, state);
+    std::vector<platform::PopupMenuRequest> requests;
+    platform::ScopedPopupMenuResponder responder([&](const platform::PopupMenuRequest& request) {
+        requests.push_back(request);
+        return 0u;
+    });
+    EXPECT_FALSE(desktop.OpenMenuByMnemonic(L'C')); // "Cardivue" has no "&": its first letter is not taken
+    ASSERT_EQ(requests.size(), 0u) << "a menu without a mnemonic opened";
+    ASSERT_TRUE(desktop.OpenMenuByMnemonic(L'h')); // "&Help", case ignored
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].items.at(0).text, L"&About");
+    EXPECT_FALSE(requests[0].items.at(0).grayed);
+
+    // The Cardivue menu through its bar item: the states are asked each time it opens.
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    platform::Click(POINT{origin.x + 5, origin.y + DesktopMainWindow::kMenuBarHeight / 2});
+    ASSERT_EQ(requests.size(), 2u);
+    const platform::PopupMenuItem& analyse = requests[1].items.at(0);
+    EXPECT_TRUE(analyse.grayed);
+    EXPECT_TRUE(analyse.checked);
+    // A command whose state cannot be read is grayed.
+    EXPECT_TRUE(requests[1].items.at(2).items.at(0).grayed);
+    EXPECT_EQ(asked, (std::vector<std::wstring>{L"&Help|&About", L"Cardivue|A&nalyze Channel",
+                                                L"Cardivue|Analysis &Plots|&Trend"}));
+}
+
+TEST_F(DesktopMainWindowTest, AltMnemonicsAndCtrlChordsComeFromTheProgramsWindowsOnly)
+{
+    const HWND main = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 50, 700, 450});
+    const HWND child = Create(WS_CHILD | WS_VISIBLE, {10, 40, 200, 200}, main);
+    const HWND other = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {800, 50, 1000, 250}); // a dialog's place
+    std::vector<std::pair<UINT, HWND>> chords;
+    DesktopMainWindow desktop(main, ParseMenuText(kMenuText), {}, {}, [&](UINT key, HWND window) {
+        chords.emplace_back(key, window);
+        return key == 'C';
+    });
+    int opened = 0;
+    platform::ScopedPopupMenuResponder responder([&](const platform::PopupMenuRequest&) {
+        ++opened;
+        return 0u;
+    });
+    auto chord = [](UINT modifier, UINT key) {
+        platform::KeyDown(modifier);
+        platform::PressKey(key);
+        platform::KeyUp(modifier);
+        platform::PumpMessages();
+    };
+    SetFocus(child);
+    chord(VK_MENU, 'H');
+    EXPECT_EQ(opened, 1);
+    chord(VK_CONTROL, 'C');
+    chord(VK_CONTROL, 'Q');
+    platform::PressKey('C'); // no Ctrl: typing
+    platform::PumpMessages();
+    SetFocus(other);
+    chord(VK_MENU, 'H');
+    chord(VK_CONTROL, 'C');
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(chords, (std::vector<std::pair<UINT, HWND>>{{'C', child}, {'Q', child}}));
+}
+
+TEST_F(DesktopMainWindowTest, TheStatusButtonSitsAtTheRightAndRunsItsHandler)
+{
+    const HWND main = Create(WS_POPUP | WS_VISIBLE, {0, 0, 500, 300});
+    DesktopMainWindow desktop(main, ParseMenuText(kMenuText), {});
+    int clicks = 0;
+    const HWND button = desktop.SetStatusButton(L"Sample", [&] { ++clicks; });
+    RECT r{};
+    GetWindowRect(button, &r);
+    EXPECT_EQ(r, (RECT{420, 280, 500, 300}));
+    platform::Click(POINT{460, 290});
+    platform::PumpMessages();
+    EXPECT_EQ(clicks, 1);
+    // A second call relabels the one button and replaces its handler.
+    EXPECT_EQ(desktop.SetStatusButton(L"Stop", [&] { clicks += 10; }), button);
+    wchar_t text[16] = {};
+    GetWindowTextW(button, text, 16);
+    EXPECT_STREQ(text, L"Stop");
+    platform::Click(POINT{460, 290});
+    platform::PumpMessages();
+    EXPECT_EQ(clicks, 11);
 }
 
 } // namespace

@@ -50,6 +50,46 @@ protected:
         CommandOutput("DISPLAY=" + server_->Display() + " xdotool mousemove " + std::to_string((box.left + box.right) / 2) +
                       " " + std::to_string((box.top + box.bottom) / 2) + " click 1");
     }
+    // xdotool with the arguments on the test's display; its output.
+    std::string XdoTool(const std::string& arguments)
+    {
+        return CommandOutput("DISPLAY=" + server_->Display() + " xdotool " + arguments);
+    }
+    // Starts `cardivue show ARGS` with the trace on (program_); wait for its menu bar before driving it.
+    // A test that fails midway leaves it running: the server's end at tear-down ends it too.
+    void StartShow(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> command{"show"};
+        command.insert(command.end(), args.begin(), args.end());
+        program_ = std::async(std::launch::async, [this, command] {
+            return Cardivue(command, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt ");
+        });
+    }
+    // Closes the main window with the close box; the program's run once it ended.
+    std::optional<ProgramRun> CloseProgram()
+    {
+        Display* display = XOpenDisplay(server_->Display().c_str());
+        if (display == nullptr)
+            return std::nullopt;
+        CloseBox(display, "Wavemill");
+        XCloseDisplay(display);
+        if (program_.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+            return std::nullopt;
+        return program_.get();
+    }
+    // Clicks the menu-bar menu, then its item text (by the trace); false when one does not show.
+    bool ChooseMenu(const std::string& menu, const std::string& item)
+    {
+        const auto bar = WaitFor("HostMenuBarItem", menu);
+        if (!bar)
+            return false;
+        ClickCentre(*bar);
+        const auto entry = WaitFor("PopupMenuItem", item);
+        if (!entry)
+            return false;
+        ClickCentre(*entry);
+        return WaitFor("PopupMenu", "", false).has_value();
+    }
     // Sends the window manager's close request to the X window of this title.
     void CloseBox(Display* display, const std::string& title)
     {
@@ -66,6 +106,8 @@ protected:
         XSync(display, False);
     }
 
+    // Destroyed after the server (members end in reverse order), so a program left running ends first.
+    std::future<ProgramRun> program_;
     std::unique_ptr<XvfbServer> server_ = std::make_unique<XvfbServer>();
 };
 
@@ -127,6 +169,72 @@ TEST_F(DesktopProgramTest, ALostDisplayEndsTheProgramWithAMessage)
     const ProgramRun run = program.get();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("cardivue: lost the connection to the X display"), std::string::npos) << run.err;
+}
+
+TEST_F(DesktopProgramTest, AltMnemonicsOpenTheMenuAndPickItsItem)
+{
+    ASSERT_FALSE(server_->Display().empty());
+    StartShow({});
+    ASSERT_TRUE(WaitFor("HostMenuBarItem", "&File"));
+    XdoTool("key alt+f");
+    ASSERT_TRUE(WaitFor("PopupMenuItem", "E&xit")) << "Alt+F did not open the File menu";
+    XdoTool("key x");
+    ASSERT_EQ(program_.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "E&xit did not end it";
+    const ProgramRun run = program_.get();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+TEST_F(DesktopProgramTest, CtrlAAndCtrlCInTheTableViewPutItsRowsOnTheClipboard)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_FALSE(server_->Display().empty());
+    StartShow({testdata::File("100.hea").string()});
+    ASSERT_TRUE(ChooseMenu("Cardivue", "A&nalyze Channel"));
+    ASSERT_TRUE(ChooseMenu("Cardivue", "&Table View"));
+    const auto frame = WaitFor("HfwViewFrame", "Cardivue Table View");
+    ASSERT_TRUE(frame);
+    // The view fills its frame's client area.
+    const auto view = WaitFor("TVF_TableView", "");
+    ASSERT_TRUE(view);
+    EXPECT_GT(view->right - view->left, 200);
+    ClickCentre(*frame); // the frame's window takes the keys
+    XdoTool("key ctrl+a");
+    XdoTool("key ctrl+c");
+    std::string copied;
+    for (int tries = 0; tries < 50 && copied.find('\t') == std::string::npos; ++tries) {
+        copied = CommandOutput("DISPLAY=" + server_->Display() + " timeout 5 xclip -o -selection clipboard 2>/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // Every average's row under the titles, then the summary's rows (Avg, Min, Max, Count).
+    std::size_t lines = 0;
+    for (char c : copied)
+        lines += c == '\n';
+    EXPECT_GT(lines, 500u) << copied.substr(0, 400);
+    EXPECT_NE(copied.find("Avg"), std::string::npos);
+    EXPECT_NE(copied.find("Count"), std::string::npos);
+    const auto run = CloseProgram();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 0) << run->err;
+}
+
+TEST_F(DesktopProgramTest, TheSampleButtonPlaysTheRecordingWhileTheMenuShowsAnalysingWhileSampling)
+{
+    ASSERT_FALSE(server_->Display().empty());
+    StartShow({});
+    ASSERT_TRUE(ChooseMenu("Cardivue", "Analy&ze while sampling"));
+    const auto sample = WaitFor("Button", "Sample");
+    ASSERT_TRUE(sample);
+    ClickCentre(*sample);
+    ASSERT_TRUE(WaitFor("HostStatusBar", "Sampling")) << "sampling did not start";
+    const auto stop = WaitFor("Button", "Stop");
+    ASSERT_TRUE(stop);
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // two seconds of recording at its own pace
+    ClickCentre(*stop);
+    EXPECT_TRUE(WaitFor("HostStatusBar", "Sampling stopped"));
+    EXPECT_TRUE(WaitFor("Button", "Sample"));
+    const auto run = CloseProgram();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 0) << run->err;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The application object and the unit-test registry, as a module reaches them through COM.
 #include "HostFixture.h"
 #include "host/app/HostApplication.h"
+#include "host/app/HostSettings.h"
 #include "host/app/UnitTestRegistry.h"
 #include "platform/hostsdk/HostApplication.h"
 #include "platform/hostsdk/UnitTest.h"
@@ -45,6 +46,13 @@ TEST_F(HostApplicationTest, AnswersWhatTheHostSets)
     EXPECT_EQ(language, 0x411);
     ASSERT_EQ(app->GetShowPreReleaseNotice(&notice), S_OK);
     EXPECT_EQ(notice, VARIANT_TRUE);
+
+    // The language is the host's setting: written there by SetUILanguage, answered from there.
+    EXPECT_EQ(host->Settings().GetNumber(HostSettings::UILanguageKey, 0), 0x411);
+    host->Settings().SetNumber(HostSettings::UILanguageKey, 0x804);
+    ASSERT_EQ(app->GetUILanguage(&language), S_OK);
+    EXPECT_EQ(language, 0x804);
+    host->SetUILanguage(0x409);
 }
 
 TEST_F(HostApplicationTest, MainWindowIsWhatTheHostSetsAndNoneWithout)

@@ -2,7 +2,9 @@
 // call; refusals and failing sinks.
 #include "OnlineHost.h"
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 #include <stdexcept>
 
 namespace onlinetest {
@@ -134,6 +136,32 @@ TEST_F(SamplingSessionTest, PlaysEachBlockIntoTheGrowingRecordingInBatchesOfTheS
     LONG blocks = 0;
     data->GetBlockCount(&blocks);
     EXPECT_EQ(blocks, 2);
+}
+
+TEST_F(SamplingSessionTest, DeliveringWhatIsDueNeverWaitsAndEndsWithTheBlock)
+{
+    sink.interval = 20; // batches of two samples; the first block lasts 50 ms
+    hostrec::SamplingSession session(*data, SmallRecording());
+    ASSERT_TRUE(session.Start());
+    const auto begun = std::chrono::steady_clock::now();
+    ASSERT_TRUE(session.BeginBlock());
+    const std::size_t early = session.DeliverDue();
+    if (std::chrono::steady_clock::now() - begun < std::chrono::milliseconds(20)) {
+        EXPECT_EQ(early, 0u) << "a batch was delivered before its samples' time";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(early + session.DeliverDue(), 5u);
+    EXPECT_TRUE(session.BlockComplete());
+    EXPECT_EQ(session.DeliverDue(), 0u);
+    session.EndBlock();
+    EXPECT_FALSE(session.BlockComplete());
+    // Whole batches, the last one short.
+    const std::vector<std::wstring> data = {L"data 2 has=2,2 open", L"data 2 has=4,4 open", L"data 1 has=5,5 open"};
+    std::vector<std::wstring> delivered;
+    for (const std::wstring& line : sink.log)
+        if (line.rfind(L"data ", 0) == 0)
+            delivered.push_back(line);
+    EXPECT_EQ(delivered, data);
 }
 
 TEST_F(SamplingSessionTest, ABlockWithoutTheSinksChannelsIsAnnouncedAsNotSampled)

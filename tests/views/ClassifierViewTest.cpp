@@ -1,13 +1,21 @@
 // The Beat Classifier View over an analysed document: layout, status, limit lines dragged into the
-// document's limits, Accept All, and beats selected by a click near their point, also after a print.
+// document's limits, Accept All, beats selected by a click near their point (also after a print), the
+// plots' zoom against the document's updates, the printed halves, and record 100's picture: every limit
+// line where its value puts it, the points in their class colours, and the colours a drag changes.
 #include "ViewFixture.h"
 
+#include "host/recording/WfdbRecord.h"
+#include "platform/gdi/Metafile.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/win32/Message.h"
+#include "tests/common/PngPixels.h"
+#include "tests/common/RecordingData.h"
 #include "views/ClassifierView.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -158,6 +166,370 @@ TEST_F(ClassifierViewTest, AClickNearABeatSelectsItsAverageAlsoAfterAPrint)
     form.Graph()->GetPlotRect(plotRect, form.Graph()->rect);
     Click(graph, POINT{plotRect.left + 2, plotRect.top + 2}); // no beat within 20 pixels of the corner
     EXPECT_EQ(doc.currentAverage, 0);
+}
+
+TEST_F(ClassifierViewTest, TheStatusNamesOneBeatInTheSingular)
+{
+    ECGDoc& doc = Analysed();
+    ClassifierView& v = Show(&doc, 600, 400);
+    const struct {
+        size_t beats; // classified again, from the start of the beat list
+        const wchar_t* status;
+    } cases[] = {{0, L"No Beats"}, {1, L"1 Beat (1 good, 0 rejected)"}, {2, L"2 Beats (2 good, 0 rejected)"}};
+    for (const auto& c : cases) {
+        BeatClassStore& store = doc.ClassStore();
+        store.Reset();
+        for (size_t i = 0, n = 0; n < c.beats; ++i)
+            if (doc.Beats()[i].beatClass != BeatMetrics::FirstInBlock) {
+                store.Classify({}, doc.Beats()[i]);
+                ++n;
+            }
+        v.UpdateFromDocument();
+        EXPECT_EQ(std::wstring(v.status->GetText()), c.status);
+    }
+}
+
+// The graph's plot rectangle, domain and range as they are now, and the client pixel they give a value.
+struct PlotMap {
+    explicit PlotMap(ClassifierPlot& p)
+    {
+        MGraph1::Graph2DWindow* graph = p.Graph();
+        graph->GetPlotRect(plot, graph->rect);
+        graph->GetDomain(x0, x1);
+        graph->GetRange(y0, y1);
+    }
+    double X(double x) const { return plot.left + (x - x0) / (x1 - x0) * (plot.right - plot.left); }
+    double Y(double y) const { return plot.bottom - (y - y0) / (y1 - y0) * (plot.bottom - plot.top); }
+
+    RECT plot{};
+    double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
+};
+
+TEST_F(ClassifierViewTest, ZoomedPlotsKeepTheirDomainUntilTheDocumentForcesARescale)
+{
+    ECGDoc& doc = Analysed();
+    ClassifierView& v = Show(&doc, 800, 600);
+    MGraph1::Graph2DWindow& graph = *v.formPlot->Graph();
+    const ObservedRange rr = doc.ClassStore().RRRange();
+    const auto limits = graph.GetXDataLimits();
+    EXPECT_DOUBLE_EQ(limits.first, 0.5 * rr.min);
+    EXPECT_DOUBLE_EQ(limits.second, 1.2 * rr.max);
+
+    // The user zooms in; a longer RR then widens the data.
+    graph.SetDomain(0.6 * rr.min, 0.9 * rr.max);
+    size_t longest = 0;
+    for (size_t i = 0; i < doc.Beats().Count(); ++i)
+        if (doc.Beats()[i].beatClass != BeatMetrics::FirstInBlock && doc.Beats()[i].rr > doc.Beats()[longest].rr)
+            longest = i;
+    doc.Beats()[longest].rr = 2.0 * rr.max;
+    doc.Reclassify();
+    const double widened = 1.2 * doc.ClassStore().RRRange().max;
+    ASSERT_GT(widened, limits.second);
+
+    v.UpdateFromDocument();
+    double d0 = 0, d1 = 0;
+    graph.GetDomain(d0, d1);
+    EXPECT_DOUBLE_EQ(graph.GetXDataLimits().second, widened);
+    EXPECT_DOUBLE_EQ(d0, 0.6 * rr.min) << "an update keeps the zoom";
+    EXPECT_DOUBLE_EQ(d1, 0.9 * rr.max);
+
+    v.AutoScaleClassifierPlots(true);
+    graph.GetDomain(d0, d1);
+    EXPECT_DOUBLE_EQ(d0, 0.5 * rr.min) << "the forced rescale shows the data again";
+    EXPECT_DOUBLE_EQ(d1, widened);
+}
+
+TEST_F(ClassifierViewTest, ARenderSplitsTheRectangleBetweenTheNoisePlotAboveAndTheFormPlotBelow)
+{
+    ECGDoc& doc = Analysed();
+    ClassifierView& v = Show(&doc, 800, 600);
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateEnhMetaFileW(screen, nullptr, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    v.RenderToDC(dc, screen, RECT{0, 0, 100, 101});
+    const HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+    ReleaseDC(nullptr, screen);
+    // Each plot first clears its own part in white: the upper one 50 rows, the lower one the other 51.
+    std::vector<std::string> cleared;
+    for (const std::string& line : platform::DescribeMetafile(metafile))
+        if (line.rfind("FillRects ", 0) == 0 && line.find("FFFFFF") != std::string::npos)
+            cleared.push_back(line.substr(0, line.find(']') + 1));
+    DeleteEnhMetaFile(metafile);
+    EXPECT_EQ(cleared, (std::vector<std::string>{"FillRects [0,0,100,50]", "FillRects [0,50,100,101]"}));
+}
+
+TEST_F(ClassifierViewTest, ABeatWithoutAFormFactorStaysOutOfTheRangesAndTheHitTest)
+{
+    ECGDoc& doc = Analysed();
+    size_t flat = 0;
+    while (doc.Beats()[flat].beatClass == BeatMetrics::FirstInBlock)
+        ++flat;
+    doc.Beats()[flat].formFactor = std::numeric_limits<double>::quiet_NaN();
+    doc.Reclassify();
+    ClassifierView& v = Show(&doc, 800, 600);
+    v.AutoScaleClassifierPlots(true);
+    ClassifierPlot& form = *v.formPlot;
+    const HWND graph = form.Graph()->GetHandle();
+    UpdateWindow(graph);
+
+    const BeatClassStore& store = doc.ClassStore();
+    size_t index = 0;
+    while (store.Beats()[index].id != doc.Beats()[flat].id)
+        ++index;
+    ASSERT_TRUE(std::isnan(store.FormFactorValues()[index]));
+    float low = INFINITY, high = -INFINITY;
+    for (float ff : store.FormFactorValues())
+        if (!std::isnan(ff)) {
+            low = std::min(low, ff);
+            high = std::max(high, ff);
+        }
+    const auto limits = form.Graph()->GetYDataLimits();
+    EXPECT_DOUBLE_EQ(limits.first, 0.5 * low);
+    EXPECT_DOUBLE_EQ(limits.second, 1.2 * high);
+
+    // Where the beat would be hit if it had a value: its x, at the plot's top edge.
+    const PlotMap map(form);
+    const POINT at{static_cast<LONG>(std::lround(map.X(store.RRValues()[index]))), map.plot.top + 1};
+    ASSERT_GT(map.Y(high), at.y + 20) << "no other beat within reach";
+    doc.SetCurrentAverage(0, false, false);
+    Click(graph, at);
+    EXPECT_EQ(doc.currentAverage, 0);
+    MGraph1::GraphPointInfo info;
+    info.px = at.x;
+    info.py = at.y;
+    info.dx = at.x - map.plot.left;
+    info.dy = at.y - map.plot.top;
+    info.plotRect = map.plot;
+    EXPECT_TRUE(form.GetPointInfo(0, &info));
+    EXPECT_EQ(info.text, L"") << "the hover names no beat";
+}
+
+TEST_F(ClassifierViewTest, TheHorizontalLinesValueLabelsShowWholeRightOfThePlot)
+{
+    ECGDoc& doc = Analysed();
+    ClassifierView& v = Show(&doc, 600, 400);
+    for (ClassifierPlot* plot : {static_cast<ClassifierPlot*>(v.noisePlot), static_cast<ClassifierPlot*>(v.formPlot)}) {
+        SCOPED_TRACE(plot->Kind().graphTitle);
+        const HWND graph = plot->Graph()->GetHandle();
+        UpdateWindow(graph);
+        RECT client{};
+        GetClientRect(graph, &client);
+        const PlotMap map(*plot);
+        for (ClassifierPlot::Line line : {ClassifierPlot::MaxHorizontal, ClassifierPlot::MinHorizontal}) {
+            auto& queen = static_cast<MGraph1::QueenLineHLabelled&>(plot->LimitLine(line));
+            const double value = plot->LimitValue(doc.settings.limits, line);
+            const std::wstring label = MGraph1::FormatAxisNumber(value, 4);
+            EXPECT_LE(map.plot.right + 2 + queen.TextWidth(label), client.right) << "room for the label";
+            // The label's red pixels: some right of the plot, none in the window's last column.
+            const int row = static_cast<int>(std::lround(map.Y(value)));
+            int rightmost = -1;
+            for (int y = row - queen.TextHeight(); y <= row + queen.TextHeight(); ++y)
+                for (int x = map.plot.right + 1; x < client.right; ++x)
+                    if (platform::PixelAt(graph, x, y) == 0x0000FFu)
+                        rightmost = std::max(rightmost, x);
+            EXPECT_GT(rightmost, map.plot.right + 2) << "the label shows";
+            EXPECT_LT(rightmost, client.right - 1) << "and ends inside the window";
+        }
+    }
+}
+
+// Record 100 in an 800 x 600 view, and its picture.
+class Record100ClassifierTest : public ClassifierViewTest {
+protected:
+    void SetUp() override
+    {
+        ClassifierViewTest::SetUp();
+        CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+        static const auto recording =
+            std::make_shared<const hostrec::Recording>(hostrec::ReadWfdbRecord(testdata::File("100")));
+        record = std::make_shared<hostrec::Recording>(*recording);
+    }
+    ECGDoc& Analyse()
+    {
+        ECGDoc& doc = Open(record);
+        Notify(0x80000000u, {3, 3});
+        doc.RunAnalysis(true);
+        return doc;
+    }
+    // The view's picture saved as name in the test's folder and read back, with the view's client
+    // origin of each graph window in it.
+    testpng::PngPixels Picture(const std::string& name)
+    {
+        const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / name;
+        EXPECT_TRUE(platform::SaveWindowPng(view->GetHandle(), file.string()));
+        return testpng::PngPixels(file);
+    }
+    POINT Origin(ClassifierPlot& plot) const
+    {
+        POINT at{0, 0};
+        ClientToScreen(plot.Graph()->GetHandle(), &at);
+        RECT frame{};
+        GetWindowRect(view->GetHandle(), &frame);
+        return POINT{at.x - frame.left, at.y - frame.top};
+    }
+
+    std::shared_ptr<hostrec::Recording> record;
+};
+
+bool Near(const testpng::PngPixels& png, POINT at, COLORREF colour)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (png.At(at.x + dx, at.y + dy) == colour)
+                return true;
+    return false;
+}
+
+struct PlotPoint {
+    POINT at; // in the picture
+    COLORREF colour;
+};
+
+// Every beat's point of plot in the picture, in drawing order.
+std::vector<PlotPoint> PointsOf(const BeatClassStore& store, ClassifierPlot& plot, POINT origin)
+{
+    const PlotMap map(plot);
+    const std::vector<float>& xs = (store.*plot.Kind().xs)();
+    const std::vector<float>& ys = (store.*plot.Kind().ys)();
+    std::vector<PlotPoint> points;
+    for (size_t i = 0; i < store.Count(); ++i)
+        points.push_back({POINT{origin.x + static_cast<LONG>(std::lround(map.X(xs[i]))),
+                                origin.y + static_cast<LONG>(std::lround(map.Y(ys[i])))},
+                          store.Colours()[i]});
+    return points;
+}
+
+TEST_F(Record100ClassifierTest, EveryLimitLineLiesAtItsValueAndEveryPointShowsItsClass)
+{
+    ECGDoc& doc = Analyse();
+    const BeatClassStore& store = doc.ClassStore();
+    // `cardivue analyse` finds 2271 beats; the first opens the detector's run and is not classified.
+    EXPECT_EQ(doc.Beats().Count(), 2271u);
+    EXPECT_EQ(store.TotalCount(), 2270);
+    ClassifierView& v = Show(&doc, 800, 600);
+    EXPECT_EQ(std::wstring(v.status->GetText()), std::to_wstring(store.TotalCount()) + L" Beats (" +
+                                                    std::to_wstring(store.GoodCount()) + L" good, " +
+                                                    std::to_wstring(store.RejectedCount()) + L" rejected)");
+    const testpng::PngPixels png = Picture("classifier-100.png");
+    ASSERT_EQ(png.Width(), 800);
+    ASSERT_EQ(png.Height(), 600);
+
+    const ClassifierLimits& limits = doc.settings.limits;
+    for (ClassifierPlot* plot : {static_cast<ClassifierPlot*>(v.noisePlot), static_cast<ClassifierPlot*>(v.formPlot)}) {
+        SCOPED_TRACE(plot->Kind().graphTitle);
+        const PlotMap map(*plot);
+        const POINT o = Origin(*plot);
+        const double left = map.X(plot->LimitValue(limits, ClassifierPlot::MinVertical));
+        const double right = map.X(plot->LimitValue(limits, ClassifierPlot::MaxVertical));
+        const double top = map.Y(plot->LimitValue(limits, ClassifierPlot::MaxHorizontal));
+        const double bottom = map.Y(plot->LimitValue(limits, ClassifierPlot::MinHorizontal));
+        const struct {
+            ClassifierPlot::Line line;
+            bool vertical;
+            double at, from, to; // the line's pixel and the span between its partners
+        } lines[] = {
+            {ClassifierPlot::MinVertical, true, left, top, bottom},
+            {ClassifierPlot::MaxVertical, true, right, top, bottom},
+            {ClassifierPlot::MaxHorizontal, false, top, left, right},
+            {ClassifierPlot::MinHorizontal, false, bottom, left, right},
+        };
+        for (const auto& line : lines) {
+            SCOPED_TRACE(plot->LineId(line.line));
+            ASSERT_GT(line.at, line.vertical ? map.plot.left : map.plot.top);
+            ASSERT_LT(line.at, line.vertical ? map.plot.right : map.plot.bottom);
+            const int pixel = static_cast<int>(std::lround(line.at));
+            int shown = 0, length = 0;
+            for (int t = static_cast<int>(std::ceil(line.from)) + 2; t <= static_cast<int>(line.to) - 2; ++t, ++length) {
+                const POINT p = line.vertical ? POINT{o.x + pixel, o.y + t} : POINT{o.x + t, o.y + pixel};
+                const POINT step = line.vertical ? POINT{1, 0} : POINT{0, 1};
+                for (int k = -1; k <= 1; ++k)
+                    if (png.At(p.x + k * step.x, p.y + k * step.y) == 0x0000FFu) {
+                        ++shown;
+                        break;
+                    }
+            }
+            ASSERT_GT(length, 20);
+            EXPECT_EQ(shown, length) << "the line runs within a pixel of " << pixel;
+        }
+
+        // A point drawn last in its neighbourhood shows its class colour, away from the lines.
+        const std::vector<PlotPoint> points = PointsOf(store, *plot, o);
+        const auto onLine = [&](POINT p) {
+            return std::abs(p.x - o.x - left) < 3 || std::abs(p.x - o.x - right) < 3 ||
+                   std::abs(p.y - o.y - top) < 3 || std::abs(p.y - o.y - bottom) < 3;
+        };
+        size_t checked = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            bool covered = onLine(points[i].at);
+            for (size_t j = i + 1; j < points.size() && !covered; ++j)
+                covered = points[j].colour != points[i].colour && std::abs(points[j].at.x - points[i].at.x) <= 6 &&
+                          std::abs(points[j].at.y - points[i].at.y) <= 6;
+            if (covered)
+                continue;
+            ++checked;
+            EXPECT_TRUE(Near(png, points[i].at, points[i].colour)) << "beat " << i;
+        }
+        EXPECT_GT(checked, points.size() / 2);
+    }
+}
+
+TEST_F(Record100ClassifierTest, DraggingRRMaximumToTheMedianRejectsWhatASecondDocumentRejects)
+{
+    ECGDoc& doc = Analyse();
+    ClassifierView& v = Show(&doc, 800, 600);
+    ClassifierPlot& form = *v.formPlot;
+    const HWND graph = form.Graph()->GetHandle();
+    const testpng::PngPixels before = Picture("classifier-100-before.png");
+    ASSERT_TRUE(doc.settings.limits.acceptAllFormFactorRR || doc.settings.limits.acceptAllActivityNoise);
+    std::vector<float> rr = doc.ClassStore().RRValues();
+    std::nth_element(rr.begin(), rr.begin() + rr.size() / 2, rr.end());
+    const double median = rr[rr.size() / 2];
+    const std::vector<int32_t> classesBefore = doc.ClassStore().Classes();
+
+    const ClassifierLimits start = doc.settings.limits;
+    const int y = PixelOf(form, 0, (start.formFactorMin + start.formFactorMax) / 2).y;
+    Drag(graph, {PixelOf(form, start.rrMax, 0).x, y}, {PixelOf(form, median, 0).x, y});
+    EXPECT_NEAR(doc.settings.limits.rrMax, median, 1.0 / std::abs(form.Graph()->XPixelMap().scale));
+    EXPECT_FALSE(doc.settings.limits.acceptAllFormFactorRR);
+    EXPECT_FALSE(doc.settings.limits.acceptAllActivityNoise);
+
+    // A second document of the recording given the dropped value through the document's service.
+    auto* data2 = new doctest::TestDataDocument(record);
+    ICustomDocument2* created = nullptr;
+    ASSERT_EQ(documentClass->CreateInstance(0, static_cast<IPlexaDataDocument*>(data2), 0, &created, 0), S_OK);
+    auto* second = static_cast<ECGDoc*>(created);
+    second->settings.wholeChannel = true;
+    HFWParameterBlock ready;
+    ready.count = 2;
+    ready.words[0] = ready.words[1] = 3;
+    EXPECT_EQ(second->Notify(nullptr, 0x80000000u, 0, &ready), S_OK);
+    second->RunAnalysis(true);
+    EXPECT_TRUE(second->SetClassifierLimit(doc.settings.limits.rrMax, 2));
+    const BeatClassStore& a = doc.ClassStore();
+    const BeatClassStore& b = second->ClassStore();
+    EXPECT_EQ(a.Classes(), b.Classes());
+    EXPECT_EQ(a.Colours(), b.Colours());
+    EXPECT_EQ(std::vector<int32_t>({a.TotalCount(), a.GoodCount(), a.RejectedCount()}),
+              std::vector<int32_t>({b.TotalCount(), b.GoodCount(), b.RejectedCount()}));
+    created->Release();
+    data2->Release();
+
+    // Some beat that was good and is rejected now changed colour in the picture.
+    const testpng::PngPixels after = Picture("classifier-100-after.png");
+    const std::vector<PlotPoint> points = PointsOf(a, form, Origin(form));
+    size_t turned = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (classesBefore[i] != 1 || a.Classes()[i] == 1)
+            continue;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const COLORREF now = after.At(points[i].at.x + dx, points[i].at.y + dy);
+                if (before.At(points[i].at.x + dx, points[i].at.y + dy) == 0x00BF00u &&
+                    (now == 0xD50000u || now == 0xD500D5u))
+                    ++turned;
+            }
+    }
+    EXPECT_GT(turned, 0u);
 }
 
 } // namespace

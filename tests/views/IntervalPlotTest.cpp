@@ -2,18 +2,30 @@
 // and click of a point after an average without a value.
 #include "ViewFixture.h"
 
+#include "analysis/ParameterKinds.h"
 #include "core/LocaleInfo.h"
+#include "host/recording/SamplingSession.h"
+#include "host/recording/WfdbRecord.h"
+#include "hostframework/HostId.h"
 #include "hostframework/ShowComment2Msg.h"
+#include "tests/common/RecordingData.h"
+#include "views/ECGView.h"
 #include "views/QTRRView.h"
 #include "views/QTView.h"
 #include "views/RRView.h"
 
+#include "platform/gdi/Metafile.h"
+#include "platform/gdi/Printer.h"
 #include "platform/gdi/Snapshot.h"
 
 #include <cmath>
 #include <map>
 #include <cstdint>
+#include <functional>
+#include <regex>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -183,6 +195,64 @@ TEST_F(QTRRViewTest, APointAfterAnAverageWithoutQTNamesAndSelectsItsOwnAverage)
     EXPECT_FALSE(plot.GetPointInfo(1, &info)) << "only the points' series has hover texts";
 }
 
+// The texts of a recording: the start of each one's baseline, its text, font and height, and whether it
+// runs upward.
+struct DrawnText {
+    int x = 0, y = 0;
+    std::string text;
+    std::string face;
+    int height = 0;
+    bool upward = false;
+};
+
+std::vector<DrawnText> TextsOf(const std::vector<std::string>& calls)
+{
+    static const std::regex text(R"re(^Text \((-?\d+),(-?\d+)\) "([^"]*)" font "([^"]*)" (-?\d+) \d+( escapement 900)?.*$)re");
+    std::vector<DrawnText> texts;
+    for (const std::string& call : calls) {
+        std::smatch m;
+        if (std::regex_match(call, m, text))
+            texts.push_back({std::stoi(m[1]), std::stoi(m[2]), m[3], m[4], std::stoi(m[5]), m[6].matched});
+    }
+    return texts;
+}
+
+TEST_F(RRTimeViewTest, APrintedPageKeepsTheValueLabelsClearOfTheAxisTitle)
+{
+    ECGDoc& doc = Analysed({30.0});
+    RRView& v = Show(&doc);
+    // A page at 300 dpi: the labels of 5 points are 21 pixels high and the margin is measured on the page.
+    const HDC printer = CreateDCW(L"pdf", nullptr, nullptr, nullptr);
+    const HDC page = CreateEnhMetaFileW(printer, nullptr, nullptr, nullptr);
+    v.RenderToDC(page, printer, RECT{0, 0, 2400, 3400});
+    const HENHMETAFILE metafile = CloseEnhMetaFile(page);
+    const std::vector<DrawnText> texts = TextsOf(platform::DescribeMetafile(metafile));
+    DeleteEnhMetaFile(metafile);
+    DeleteDC(printer);
+    const auto title = std::find_if(texts.begin(), texts.end(), [](const DrawnText& t) { return t.upward; });
+    ASSERT_NE(title, texts.end());
+    EXPECT_EQ(title->text, "RR Interval (s)");
+    // The upward title's glyphs reach its font's descent to the right of its baseline; the value labels
+    // start right of that.
+    const std::wstring face(title->face.begin(), title->face.end());
+    const HDC measure = CreateICW(L"pdf", nullptr, nullptr, nullptr);
+    const HFONT font = CreateFontW(title->height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face.c_str());
+    const HGDIOBJ old = SelectObject(measure, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(measure, &metrics);
+    SelectObject(measure, old);
+    DeleteObject(font);
+    DeleteDC(measure);
+    ASSERT_GT(metrics.tmDescent, 0);
+    int labels = 0;
+    for (const DrawnText& t : texts)
+        if (!t.upward && t.x < 600 && t.y < 3000) {
+            ++labels;
+            EXPECT_GE(t.x, title->x + metrics.tmDescent) << t.text;
+        }
+    EXPECT_GT(labels, 3);
+}
+
 TEST_F(QTTimeViewTest, CommentsAreAskedForOnlyWhileTheirDisplayIsOn)
 {
     ECGDoc& doc = Analysed({30.0});
@@ -258,35 +328,41 @@ int ColumnOf(const MGraph1::Graph2DWindow& graph, const RECT& plotRect, double x
     return static_cast<int>(plotRect.left + (x + map.offset) * map.scale);
 }
 
-// The view over a document on the host's own data document, whose comment reader finds the user's comments.
+// The view over a document on the host's own data document: its comment store keeps the beat markers and
+// the user's comments, and its selection control takes the cursor the module moves.
 template <class View>
-class CommentedViewTest : public viewtest::ViewTest<View> {
+class HostedViewTest : public viewtest::ViewTest<View> {
 protected:
-    // Two user comments at 10 s and 20 s of a 30-second recording, the view shown with comments on.
-    View& ShowCommented(bool lines)
+    ECGDoc& OpenOnHost(std::shared_ptr<hostrec::Recording> recording)
     {
-        host_ = hostrec::DataDocument::Create(doctest::GeneratedRecording({30.0}));
+        host_ = hostrec::DataDocument::Create(std::move(recording));
+        host_->SetChildDocument((GetHostClassSetId() << 16) + 2, host_->SelectionControl());
         ICustomDocument2* created = nullptr;
         EXPECT_EQ(this->documentClass->CreateInstance(0, static_cast<IPlexaDataDocument*>(host_.Get()), 0, &created, 0),
                   S_OK);
         doc_ = static_cast<ECGDoc*>(created);
-        EXPECT_EQ(doc_->Subscribe(static_cast<ISubject*>(host_.Get())), S_OK);
         doc_->settings.wholeChannel = true;
-        doc_->RunAnalysis(true);
-        const double interval = host_->GetRecording()->blocks[0].sampleInterval;
-        host_->AddUserComment(L"first", 0, static_cast<LONG>(10.0 / interval), 0);
-        host_->AddUserComment(L"second", 0, static_cast<LONG>(20.0 / interval), 0);
-        doc_->rangeCommentsValid = false;
-        View& v = this->Show(doc_);
-        host_->SetChannelDisplayProperty(0, 0x800c0006, 1);
-        host_->SetChannelDisplayProperty(0, 0x800c0007, lines ? 1 : 0);
-        host_->SetChannelDisplayProperty(0, 0x800c004b, 0);
-        v.OnDisplaySettingsChanged();
-        v.Plot().Graph()->UpdateWindow();
-        return v;
+        return *doc_;
+    }
+    // A further view of the document in the fixture's frame (shown first), at (x, y), deleted with the fixture.
+    template <class Other>
+    Other& ShowAlso(int x, int y, int width = 800, int height = 600)
+    {
+        auto* other = new Other(&this->frame, &this->module, nullptr, nullptr, &this->host);
+        other->GetWindowAttr().X = x;
+        other->GetWindowAttr().Y = y;
+        other->GetWindowAttr().W = width;
+        other->GetWindowAttr().H = height;
+        EXPECT_TRUE(other->Create());
+        platform::PumpMessages();
+        others_.push_back(other);
+        return *other;
     }
     void TearDown() override
     {
+        for (owl::TWindow* other : others_)
+            delete other;
+        others_.clear();
         delete this->view;
         this->view = nullptr;
         if (doc_ != nullptr) {
@@ -299,6 +375,32 @@ protected:
 
     KVT::COMPtr<hostrec::DataDocument> host_;
     ECGDoc* doc_ = nullptr;
+    std::vector<owl::TWindow*> others_;
+};
+
+// The view over a document whose host's comment reader finds the user's comments.
+template <class View>
+class CommentedViewTest : public HostedViewTest<View> {
+protected:
+    // Two user comments at 10 s and 20 s of a 30-second recording, the view shown with comments on.
+    View& ShowCommented(bool lines)
+    {
+        ECGDoc& doc = this->OpenOnHost(doctest::GeneratedRecording({30.0}));
+        EXPECT_EQ(doc.Subscribe(static_cast<ISubject*>(this->host_.Get())), S_OK);
+        doc.RunAnalysis(true);
+        hostrec::DataDocument& host = *this->host_;
+        const double interval = host.GetRecording()->blocks[0].sampleInterval;
+        host.AddUserComment(L"first", 0, static_cast<LONG>(10.0 / interval), 0);
+        host.AddUserComment(L"second", 0, static_cast<LONG>(20.0 / interval), 0);
+        doc.rangeCommentsValid = false;
+        View& v = this->Show(&doc);
+        host.SetChannelDisplayProperty(0, 0x800c0006, 1);
+        host.SetChannelDisplayProperty(0, 0x800c0007, lines ? 1 : 0);
+        host.SetChannelDisplayProperty(0, 0x800c004b, 0);
+        v.OnDisplaySettingsChanged();
+        v.Plot().Graph()->UpdateWindow();
+        return v;
+    }
 };
 
 using CommentedQTTimeTest = CommentedViewTest<QTView>;
@@ -393,6 +495,313 @@ TEST_F(CommentedRRTimeTest, DottedLinesRunThroughTheCommentsOnlyWhileTheSecondFl
         EXPECT_LT(DarkPixelsInColumn(graph, ColumnOf(*plot.Graph(), plotRect, time), plotRect, comments.stripTop),
                   height / 3)
             << time;
+}
+
+// --- Record 100 ---
+
+std::shared_ptr<hostrec::Recording> Record100()
+{
+    return std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(testdata::File("100.hea")));
+}
+
+// What each plot shows of the analyser's series, and which of its axes show time and the RR intervals.
+template <class View>
+struct PlotOf;
+template <>
+struct PlotOf<QTRRView> {
+    static const std::vector<float>& X(const BeatAnalyser& a) { return a.RRSeries(); }
+    static const std::vector<float>& Y(const BeatAnalyser& a) { return a.QTSeries(); }
+    static constexpr bool timeX = false, rrX = true, rrY = false;
+};
+template <>
+struct PlotOf<QTView> {
+    static const std::vector<float>& X(const BeatAnalyser& a) { return a.TimeSeries(); }
+    static const std::vector<float>& Y(const BeatAnalyser& a) { return a.QTSeries(); }
+    static constexpr bool timeX = true, rrX = false, rrY = false;
+};
+template <>
+struct PlotOf<RRView> {
+    static const std::vector<float>& X(const BeatAnalyser& a) { return a.TimeSeries(); }
+    static const std::vector<float>& Y(const BeatAnalyser& a) { return a.RRSeries(); }
+    static constexpr bool timeX = true, rrX = false, rrY = true;
+};
+
+// The pixel of data point (x, y): the plot's domain across its width, its range down its height.
+POINT PixelOf(MGraph1::Graph2DDrawer& drawer, const RECT& plotRect, double x, double y)
+{
+    double xLow = 0.0, xHigh = 0.0, yLow = 0.0, yHigh = 0.0;
+    drawer.GetDomain(xLow, xHigh);
+    drawer.GetRange(yLow, yHigh);
+    const double width = plotRect.right - plotRect.left;
+    const double height = plotRect.bottom - plotRect.top;
+    return {static_cast<LONG>(plotRect.left + (x - xLow) * (width / (xHigh - xLow))),
+            static_cast<LONG>(plotRect.top + (yHigh - y) * (height / (yHigh - yLow)))};
+}
+
+// The centres of the point markers (two crossed strokes, each 2m + 1 pixels across) among the calls.
+std::vector<std::pair<int, int>> MarkerCentres(const std::vector<std::string>& calls, size_t& secondStrokes)
+{
+    static const std::regex stroke(R"(^Polyline \((-?\d+),(-?\d+)\) \((-?\d+),(-?\d+)\)( [^(].*)?$)");
+    std::vector<std::pair<int, int>> centres;
+    secondStrokes = 0;
+    for (const std::string& call : calls) {
+        std::smatch m;
+        if (!std::regex_match(call, m, stroke))
+            continue;
+        const int x1 = std::stoi(m[1]), y1 = std::stoi(m[2]), x2 = std::stoi(m[3]), y2 = std::stoi(m[4]);
+        const int dx = x2 - x1, dy = y2 - y1;
+        if (dx <= 0 || dy == 0 || dx % 2 == 0 || dy % 2 == 0)
+            continue;
+        if (dy < 0) // from lower left to upper right: (x - m, y + m) to (x + m + 1, y - m - 1)
+            centres.emplace_back(x1 + (dx - 1) / 2, y1 + (dy + 1) / 2);
+        else
+            ++secondStrokes;
+    }
+    return centres;
+}
+
+template <class View>
+class Record100PlotTest : public HostedViewTest<View> {};
+
+using IntervalViews = ::testing::Types<QTRRView, QTView, RRView>;
+TYPED_TEST_SUITE(Record100PlotTest, IntervalViews);
+
+TYPED_TEST(Record100PlotTest, EveryAverageWithBothValuesIsOneMarkerAtItsPixelAndTheAxesSpanTheRecord)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    using Of = PlotOf<TypeParam>;
+    ECGDoc& doc = this->OpenOnHost(Record100());
+    doc.RunAnalysis(true);
+    TypeParam& v = this->Show(&doc);
+    auto& plot = v.Plot();
+    const BeatAnalyser& analyser = doc.Analyser();
+    // `cardivue analyse` lists 567 finished averages, each with its mean RR; the last group of beats, short
+    // of its four, stays open.
+    const auto finished = std::count_if(analyser.Averages().begin(), analyser.Averages().end(),
+                                        [](const AveragedBeat& a) { return a.state == AveragedBeat::Analysed; });
+    ASSERT_EQ(finished, 567);
+    const std::vector<float>& xs = Of::X(analyser);
+    const std::vector<float>& ys = Of::Y(analyser);
+    const int32_t pairs = FinitePairs(xs, ys);
+    ASSERT_GT(pairs, 0);
+    EXPECT_EQ(PointCount(plot), pairs);
+    if (Of::rrY) {
+        EXPECT_EQ(pairs, 567);
+    }
+
+    // Averages from 1.84167 s to 1801.33 s with mean RR from 0.6875 s to 0.882639 s (results.txt).
+    MGraph1::Graph2DDrawer& drawer = *plot.GetDrawer();
+    double low = 0.0, high = 0.0;
+    drawer.GetDomain(low, high);
+    if (Of::timeX) {
+        EXPECT_EQ(low, 1.0);
+        EXPECT_EQ(high, 1802.0);
+    }
+    if (Of::rrX) {
+        EXPECT_NEAR(low, 0.667986, 1e-5);
+        EXPECT_NEAR(high, 0.902153, 1e-5);
+    }
+    drawer.GetRange(low, high);
+    if (Of::rrY) {
+        EXPECT_NEAR(low, 0.667986, 1e-5);
+        EXPECT_NEAR(high, 0.902153, 1e-5);
+    }
+
+    // At the full size and at one where averages share pixels: the distinct pixels of the pairs, worked out
+    // from the plot's rectangle and its limits.
+    for (const SIZE size : {SIZE{800, 600}, SIZE{240, 180}}) {
+        SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy);
+        ::MoveWindow(v.GetHandle(), 0, 0, size.cx, size.cy, TRUE);
+        platform::PumpMessages();
+        plot.Graph()->UpdateWindow();
+        RECT plotRect{};
+        plot.Graph()->GetPlotRect(plotRect, plot.Graph()->rect);
+        std::set<std::pair<int, int>> cells;
+        for (size_t i = 0; i < std::min(xs.size(), ys.size()); ++i)
+            if (std::isfinite(xs[i]) && std::isfinite(ys[i])) {
+                const POINT at = PixelOf(drawer, plotRect, xs[i], ys[i]);
+                cells.insert({at.x, at.y});
+            }
+        if (Of::rrY && size.cx < 800) {
+            EXPECT_LT(cells.size(), static_cast<size_t>(pairs)) << "some averages share a pixel";
+        }
+
+        // The graph's drawing recorded: one marker in each of those cells, two averages in one drawn once.
+        const HDC recording = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+        plot.Graph()->DrawTo(recording, nullptr, plot.Graph()->rect);
+        const HENHMETAFILE metafile = CloseEnhMetaFile(recording);
+        const std::vector<std::string> calls = platform::DescribeMetafile(metafile);
+        DeleteEnhMetaFile(metafile);
+        size_t secondStrokes = 0;
+        const std::vector<std::pair<int, int>> markers = MarkerCentres(calls, secondStrokes);
+        EXPECT_EQ(markers.size(), cells.size());
+        EXPECT_EQ(secondStrokes, markers.size());
+        const std::set<std::pair<int, int>> marked(markers.begin(), markers.end());
+        EXPECT_EQ(marked.size(), markers.size()) << "no cell is marked twice";
+        for (const std::pair<int, int>& marker : markers) {
+            const int x = marker.first, y = marker.second;
+            const bool near = std::any_of(cells.begin(), cells.end(), [&](const std::pair<int, int>& c) {
+                return std::abs(c.first - x) <= 1 && std::abs(c.second - y) <= 1;
+            });
+            EXPECT_TRUE(near) << "a marker at (" << x << ", " << y << ") where no average lies";
+        }
+
+        // On screen every point is at its pixel (within one) in the channel's colour.
+        const HWND graph = plot.Graph()->GetHandle();
+        for (const auto& [x, y] : cells) {
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    found = platform::PixelAt(graph, x + dx, y + dy) == doc.GetChannelColour();
+            EXPECT_TRUE(found) << "no point drawn at (" << x << ", " << y << ")";
+        }
+    }
+}
+
+using Record100QTRRTest = HostedViewTest<QTRRView>;
+
+TEST_F(Record100QTRRTest, AClickOnTheLargestRRPointMakesItsAverageCurrentAlsoAfterAPrint)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = OpenOnHost(Record100());
+    // With a maximum RT of 600 ms the T end is found in 34 averages (`cardivue analyse --set max-rt=600
+    // --calc-channel "QT Interval=..."`); the default 400 ms finds two.
+    doc.settings.preset.maxRT = 0.6;
+    doc.RunAnalysis(true);
+    QTRRView& v = Show(&doc);
+    ECGView& averaging = ShowAlso<ECGView>(0, 620, 800, 300);
+    QTRRPlot& plot = v.Plot();
+    const BeatAnalyser& analyser = doc.Analyser();
+    const std::vector<float>& rr = analyser.RRSeries();
+    const std::vector<float>& qt = analyser.QTSeries();
+    ASSERT_EQ(FinitePairs(rr, qt), 34);
+    size_t largest = rr.size(), smallest = rr.size();
+    for (size_t i = 0; i < std::min(rr.size(), qt.size()); ++i)
+        if (std::isfinite(rr[i]) && std::isfinite(qt[i])) {
+            largest = largest == rr.size() || rr[i] > rr[largest] ? i : largest;
+            smallest = smallest == rr.size() || rr[i] < rr[smallest] ? i : smallest;
+        }
+    // The analyse run's largest RR with a QT: the average at 994.961 s, RR 0.823611 s, QT 0.371767 s, its
+    // first beat at sample 358186 with the marker of beat 1258; the smallest: 440.917 s, RR 0.6875 s.
+    ASSERT_NEAR(rr[largest], 0.823611, 1e-6);
+    ASSERT_NEAR(qt[largest], 0.371767, 1e-6);
+    ASSERT_NEAR(rr[smallest], 0.6875, 1e-6);
+
+    auto* shown = new ShownComments;
+    ASSERT_EQ(doc.AddHandler(shown), S_OK);
+    plot.Graph()->UpdateWindow();
+    RECT plotRect{};
+    plot.Graph()->GetPlotRect(plotRect, plot.Graph()->rect);
+    const POINT onLargest = PixelOf(*plot.GetDrawer(), plotRect, rr[largest], qt[largest]);
+    const POINT onSmallest = PixelOf(*plot.GetDrawer(), plotRect, rr[smallest], qt[smallest]);
+
+    EXPECT_FALSE(plot.OnClickAt(0, plotRect, 0, onLargest, onLargest)) << "the click goes on to the graph";
+    EXPECT_EQ(doc.currentAverage, static_cast<int32_t>(largest));
+    const std::wstring status = averaging.status->GetText();
+    EXPECT_EQ(status.rfind(L"Time 994.961 s  Beats 1258 - ", 0), 0u) << status;
+    EXPECT_EQ(host_->GetCursor(), (hostrec::CursorPoint{358186, 0, 1}));
+    ASSERT_FALSE(shown->texts.empty());
+    EXPECT_EQ(shown->texts.back(), L"ECG: Beat 1258; RR = 0.791667 s");
+
+    // Another point, a print at page size, and the largest again: the screen's points are found.
+    EXPECT_FALSE(plot.OnClickAt(0, plotRect, 0, onSmallest, onSmallest));
+    EXPECT_EQ(doc.currentAverage, static_cast<int32_t>(smallest));
+    EXPECT_EQ(std::wstring(averaging.status->GetText()).rfind(L"Time 440.917 s  Beats ", 0), 0u);
+    const HDC page = CreateCompatibleDC(nullptr);
+    v.RenderToDC(page, nullptr, RECT{0, 0, 3000, 2000});
+    DeleteDC(page);
+    plot.Graph()->UpdateWindow();
+    EXPECT_FALSE(plot.OnClickAt(0, plotRect, 0, onLargest, onLargest));
+    EXPECT_EQ(doc.currentAverage, static_cast<int32_t>(largest));
+    EXPECT_EQ(host_->GetCursor(), (hostrec::CursorPoint{358186, 0, 1}));
+    EXPECT_EQ(doc.RemoveHandler(shown), S_OK);
+    shown->Release();
+}
+
+// --- Sampling ---
+
+// A recording of source's name and channels with no blocks: what the host samples into.
+std::shared_ptr<hostrec::Recording> EmptyLike(const hostrec::Recording& source)
+{
+    auto empty = std::make_shared<hostrec::Recording>();
+    empty->name = source.name;
+    empty->startDateTime = source.startDateTime;
+    return empty;
+}
+
+// The closed averages whose two values are numbers: how many, and the last of them (-1 for none).
+std::pair<int32_t, int32_t> ClosedWithValues(const BeatAnalyser& analyser, double (*x)(const AveragedBeat&),
+                                             double (*y)(const AveragedBeat&))
+{
+    std::pair<int32_t, int32_t> found{0, -1};
+    for (size_t i = 0; i < analyser.AverageCount(); ++i) {
+        const AveragedBeat& average = analyser.GetAverage(i);
+        if (average.state != AveragedBeat::Open && std::isfinite(x(average)) && std::isfinite(y(average))) {
+            ++found.first;
+            found.second = static_cast<int32_t>(i);
+        }
+    }
+    return found;
+}
+
+double TimeOf(const AveragedBeat& average) { return average.time; }
+
+using SampledIntervalTest = HostedViewTest<RRView>;
+
+TEST_F(SampledIntervalTest, AtEveryUpdateThePlotsShowTheClosedAveragesWithBothValues)
+{
+    const std::shared_ptr<hostrec::Recording> source = doctest::GeneratedRecording({60.0});
+    ECGDoc& doc = OpenOnHost(EmptyLike(*source));
+    doc.onlineAnalysis = true;
+    RRView& rrView = Show(&doc, 400, 300);
+    ::MoveWindow(frame.GetHandle(), 0, 0, 1300, 400, TRUE);
+    QTView& qtView = ShowAlso<QTView>(420, 0, 400, 300);
+    QTRRView& qtrrView = ShowAlso<QTRRView>(840, 0, 400, 300);
+    // Per plot: the average of a plotted point as the last paint read it, and the points it answers.
+    const struct {
+        const char* name;
+        std::function<int32_t(int32_t)> averageOf;
+        std::function<int32_t()> points;
+        double (*x)(const AveragedBeat&);
+        double (*y)(const AveragedBeat&);
+    } plots[] = {
+        {"RR/Time", [&](int32_t i) { return rrView.Plot().AverageOfPoint(i); }, [&] { return PointCount(rrView.Plot()); },
+         TimeOf, ParameterKinds::RRInterval},
+        {"QT/Time", [&](int32_t i) { return qtView.Plot().AverageOfPoint(i); }, [&] { return PointCount(qtView.Plot()); },
+         TimeOf, ParameterKinds::QTInterval},
+        {"QT/RR", [&](int32_t i) { return qtrrView.Plot().AverageOfPoint(i); },
+         [&] { return PointCount(qtrrView.Plot()); }, ParameterKinds::RRInterval, ParameterKinds::QTInterval},
+    };
+
+    hostrec::SamplingSession session(*host_, source);
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.BeginBlock());
+    int updates = 0;
+    int withOpenAverage = 0;
+    while (session.DeliverBatch()) {
+        ++updates;
+        platform::PumpMessages();
+        const BeatAnalyser& analyser = doc.Analyser();
+        withOpenAverage += analyser.AverageCount() > 0 && analyser.Averages().back().state == AveragedBeat::Open;
+        for (const auto& plot : plots) {
+            SCOPED_TRACE(testing::Message() << plot.name << " at update " << updates);
+            const auto [count, last] = ClosedWithValues(analyser, plot.x, plot.y);
+            // The last paint drew those averages and no more.
+            int32_t drawn = 0;
+            while (plot.averageOf(drawn) >= 0)
+                ++drawn;
+            EXPECT_EQ(drawn, count);
+            EXPECT_EQ(plot.averageOf(count - 1), last);
+        }
+        if (HasFailure())
+            break;
+    }
+    session.Stop();
+    for (const auto& plot : plots)
+        EXPECT_EQ(plot.points(), ClosedWithValues(doc.Analyser(), plot.x, plot.y).first) << plot.name;
+    EXPECT_GT(updates, 100);
+    EXPECT_GT(withOpenAverage, updates / 2) << "most updates have an average still open";
+    EXPECT_GT(ClosedWithValues(doc.Analyser(), TimeOf, ParameterKinds::QTInterval).first, 10);
 }
 
 } // namespace

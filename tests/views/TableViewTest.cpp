@@ -2,20 +2,40 @@
 // the document's current average, Select All, and the export's choice between CSV and text.
 #include "ViewFixture.h"
 
+#include "host/app/HostApplication.h"
+#include "host/app/HostPrintService.h"
+#include "host/app/HostSettings.h"
+#include "host/recording/SamplingSession.h"
+#include "host/recording/WfdbRecord.h"
 #include "platform/comdlg/FileNameDialog.h"
+#include "platform/gdi/Metafile.h"
+#include "platform/gdi/Snapshot.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Message.h"
+#include "platform/win32/Profile.h"
 #include "platform/win32/Shell.h"
 #include "tableview/grid/GridFrame.h"
 #include "tableview/grid/GridPane.h"
 #include "tableview/grid/GridSelection.h"
 #include "tableview/window/TVF_TableView.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/RecordingData.h"
+#include "tests/online/OnlineHost.h"
 #include "views/ECGTableViewEx.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,8 +99,9 @@ TEST_F(TableViewTest, ButtonsSitUnderTheTableAndAZeroSizeEmptiesTheLayout)
         owl::TButton* button;
         RECT rect;
     };
-    for (const Expected& e : {Expected{v.exportButton, {8, 269, 83, 292}}, Expected{v.optionsButton, {89, 269, 164, 292}},
-                              Expected{v.ledgerixButton, {170, 269, 282, 292}}}) {
+    for (const Expected& e :
+         {Expected{v.exportButton, {8, 269, 83, 292}}, Expected{v.optionsButton, {89, 269, 164, 292}},
+          Expected{v.ledgerixButton, {170, 269, 282, 292}}}) {
         const RECT r = RectIn(e.button->GetHandle(), self);
         EXPECT_EQ(r.left, e.rect.left);
         EXPECT_EQ(r.top, e.rect.top);
@@ -204,12 +225,425 @@ TEST_F(TableViewTest, ExportWritesCsvForACsvExtensionInAnyCaseAndTextOtherwise)
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(TableViewTest, TheCsvFileIsUnicodeForTheLanguagesOfTheHostsSetting)
+{
+    ECGDoc& doc = Analysed();
+    ECGTableViewEx& v = Show(&doc);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("cardivue-table-language-" + std::to_string(::getpid()) + ".csv");
+    HostSettings& settings = CurrentHostApplication()->Settings();
+    struct Case {
+        long language;
+        bool unicode;
+    };
+    // Japanese, Chinese and the bare German primary language (7, not 0x407) write UTF-16.
+    for (const Case& c :
+         {Case{0x409, false}, Case{0x411, true}, Case{0x804, true}, Case{7, true}, Case{0x407, false}}) {
+        settings.SetNumber(HostSettings::UILanguageKey, c.language);
+        v.ExportTo(file);
+        const std::string bytes = ReadAll(file);
+        ASSERT_GT(bytes.size(), 2u) << std::hex << c.language;
+        EXPECT_EQ(bytes.rfind("\xFF\xFE", 0) == 0, c.unicode) << std::hex << c.language;
+        EXPECT_NE(bytes.find(c.unicode ? std::string("T\0i\0m\0e\0", 8) : std::string("Time")), std::string::npos)
+            << std::hex << c.language;
+    }
+    settings.SetNumber(HostSettings::UILanguageKey, HostSettings::DefaultUILanguage);
+    std::filesystem::remove(file);
+}
+
 TEST_F(TableViewTest, AForeignDocumentShowsOnlyTheButtons)
 {
     ECGTableViewEx& v = Show(nullptr, 400, 300);
     EXPECT_EQ(TableOf(v), nullptr);
     EXPECT_NE(v.exportButton->GetHandle(), nullptr);
     EXPECT_EQ(v.CmSelectAll(), 1);
+}
+
+// Record 100 analysed as the host analyses it, in the Table View.
+class Record100TableTest : public TableViewTest {
+protected:
+    ECGDoc& Record100()
+    {
+        ECGDoc& doc = Open(std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(testdata::File("100"))));
+        Notify(0x80000000u, {3, 3});
+        doc.RunAnalysis(true);
+        doc.settings.tableOptions.showSummary = true;
+        return doc;
+    }
+    // The view over the document with its summary shown, and its table window.
+    TVF_TableView& ShowTable(ECGDoc& doc, int width = 800, int height = 600)
+    {
+        ECGTableViewEx& v = Show(&doc, width, height);
+        v.UpdateFromDocument();
+        platform::PumpMessages();
+        TVF_TableView* table = TableOf(v);
+        EXPECT_NE(table, nullptr);
+        return *table;
+    }
+};
+
+std::string CellText(ECGDoc& doc, int gridId, int row, int column)
+{
+    KVT::String text;
+    doc.GetTableViewData()->GetCellText(gridId, row, column, &text);
+    return platform::WideToUtf8(text.c_str());
+}
+
+// The table column whose caption is caption; -1 for none.
+int ColumnOf(ECGDoc& doc, const std::string& caption)
+{
+    int columns = 0;
+    doc.GetTableViewData()->GetColumnCount(TableGridId::Main, &columns);
+    for (int c = 1; c < columns; ++c)
+        if (CellText(doc, TableGridId::Main, 0, c) == caption)
+            return c;
+    return -1;
+}
+
+// The non-empty texts a window draws when its whole client area is painted, in drawing order, taken from
+// the drawing recorded into a metafile.
+template <class Window>
+std::vector<std::string> TextsPainted(Window& window)
+{
+    struct Painter : Window {
+        static void PaintClient(Window& w, owl::TDC& dc)
+        {
+            owl::TRect rect = w.GetClientRect();
+            (w.*&Painter::Paint)(dc, true, rect);
+        }
+    };
+    const HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    {
+        owl::TDC dc(recorder);
+        Painter::PaintClient(window, dc);
+        dc.RestoreObjects();
+    }
+    const HENHMETAFILE picture = CloseEnhMetaFile(recorder);
+    std::vector<std::string> texts;
+    for (const std::string& call : platform::DescribeMetafile(picture)) {
+        if (call.rfind("Text ", 0) != 0)
+            continue;
+        const size_t open = call.find('"');
+        const size_t close = call.find("\" font ", open + 1);
+        if (open != std::string::npos && close != std::string::npos && close > open + 1)
+            texts.push_back(call.substr(open + 1, close - open - 1));
+    }
+    DeleteEnhMetaFile(picture);
+    return texts;
+}
+
+TEST_F(Record100TableTest, EveryAverageIsARowTheOpenLastOneIncludedAndSelectAllCoversThem)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = Record100();
+    // `cardivue analyse 100.hea` lists 567 finished averages in results.txt and marks 2271 beats; the last
+    // group of four never fills, so a 568th average stays open. The table shows it, the results do not.
+    const BeatAnalyser& analyser = doc.Analyser();
+    ASSERT_EQ(analyser.AverageCount(), 568u);
+    EXPECT_EQ(analyser.GetAverage(567).state, AveragedBeat::Open);
+    const std::filesystem::path results =
+        std::filesystem::temp_directory_path() / ("cardivue-table-results-" + std::to_string(::getpid()) + ".txt");
+    ASSERT_TRUE(analyser.DumpText(results));
+    const std::string text = ReadAll(results);
+    std::filesystem::remove(results);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 567);
+
+    TVF_TableView& table = ShowTable(doc);
+    int rows = 0;
+    int summaryRows = 0;
+    doc.GetTableViewData()->GetRowCount(TableGridId::Main, &rows);
+    doc.GetTableViewData()->GetRowCount(TableGridId::Second, &summaryRows);
+    EXPECT_EQ(rows, 569); // the title row and 568 averages
+    EXPECT_EQ(summaryRows, 5);
+    EXPECT_EQ(table.MainGrid().Pane().RowCount(), 568);
+    // The open average's row: the recording's last beat, no beat used yet.
+    EXPECT_EQ(CellText(doc, TableGridId::Main, 568, 0), "568");
+    EXPECT_EQ(CellText(doc, TableGridId::Main, 568, ColumnOf(doc, "Last Beat")), "2271");
+    EXPECT_EQ(CellText(doc, TableGridId::Main, 568, ColumnOf(doc, "Used")), "0");
+    EXPECT_EQ(CellText(doc, TableGridId::Main, 567, ColumnOf(doc, "Used")), "4");
+
+    // Select All: rows [1, 569) of the main grid and [1, 5) of the summary.
+    ECGTableViewEx& v = *view;
+    const int32_t current = doc.currentAverage;
+    EXPECT_EQ(v.CmSelectAll(), 1);
+    EXPECT_EQ(SelectedRows(table.MainGrid()), std::make_pair(1, 569));
+    EXPECT_EQ(SelectedRows(table.SecondGrid()), std::make_pair(1, 5));
+    EXPECT_EQ(doc.currentAverage, current);
+}
+
+TEST_F(Record100TableTest, TheWindowShowsTheCaptionsTheFirstLabelsTheSummaryAndAClickedRowSelected)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = Record100();
+    TVF_TableView& table = ShowTable(doc, 800, 600);
+    TVF_Grid::EventGridControl& main = table.MainGrid();
+
+    // The title bar: the table's captions from the first column on, as many as start inside the bar.
+    const std::vector<std::string> titles = TextsPainted(main.TitleBar());
+    ASSERT_GE(titles.size(), 8u);
+    for (size_t i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(titles[i], CellText(doc, TableGridId::Main, 0, static_cast<int>(i) + 1)) << i;
+    const int barWidth = main.TitleBar().GetClientRect().Width();
+    EXPECT_LT(main.Pane().Column(static_cast<int>(titles.size()) - 1).left, barWidth);
+    EXPECT_GE(main.Pane().Column(static_cast<int>(titles.size())).left, barWidth);
+
+    // 600 - 39 pixels of table less the 100 of the summary leave the main grid 461: under the title bar
+    // of height T and its line, 460 - T pixels of 16-pixel rows, the last one cut at the bottom.
+    const int titleHeight = main.TitleBar().GetClientRect().Height();
+    ASSERT_GT(titleHeight, 0);
+    const int shown = (460 - titleHeight + 15) / 16;
+    EXPECT_NE((460 - titleHeight) % 16, 0) << "no row is cut with this title height";
+    std::vector<std::string> labels;
+    for (int row = 1; row <= shown; ++row)
+        labels.push_back(std::to_string(row));
+    EXPECT_EQ(TextsPainted(main.RowLabels()), labels);
+    EXPECT_EQ(TextsPainted(table.SecondGrid().RowLabels()), (std::vector<std::string>{"Avg", "Min", "Max", "Count"}));
+
+    // A click on row 5: its average is current and the row shows in the selection colour, the next not.
+    ClickRow(main, 5);
+    EXPECT_EQ(doc.currentAverage, 4);
+    const HWND pane = main.Pane().GetHandle();
+    UpdateWindow(pane);
+    const TVF_Grid::GridColumn& first = main.Pane().Column(0);
+    const int x = first.Right() - 3;
+    const int rowHeight = main.Pane().RowHeight();
+    EXPECT_EQ(platform::PixelAt(pane, x, 4 * rowHeight + rowHeight / 2), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(platform::PixelAt(pane, x, 5 * rowHeight + rowHeight / 2), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(platform::PixelAt(main.RowLabels().GetHandle(), 3, 4 * rowHeight + rowHeight / 2),
+              GetSysColor(COLOR_BTNSHADOW));
+    if (const char* keep = std::getenv("CARDIVUE_KEEP_PICTURES"))
+        platform::SaveWindowPng(view->GetHandle(), std::string(keep) + "/table-record100.png");
+}
+
+// Pages a printed grid takes on the host's printer, worked out from the printer's resolution, the page
+// rectangle and the grid's fonts scaled to the printer: rows of 1.4 cell-font heights under a band of two
+// title-font heights on the first page row; equal columns after the label column, packed page by page.
+struct PrintedPages {
+    int down = 0;
+    int across = 0;
+};
+
+PrintedPages PagesOf(HDC printer, const TVF_Grid::EventGridControl& grid, const owl::TFont& titleFont, int longestLabel)
+{
+    const HDC screen = GetDC(nullptr);
+    const int sx = GetDeviceCaps(screen, LOGPIXELSX);
+    const int sy = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const int px = GetDeviceCaps(printer, LOGPIXELSX);
+    const int py = GetDeviceCaps(printer, LOGPIXELSY);
+    const auto metrics = [&](const owl::TFont& font) {
+        LOGFONTW f = font.GetObject();
+        f.lfWidth = f.lfWidth * px / sx;
+        f.lfHeight = f.lfHeight * py / sy;
+        const HFONT scaled = CreateFontIndirectW(&f);
+        const HGDIOBJ old = SelectObject(printer, scaled);
+        TEXTMETRICW m{};
+        GetTextMetricsW(printer, &m);
+        SelectObject(printer, old);
+        DeleteObject(scaled);
+        return m;
+    };
+    const TEXTMETRICW cell = metrics(grid.CellFont());
+    const int rowHeight = static_cast<int>(cell.tmHeight * 1.4);
+    const int band = 2 * metrics(titleFont).tmHeight;
+    const RECT page = HostPrintService::kPageRect;
+    const int width = page.right - page.left;
+    const int height = page.bottom - page.top;
+    const int rows = grid.Pane().RowCount();
+    const int firstRows = (height - band) / rowHeight;
+    const int rowsPerPage = height / rowHeight;
+    PrintedPages pages;
+    pages.down = 1 + (std::max(0, rows - firstRows) + rowsPerPage - 1) / rowsPerPage;
+
+    const int columns = grid.Pane().ColumnCount();
+    const int columnWidth = static_cast<int>(static_cast<float>(grid.Pane().Column(0).width) * px / sx);
+    for (int i = 0; i < columns; ++i)
+        EXPECT_EQ(grid.Pane().Column(i).width, grid.Pane().Column(0).width) << "column " << i;
+    const int labelWidth = (longestLabel + 6) * cell.tmAveCharWidth;
+    const int firstColumns = (width - labelWidth) / columnWidth;
+    const int columnsPerPage = width / columnWidth;
+    pages.across = 1 + (std::max(0, columns - firstColumns) + columnsPerPage - 1) / columnsPerPage;
+    return pages;
+}
+
+// The default printer of the profile, as the host's print service opens it.
+HDC DefaultPrinterDC()
+{
+    wchar_t entry[256] = {};
+    GetProfileStringW(L"windows", L"device", L"", entry, 256);
+    const std::wstring text = entry;
+    const size_t first = text.find(L',');
+    const size_t second = text.find(L',', first + 1);
+    if (first == std::wstring::npos)
+        return nullptr;
+    const std::wstring device = text.substr(0, first);
+    const std::wstring driver = text.substr(first + 1, second == std::wstring::npos ? second : second - first - 1);
+    return CreateDCW(driver.c_str(), device.c_str(), nullptr, nullptr);
+}
+
+// The integers that begin the lines of a page of pdftotext -layout output.
+std::vector<int> LeadingNumbers(const std::string& page)
+{
+    std::vector<int> numbers;
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word;
+        if (words >> word && word.find_first_not_of("0123456789") == std::string::npos)
+            numbers.push_back(std::stoi(word));
+    }
+    return numbers;
+}
+
+TEST_F(Record100TableTest, PrintingPutsEveryRowOnPaperOnceOverThePagesTheFontsNeed)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = Record100();
+    TVF_TableView& table = ShowTable(doc);
+    // Nothing selected: the whole table, then the whole summary.
+    table.SelectRows(TableGridId::Main, 0, 0);
+    table.SelectRows(TableGridId::Second, 0, 0);
+    const HDC printer = DefaultPrinterDC();
+    ASSERT_NE(printer, nullptr) << "the profile names no printer";
+    const PrintedPages main = PagesOf(printer, table.MainGrid(), table.MainRenderer()->TitleFont(), 3); // "568"
+    const PrintedPages summary =
+        PagesOf(printer, table.SecondGrid(), table.SecondRenderer()->TitleFont(), 5); // "Count"
+    DeleteDC(printer);
+    ASSERT_GT(main.down, 1);
+
+    const auto dir = std::filesystem::temp_directory_path() / ("cardivue-table-print-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string pdf = (dir / "table.pdf").string();
+    HostPrintService& service = CurrentHostApplication()->PrintService();
+    ASSERT_TRUE(service.OpenOutput(pdf));
+    table.CmPrint();
+    const int pages = service.CloseOutput();
+    EXPECT_EQ(pages, main.down * main.across + summary.down * summary.across);
+
+    // pdftotext ends every page with a form feed.
+    const std::string text = CommandOutput("pdftotext -layout " + pdf + " -");
+    std::vector<std::string> pageTexts;
+    for (size_t at = 0, end; (end = text.find('\f', at)) != std::string::npos; at = end + 1)
+        pageTexts.push_back(text.substr(at, end - at));
+    ASSERT_EQ(static_cast<int>(pageTexts.size()), pages);
+    for (const char* caption : {"TimeDate", "RR Interval (s)", "Heart Rate"})
+        EXPECT_NE(pageTexts[0].find(caption), std::string::npos) << caption;
+    // The labels, on the first page column of every page row: 1 to 568, each once, in order.
+    std::vector<int> labels;
+    for (int row = 0; row < main.down; ++row) {
+        const std::vector<int> numbers = LeadingNumbers(pageTexts[static_cast<size_t>(row * main.across)]);
+        labels.insert(labels.end(), numbers.begin(), numbers.end());
+    }
+    std::vector<int> expected(568);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(labels, expected);
+    // Then the summary's printout: Avg, Min, Max and Count, in order, at the start of their lines.
+    const std::string& summaryPage = pageTexts[static_cast<size_t>(main.down * main.across)];
+    size_t at = 0;
+    for (const char* label : {"\nAvg ", "\nMin ", "\nMax ", "\nCount "}) {
+        const size_t found = summaryPage.find(label, at);
+        EXPECT_NE(found, std::string::npos) << label << " in\n" << summaryPage;
+        at = found == std::string::npos ? at : found;
+    }
+    if (std::getenv("CARDIVUE_KEEP_PRINT") == nullptr)
+        std::filesystem::remove_all(dir);
+}
+
+// The Table View open while the host samples the first 90 s of record 100 into an empty document of the
+// same layout, analysing as it goes.
+class SampledTableTest : public TableViewTest {
+protected:
+    ECGDoc& OpenSampling()
+    {
+        source = onlinetest::Record100({90.0});
+        host = hostrec::DataDocument::Create(onlinetest::EmptyLike(*source));
+        ICustomDocument2* created = nullptr;
+        EXPECT_EQ(documentClass->CreateInstance(0, static_cast<IPlexaDataDocument*>(host.Get()), 0, &created, 0), S_OK);
+        document = static_cast<ECGDoc*>(created);
+        document->settings.wholeChannel = true;
+        document->onlineAnalysis = true;
+        return *document;
+    }
+    void TearDown() override
+    {
+        // As the host closes them: the view, then the document detached from the host, then released.
+        delete view;
+        view = nullptr;
+        if (document != nullptr)
+            document->Detach();
+        TableViewTest::TearDown();
+    }
+
+    // Samples the whole source; after every batch that brought new rows, check (first row, rows).
+    template <class Check>
+    int Sample(TVF_Grid::EventGridControl& grid, Check check)
+    {
+        hostrec::SamplingSession session(*host, source);
+        EXPECT_TRUE(session.Start());
+        int grown = 0;
+        while (session.BeginBlock()) {
+            int rows = grid.Pane().RowCount();
+            while (session.DeliverBatch()) {
+                platform::PumpMessages();
+                if (grid.Pane().RowCount() == rows)
+                    continue;
+                rows = grid.Pane().RowCount();
+                ++grown;
+                check(grid.Pane().FirstRow(), rows);
+            }
+            session.EndBlock();
+        }
+        session.Stop();
+        return grown;
+    }
+
+    std::shared_ptr<hostrec::Recording> source;
+    KVT::COMPtr<hostrec::DataDocument> host;
+};
+
+TEST_F(SampledTableTest, FollowingKeepsTheNewestRowTheLastWholeRowShown)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = OpenSampling();
+    // 308 - 39 - 100 pixels of main grid: 152 - (T - 16) pixels of rows, room for 9 whole rows and a part.
+    TVF_TableView& table = *TableOf(Show(&doc, 400, 308));
+    KVT::COMPtr<ITableViewManager> manager;
+    doc.GetTableViewManager(manager.ReleaseAndGetAddressOf());
+    ASSERT_TRUE(manager);
+    ASSERT_EQ(manager->SetShowLatestRow(0, VARIANT_TRUE), S_OK);
+    TVF_Grid::EventGridControl& grid = table.MainGrid();
+    const int height = grid.Pane().GetClientRect().Height();
+    const int rowHeight = grid.Pane().RowHeight();
+    const int whole = height / rowHeight;
+    ASSERT_GT(height % rowHeight, 0) << "the last row shown is to be a part of one";
+    int scrolled = 0;
+    const int grown = Sample(grid, [&](int first, int rows) {
+        // The newest row ends inside the pane and no further whole row would fit under it.
+        EXPECT_LE((rows - first) * rowHeight, height) << rows << " rows from " << first;
+        if (rows > whole)
+            EXPECT_GT((rows - first + 1) * rowHeight, height) << rows << " rows from " << first;
+        else
+            EXPECT_EQ(first, 0) << rows << " rows";
+        scrolled += first > 0;
+    });
+    EXPECT_GT(grown, whole + 5);
+    EXPECT_GT(scrolled, 5);
+}
+
+TEST_F(SampledTableTest, WithoutFollowingTheTopRowStaysTheFirst)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = OpenSampling();
+    TVF_TableView& table = *TableOf(Show(&doc, 400, 308));
+    TVF_Grid::EventGridControl& grid = table.MainGrid();
+    const int whole = grid.Pane().GetClientRect().Height() / grid.Pane().RowHeight();
+    int last = 0;
+    const int grown = Sample(grid, [&](int first, int rows) {
+        EXPECT_EQ(first, 0) << rows << " rows";
+        last = rows;
+    });
+    EXPECT_GT(grown, whole + 5);
+    EXPECT_GT(last, whole + 5);
 }
 
 } // namespace

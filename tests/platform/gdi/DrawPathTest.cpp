@@ -111,6 +111,32 @@ TEST_F(DrawPathTest, OnePixelLinesStopExactlyAtTheClip)
              PolyPolyline(dc, points, counts, 2);
          },
          {{28, 50, kBlack}, {31, 50, kBlack}, {32, 50, kWhite}, {10, 52, kBlack}, {13, 52, kBlack}, {14, 52, kWhite}}},
+        {"leftward and upward lines across the clip leave out their end pixel",
+         [](HDC dc) {
+             IntersectClipRect(dc, 10, 10, 40, 40);
+             Line(dc, 45, 20, 20, 20);
+             Line(dc, 30, 35, 30, 5);
+         },
+         {{40, 20, kWhite}, {39, 20, kBlack}, {21, 20, kBlack}, {20, 20, kWhite}, {30, 36, kWhite}, {30, 35, kBlack},
+          {30, 10, kBlack}, {30, 9, kWhite}}},
+        {"an upward line from below the bitmap through a clip of two stacked rectangles",
+         [](HDC dc) {
+             HRGN upper = CreateRectRgn(0, 0, 64, 10);
+             HRGN lower = CreateRectRgn(0, 20, 64, 30);
+             CombineRgn(upper, upper, lower, RGN_OR);
+             SelectClipRgn(dc, upper);
+             DeleteObject(upper);
+             DeleteObject(lower);
+             Line(dc, 7, 100, 7, -50);
+         },
+         {{7, 0, kBlack}, {7, 9, kBlack}, {7, 10, kWhite}, {7, 19, kWhite}, {7, 20, kBlack}, {7, 29, kBlack},
+          {7, 30, kWhite}, {7, 63, kWhite}, {8, 5, kWhite}}},
+        {"an inverting pen along a row from right to left turns each pixel once",
+         [](HDC dc) {
+             SetROP2(dc, R2_NOT);
+             Line(dc, 50, 60, 40, 60);
+         },
+         {{51, 60, kWhite}, {50, 60, kBlack}, {41, 60, kBlack}, {40, 60, kWhite}}},
     };
     ExpectPixels(cases);
 }

@@ -106,13 +106,21 @@ TEST_F(TextTest, FixedMetricFontFollowsItsHeightRules)
 
 TEST_F(TextTest, UseFixedMetricFontMapsEveryFace)
 {
-    platform::UseFixedMetricFont(true);
     Use(MakeFont(-11, L"MS Shell Dlg 2"));
+    SIZE sans{};
+    GetTextExtentPoint32W(dc, L"abc", 3, &sans);
+    platform::UseFixedMetricFont(true);
     SIZE size{};
     GetTextExtentPoint32W(dc, L"abc", 3, &size);
     platform::UseFixedMetricFont(false);
     EXPECT_EQ(size.cx, 18);
     EXPECT_EQ(size.cy, 11);
+    // The same logical font measured again once the switch is off is the sans face again.
+    SIZE after{};
+    GetTextExtentPoint32W(dc, L"abc", 3, &after);
+    EXPECT_NE(sans.cx, 18);
+    EXPECT_EQ(after.cx, sans.cx);
+    EXPECT_EQ(after.cy, sans.cy);
 }
 
 TEST_F(TextTest, VerticalCentringNeedsSingleLine)

@@ -397,6 +397,22 @@ TEST_F(PresenterTest, TimersFireOnTheRealClock)
     EXPECT_GE(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(99));
 }
 
+TEST_F(PresenterTest, TheScreenIsTheDisplaysSoDefaultWindowsFitOnIt)
+{
+    // The fixture's server is 1280 x 800; the headless screen is 1920 x 1080.
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 800);
+    const HWND window = CreateWindowExW(0, MessageLog::kClass, L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    RECT r{};
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r, (RECT{0, 0, 960, 600})); // three quarters of the work area
+    DestroyWindow(window);
+    presenter_.reset();
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
+}
+
 TEST(PresenterOpen, RefusesWithoutADisplayOrWithAnInexactVisual)
 {
     struct Case {

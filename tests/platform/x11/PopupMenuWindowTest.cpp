@@ -1,0 +1,119 @@
+// The desktop's own pop-up menu windows, headless: the user's keys and pointer injected while the menu
+// waits, and the command each sequence chooses.
+#include "platform/x11/PopupMenuWindow.h"
+
+#include "platform/Windows.h"
+#include "platform/gdi/Snapshot.h"
+#include "tests/common/MessageLog.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <variant>
+
+namespace {
+
+using testing_support::WindowFixture;
+
+// A key, or the pointer moved to a screen point.
+using Step = std::variant<UINT, POINT>;
+
+class PopupMenuWindowTest : public WindowFixture {
+protected:
+    // The menu at (50, 60): items 20 px high and separators 8 inside a one-pixel border, so the items'
+    // screen rows are First 61-80, Grayed 89-108, Second 109-128, More 129-148.
+    platform::PopupMenuRequest Request(HWND owner) const
+    {
+        platform::PopupMenuRequest request;
+        request.owner = owner;
+        request.point = POINT{50, 60};
+        auto command = [](UINT id, const wchar_t* text, bool grayed = false) {
+            platform::PopupMenuItem item;
+            item.id = id;
+            item.text = text;
+            item.grayed = grayed;
+            return item;
+        };
+        platform::PopupMenuItem separator;
+        separator.kind = MF_SEPARATOR;
+        platform::PopupMenuItem more;
+        more.kind = MF_POPUP;
+        more.text = L"&More";
+        more.items = {command(21, L"&Inner"), command(22, L"In&ner two")};
+        request.items = {command(11, L"&First"), separator, command(12, L"&Grayed", true), command(13, L"&Second"), more};
+        return request;
+    }
+
+    // Shows the menu and plays the steps, one per round while it waits; the command chosen. A menu still
+    // open after the steps is closed with Esc (and the test fails).
+    UINT Play(std::deque<Step> steps, const std::function<void()>& whileOpen = {})
+    {
+        const HWND owner = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 400, 300});
+        return platform::ShowPopupMenu(Request(owner), [&](const std::function<bool()>& done) {
+            int idle = 0;
+            while (!done()) {
+                if (!steps.empty()) {
+                    const Step step = steps.front();
+                    steps.pop_front();
+                    if (const UINT* key = std::get_if<UINT>(&step))
+                        platform::PressKey(*key);
+                    else
+                        platform::MouseMoveTo(std::get<POINT>(step));
+                } else if (whileOpen) {
+                    whileOpen();
+                    platform::PressKey(VK_ESCAPE);
+                } else {
+                    ADD_FAILURE() << "the menu is still open after the steps";
+                    platform::PressKey(VK_ESCAPE);
+                }
+                platform::PumpMessages();
+                if (++idle > 100)
+                    break;
+            }
+        });
+    }
+};
+
+TEST_F(PopupMenuWindowTest, KeysMoveTheHighlightOpenSubMenusAndChoose)
+{
+    struct Case {
+        const char* name;
+        std::deque<Step> steps;
+        UINT chosen;
+    };
+    const Case cases[] = {
+        {"Down from none takes the first item", {UINT{VK_DOWN}, UINT{VK_RETURN}}, 11},
+        {"Down skips the separator, Enter on a grayed item does nothing",
+         {UINT{VK_DOWN}, UINT{VK_DOWN}, UINT{VK_RETURN}, UINT{VK_DOWN}, UINT{VK_RETURN}}, 13},
+        {"Up from none wraps to the last, Right opens it", {UINT{VK_UP}, UINT{VK_RIGHT}, UINT{VK_DOWN}, UINT{VK_RETURN}}, 21},
+        {"Left closes the sub-menu only", {UINT{VK_UP}, UINT{VK_RIGHT}, UINT{VK_LEFT}, UINT{VK_UP}, UINT{VK_RETURN}}, 13},
+        {"Down wraps from the last to the first", {UINT{VK_UP}, UINT{VK_DOWN}, UINT{VK_RETURN}}, 11},
+        {"a mnemonic chooses", {UINT{'S'}}, 13},
+        {"a grayed item's mnemonic does nothing", {UINT{'G'}, UINT{VK_ESCAPE}}, 0},
+        {"a mnemonic opens a sub-menu and one picks in it", {UINT{'M'}, UINT{'N'}}, 22},
+        {"Esc chooses nothing", {UINT{VK_ESCAPE}}, 0},
+        {"the pointer's item is what Enter chooses", {POINT{100, 118}, UINT{VK_RETURN}}, 13},
+        {"a separator under the pointer keeps the highlight", {POINT{100, 70}, POINT{100, 84}, UINT{VK_RETURN}}, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Play(c.steps), c.chosen);
+    }
+}
+
+TEST_F(PopupMenuWindowTest, TheHighlightedItemIsDrawnInTheHighlightColours)
+{
+    COLORREF second = 0, first = 0;
+    Play({POINT{100, 118}}, [&] {
+        const HWND menu = GetCapture(); // the open menu holds the capture
+        ASSERT_NE(menu, nullptr);
+        // Client (x, y) of the menu is screen (51 + x, 61 + y); Second's rows are 48-67 of the client.
+        second = platform::PixelAt(menu, 4, 50);
+        first = platform::PixelAt(menu, 4, 2);
+    });
+    EXPECT_EQ(second, GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(first, GetSysColor(COLOR_BTNFACE));
+}
+
+} // namespace
