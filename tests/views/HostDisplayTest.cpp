@@ -26,6 +26,7 @@ constexpr HostId CommentLabels = 0x800c004b;
 constexpr HostId GridShown = 0x800c0009;
 constexpr HostId GridColourNumber = 0x800c000a;
 constexpr HostId GridDots = 0x800c000e;
+constexpr HostId TraceColourNumber = 0x800c000d;
 
 // The host's display colour 11 (its colour source), the grid colour the test picks.
 constexpr COLORREF GridColour = 0x00C000C0;
@@ -429,6 +430,37 @@ TEST_F(HostedQTRRTest, TheQTRRPlotShowsNoCommentsWhateverTheFlags)
     EXPECT_FALSE(DrawsText(on, "\"first\""));
     DeleteEnhMetaFile(on);
     DeleteEnhMetaFile(off);
+}
+
+// --- The channel's trace colour ---
+
+// Pixels of colour in r of window, on every other row and column (a point's cross has some on them).
+int PixelsOfColour(HWND window, const RECT& r, COLORREF colour)
+{
+    int n = 0;
+    for (int y = r.top; y < r.bottom; y += 2)
+        for (int x = r.left; x < r.right; x += 2)
+            n += platform::PixelAt(window, x, y) == colour ? 1 : 0;
+    return n;
+}
+
+using HostedRRTimeTest = HostedViewTest<RRView>;
+
+TEST_F(HostedRRTimeTest, PointsTakeTheChannelsTraceColourFromTheHost)
+{
+    Hosted(60.0);
+    RRView& v = ShowHosted();
+    const HWND graph = v.Plot().Graph()->GetHandle();
+    RECT plot{};
+    v.Plot().Graph()->GetPlotRect(plot, v.Plot().Graph()->rect);
+    constexpr COLORREF red = 0x000000D5;   // the trace palette's colour 0: the host's colour number of channel 0
+    constexpr COLORREF green = 0x0000BFA8; // colour number 40 wraps round the 37 colours to colour 3
+    EXPECT_EQ(doc_->GetChannelColour(), red);
+    EXPECT_GT(PixelsOfColour(graph, plot, red), 10);
+    SetDisplay({{TraceColourNumber, 40}});
+    EXPECT_EQ(doc_->GetChannelColour(), green);
+    EXPECT_EQ(PixelsOfColour(graph, plot, red), 0) << "repainted at once";
+    EXPECT_GT(PixelsOfColour(graph, plot, green), 10);
 }
 
 } // namespace
