@@ -48,6 +48,8 @@ public:
     double HitDistance(double x, double y) override;
     void OnDraw(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
     void DrawTrackGhost(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
+    // The label's points at dc's resolution (a printer's labels are as large on paper as the screen's).
+    void UpdateFont(HDC dc) override { labelFont_.Build(dc, labelPointSize, 900); }
 
 protected:
     // The label text at its place (turned by 90 degrees, bottom-aligned left of the line).
@@ -62,6 +64,7 @@ public:
     double HitDistance(double x, double y) override;
     void OnDraw(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
     void DrawTrackGhost(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
+    void UpdateFont(HDC dc) override { labelFont_.Build(dc, labelPointSize, 0); }
 
 protected:
     virtual void DrawLabel(HDC dc, const RECT& plotRect, int y);
@@ -74,7 +77,11 @@ class QueenLineVLabelled : public QueenLineV {
 public:
     explicit QueenLineVLabelled(int32_t id);
     void UpdateLabelMetrics() override { textHeight_ = valueFont_.Build(nullptr, labelPointSize, 0); }
-    void UpdateFont(HDC dc) override { textHeight_ = valueFont_.Build(dc, labelPointSize, 0); }
+    void UpdateFont(HDC dc) override
+    {
+        QueenLineV::UpdateFont(dc);
+        textHeight_ = valueFont_.Build(dc, labelPointSize, 0);
+    }
     int TextHeight() const noexcept { return textHeight_; }
 
 protected:
@@ -90,7 +97,11 @@ public:
     explicit QueenLineHLabelled(int32_t id);
     void DrawTrackGhost(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
     void UpdateLabelMetrics() override { textHeight_ = valueFont_.Build(nullptr, labelPointSize, 0); }
-    void UpdateFont(HDC dc) override { textHeight_ = valueFont_.Build(dc, labelPointSize, 0); }
+    void UpdateFont(HDC dc) override
+    {
+        QueenLineH::UpdateFont(dc);
+        textHeight_ = valueFont_.Build(dc, labelPointSize, 0);
+    }
     // The width of text in the value font on the screen.
     int TextWidth(const std::wstring& text) const;
     int TextHeight() const noexcept { return textHeight_; }

@@ -175,6 +175,8 @@ int64_t ECGPlot::TraceCount() const
     return std::max<int64_t>(0, span);
 }
 
+MGraph1::YCPlotterEx* ECGPlot::NewPlotter() { return new MGraph1::YCPlotterEx(); }
+
 void ECGPlot::SetTraceCount(Graph2DDrawer& drawer, int64_t n)
 {
     if (drawer.GetPlotterCount() == n + 1)
@@ -182,7 +184,7 @@ void ECGPlot::SetTraceCount(Graph2DDrawer& drawer, int64_t n)
     drawer.ClearPlotters();
     try {
         for (int64_t k = n; k >= 0; --k) {
-            auto* plotter = new MGraph1::YCPlotterEx();
+            auto* plotter = NewPlotter();
             plotter->SetColour(0xFF);
             plotter->SetLineWidth(1.0f);
             plotter->SetData(this, static_cast<int>(k), false);

@@ -7,6 +7,7 @@
 #include "graph/GraphWindow.h"
 #include "graph/PlotData.h"
 #include "graph/QueenLines.h"
+#include "graph/YCPlotter.h"
 #include "views/ECGGraphCore.h"
 
 #include <array>
@@ -61,6 +62,8 @@ public:
     double unitScale = 1.0;
 
 protected:
+    // A new plotter for one series; where the traces' memory is taken.
+    virtual MGraph1::YCPlotterEx* NewPlotter();
     void SetupWindow() override;
     void EvSize(UINT sizeType, const owl::TSize& size);
     bool EvEraseBkgnd(HDC) { return false; }

@@ -4,6 +4,7 @@
 #include "document/ECGDoc.h"
 #include "platform/gdi/Draw.h"
 #include "platform/gdi/Objects.h"
+#include "platform/gdi/Text.h"
 #include "platform/gl/Gl.h"
 #include "platform/win32/ControlStyles.h"
 #include "platform/win32/Input.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 namespace waterfall {
 
@@ -198,21 +200,22 @@ OpenGLView::OpenGLView(owl::TWindow* parent, owl::TModule* module, IDocViewClass
     dragStart = rotation;
     reset = new owl::TButton(this, ResetId, L"Reset", 0, 0, 1, 1, false, module);
     reset->GetWindowAttr().Style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CENTER;
-    label = new owl::TStatic(this, LabelId, L"No Data Analyzed", 0, 0, 1, 1, module);
+    label = new owl::TStatic(this, LabelId, LabelText, 0, 0, 1, 1, module);
+    label->GetWindowAttr().Style |= SS_CENTER;
 }
 
-OpenGLView::~OpenGLView()
+OpenGLView::~OpenGLView() { DeleteGLContext(); }
+
+OpenGLView::FrameDc::FrameDc(OpenGLView& view) : view_(view), dc_(::GetDC(view.GetHandle()))
 {
-    DeleteGLContext();
-    ReleaseWindowDc();
+    view_.windowDc = dc_;
 }
 
-void OpenGLView::ReleaseWindowDc()
+OpenGLView::FrameDc::~FrameDc()
 {
-    if (windowDc != nullptr) {
-        ::ReleaseDC(GetHandle(), windowDc);
-        windowDc = nullptr;
-    }
+    view_.windowDc = nullptr;
+    if (dc_ != nullptr)
+        ::ReleaseDC(view_.GetHandle(), dc_);
 }
 
 void OpenGLView::SetupWindow()
@@ -222,6 +225,9 @@ void OpenGLView::SetupWindow()
     static const HFONT labelFont = TahomaFont(24);
     ::SendMessageW(reset->GetHandle(), WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont), FALSE);
     ::SendMessageW(label->GetHandle(), WM_SETFONT, reinterpret_cast<WPARAM>(labelFont), FALSE);
+    RECT client{};
+    ::GetClientRect(GetHandle(), &client);
+    PlaceLabel(client.right, client.bottom);
     PrepareFrame();
     SetFocus();
 }
@@ -229,7 +235,6 @@ void OpenGLView::SetupWindow()
 void OpenGLView::CleanupWindow()
 {
     DeleteGLContext();
-    ReleaseWindowDc();
     ECGViewBase::CleanupWindow();
 }
 
@@ -241,10 +246,7 @@ LONG OpenGLView::UpdateFromDocument()
 
 bool OpenGLView::CreateGLContext()
 {
-    // One DC for the window's life (also taken by a print before the first paint): its pixel format is
-    // set once and reused by every later context.
-    if (windowDc == nullptr)
-        windowDc = ::GetDC(GetHandle());
+    // The pixel format belongs to the window: every later DC of it and every later context reuse it.
     if (windowDc == nullptr)
         return false;
     context = MakeContext(windowDc, Descriptor(PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER, 32));
@@ -298,6 +300,9 @@ void OpenGLView::EvPaint()
     ::GetClientRect(GetHandle(), &client);
     if (client.right <= 0 || client.bottom <= 0)
         return;
+    // The label shown or hidden first: a DC's visible region leaves out the children shown when it is taken.
+    PrepareFrame();
+    const FrameDc dc(*this);
     if (!contextReady && !CreateGLContext())
         return;
     if (!wglMakeCurrent(windowDc, context))
@@ -357,14 +362,37 @@ void OpenGLView::DrawWaterfall()
 void OpenGLView::EvSize(UINT sizeType, const owl::TSize& size)
 {
     if (size.cx != 0 || size.cy != 0) {
-        if (contextReady && wglMakeCurrent(windowDc, context))
-            SetProjection(size.cy, size.cx);
+        if (contextReady) {
+            const FrameDc dc(*this);
+            if (wglMakeCurrent(windowDc, context))
+                SetProjection(size.cy, size.cx);
+        }
         if (reset->GetHandle() != nullptr)
             ::MoveWindow(reset->GetHandle(), size.cx - 60, size.cy - 23, 60, 23, TRUE);
-        if (label->GetHandle() != nullptr)
-            ::MoveWindow(label->GetHandle(), size.cx / 2 - 80, size.cy / 2 - 24, 160, 24, TRUE);
+        PlaceLabel(size.cx, size.cy);
     }
     owl::TWindow::EvSize(sizeType, size);
+}
+
+void OpenGLView::PlaceLabel(int width, int height)
+{
+    const HWND handle = label->GetHandle();
+    if (handle == nullptr || width <= 0 || height <= 0)
+        return;
+    // 160 x 24 about the centre, wider when the face in use needs more for the text: a static wraps what
+    // does not fit, and the second line would fall below its 24 pixels.
+    int labelWidth = 160;
+    if (const HDC dc = ::GetDC(handle)) {
+        const auto font = reinterpret_cast<HFONT>(::SendMessageW(handle, WM_GETFONT, 0, 0));
+        const HGDIOBJ old = font != nullptr ? ::SelectObject(dc, font) : nullptr;
+        SIZE extent{};
+        if (::GetTextExtentPoint32W(dc, LabelText, static_cast<int>(std::wcslen(LabelText)), &extent))
+            labelWidth = std::max(labelWidth, static_cast<int>(extent.cx) + 8);
+        if (old != nullptr)
+            ::SelectObject(dc, old);
+        ::ReleaseDC(handle, dc);
+    }
+    ::MoveWindow(handle, width / 2 - labelWidth / 2, height / 2 - 24, labelWidth, 24, TRUE);
 }
 
 void OpenGLView::EvLButtonDown(UINT, const owl::TPoint& point)
@@ -460,17 +488,17 @@ void OpenGLView::RenderToDC(HDC dc, HDC, const RECT& rect)
         const std::unique_ptr<owl::TFont> font = KVT::MakeDefaultGuiFont(target, 24, false);
         const HGDIOBJ oldFont = ::SelectObject(dc, font->GetHandle());
         const UINT oldAlign = ::SetTextAlign(dc, TA_CENTER | TA_BOTTOM);
-        static const wchar_t text[] = L"No Data Analyzed";
-        ::TextOutW(dc, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, text,
-                   static_cast<int>(std::size(text) - 1));
+        ::TextOutW(dc, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, LabelText,
+                   static_cast<int>(std::wcslen(LabelText)));
         ::SetTextAlign(dc, oldAlign);
         ::SelectObject(dc, oldFont);
         return;
     }
+    // Too small an image to draw, or a window without a DC: nothing; the next paint makes the context.
+    if (width < 1 || height < 1)
+        return;
+    const FrameDc scope(*this);
     if (windowDc == nullptr)
-        windowDc = ::GetDC(GetHandle());
-    // Too small an image to draw, or a window without its DC: nothing; the next paint makes the context.
-    if (width < 1 || height < 1 || windowDc == nullptr)
         return;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);

@@ -60,6 +60,7 @@ public:
     static constexpr int ResetId = 1000;
     static constexpr int LabelId = 1001;
     static constexpr float InitialZoom = -3.3f;
+    static constexpr const wchar_t* LabelText = L"No Data Analyzed";
 
     OpenGLView(owl::TWindow* parent, owl::TModule* module, IDocViewClass* viewClass, IDocView2* docView,
                IHostView* hostView);
@@ -91,7 +92,10 @@ public:
     void OnDisplaySettingsChanged() {}
 
     HGLRC context = nullptr;
-    HDC windowDc = nullptr; // held for the window's life, released at clean-up
+    // The window's DC while a frame, a resize or a print uses it; null between them. A DC taken once and
+    // held would keep the visible region of that moment: after the view grew, or after the label was
+    // hidden, the frame would not reach the new part.
+    HDC windowDc = nullptr;
     bool contextReady = false;
     bool dragging = false;
     waterfall::Rotation rotation;
@@ -115,9 +119,22 @@ protected:
 private:
     bool CreateGLContext();
     void DeleteGLContext();
-    void ReleaseWindowDc();
+    // The window's DC as windowDc for the scope: taken from the window, given back at the end.
+    class FrameDc {
+    public:
+        explicit FrameDc(OpenGLView& view);
+        ~FrameDc();
+        FrameDc(const FrameDc&) = delete;
+        FrameDc& operator=(const FrameDc&) = delete;
+
+    private:
+        OpenGLView& view_;
+        HDC dc_;
+    };
     // The analyser's normalisation and frame count for the next frame.
     void PrepareFrame();
+    // The label centred in a client area of width x height.
+    void PlaceLabel(int width, int height);
     void Strip(const AveragedBeat& a, const AveragedBeat* b, float zA, float zB);
 
     DECLARE_RESPONSE_TABLE(OpenGLView);

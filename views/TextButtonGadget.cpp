@@ -14,6 +14,10 @@ SizableButtonGadget::SizableButtonGadget(LPCWSTR glyphResId, int id, TType type,
 TextButtonGadget::TextButtonGadget(const wchar_t* text)
     : SizableButtonGadget(nullptr, CommandId, Command, false, Up)
 {
+    // The text is painted 3 pixels inside the gadget's edges, one pixel further right and down while
+    // pressed, and disabled with an embossed copy one pixel right and down: margins of 3 keep all of
+    // it off the border (a right border with a double shadow is 3 pixels wide).
+    SetMargins({TextMargin, TextMargin, 0, 0});
     SetText(text);
 }
 

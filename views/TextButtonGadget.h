@@ -22,6 +22,8 @@ class TextButtonGadget : public SizableButtonGadget {
 public:
     enum Alignment { AlignLeft = 0, AlignCentre = 1, AlignRight = 2 };
     static constexpr int CommandId = 1000;
+    // Pixels between each border and the room for the text.
+    static constexpr int TextMargin = 3;
 
     explicit TextButtonGadget(const wchar_t* text);
 

@@ -400,6 +400,12 @@ void TGadgetWindow::Tile()
     SyncTools();
 }
 
+void TGadgetWindow::GetWindowClass(WNDCLASSW& windowClass)
+{
+    TWindow::GetWindowClass(windowClass);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+}
+
 void TGadgetWindow::SetupWindow()
 {
     TWindow::SetupWindow();

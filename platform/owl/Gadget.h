@@ -197,6 +197,8 @@ public:
 
     bool IdleAction(long idleCount) override;
     LPCWSTR GetClassName() override { return L"OwlGadgetWindow"; }
+    // The background between and inside the gadgets is the 3-D face colour.
+    void GetWindowClass(WNDCLASSW& windowClass) override;
     void Paint(TDC& dc, bool erase, TRect& rect) override;
 
     void EvSize(UINT sizeType, const TSize& size);

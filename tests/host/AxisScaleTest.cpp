@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -230,22 +231,33 @@ TEST(AxisScale, DrawsTicksIntoItsBandOnlyWhenShown)
     DeleteDC(dc);
 }
 
-TEST(AxisScale, TickSpacingIsALengthOnAFinerDevice)
+TEST(AxisScale, MeasuredForAPrinterTheTicksKeepTheirDistanceOnPaper)
 {
-    // (0, 10) over 1300 pixels: 130 pixels a unit. On the screen 40 pixels apart give steps of 0.5; a
-    // 300 dpi page keeps the 40 screen pixels as 125 of its own, and steps of 1.
+    // (0, 10) over 1250 pixels: at 96 pixels per inch x steps by 0.5 (62.5 pixels, at least 40) and y by
+    // 0.2 (25, at least 25); at the printer's 300 a tick needs 40 * 300 / 96 = 125 pixels along x and
+    // 78.1 along y: steps of 1.
     const struct {
-        const wchar_t* driver;
-        double step;
-    } cases[] = {{L"DISPLAY", 0.5}, {L"pdf", 1.0}};
+        const char* what;
+        bool printer;
+        LONG flags;
+        LONG step;
+    } cases[] = {
+        {"x on the screen", false, XFlags, 62},
+        {"x on the printer", true, XFlags, 125},
+        {"y on the screen", false, YFlags, 25},
+        {"y on the printer", true, YFlags, 125},
+    };
     for (const auto& c : cases) {
-        HDC dc = CreateICW(c.driver, nullptr, nullptr, nullptr);
+        SCOPED_TRACE(c.what);
+        HDC dc = c.printer ? CreateDCW(L"pdf", L"PDF Printer", nullptr, nullptr) : CreateCompatibleDC(nullptr);
         ASSERT_NE(dc, nullptr);
-        Scale x(XFlags);
-        x.Lay(0, 10, 1300);
+        Scale s(c.flags);
+        s.Lay(0, 10, 1250);
         LONG margin = 0;
-        x.scale->MeasureMargin(5, dc, 0, &margin);
-        EXPECT_EQ(x.scale->State().TickStep(), c.step) << c.driver;
+        ASSERT_EQ(s.scale->MeasureMargin(6, dc, 0, &margin), S_OK);
+        const std::vector<AxisScaleTick> ticks = s.scale->State().Ticks();
+        ASSERT_GE(ticks.size(), 2u);
+        EXPECT_NEAR(std::abs(ticks[1].offset - ticks[0].offset), c.step, 1);
         DeleteDC(dc);
     }
 }

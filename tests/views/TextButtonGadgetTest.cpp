@@ -1,5 +1,6 @@
 // The views' text button: its width, repaints on a changed text only, and commands posted only while
 // command enabling keeps it enabled.
+#include "platform/gdi/Snapshot.h"
 #include "platform/gdi/Text.h"
 #include "platform/owl/Gadget.h"
 #include "platform/win32/Input.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -106,6 +109,67 @@ TEST_F(TextButtonGadgetTest, TheSameTextDoesNotRepaint)
     button->SetText(L"Accept");
     EXPECT_TRUE(GetUpdateRect(bar->GetHandle(), nullptr, FALSE));
     EXPECT_EQ(button->Text(), std::optional<std::wstring>(L"Accept"));
+}
+
+// A view's gadget bar, as wide as its frame: the status takes what the button leaves.
+class ViewGadgetBarTest : public testing_support::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        bar = MakeViewGadgetBar(&frame, nullptr, L"Clear Edits");
+        ASSERT_TRUE(frame.Create());
+        MoveWindow(bar.window->GetHandle(), 0, 0, 300, 20, TRUE);
+        platform::PumpMessages();
+    }
+    void TearDown() override
+    {
+        frame.Destroy();
+        WindowFixture::TearDown();
+    }
+
+    Frame frame;
+    ViewGadgetBar bar;
+};
+
+TEST_F(ViewGadgetBarTest, TheButtonsTextStaysInsideItsBorderAtTheBarsRightEdge)
+{
+    const HWND window = bar.window->GetHandle();
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const COLORREF shadow = GetSysColor(COLOR_3DSHADOW);
+    const COLORREF darkShadow = GetSysColor(COLOR_3DDKSHADOW);
+    for (const wchar_t* text : {L"Clear Edits", L"Accept All", L"W"}) {
+        for (const bool enabled : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::wstring(text).size() << " characters, enabled " << enabled);
+            bar.button->SetText(text);
+            frame.enabled = enabled;
+            bar.window->LayoutSession();
+            platform::PumpMessages(); // command enabling, then the paint
+            ASSERT_EQ(bar.button->GetEnabled(), enabled);
+            const owl::TRect b = bar.button->GetBounds();
+            EXPECT_EQ(b.right, 300) << "the button ends at the bar's right edge";
+            EXPECT_EQ(bar.status->GetBounds().right, b.left);
+            // Double shadow: the outer dark line, the raised edge's dark line, then its shadow line.
+            for (int y = b.top; y < b.bottom; ++y) {
+                EXPECT_EQ(platform::PixelAt(window, b.right - 1, y), darkShadow) << "y " << y;
+                EXPECT_EQ(platform::PixelAt(window, b.right - 2, y), darkShadow) << "y " << y;
+            }
+            for (int y = b.top + 1; y < b.bottom - 3; ++y)
+                EXPECT_EQ(platform::PixelAt(window, b.right - 3, y), shadow) << "y " << y;
+            // Every pixel of the text (and of its embossed copy) lies between the borders, with a
+            // pixel of face on either side.
+            int inkLeft = b.right, inkRight = b.left - 1;
+            for (int y = b.top + 2; y < b.bottom - 3; ++y)
+                for (int x = b.left + 2; x < b.right - 3; ++x)
+                    if (platform::PixelAt(window, x, y) != face) {
+                        inkLeft = std::min(inkLeft, x);
+                        inkRight = std::max(inkRight, x);
+                    }
+            ASSERT_LE(inkLeft, inkRight) << "the text is drawn";
+            EXPECT_GT(inkLeft, b.left + 2);
+            EXPECT_LT(inkRight, b.right - 4);
+        }
+    }
 }
 
 } // namespace
