@@ -29,6 +29,7 @@
 #include "hostframework/PlexaChildDocument.h"
 #include "platform/hostsdk/OnlineData.h"
 #include "platform/hostsdk/Progress.h"
+#include "platform/hostsdk/Views.h"
 #include "platform/win32/MessageBox.h"
 // Table view manager
 #include "tableview/TableInterfaces.h"
@@ -256,6 +257,9 @@ public:
     // The Table View's data source, made on first use; no new reference.
     TableViewData* GetTableViewData();
     COLORREF GetChannelColour() const;
+    // The host's display property object of the analysed channel (the one its channel object reads), with
+    // a reference; null when the host gives none.
+    KVT::COMPtr<IHostPropertyObject> GetChannelDisplayProperties() const;
     // Records a saved change: notifies the analysis manager, attaches to the host and sets dirty.
     void RecordChange();
 

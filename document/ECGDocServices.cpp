@@ -6,7 +6,9 @@
 
 #include "analysis/DerivedCounts.h"
 #include "analysis/PlexaBuffer.h"
+#include "hostframework/ChannelDisplayInfo.h"
 #include "hostframework/HostId.h"
+#include "hostframework/HostServices.h"
 #include "hostframework/ShowComment2Msg.h"
 
 #include <cmath>
@@ -417,8 +419,30 @@ TableViewData* ECGDoc::GetTableViewData()
     return tableViewData_.Get();
 }
 
-// The host gives the module no display colour of a channel.
-COLORREF ECGDoc::GetChannelColour() const { return 0; }
+// The trace colour of the analysed channel's display properties, with the host's display colours.
+COLORREF ECGDoc::GetChannelColour() const
+{
+    const KVT::COMPtr<IHostPropertyObject> properties = GetChannelDisplayProperties();
+    if (!properties)
+        return 0;
+    KVT::COMPtr<IHostDisplaySettings> colours =
+        KVT::QueryAs<IHostDisplaySettings>(::GetHostApplication(), IID_IHostDisplaySettings);
+    ChannelDisplayInfo info;
+    info.properties = properties.Get();
+    info.colourSource = colours.Get();
+    info.Load();
+    return info.traceColour;
+}
+
+KVT::COMPtr<IHostPropertyObject> ECGDoc::GetChannelDisplayProperties() const
+{
+    IPlexaDataDocument* data = DataDocument();
+    KVT::COMPtr<IPlexaChannelData> channel;
+    if (data == nullptr || FAILED(data->GetChannelData(AnalysisChannel(), 0, channel.ReleaseAndGetAddressOf())) ||
+        !channel)
+        return {};
+    return KVT::QueryAs<IHostPropertyObject>(channel.Get(), IID_IHostPropertyObject);
+}
 
 void ECGDoc::UpdateAveragingTitle()
 {

@@ -216,10 +216,23 @@ T Word32(LONG_PTR word)
     return static_cast<T>(static_cast<uint32_t>(static_cast<ULONG_PTR>(word)));
 }
 
+// A 32-bit value, or a pointer that takes its word whole (a text or object the notification carries).
+template <class T>
+constexpr bool IsEventArgument = IsEventValue<T> || std::is_pointer_v<T>;
+
+template <class T>
+T WordAs(LONG_PTR word)
+{
+    if constexpr (std::is_pointer_v<T>)
+        return reinterpret_cast<T>(word);
+    else
+        return Word32<T>(word);
+}
+
 template <class Owner, class Class, class... Args, std::size_t... I>
 LONG CallWithWords(Owner& owner, void (Class::*member)(Args...), const EventValues& v, std::index_sequence<I...>)
 {
-    (owner.*member)(Word32<Args>(v.words[I])...);
+    (owner.*member)(WordAs<Args>(v.words[I])...);
     return 0;
 }
 
@@ -248,7 +261,7 @@ struct Thunk<Owner, Member> {
                 (self.*Member)(v.words[0], v.words[1]);
             return 0;
         } else {
-            static_assert((IsEventValue<Args> && ...), "event handlers take 32-bit values");
+            static_assert((IsEventArgument<Args> && ...), "event handlers take 32-bit values or pointers");
             return CallWithWords(self, Member, v, std::index_sequence_for<Args...>{});
         }
     }
@@ -346,7 +359,7 @@ constexpr EventTableEntry ObserverEvent(EventId id)
     static_assert(n <= 4 || n == 8, "observer handlers take 0, 1, 2, 3, 4 or 8 values");
     static_assert(!detail::Thunk<Owner, Member>::takesState && !detail::Thunk<Owner, Member>::takesMenuValues &&
                       !detail::Thunk<Owner, Member>::returnsResult,
-                  "observer handlers take 32-bit values and return nothing");
+                  "observer handlers take 32-bit values or pointers and return nothing");
     return detail::Make(EventKind::ObserverEvent, 0, id, 0, &detail::DispatchObserverEvent, &detail::ReadWords<n>,
                         &detail::Thunk<Owner, Member>::Call);
 }

@@ -4,22 +4,13 @@
 #include "core/SimpleUnknownImp.h"
 #include "platform/hostsdk/Messages.h"
 
-inline constexpr IID IID_IShowComment2Message = "{FB92FE2E-0523-4B26-9EAF-F18F3B304B40}"_guid;
-
-// What the host reads from a comment message.
-struct IShowComment2Message : public IUnknown {
-    // The host object, with a reference for the caller.
-    STDMETHOD(GetHostObject)(IUnknown** object) PURE;
-    STDMETHOD(GetValue)(LONG* value) PURE;
-};
-
 KVT_INTERFACE_ID(IMessage, IID_IMessage);
 KVT_INTERFACE_ID(IShowComment2Message, IID_IShowComment2Message);
 
 class ShowComment2Msg final : public SimpleUnknownImp2<IMessage, IShowComment2Message> {
 public:
     // The id and type id of every comment message.
-    static constexpr HostId MessageId = 0x800c005a;
+    static constexpr HostId MessageId = HFW_MSG_SHOW_COMMENT;
     static constexpr ULONG MessageFlags = 1;
 
     // Holds a reference to hostObject (may be null) for the message's life, so that a clone the host keeps

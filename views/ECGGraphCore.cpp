@@ -20,10 +20,10 @@ void ECGGraphCore::ApplyDisplaySettings()
     IHostApplication* application = GetHostApplication();
     KVT::COMPtr<IHostDisplaySettings> colours =
         KVT::QueryAs<IHostDisplaySettings>(application, IID_IHostDisplaySettings);
-    IHostPropertyObject* properties = channelProperties != nullptr ? channelProperties(*document) : nullptr;
-    if (properties != nullptr) {
+    const KVT::COMPtr<IHostPropertyObject> properties = document->GetChannelDisplayProperties();
+    if (properties) {
         ChannelDisplayInfo info;
-        info.properties = properties;
+        info.properties = properties.Get();
         info.colourSource = colours.Get();
         info.Load();
         displayFlag1 = info.displayFlag1 != 0;

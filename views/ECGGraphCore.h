@@ -6,7 +6,6 @@
 #include "platform/owl/Window.h"
 
 class ECGDoc;
-struct IHostPropertyObject;
 
 class ECGGraphCore : public owl::TWindow {
 public:
@@ -20,9 +19,6 @@ public:
     // The channel's display properties into the drawer's display info, then a refill; nothing without a
     // drawer or a document.
     virtual void ApplyDisplaySettings();
-
-    // The host's display property object of the analysed channel; null when the host gives none.
-    static inline IHostPropertyObject* (*channelProperties)(ECGDoc& document) = nullptr;
 
     // A plot window's styles: visible, clipping its siblings and children, with a sunken edge.
     void AddPlotStyles();

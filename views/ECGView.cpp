@@ -26,6 +26,7 @@ HostId HostDataEventId()
 } // namespace
 
 HFW_BEGIN_EVENT_TABLE(ECGView, ECGViewBase)
+    HFW_ON_EVENT(HostDataEventId<5>, OnChannelTitleChanged)
     HFW_ON_EVENT(HostDataEventId<8>, OnDisplaySettingsChanged)
 HFW_END_EVENT_TABLE()
 
@@ -262,3 +263,12 @@ void ECGView::CeClearEdits(owl::TCommandEnabler& enabler)
 }
 
 void ECGView::OnDisplaySettingsChanged() { plot->ApplyDisplaySettings(); }
+
+void ECGView::OnChannelTitleChanged(LONG channel, LPCOLESTR title)
+{
+    if (document == nullptr || title == nullptr || channel != document->AnalysisChannel())
+        return;
+    plot->SetYTitle(KVT::String(title));
+    if (MGraph1::Graph2DWindow* graph = plot->Graph(); graph != nullptr && graph->GetHandle() != nullptr)
+        graph->Invalidate(false);
+}

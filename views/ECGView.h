@@ -74,6 +74,8 @@ public:
     void CeClearEdits(owl::TCommandEnabler& enabler);
     bool EvMouseWheel(UINT keys, int delta, const owl::TPoint& point);
     void OnDisplaySettingsChanged();
+    // A channel of the host was renamed: the analysed channel's new title becomes the y title.
+    void OnChannelTitleChanged(LONG channel, LPCOLESTR title);
 
     owl::TGadgetWindow* gadgets = nullptr;
     owl::TTextGadget* status = nullptr;

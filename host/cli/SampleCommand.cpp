@@ -23,14 +23,18 @@ namespace {
 
 constexpr wchar_t kAnalyzeWhileSampling[] = L"Cardivue|Analy&ze while sampling";
 
-// What the host samples into: the recording's name, no blocks yet. With layout, a first block without
-// samples gives it the recording's channels until sampling starts, as a host's set-up does.
+// What the host samples into: the recording's name and channel set-up, no blocks yet. With layout, a first
+// block without samples gives it the recording's channels until sampling starts, as a host's set-up does.
 std::shared_ptr<hostrec::Recording> EmptyLike(const hostrec::Recording& recording, bool layout)
 {
     auto empty = std::make_shared<hostrec::Recording>();
     empty->name = recording.name;
     empty->sourcePath = recording.sourcePath;
     empty->startDateTime = recording.startDateTime;
+    // The host's channel set-up: the recording's channels, known before the first block.
+    if (!recording.blocks.empty())
+        for (const hostrec::Channel& channel : recording.blocks.front().channels)
+            empty->channelSetup.push_back(hostrec::Channel{channel.title, channel.units, channel.calibration, {}});
     if (layout && !recording.blocks.empty()) {
         hostrec::Block block;
         block.sampleInterval = recording.blocks.front().sampleInterval;

@@ -22,7 +22,7 @@ bool axisScalesWithheld = false;
 void AddFrameworkServices(ClassRegistry& classes)
 {
     classes.AddService(HostServiceId::MessageCreator, new MessageCreator);
-    classes.AddService(HostServiceId::PropertyKeyFactory, new PropertyKeyFactory);
+    classes.AddService(HostServiceId::PropertyKeyFactory, static_cast<IPropertyKeyFactory*>(new PropertyKeyFactory));
     services.viewClass = new ViewClassService;
     classes.AddService(HostServiceId::ViewClass, services.viewClass);
     services.document = new DocumentService;

@@ -3,6 +3,8 @@
 #include "host/framework/FrameworkObject.h"
 #include "host/framework/HostAnalysisManager.h"
 #include "host/framework/ViewHost.h"
+#include "core/COMPtr.h"
+#include "platform/hostsdk/DataDocument.h"
 #include "platform/com/ClassObjects.h"
 
 #include <algorithm>
@@ -115,13 +117,32 @@ STDMETHODIMP InnerDocument::HandleMessage(IMessage* message)
 {
     ++messages_;
     HostId id = 0;
+    if (message == nullptr || FAILED(message->GetId(&id)))
+        return S_OK;
+    if (id == HFW_MSG_SHOW_COMMENT)
+        return ShowComment(message);
     const HFWParameterBlock* params = nullptr;
-    if (message == nullptr || FAILED(message->GetId(&id)) || id != HFW_MSG_OPEN_VIEW ||
-        FAILED(message->GetPayload(&params)) || params == nullptr || params->count < 1)
+    if (id != HFW_MSG_OPEN_VIEW || FAILED(message->GetPayload(&params)) || params == nullptr || params->count < 1)
         return S_OK;
     const auto viewType = static_cast<HostId>(params->words[0]);
-    return SUCCEEDED(ViewHost::Instance().Open(viewType, Outer(), static_cast<IHostDocumentTitle*>(this))) ? S_FALSE
-                                                                                                        : S_OK;
+    KVT::COMPtr<ISubject> data = KVT::QueryAs<ISubject>(hostObject_, IID_ISubject);
+    return SUCCEEDED(ViewHost::Instance().Open(viewType, Outer(), static_cast<IHostDocumentTitle*>(this), data.Get()))
+               ? S_FALSE
+               : S_OK;
+}
+
+// The host object's data view shows the comment of the message; S_FALSE (handled) when it did.
+HRESULT InnerDocument::ShowComment(IMessage* message)
+{
+    KVT::COMPtr<IShowComment2Message> show = KVT::QueryAs<IShowComment2Message>(message, IID_IShowComment2Message);
+    KVT::COMPtr<IHostCommentView> view = KVT::QueryAs<IHostCommentView>(hostObject_, IID_IHostCommentView);
+    if (!show || !view)
+        return S_OK;
+    KVT::COMPtr<IUnknown> comment;
+    LONG value = 0;
+    if (FAILED(show->GetHostObject(comment.ReleaseAndGetAddressOf())) || !comment || FAILED(show->GetValue(&value)))
+        return S_OK;
+    return SUCCEEDED(view->ShowComment(comment.Get(), value)) ? S_FALSE : S_OK;
 }
 
 STDMETHODIMP InnerDocument::GetTitle(BSTR* title)

@@ -11,7 +11,8 @@
 //
 // It answers the document's title (IHostDocumentTitle): the host object's title when the host object has
 // one, else the title the host gave it (SetTitle). It takes the open-view message (HFW_MSG_OPEN_VIEW) of
-// its document: the view host opens the view for the document.
+// its document: the view host opens the view for the document, and subscribes it to the host object's
+// notifications. A show-comment message goes to the host object's data view (IHostCommentView).
 #pragma once
 
 #include "platform/hostsdk/AnalysisManager.h"
@@ -85,6 +86,7 @@ private:
     ~InnerDocument() override;
     void* Find(REFIID iid) override;
     IHostDocument* HostObjectDocument() const;
+    HRESULT ShowComment(IMessage* message);
 
     IUnknown* hostObject_;
     ULONG flags_;

@@ -36,7 +36,21 @@ HRESULT Narrow(HRESULT hr, LONG wide, T* value)
 
 void* PropertyKeyFactory::Find(REFIID iid)
 {
-    return iid == IID_IUnknown || iid == IID_IPropertyKeyFactory ? static_cast<IPropertyKeyFactory*>(this) : nullptr;
+    if (iid == IID_IUnknown || iid == IID_IPropertyKeyFactory)
+        return static_cast<IPropertyKeyFactory*>(this);
+    if (iid == IID_IChannelPropertiesFactory)
+        return static_cast<IChannelPropertiesFactory*>(this);
+    return nullptr;
+}
+
+STDMETHODIMP PropertyKeyFactory::CreateChannelProperties(LONG channel, IHostPropertyObject** properties)
+{
+    if (properties == nullptr)
+        return E_POINTER;
+    auto* made = new ChannelDisplayProperties(channel);
+    made->AddRef();
+    *properties = made;
+    return S_OK;
 }
 
 STDMETHODIMP PropertyKeyFactory::CreateKey(HostId propertyId, LONG, IUnknown** key)
@@ -63,7 +77,17 @@ void* ChannelDisplayProperties::Find(REFIID iid)
 {
     if (iid == IID_IUnknown || iid == IID_IHostPropertyObject || iid == IID_ChannelDisplayProperties)
         return static_cast<IHostPropertyObject*>(this);
+    if (iid == IID_IHostPropertyWriter)
+        return static_cast<IHostPropertyWriter*>(this);
     return nullptr;
+}
+
+STDMETHODIMP ChannelDisplayProperties::SetLong(HostId propertyId, LONG value)
+{
+    if ((propertyId & 0x80000000u) == 0)
+        return E_INVALIDARG;
+    Set(propertyId, value);
+    return S_OK;
 }
 
 HRESULT ChannelDisplayProperties::Read(IUnknown* key, LONG& value) const

@@ -208,7 +208,7 @@ ViewHost& ViewHost::Instance()
     return host;
 }
 
-HRESULT ViewHost::Open(HostId viewType, IUnknown* document, IHostDocumentTitle* title)
+HRESULT ViewHost::Open(HostId viewType, IUnknown* document, IHostDocumentTitle* title, ISubject* data)
 {
     void* found = nullptr;
     if (FAILED(FrameworkObject::Instance().Classes().GetObject(viewType, IID_IDocViewClass, &found)) ||
@@ -244,6 +244,10 @@ HRESULT ViewHost::Open(HostId viewType, IUnknown* document, IHostDocumentTitle* 
         return FAILED(hr) ? hr : E_FAIL;
     }
     views_.push_back({viewType, frame, hostView, view});
+    // The view hears the data document's notifications (display settings, channel titles) from now on.
+    if (data != nullptr)
+        if (KVT::COMPtr<IObserver> observer = KVT::QueryAs<IObserver>(view, IID_IObserver))
+            observer->Subscribe(data);
     view->Activate();
     return S_OK;
 }
@@ -275,6 +279,8 @@ void ViewHost::Forget(std::size_t index)
 {
     const OpenView open = views_[index];
     views_.erase(views_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (KVT::COMPtr<IObserver> observer = KVT::QueryAs<IObserver>(open.view, IID_IObserver))
+        FrameworkObject::Instance().Subjects().DetachObserver(observer.Get());
     open.view->Release();
     open.frame->Release();
     open.hostView->Release();

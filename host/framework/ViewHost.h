@@ -8,6 +8,7 @@
 #pragma once
 
 #include "host/framework/HostObject.h"
+#include "platform/hostsdk/Events.h"
 #include "platform/hostsdk/Views.h"
 
 #include <string>
@@ -75,9 +76,11 @@ class ViewHost {
 public:
     static ViewHost& Instance();
 
-    // Opens a new view of viewType for document, whose title is title's. REGDB_E_CLASSNOTREG when no view class is filed under
-    // viewType; the document view's failure when it cannot be attached (nothing stays open then).
-    HRESULT Open(HostId viewType, IUnknown* document, IHostDocumentTitle* title);
+    // Opens a new view of viewType for document, whose title is title's, and subscribes it to data's
+    // notifications (none when data is null; the view is detached again when it closes).
+    // REGDB_E_CLASSNOTREG when no view class is filed under viewType; the document view's failure when it
+    // cannot be attached (nothing stays open then).
+    HRESULT Open(HostId viewType, IUnknown* document, IHostDocumentTitle* title, ISubject* data = nullptr);
     // Closes the view at index as the user would: S_FALSE (it stays open) when QueryClose or Close refuse;
     // E_INVALIDARG for an index past the end.
     HRESULT Close(std::size_t index);

@@ -7,6 +7,7 @@
 #include "platform/hostsdk/Framework.h"
 #include "platform/hostsdk/Guids.h"
 #include "platform/hostsdk/OnlineData.h"
+#include "platform/hostsdk/Services.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +39,17 @@ ISubjectRegistry* FrameworkSubjects()
     auto* subjects = static_cast<ISubjectRegistry*>(found);
     subjects->Release();
     return subjects;
+}
+
+// The framework's class registry, or null while no framework is registered (no reference kept).
+IClassRegistry* FrameworkClasses()
+{
+    void* found = nullptr;
+    if (FAILED(CoGetClassObject(CLSID_HFWFrameWork, CLSCTX_ALL, nullptr, IID_IClassRegistry, &found)) || !found)
+        return nullptr;
+    auto* classes = static_cast<IClassRegistry*>(found);
+    classes->Release();
+    return classes;
 }
 
 // The registry id of an event set's GUID; std::runtime_error without a framework.
@@ -153,13 +165,31 @@ HRESULT Hand(I* object, I** out)
     return S_OK;
 }
 
-// One channel of one block.
-class ChannelDataObject final : public SimpleUnknownImp1<IPlexaChannelData> {
+// One channel of one block; it also reads the channel's display properties when the document has them.
+class ChannelDataObject final : public SimpleUnknownImp2<IPlexaChannelData, IHostPropertyObject> {
+    using Base = SimpleUnknownImp2<IPlexaChannelData, IHostPropertyObject>;
+
 public:
-    ChannelDataObject(std::shared_ptr<const Recording> recording, LONG channel, LONG block)
-        : recording_(std::move(recording)), channel_(channel), block_(block)
+    ChannelDataObject(std::shared_ptr<const Recording> recording, LONG channel, LONG block,
+                      IHostPropertyObject* properties)
+        : recording_(std::move(recording)), channel_(channel), block_(block), properties_(properties)
     {
     }
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid == IID_IHostPropertyObject && !properties_) {
+            if (out != nullptr)
+                *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        return Base::QueryInterface(iid, out);
+    }
+
+    // --- IHostPropertyObject: the channel's display property object's answers ---
+    STDMETHODIMP GetShort(IUnknown* key, SHORT* value) override { return properties_->GetShort(key, value); }
+    STDMETHODIMP GetLong(IUnknown* key, LONG* value) override { return properties_->GetLong(key, value); }
+    STDMETHODIMP GetUShort(IUnknown* key, USHORT* value) override { return properties_->GetUShort(key, value); }
 
     STDMETHODIMP GetChannel(LONG* channel) override
     {
@@ -218,6 +248,7 @@ private:
     std::shared_ptr<const Recording> recording_;
     LONG channel_;
     LONG block_;
+    KVT::COMPtr<IHostPropertyObject> properties_;
 };
 
 #define HOSTREC_RESERVED(n)                                                                                   \
@@ -246,10 +277,17 @@ public:
             return E_POINTER;
         *title = nullptr;
         const std::size_t block = (record & 0x80000000u) != 0 ? 0 : record;
-        if (block >= recording_->blocks.size() || channel < 0 ||
-            static_cast<std::size_t>(channel) >= recording_->blocks[block].channels.size())
+        const auto c = static_cast<std::size_t>(channel);
+        const std::wstring* text = nullptr;
+        if (channel < 0)
+            text = nullptr;
+        else if (block < recording_->blocks.size())
+            text = c < recording_->blocks[block].channels.size() ? &recording_->blocks[block].channels[c].title : nullptr;
+        else if (block == recording_->blocks.size() && c < recording_->channelSetup.size())
+            text = &recording_->channelSetup[c].title; // the block to come: the channel set-up names it
+        if (text == nullptr)
             return E_INVALIDARG;
-        *title = SysAllocString(recording_->blocks[block].channels[static_cast<std::size_t>(channel)].title.c_str());
+        *title = SysAllocString(text->c_str());
         return *title == nullptr ? E_OUTOFMEMORY : S_OK;
     }
 
@@ -404,6 +442,17 @@ bool DataDocument::HasChannel(LONG block, LONG channel) const
 {
     return HasBlock(block) && channel >= 0 &&
            static_cast<std::size_t>(channel) < recording_->blocks[static_cast<std::size_t>(block)].channels.size();
+}
+
+const Channel* DataDocument::ChannelOf(LONG block, LONG channel) const
+{
+    if (HasChannel(block, channel))
+        return &recording_->blocks[static_cast<std::size_t>(block)].channels[static_cast<std::size_t>(channel)];
+    const std::vector<Channel>& setup = recording_->channelSetup;
+    if (channel >= 0 && static_cast<std::size_t>(block) == recording_->blocks.size() &&
+        static_cast<std::size_t>(channel) < setup.size())
+        return &setup[static_cast<std::size_t>(channel)];
+    return nullptr;
 }
 
 std::size_t DataDocument::BlockLength(std::size_t block) const { return LongestChannel(recording_->blocks[block]); }
@@ -585,10 +634,10 @@ STDMETHODIMP DataDocument::GetUnits(ULONG, LONG channel, LONG block, IPlexaUnits
     *units = nullptr;
     if (block == AnyBlock)
         block = 0;
-    if (!HasChannel(block, channel))
+    const Channel* c = ChannelOf(block, channel);
+    if (c == nullptr)
         return E_INVALIDARG;
-    const Channel& c = recording_->blocks[static_cast<std::size_t>(block)].channels[static_cast<std::size_t>(channel)];
-    return Hand<IPlexaUnits>(UnitObject::OfChannel(c), units);
+    return Hand<IPlexaUnits>(UnitObject::OfChannel(*c), units);
 }
 
 STDMETHODIMP DataDocument::GetChannelData(LONG channel, LONG block, IPlexaChannelData** data)
@@ -596,9 +645,10 @@ STDMETHODIMP DataDocument::GetChannelData(LONG channel, LONG block, IPlexaChanne
     if (data == nullptr)
         return E_POINTER;
     *data = nullptr;
-    if (!HasChannel(block, channel))
+    if (ChannelOf(block, channel) == nullptr)
         return E_INVALIDARG;
-    return Hand<IPlexaChannelData>(new ChannelDataObject(recording_, channel, block), data);
+    return Hand<IPlexaChannelData>(
+        new ChannelDataObject(recording_, channel, block, ChannelDisplayProperties(channel)), data);
 }
 
 // --- IPlexaChannelContainer ---
@@ -632,7 +682,9 @@ STDMETHODIMP DataDocument::GetChannel(ULONG, LONG channel, IUnknown** object)
         return E_INVALIDARG;
     if (IUnknown* calculation = ComputedChannel(channel)) // a computed channel: its calculation holder
         return calculation->QueryInterface(IID_IChannelCalcHolder, reinterpret_cast<void**>(object));
-    return Hand<IUnknown>(new ChannelDataObject(recording_, channel, 0), object);
+    return Hand<IUnknown>(
+        static_cast<IPlexaChannelData*>(new ChannelDataObject(recording_, channel, 0, ChannelDisplayProperties(channel))),
+        object);
 }
 
 STDMETHODIMP DataDocument::AddChildData(LONG scope, IPlexaDataChildData* childData)
@@ -758,6 +810,8 @@ STDMETHODIMP DataDocument::QueryInterface(REFIID iid, void** out)
         found = static_cast<ISubject*>(this);
     else if (iid == IID_IHostDocument)
         found = static_cast<IHostDocument*>(this);
+    else if (iid == IID_IHostCommentView)
+        found = static_cast<IHostCommentView*>(this);
     else
         return Base::QueryInterface(iid, out);
     AddRef();
@@ -858,6 +912,76 @@ void DataDocument::AddUserComment(std::wstring text, LONG channel, LONG position
         throw std::invalid_argument("user comment: position " + std::to_string(position) + " is outside block " +
                                     std::to_string(block) + " (0 to " + std::to_string(length) + ")");
     comments_.AddUserComment(std::move(text), channel, position, block);
+}
+
+// --- display settings and channel titles ---
+
+IHostPropertyObject* DataDocument::ChannelDisplayProperties(LONG channel)
+{
+    if (ChannelOf(0, channel) == nullptr)
+        return nullptr;
+    KVT::COMPtr<IHostPropertyObject>& properties = displayProperties_[channel];
+    if (!properties) {
+        IClassRegistry* classes = FrameworkClasses();
+        void* found = nullptr;
+        if (classes == nullptr ||
+            FAILED(classes->GetObject(HostServiceId::PropertyKeyFactory, IID_IChannelPropertiesFactory, &found)) ||
+            found == nullptr)
+            return nullptr;
+        KVT::COMPtr<IChannelPropertiesFactory> factory;
+        factory.Attach(static_cast<IChannelPropertiesFactory*>(found));
+        factory->CreateChannelProperties(channel, properties.ReleaseAndGetAddressOf());
+    }
+    return properties.Get();
+}
+
+void DataDocument::SetChannelDisplayProperty(LONG channel, HostId propertyId, LONG value)
+{
+    IHostPropertyObject* properties = ChannelDisplayProperties(channel);
+    if (properties == nullptr)
+        throw std::invalid_argument("display property: channel " + std::to_string(channel) +
+                                    " has no display properties");
+    KVT::COMPtr<IHostPropertyWriter> writer = KVT::QueryAs<IHostPropertyWriter>(properties, IID_IHostPropertyWriter);
+    if (!writer || FAILED(writer->SetLong(propertyId, value))) {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%08x", static_cast<unsigned>(propertyId));
+        throw std::invalid_argument(std::string("display property: ") + id + " cannot be set");
+    }
+}
+
+RaiseResult DataDocument::RenameChannel(LONG channel, std::wstring title)
+{
+    bool found = false;
+    for (std::size_t b = 0; b < recording_->blocks.size(); ++b)
+        if (HasChannel(static_cast<LONG>(b), channel)) {
+            recording_->blocks[b].channels[static_cast<std::size_t>(channel)].title = title;
+            found = true;
+        }
+    if (channel >= 0 && static_cast<std::size_t>(channel) < recording_->channelSetup.size()) {
+        recording_->channelSetup[static_cast<std::size_t>(channel)].title = title;
+        found = true;
+    }
+    if (!found)
+        throw std::invalid_argument("rename: channel " + std::to_string(channel) + " is not in the recording");
+    return RaiseDataEvent(ChannelTitleChangedEvent, {channel, reinterpret_cast<LONG_PTR>(title.c_str())});
+}
+
+STDMETHODIMP DataDocument::ShowComment(IUnknown* comment, LONG value)
+{
+    KVT::COMPtr<IEventComment> text = KVT::QueryAs<IEventComment>(comment, IID_IEventComment);
+    KVT::COMPtr<IEventCommentInfo> info = KVT::QueryAs<IEventCommentInfo>(comment, IID_IEventCommentInfo);
+    if (!text || !info)
+        return E_INVALIDARG;
+    ShownComment shown;
+    BSTR words = nullptr;
+    if (SUCCEEDED(text->GetText(&words)) && words != nullptr)
+        shown.text = words;
+    SysFreeString(words);
+    info->GetChannel(&shown.channel);
+    info->GetPlace(&shown.position, &shown.block);
+    shown.value = value;
+    shown_.push_back(std::move(shown));
+    return S_OK;
 }
 
 STDMETHODIMP DataDocument::EnumFrom(LONG channel, LONG position, LONG block, IEventCommentEnum** comments)

@@ -19,6 +19,7 @@
 #include "platform/hostsdk/Events.h"
 #include "platform/hostsdk/HostApplication.h"
 #include "platform/hostsdk/OnlineData.h"
+#include "platform/hostsdk/Views.h"
 
 #include <map>
 #include <memory>
@@ -70,12 +71,24 @@ struct RaiseResult {
     std::wstring refusal;
 };
 
+// A comment the document's data view was asked to show (the module's show-comment message).
+struct ShownComment {
+    std::wstring text;
+    LONG channel = -1;
+    LONG position = 0;
+    LONG block = 0;
+    LONG value = 0; // the message's value
+
+    friend bool operator==(const ShownComment&, const ShownComment&) = default;
+};
+
 class DataDocument final : public SimpleUnknownImp2<IPlexaDataDocument, IPlexaChannelContainer>,
                            public IEventCommentContainer,
                            public IEventCommentReader,
                            public IOnlineDataService,
                            public ISubject,
-                           public IHostDocument {
+                           public IHostDocument,
+                           public IHostCommentView {
     using Base = SimpleUnknownImp2<IPlexaDataDocument, IPlexaChannelContainer>;
 
 public:
@@ -125,6 +138,24 @@ public:
     // that the recording does not have.
     void AddUserComment(std::wstring text, LONG channel, LONG position, LONG block);
 
+    // The comments shown so far, in order (IHostCommentView).
+    const std::vector<ShownComment>& ShownComments() const noexcept { return shown_; }
+
+    // --- channel display settings ---
+    // The display property object of channel (no reference added), made on first use by the framework's
+    // property-key factory with the host's defaults for the channel; null for a channel the recording does
+    // not have, or without a framework. Every channel object the document hands out reads it.
+    IHostPropertyObject* ChannelDisplayProperties(LONG channel);
+    // Sets a display property of channel, as the user does in the host's display settings; the views hear
+    // of it through DisplaySettingsChanged. std::invalid_argument naming the channel or property when the
+    // document cannot set it.
+    void SetChannelDisplayProperty(LONG channel, HostId propertyId, LONG value);
+    // Data event 8: the display settings changed.
+    RaiseResult DisplaySettingsChanged() { return RaiseDataEvent(DisplaySettingsChangedEvent); }
+    // Renames channel in every block and raises data event 5 with the channel and the new title (the text
+    // lives until the raise ends). std::invalid_argument naming the channel when no block has it.
+    RaiseResult RenameChannel(LONG channel, std::wstring title);
+
     // The online-data sinks registered, in order of registration (no references added).
     std::vector<IOnlineDataSink*> OnlineSinks() const;
     // While the host announces a new last block to the sinks, the block and record counts leave it out:
@@ -152,6 +183,8 @@ public:
     static HostId HostEventId(USHORT n);
     static constexpr HostId DocumentReadyId = 0x80000000u;
     static constexpr USHORT CommentClicked = 31;
+    static constexpr USHORT ChannelTitleChangedEvent = 5;
+    static constexpr USHORT DisplaySettingsChangedEvent = 8;
 
     // --- IUnknown (one object over every interface) ---
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
@@ -181,6 +214,10 @@ public:
     STDMETHODIMP SetValue1(LONG_PTR value) override;
     STDMETHODIMP SetValue2(LONG_PTR value) override;
     STDMETHODIMP Attach(IObserver* observer, HostId eventId, LONG_PTR value) override;
+
+    // --- IHostCommentView ---
+    // Files the comment in ShownComments; E_INVALIDARG for an object that is no comment of this host.
+    STDMETHODIMP ShowComment(IUnknown* comment, LONG value) override;
 
     // --- IHostDocument ---
     // The host application's class object.
@@ -249,6 +286,8 @@ private:
     bool HasBlock(LONG block) const;
     // Whether channel is one of block's channels.
     bool HasChannel(LONG block, LONG channel) const;
+    // Channel of block; for the block to come (the block count), the channel set-up's; null when neither has it.
+    const Channel* ChannelOf(LONG block, LONG channel) const;
     // The longest channel of block: the end of its positions.
     std::size_t BlockLength(std::size_t block) const;
 
@@ -265,6 +304,8 @@ private:
     CommentStore comments_;
     std::vector<KVT::COMPtr<IOnlineDataSink>> sinks_;
     std::map<LONG, KVT::COMPtr<IUnknown>> computed_; // computed channels: their calculations
+    std::map<LONG, KVT::COMPtr<IHostPropertyObject>> displayProperties_; // by channel, made on first use
+    std::vector<ShownComment> shown_;
     bool lastBlockAnnounced_ = false;
 };
 

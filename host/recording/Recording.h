@@ -57,6 +57,9 @@ struct Recording {
     std::wstring sourcePath; // file it was read from; empty for generated recordings
     double startDateTime = 0.0; // absolute start, seconds since 1970-01-01 UTC; 0 when unknown
     std::vector<Block> blocks;
+    // The host's channel set-up (titles, units and calibration; no samples): what the channels of the next
+    // block will be, known before that block exists (the host sets its channels up when sampling starts).
+    std::vector<Channel> channelSetup{};
 
     std::size_t ChannelCount() const { return blocks.empty() ? 0 : blocks.front().channels.size(); }
     // Bytes of samples the host holds for the recording now: those in memory and the decoded chunks cached.

@@ -126,6 +126,11 @@ bool SamplingSession::Start()
         }
     }
     started_ = true;
+    // The host's channel set-up describes the channels before the first block arrives.
+    Recording& recording = *target_.GetRecording();
+    if (recording.channelSetup.empty() && !source_->blocks.empty())
+        for (const Channel& channel : source_->blocks.front().channels)
+            recording.channelSetup.push_back(Channel{channel.title, channel.units, channel.calibration, {}});
     for (const auto& sink : Sinks(target_))
         Guarded([&] { return sink->SamplingStarted(0); });
     return true;

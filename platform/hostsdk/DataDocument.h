@@ -146,6 +146,7 @@ inline constexpr IID IID_IEventComment = "{A2C34D9E-D59B-4599-9573-E986B4B3D3E3}
 inline constexpr IID IID_IEventCommentEnum = "{8E8EE9B2-A017-4B09-BBE8-89651448E67C}"_guid; // this host's
 inline constexpr IID IID_IEventCommentReader = "{1BDB49D0-273D-4FAE-809F-1CAE9093DF05}"_guid;
 inline constexpr IID IID_IEventCommentInfo = "{5C0E7A41-93D2-4B8E-A6F1-2D7B9C03E418}"_guid; // this host's
+inline constexpr IID IID_IHostCommentView = "{7A0C5E93-4B1F-4D26-9E8A-3F6D1B2C70A4}"_guid;   // this host's
 inline constexpr IID IID_IOnlineDataService = "{390A86BF-B72E-4F82-B5B5-25E8905A7EAE}"_guid; // this host's
 
 // Values of the data document's operations.
@@ -432,6 +433,13 @@ struct IEventCommentInfo : public IUnknown {
     STDMETHOD(GetPlace)(LONG* position, LONG* block) PURE;
     STDMETHOD(GetChannel)(LONG* channel) PURE;
     STDMETHOD(GetFlags)(ULONG* flags) PURE;
+};
+
+// The data document's view of its recording, told by the host's half of a module document to show a
+// comment that the module asked for (the show-comment message).
+struct IHostCommentView : public IUnknown {
+    // comment is the message's host object (an IEventComment of the document); value the message's value.
+    STDMETHOD(ShowComment)(IUnknown* comment, LONG value) PURE;
 };
 
 struct IOnlineDataService : public IUnknown {

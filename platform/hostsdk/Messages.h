@@ -31,6 +31,15 @@ struct IViewTypeMessage : public IUnknown {
     STDMETHOD(GetViewType)(HostId* viewType) PURE;
 };
 
+// The message that asks the host to show a comment: its id and type id, and what the host reads from it.
+inline constexpr HostId HFW_MSG_SHOW_COMMENT = 0x800c005au;
+inline constexpr IID IID_IShowComment2Message = "{FB92FE2E-0523-4B26-9EAF-F18F3B304B40}"_guid;
+struct IShowComment2Message : public IUnknown {
+    // The host object, with a reference for the caller.
+    STDMETHOD(GetHostObject)(IUnknown** object) PURE;
+    STDMETHOD(GetValue)(LONG* value) PURE;
+};
+
 // A node of a handler tree.
 struct IMessageHandler : public IUnknown {
     // S_FALSE (1) when the message was handled, S_OK (0) when not.

@@ -28,6 +28,9 @@ inline constexpr IID IID_IHostFrame = "{3B0E41A5-6F2C-4C1B-9E57-2D1C8A0F4E61}"_g
 inline constexpr IID IID_IHostView = "{8F4D2C7E-1A3B-4E59-B6C0-7D2E9A1F3B84}"_guid;          // host's own
 inline constexpr IID IID_IHostDocumentTitle = "{6786FCE0-0F95-11D1-8CC5-00C0D1570D74}"_guid;
 inline constexpr IID IID_IHostPropertyObject = "{C61A9E02-5B7D-4F3A-8E1C-49D0B2A6F715}"_guid; // host's own
+// The host's own ways to its channels' display property objects (the module never calls them).
+inline constexpr IID IID_IHostPropertyWriter = "{5D2B8E47-0C9A-4F31-A6E8-1B7C3D90F254}"_guid;       // host's own
+inline constexpr IID IID_IChannelPropertiesFactory = "{E8A31F06-92D4-4B7C-85F0-6C2A9D13B7E5}"_guid; // host's own
 
 // The fixed host message that asks the host to open a view; word 0 of its block is the view type id.
 inline constexpr HostId HFW_MSG_OPEN_VIEW = 0x80010000u;
@@ -173,3 +176,18 @@ struct IHostPropertyObject : public IUnknown {
     // An unsigned 16-bit value.
     STDMETHOD(GetUShort)(IUnknown* key, USHORT* value) PURE;
 };
+
+// Writes a property of a host property object by its id (the host's own settings and tests).
+struct IHostPropertyWriter : public IUnknown {
+    // E_INVALIDARG for an id without the high bit (no property).
+    STDMETHOD(SetLong)(HostId propertyId, LONG value) PURE;
+};
+
+// Makes the display property object of a channel with the host's defaults for it; answered by the
+// framework's property-key factory.
+struct IChannelPropertiesFactory : public IUnknown {
+    // A new object (one reference for the caller) that answers IHostPropertyObject and IHostPropertyWriter.
+    STDMETHOD(CreateChannelProperties)(LONG channel, IHostPropertyObject** properties) PURE;
+};
+
+KVT_INTERFACE_ID(IHostPropertyObject, IID_IHostPropertyObject);

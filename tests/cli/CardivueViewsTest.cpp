@@ -4,6 +4,8 @@
 #include "host/framework/HfwTestHooks.h"
 #include "core/String.h"
 #include "platform/win32/Library.h"
+#include "platform/gdi/Snapshot.h"
+#include "platform/win32/WindowPos.h"
 #include "platform/win32/Window.h"
 #include "tests/common/RecordingCommandUI.h"
 
@@ -152,6 +154,55 @@ void OpenEveryViewAndCloseThemAll(cli::CardivueSession& session, HfwViewCountPro
     classifier->Release();
 }
 
+// Pixels of colour in the windows below window, on every other row.
+int PixelsOfColour(HWND window, COLORREF colour)
+{
+    int n = 0;
+    for (HWND w : Descendants(window)) {
+        RECT r{};
+        GetClientRect(w, &r);
+        for (int y = 0; y < r.bottom; y += 2)
+            for (int x = 0; x < r.right; ++x)
+                n += platform::PixelAt(w, x, y) == colour ? 1 : 0;
+    }
+    return n;
+}
+
+// A view that the host opens hears its data document's notifications until it is closed: the display
+// settings the user changes in the host reach the Averaging View's grid.
+void OpenViewsHearTheirDataDocument(cli::CardivueSession& session, HfwViewCountProc count, HfwViewProc view,
+                                    HfwCloseViewProc close)
+{
+    auto observers = FrameworkExport<HfwTestObserverCountProc>(HfwTestObserverCountName);
+    ASSERT_NE(observers, nullptr);
+    void* subject = static_cast<ISubject*>(&session.Data());
+    const ULONG before = observers(subject);
+    session.RunCommand(session.DocumentCommandId(5), "Averaging View");
+    ASSERT_EQ(count(), 1u);
+    EXPECT_GT(observers(subject), before) << "the view is attached to its data document";
+    HWND frame = nullptr;
+    ASSERT_EQ(view(0, &frame, nullptr, nullptr), S_OK);
+    // The stand-in frame does not lay out its child: the view is given its size as the view command does.
+    std::vector<HWND> below = Descendants(frame);
+    std::erase_if(below, [frame](HWND w) { return GetParent(w) != frame; });
+    ASSERT_EQ(below.size(), 1u);
+    HWND module = below[0];
+    SetWindowPos(frame, nullptr, 0, 0, 440, 360, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(module, nullptr, 0, 0, 400, 300, SWP_NOZORDER);
+    session.Pump();
+    constexpr COLORREF grid = 0x00C000C0; // the host's display colour 11
+    EXPECT_EQ(PixelsOfColour(frame, grid), 0);
+    session.Data().SetChannelDisplayProperty(0, 0x800c000a, 11);
+    session.Data().SetChannelDisplayProperty(0, 0x800c0009, 1);
+    EXPECT_EQ(session.Data().DisplaySettingsChanged().hr, S_OK);
+    session.Pump();
+    EXPECT_GT(PixelsOfColour(frame, grid), 100) << "the grid in the host's colour";
+    ASSERT_EQ(close(0), S_OK);
+    EXPECT_EQ(observers(subject), before) << "a closed view is detached";
+    EXPECT_NE(session.Data().DisplaySettingsChanged().hr, E_ABORT);
+    session.Data().SetChannelDisplayProperty(0, 0x800c0009, 0);
+}
+
 // The view's host object leads to the document: its title (the recording's name, which the host may change)
 // and the ECG document itself.
 void ExpectTheViewsDocument(cli::CardivueSession& session, HfwViewProc view)
@@ -204,6 +255,7 @@ TEST(CardivueViewsTest, ViewCommandsOpenFramesThatTheUserAndTheEndOfTheSessionCl
         ASSERT_TRUE(count != nullptr && view != nullptr && close != nullptr);
         ASSERT_EQ(count(), 0u);
         OpenEveryViewAndCloseThemAll(session, count, view, close);
+        OpenViewsHearTheirDataDocument(session, count, view, close);
 
         // Views still open when the session ends are closed with it.
         session.RunCommand(session.DocumentCommandId(4), "Beat Classifier View");

@@ -187,7 +187,21 @@ public:
     }
     STDMETHODIMP Subscribe(ISubject*) override { return S_OK; }
     STDMETHODIMP Notify(ISubject*, HostId, LONG_PTR, const HFWParameterBlock*) override { return S_OK; }
-    STDMETHODIMP HandleMessage(IMessage*) override { return S_OK; }
+    // A show-comment message goes to the host object's data view, as the host's own inner document does.
+    STDMETHODIMP HandleMessage(IMessage* message) override
+    {
+        HostId id = 0;
+        if (hostObject_ == nullptr || message == nullptr || FAILED(message->GetId(&id)) || id != HFW_MSG_SHOW_COMMENT)
+            return S_OK;
+        auto show = KVT::QueryAs<IShowComment2Message>(message, IID_IShowComment2Message);
+        auto view = KVT::QueryAs<IHostCommentView>(hostObject_, IID_IHostCommentView);
+        KVT::COMPtr<IUnknown> comment;
+        LONG value = 0;
+        if (!show || !view || FAILED(show->GetHostObject(comment.ReleaseAndGetAddressOf())) || !comment)
+            return S_OK;
+        show->GetValue(&value);
+        return SUCCEEDED(view->ShowComment(comment.Get(), value)) ? S_FALSE : S_OK;
+    }
     STDMETHODIMP AddHandler(IMessageHandler*) override { return E_NOTIMPL; }
     STDMETHODIMP RemoveHandler(IMessageHandler*) override { return E_NOTIMPL; }
     STDMETHODIMP SetParent(IMessageHandler*) override { return E_NOTIMPL; }

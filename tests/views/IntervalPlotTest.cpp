@@ -273,8 +273,8 @@ TEST_F(QTTimeViewTest, CommentsAreAskedForOnlyWhileTheirDisplayIsOn)
         bool second, third, lines, labels;
     } cases[] = {{false, true, false, false}, {true, false, true, false}, {true, true, true, true}};
     for (const auto& c : cases) {
-        plot.displayFlag2 = c.second;
-        plot.displayFlag3 = c.third;
+        data->host->SetChannelDisplayProperty(0, 0x800c0007, c.second ? 1 : 0);
+        data->host->SetChannelDisplayProperty(0, 0x800c004b, c.third ? 1 : 0);
         v.OnDisplaySettingsChanged();
         EXPECT_EQ(plot.CommentPlotterOf()->showLines, c.lines);
         EXPECT_EQ(plot.CommentPlotterOf()->showLabels, c.labels);
@@ -394,9 +394,9 @@ protected:
         host.AddUserComment(L"second", 0, static_cast<LONG>(20.0 / interval), 0);
         doc.rangeCommentsValid = false;
         View& v = this->Show(&doc);
-        v.Plot().displayFlag1 = true;
-        v.Plot().displayFlag2 = lines;
-        v.Plot().displayFlag3 = false;
+        host.SetChannelDisplayProperty(0, 0x800c0006, 1);
+        host.SetChannelDisplayProperty(0, 0x800c0007, lines ? 1 : 0);
+        host.SetChannelDisplayProperty(0, 0x800c004b, 0);
         v.OnDisplaySettingsChanged();
         v.Plot().Graph()->UpdateWindow();
         return v;
@@ -453,7 +453,7 @@ TEST_F(CommentedQTTimeTest, BoxesSitAtTheCommentsAndAClickOnOneShowsIt)
     shown->Release();
 
     // With the comment display off there are no boxes.
-    plot.displayFlag1 = false;
+    host_->SetChannelDisplayProperty(0, 0x800c0006, 0);
     v.OnDisplaySettingsChanged();
     plot.Graph()->Invalidate(false);
     plot.Graph()->UpdateWindow();
@@ -487,7 +487,7 @@ TEST_F(CommentedRRTimeTest, DottedLinesRunThroughTheCommentsOnlyWhileTheSecondFl
         // A dotted line: about every other pixel of the column.
         EXPECT_GT(DarkPixelsInColumn(graph, column, plotRect, comments.stripTop), height / 3) << time;
     }
-    plot.displayFlag2 = false;
+    host_->SetChannelDisplayProperty(0, 0x800c0007, 0);
     v.OnDisplaySettingsChanged();
     plot.Graph()->UpdateWindow();
     EXPECT_EQ(comments.boxEdges.size(), 4u) << "the boxes stay";
