@@ -67,7 +67,7 @@ STDMETHODIMP PropertyKeyFactory::CreateKey(HostId propertyId, LONG, IUnknown** k
 }
 
 ChannelDisplayProperties::ChannelDisplayProperties(LONG channel)
-    : values_{{0x800c0006, 1}, {0x800c0007, 1},           {0x800c0009, 0}, {0x800c000a, channel + 1},
+    : values_{{0x800c0006, 1}, {0x800c0007, 1},           {0x800c0009, 1}, {0x800c000a, 15},
               {0x800c000b, 0}, {0x800c000c, 1},           {0x800c000d, channel}, {0x800c000e, 0},
               {0x800c004b, 0}}
 {

@@ -35,8 +35,9 @@ private:
 
 class ChannelDisplayProperties final : public HostObject<IHostPropertyObject, IHostPropertyWriter> {
 public:
-    // The defaults of channel: colour number channel, second colour number channel + 1, line width 1, the
-    // display flags 0x800c0006 and 0x800c0007 on, every other property 0.
+    // The defaults of channel: colour number channel, second (grid) colour number 15 (light grey), line
+    // width 1, the grid (0x800c0009) and the display flags 0x800c0006 and 0x800c0007 on, every other
+    // property 0.
     explicit ChannelDisplayProperties(LONG channel);
 
     void Set(HostId propertyId, LONG value) { values_[propertyId] = value; }

@@ -52,8 +52,8 @@ TEST_F(ChannelDisplayPropertiesTest, AChannelStartsWithTheHostsDefaultsAndTakesN
         HostId id;
         LONG value;
     } defaults[] = {
-        {0x800c000d, 2}, {0x800c000a, 3}, {0x800c000c, 1}, {0x800c0006, 1}, {0x800c0007, 1},
-        {0x800c0009, 0}, {0x800c000b, 0}, {0x800c000e, 0}, {0x800c004b, 0},
+        {0x800c000d, 2}, {0x800c000a, 15}, {0x800c000c, 1}, {0x800c0006, 1}, {0x800c0007, 1},
+        {0x800c0009, 1}, {0x800c000b, 0}, {0x800c000e, 0}, {0x800c004b, 0},
     };
     for (const auto& d : defaults)
         EXPECT_EQ(ReadLong(properties, d.id), d.value) << std::hex << d.id;

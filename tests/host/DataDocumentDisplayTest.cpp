@@ -84,27 +84,27 @@ protected:
 TEST_F(DataDocumentDisplayTest, EveryChannelObjectReadsItsChannelsOneSetOfProperties)
 {
     KVT::COMPtr<DataDocument> document = DataDocument::Create(Channels(2));
-    // The host's defaults: colour number = channel, second colour the next, comments and their lines shown.
+    // The host's defaults: colour number = channel, a light grey grid shown, comments and their lines shown.
     const struct {
         LONG channel;
         HostId id;
         LONG value;
     } defaults[] = {
-        {0, 0x800c000d, 0}, {0, 0x800c000a, 1}, {1, 0x800c000d, 1}, {1, 0x800c000a, 2}, {1, 0x800c0006, 1},
-        {1, 0x800c0007, 1}, {1, 0x800c004b, 0}, {1, 0x800c0009, 0}, {1, 0x800c000e, 0}, {1, 0x800c000c, 1},
+        {0, 0x800c000d, 0}, {0, 0x800c000a, 15}, {1, 0x800c000d, 1}, {1, 0x800c000a, 15}, {1, 0x800c0006, 1},
+        {1, 0x800c0007, 1}, {1, 0x800c004b, 0}, {1, 0x800c0009, 1}, {1, 0x800c000e, 0}, {1, 0x800c000c, 1},
     };
     for (const auto& d : defaults)
         EXPECT_EQ(Read(ChannelData(*document, d.channel).Get(), d.id), d.value) << d.channel << " " << std::hex << d.id;
 
-    document->SetChannelDisplayProperty(1, 0x800c0009, 1);
+    document->SetChannelDisplayProperty(1, 0x800c0009, 0);
     document->SetChannelDisplayProperty(1, 0x800c0007, 0);
-    EXPECT_EQ(Read(ChannelData(*document, 1).Get(), 0x800c0009), 1);
+    EXPECT_EQ(Read(ChannelData(*document, 1).Get(), 0x800c0009), 0);
     EXPECT_EQ(Read(ChannelData(*document, 1).Get(), 0x800c0007), 0);
-    EXPECT_EQ(Read(ChannelData(*document, 0).Get(), 0x800c0009), 0) << "the other channel keeps its own";
+    EXPECT_EQ(Read(ChannelData(*document, 0).Get(), 0x800c0009), 1) << "the other channel keeps its own";
     // The channel container's object of the channel reads the same values, as does a later object.
     KVT::COMPtr<IUnknown> channel;
     ASSERT_EQ(document->GetChannel(0, 1, channel.ReleaseAndGetAddressOf()), S_OK);
-    EXPECT_EQ(Read(channel.Get(), 0x800c0009), 1);
+    EXPECT_EQ(Read(channel.Get(), 0x800c0009), 0);
     EXPECT_EQ(document->ChannelDisplayProperties(1), document->ChannelDisplayProperties(1));
 
     EXPECT_EQ(document->ChannelDisplayProperties(2), nullptr) << "no such channel";

@@ -153,8 +153,8 @@ TEST_F(HostedAveragingTest, EventEightWithTheGridOnShowsGridPixels)
         return best;
     };
 
-    // The host's default has no grid.
-    SetDisplay({{GridColourNumber, 11}});
+    // The grid switched off: none.
+    SetDisplay({{GridColourNumber, 11}, {GridShown, 0}});
     EXPECT_EQ(onColumn(-0.2), 0);
     EXPECT_EQ(onRow(1.0), 0);
 
