@@ -79,7 +79,8 @@ DesktopMenu FileMenu()
 }
 
 // The file the user names in the file dialog; empty when cancelled.
-fs::path AskFile(HWND owner, bool save, const wchar_t* filter, const wchar_t* extension, const fs::path& initial)
+fs::path AskFile(HWND owner, bool save, const wchar_t* filter, const wchar_t* extension, const fs::path& initial,
+                 const wchar_t* title = nullptr)
 {
     std::wstring name = initial.wstring();
     name.resize(std::max<std::size_t>(name.size() + 1, 4096), L'\0');
@@ -88,6 +89,7 @@ fs::path AskFile(HWND owner, bool save, const wchar_t* filter, const wchar_t* ex
     request.hwndOwner = owner;
     request.lpstrFilter = filter;
     request.nFilterIndex = 1;
+    request.lpstrTitle = title;
     request.lpstrFile = name.data();
     request.nMaxFile = static_cast<DWORD>(name.size());
     request.Flags = save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
@@ -434,7 +436,7 @@ void DesktopRun::Print()
     GetWindowTextW(frame, title, 256);
     const fs::path folder = !opening_.recordingPath.empty() ? opening_.recordingPath.parent_path() : fs::current_path();
     const fs::path pdf = AskFile(main_, true, L"PDF files (*.pdf)\0*.pdf\0", L"pdf",
-                                 folder / (platform::WideToUtf8(title) + ".pdf"));
+                                 folder / (platform::WideToUtf8(title) + ".pdf"), L"Print to PDF");
     if (pdf.empty())
         return;
     if (!service.OpenOutput(pdf.string())) {

@@ -286,6 +286,87 @@ TEST_F(DesktopProgramTest, AnalysisViewPixelsDragAndSavedResultsEndToEnd)
     EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
+// The host's File menu on the desktop: Save As into a host document (a saved document ends without a
+// question), the host document opened again, Print into the PDF named in the save dialog, and Open of a
+// recording inside the running program.
+TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    const std::string header = testdata::File("100.hea").string();
+    ASSERT_FALSE(server_->Display().empty());
+    const std::string display = "DISPLAY=" + server_->Display() + " ";
+    struct EndsTheDisplay {
+        std::unique_ptr<XvfbServer>& server;
+        ~EndsTheDisplay() { server.reset(); }
+    };
+    auto choose = [&](const std::string& menu, const std::string& item) {
+        const auto bar = WaitFor("HostMenuBarItem", menu);
+        ASSERT_TRUE(bar) << menu;
+        ClickCentre(*bar);
+        const auto entry = WaitFor("PopupMenuItem", item);
+        ASSERT_TRUE(entry) << item;
+        ClickCentre(*entry);
+        ASSERT_TRUE(WaitFor("PopupMenu", "", false)) << "the menu stayed open";
+    };
+    // Names a file in the dialog of this caption: the name field (its text selected) typed over.
+    auto name = [&](const std::string& caption, const std::string& initial, const std::filesystem::path& file) {
+        ASSERT_TRUE(WaitFor("#32770", caption)) << caption;
+        ASSERT_TRUE(WaitFor("Edit", initial)) << "the name field with " << initial;
+        CommandOutput(display + "xdotool type --delay 20 '" + file.string() + "'");
+        ASSERT_TRUE(WaitFor("Edit", file.string()));
+        CommandOutput(display + "xdotool key Return");
+        ASSERT_TRUE(WaitFor("#32770", caption, false)) << "the dialog stayed";
+    };
+    const std::filesystem::path document = folder / "run.hdoc";
+    {
+        auto program = std::async(std::launch::async, [&] {
+            return Cardivue({"show", header}, display + "CARDIVUE_X11_TRACE=trace.txt ");
+        });
+        EndsTheDisplay guard{server_};
+        choose("Cardivue", "A&nalyze Channel");
+        ASSERT_TRUE(WaitFor("HostStatusBar", "Ready"));
+        choose("&File", "Save &As...");
+        name("Save As", "100.hdoc", folder / "run"); // the host adds its extension
+        ASSERT_TRUE(WaitFor("HostStatusBar", "Saved " + document.string()));
+        choose("&File", "E&xit");
+        ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "it asked";
+        EXPECT_EQ(program.get().exitCode, 0);
+    }
+    server_ = std::make_unique<XvfbServer>();
+    std::filesystem::remove(folder / "trace.txt");
+    const std::string again = "DISPLAY=" + server_->Display() + " ";
+    auto program = std::async(std::launch::async, [&] {
+        return Cardivue({"show", document.string()}, again + "CARDIVUE_X11_TRACE=trace.txt ");
+    });
+    EndsTheDisplay guard{server_};
+    ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - run.hdoc"));
+    choose("Cardivue", "&Averaging View");
+    ASSERT_TRUE(WaitFor("HfwViewFrame", "ECG Averaging View"));
+    // The averages came back with the document: its results name the first one at 1.84167 s.
+    choose("&File", "Save &Results as Text...");
+    name("Save Results as Text", "", folder / "results.txt");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (FieldOf(ReadFile(folder / "results.txt"), 1, 1).empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(FieldOf(ReadFile(folder / "results.txt"), 1, 1), "1.84167");
+    choose("&File", "&Print...");
+    const std::filesystem::path pdf = folder / "averaging.pdf";
+    ASSERT_TRUE(WaitFor("#32770", "Print to PDF"));
+    CommandOutput(again + "xdotool key ctrl+a");
+    name("Print to PDF", "ECG Averaging View.pdf", pdf);
+    ASSERT_TRUE(WaitFor("HostStatusBar", "Printed 1 page to " + pdf.string()));
+    EXPECT_EQ(CommandOutput("pdfinfo '" + pdf.string() + "' | sed -n 's/^Pages: *//p'"), "1\n");
+
+    choose("&File", "&Open...");
+    name("Open", "", header);
+    ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - " + header));
+    EXPECT_TRUE(WaitFor("HfwViewFrame", "ECG Averaging View", false)) << "the views of the last file closed";
+    choose("&File", "E&xit");
+    ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const ProgramRun run = program.get();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
 TEST_F(DesktopProgramTest, ALostDisplayEndsTheProgramWithAMessage)
 {
     ASSERT_FALSE(server_->Display().empty());
