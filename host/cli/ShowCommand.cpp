@@ -288,6 +288,11 @@ std::optional<Opening> DesktopRun::Run()
         for (std::size_t i = 0; i < opening_.contents->documents.size() && i < session.Host().Documents().size(); ++i)
             if (opening_.contents->documents[i].classId == kEcgDocumentClass)
                 document_ = session.Host().Documents()[i];
+        // The document's title in the host is the recording's name, as for a recording opened anew.
+        if (auto setTitle = reinterpret_cast<HfwSetDocumentTitleProc>(
+                GetProcAddress(HostFrameworkModule(), HfwSetDocumentTitleName));
+            setTitle != nullptr && document_ != nullptr)
+            setTitle(document_, session.Data().GetRecording()->name.c_str());
     } else {
         session.OpenEcgDocument();
         document_ = session.EcgDocument();

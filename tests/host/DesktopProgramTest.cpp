@@ -294,7 +294,8 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
     const std::string header = testdata::File("100.hea").string();
     ASSERT_FALSE(server_->Display().empty());
-    const std::string display = "DISPLAY=" + server_->Display() + " ";
+    // The display of the server running now (the test starts the program twice, on a server each).
+    auto display = [&] { return "DISPLAY=" + server_->Display() + " "; };
     struct EndsTheDisplay {
         std::unique_ptr<XvfbServer>& server;
         ~EndsTheDisplay() { server.reset(); }
@@ -312,15 +313,15 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
     auto name = [&](const std::string& caption, const std::string& initial, const std::filesystem::path& file) {
         ASSERT_TRUE(WaitFor("#32770", caption)) << caption;
         ASSERT_TRUE(WaitFor("Edit", initial)) << "the name field with " << initial;
-        CommandOutput(display + "xdotool type --delay 20 '" + file.string() + "'");
+        CommandOutput(display() + "xdotool type --delay 20 '" + file.string() + "'");
         ASSERT_TRUE(WaitFor("Edit", file.string()));
-        CommandOutput(display + "xdotool key Return");
+        CommandOutput(display() + "xdotool key Return");
         ASSERT_TRUE(WaitFor("#32770", caption, false)) << "the dialog stayed";
     };
     const std::filesystem::path document = folder / "run.hdoc";
     {
         auto program = std::async(std::launch::async, [&] {
-            return Cardivue({"show", header}, display + "CARDIVUE_X11_TRACE=trace.txt ");
+            return Cardivue({"show", header}, display() + "CARDIVUE_X11_TRACE=trace.txt ");
         });
         EndsTheDisplay guard{server_};
         choose("Cardivue", "A&nalyze Channel");
@@ -334,9 +335,8 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
     }
     server_ = std::make_unique<XvfbServer>();
     std::filesystem::remove(folder / "trace.txt");
-    const std::string again = "DISPLAY=" + server_->Display() + " ";
     auto program = std::async(std::launch::async, [&] {
-        return Cardivue({"show", document.string()}, again + "CARDIVUE_X11_TRACE=trace.txt ");
+        return Cardivue({"show", document.string()}, display() + "CARDIVUE_X11_TRACE=trace.txt ");
     });
     EndsTheDisplay guard{server_};
     ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - run.hdoc"));
@@ -352,7 +352,7 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
     choose("&File", "&Print...");
     const std::filesystem::path pdf = folder / "averaging.pdf";
     ASSERT_TRUE(WaitFor("#32770", "Print to PDF"));
-    CommandOutput(again + "xdotool key ctrl+a");
+    CommandOutput(display() + "xdotool key ctrl+a");
     name("Print to PDF", "ECG Averaging View.pdf", pdf);
     ASSERT_TRUE(WaitFor("HostStatusBar", "Printed 1 page to " + pdf.string()));
     EXPECT_EQ(CommandOutput("pdfinfo '" + pdf.string() + "' | sed -n 's/^Pages: *//p'"), "1\n");

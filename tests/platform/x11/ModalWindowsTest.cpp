@@ -43,7 +43,9 @@ struct Box {
 struct Step {
     std::string className;
     std::string text;
-    std::string action; // "click", "look" (runs the look function), or xdotool arguments ("key Escape")
+    // "click"; "look" (runs the look function); "gone": waits until no window of the class has a text that
+    // starts with text; or xdotool arguments ("key Escape").
+    std::string action;
 };
 
 class ModalWindowsTest : public WindowFixture {
@@ -89,11 +91,31 @@ protected:
             }
         return std::nullopt;
     }
+    // Whether a window of the class with a text that starts with text shows.
+    bool Shows(const std::string& className, const std::string& text) const
+    {
+        std::ifstream in(trace_);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(className + "\t" + text, 0) == 0)
+                return true;
+        return false;
+    }
     // Starts the user's steps beside the modal call that follows; each waits up to 5 s for its window.
     void User(std::vector<Step> steps, std::function<void()> look = {})
     {
         user_ = std::thread([this, steps, look] {
             for (const Step& step : steps) {
+                if (step.action == "gone") {
+                    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                    while (Shows(step.className, step.text) && std::chrono::steady_clock::now() < end)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    if (Shows(step.className, step.text)) {
+                        missed_ = step.className + " '" + step.text + "' going";
+                        Unstick();
+                        return;
+                    }
+                    continue;
+                }
                 std::optional<Box> box;
                 const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
                 while (!(box = Find(step.className, step.text)) && std::chrono::steady_clock::now() < end)
@@ -280,6 +302,10 @@ TEST_F(ModalWindowsTest, FileDialogChecksBeforeItAnswers)
         DWORD filterIndex = 1;
     };
     const std::string message = "Save Results as Text";
+    // The first line of each message box's text.
+    const std::string missingText = (folder_ / "missing.txt").string();
+    const std::string keptText = (folder_ / "kept.txt").string() + " already exists.";
+    const std::string nowhereText = (folder_ / "nowhere").string();
     const Case cases[] = {
         {"Esc cancels", true, 0, {{"Edit", "", "key Escape"}}, std::nullopt},
         {"Cancel cancels", false, 0, {{"Button", "Cancel", "click"}}, std::nullopt},
@@ -290,6 +316,7 @@ TEST_F(ModalWindowsTest, FileDialogChecksBeforeItAnswers)
          {{"Edit", "", "type --delay 10 missing"},
           {"Edit", "missing", "key Return"},
           {"Button", "OK", "key Return"},
+          {"Static", missingText, "gone"},
           {"Edit", "missing", "type --delay 10 kept"},
           {"Edit", "kept", "key Return"}},
          (folder_ / "kept.txt").wstring()},
@@ -297,6 +324,7 @@ TEST_F(ModalWindowsTest, FileDialogChecksBeforeItAnswers)
          {{"Edit", "", "type --delay 10 kept"},
           {"Edit", "kept", "key Return"},
           {"Button", "&No", "key Return"}, // No is the default
+          {"Static", keptText, "gone"},
           {"Edit", "kept", "key Return"},
           {"Button", "&Yes", "click"}},
          (folder_ / "kept.txt").wstring()},
@@ -304,6 +332,7 @@ TEST_F(ModalWindowsTest, FileDialogChecksBeforeItAnswers)
          {{"Edit", "", "type --delay 10 nowhere/x"},
           {"Edit", "nowhere/x", "key Return"},
           {"Button", "OK", "key Return"}, // the box's OK has the focus (the dialog's own is disabled)
+          {"Static", nowhereText, "gone"},
           {"Edit", "nowhere/x", "key Escape"}},
          std::nullopt},
         {"the second file type", true, 0,
