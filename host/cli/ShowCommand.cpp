@@ -471,8 +471,12 @@ void DesktopRun::Choose(const std::wstring& path)
         } else if (path == L"&File|Save &Results as Text...") {
             if (document_ == nullptr)
                 throw CliError("the host document holds no ECG document");
-            session_->Host().RunCommand(document_, HostDocument::CommandId(kEcgDocumentClass, 12),
-                                        "Save Results as Text");
+            try {
+                session_->Host().RunCommand(document_, HostDocument::CommandId(kEcgDocumentClass, 12),
+                                            "Save Results as Text");
+            } catch (const CommandDisabledError&) {
+                Tell(L"There are no analysed averages to save yet: analyse the channel first.", MB_ICONINFORMATION);
+            }
             session_->Pump();
         } else if (path == L"&File|&Print...") {
             Print();

@@ -324,6 +324,14 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
             return Cardivue({"show", header}, display() + "CARDIVUE_X11_TRACE=trace.txt ");
         });
         EndsTheDisplay guard{server_};
+        // Before the analysis the module's results command is disabled: the host says why.
+        choose("&File", "Save &Results as Text...");
+        const std::string why = "There are no analysed averages to save yet: analyse the channel first.";
+        ASSERT_TRUE(WaitFor("Static", why));
+        const auto ok = WaitFor("Button", "OK");
+        ASSERT_TRUE(ok);
+        ClickCentre(*ok);
+        ASSERT_TRUE(WaitFor("Static", why, false));
         choose("Cardivue", "A&nalyze Channel");
         ASSERT_TRUE(WaitFor("HostStatusBar", "Ready"));
         choose("&File", "Save &As...");
