@@ -551,8 +551,29 @@ int ShowMain(const std::vector<std::string>& args)
                                               [&presenter](const std::function<bool()>& done) { presenter->RunUntil(done); });
     });
     session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
-    while (opening)
-        opening = DesktopRun(*presenter, session, std::move(*opening)).Run();
+    // The file shown last: the program goes back to it when the module refuses the next one while it is
+    // restored (the file itself passed every check before the last one was let go).
+    std::optional<Opening> shown;
+    bool back = false; // the file shown last is being opened again
+    while (opening) {
+        Opening current = *opening;
+        try {
+            opening = DesktopRun(*presenter, session, std::move(*opening)).Run();
+        } catch (const std::exception& error) {
+            if (!shown || back)
+                throw; // the file named on the command line, or the one gone back to: the program ends
+            back = true;
+            HWND main = nullptr;
+            CurrentHostApplication()->GetMainWindow(&main);
+            wchar_t caption[128] = {};
+            GetWindowTextW(main, caption, 128);
+            MessageBoxW(main, platform::Utf8ToWide(error.what()).c_str(), caption, MB_OK | MB_ICONERROR);
+            opening = shown;
+            continue;
+        }
+        back = false;
+        shown = std::move(current);
+    }
     return 0;
 }
 
