@@ -322,6 +322,8 @@ void DesktopMainWindow::SetStatus(const std::wstring& text)
 
 bool DesktopMainWindow::CloseAsked() const noexcept { return state_->closeAsked; }
 
+void DesktopMainWindow::ResetClose() noexcept { state_->closeAsked = false; }
+
 RECT DesktopMainWindow::WorkArea() const
 {
     RECT r{};

@@ -48,6 +48,8 @@ public:
     void SetStatus(const std::wstring& text);
     // The close box was used (WM_CLOSE reached the main window).
     bool CloseAsked() const noexcept;
+    // The close was refused (the user kept the program open): the next one is asked again.
+    void ResetClose() noexcept;
     // The part of the main window's client area between the bars (client coordinates).
     RECT WorkArea() const;
     HWND MenuBar() const noexcept;

@@ -86,6 +86,11 @@ void CardivueSession::LoadModule(const std::filesystem::path& modulePath)
 
 hostrec::DataDocument& CardivueSession::OpenRecording(std::shared_ptr<hostrec::Recording> recording)
 {
+    // A recording opened after another replaces it: the documents of the first go before the new ones come.
+    document_ = nullptr;
+    host_.reset();
+    ledgerix_ = KVT::COMPtr<LedgerixSheet>();
+    Pump();
     KVT::COMPtr<hostrec::DataDocument> data = hostrec::DataDocument::Create(std::move(recording));
     host_ = std::make_unique<HostDocument>(*data);
     // One Ledgerix per data document, reached as its child document of host class 11.

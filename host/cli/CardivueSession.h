@@ -35,7 +35,7 @@ public:
 
     // Loads the module (its DllMain runs) and calls its DllRegisterClassObjects.
     void LoadModule(const std::filesystem::path& modulePath);
-    // Puts the recording into a new data document.
+    // Puts the recording into a new data document (the documents of a recording opened before are released).
     hostrec::DataDocument& OpenRecording(std::shared_ptr<hostrec::Recording> recording);
     // Creates the ECG document through the document class the module registered, subscribes it to the data
     // document, has its commands put into the host menu and tells it the document is ready.

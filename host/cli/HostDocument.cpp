@@ -262,6 +262,14 @@ void HostDocument::MarkSaved()
             persist->Save(NewStream(STGM_READWRITE).Get(), TRUE);
 }
 
+bool HostDocument::Modified() const
+{
+    for (ICustomDocument2* document : documents_)
+        if (KVT::COMPtr<IPersistStreamInit> persist = PersistObject(document); persist && persist->IsDirty() == S_OK)
+            return true;
+    return false;
+}
+
 void HostDocument::LoadStream(ICustomDocument2* document, const HostModuleStream& saved, const std::string& fileName)
 {
     const std::string what = fileName + ": the document of class " + GuidText(saved.classId);

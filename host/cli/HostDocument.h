@@ -58,6 +58,8 @@ public:
     void Save(const std::filesystem::path& file, const std::filesystem::path& recording);
     // Tells every document that its state reached the file.
     void MarkSaved();
+    // Whether a document holds changes that no file has yet (its persist object says it is dirty).
+    bool Modified() const;
     // Creates the documents of contents in this (empty) host document, loads their streams, restores the
     // comments and sends the ready notification. A document that refuses its stream (a failure, or a
     // message it shows while loading) or reads only part of it is a CliError naming the file and giving

@@ -8,25 +8,33 @@
 #include "host/cli/AnalyseOptions.h"
 #include "host/cli/CardivueSession.h"
 #include "host/cli/CliError.h"
+#include "host/cli/HostDocumentFile.h"
+#include "host/cli/OpenCommand.h"
 #include "host/cli/ViewCommand.h"
+#include "host/app/HostPrintService.h"
 #include "host/recording/RecordingError.h"
 #include "host/recording/SamplingSession.h"
 #include "host/framework/HfwTestHooks.h"
 #include "platform/com/Bstr.h"
 #include "platform/comdlg/FileNameDialog.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/Focus.h"
 #include "platform/win32/Library.h"
 #include "platform/win32/Paint.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowPos.h"
+#include "platform/win32/MessageBox.h"
+#include "platform/x11/MessageBoxWindow.h"
 #include "platform/x11/X11Presenter.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <optional>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -64,29 +72,80 @@ DesktopMenu FileMenu()
     DesktopMenu separator;
     separator.separator = true;
     file.items.push_back(separator);
+    // The module's command that has no menu entry of its own: the host reaches it by its id.
+    file.items.push_back(Command(file.path, L"Save &Results as Text..."));
+    file.items.push_back(Command(file.path, L"&Print..."));
+    file.items.push_back(separator);
     file.items.push_back(Command(file.path, L"E&xit"));
     return file;
 }
 
-// The host document file the user names in the save-file dialog; empty when cancelled.
-fs::path AskSaveFile(HWND owner)
+// The file the user names in the file dialog; empty when cancelled.
+fs::path AskFile(HWND owner, bool save, const wchar_t* filter, const wchar_t* extension, const fs::path& initial,
+                 const wchar_t* title = nullptr)
 {
-    wchar_t name[1024] = L"cardivue.hdoc";
+    std::wstring name = initial.wstring();
+    name.resize(std::max<std::size_t>(name.size() + 1, 4096), L'\0');
     OPENFILENAMEW request{};
     request.lStructSize = sizeof request;
     request.hwndOwner = owner;
-    request.lpstrFilter = L"Host documents\0*.hdoc\0All files\0*\0";
-    request.lpstrFile = name;
-    request.nMaxFile = 1024;
-    request.lpstrDefExt = L"hdoc";
-    request.Flags = OFN_OVERWRITEPROMPT;
-    if (!GetSaveFileNameW(&request))
+    request.lpstrFilter = filter;
+    request.nFilterIndex = 1;
+    request.lpstrTitle = title;
+    request.lpstrFile = name.data();
+    request.nMaxFile = static_cast<DWORD>(name.size());
+    request.Flags = save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    if (!(save ? GetSaveFileNameW(&request) : GetOpenFileNameW(&request)))
         return {};
-    return fs::path(std::wstring(name));
+    // The dialog's default extension keeps three characters: the host adds its longer ones itself.
+    fs::path chosen(std::wstring(name.c_str()));
+    if (extension != nullptr && !chosen.has_extension())
+        chosen += L"." + std::wstring(extension);
+    return chosen;
+}
+
+bool IsHostDocumentFile(const fs::path& file)
+{
+    std::string extension = file.extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".hdoc";
+}
+
+// What the program opens: a recording, or a host document with the recording it names. Everything is
+// read and checked before the program lets go of what it shows.
+struct Opening {
+    RecordingSource source;
+    fs::path recordingPath; // absolute; empty for the generated recording
+    std::optional<HostDocumentContents> contents;
+    fs::path documentPath; // the host document file it came from
+};
+
+Opening Prepare(const std::optional<fs::path>& file)
+{
+    Opening opening;
+    AnalyseOptions options;
+    if (file && IsHostDocumentFile(*file)) {
+        try {
+            opening.contents = ReadHostDocumentFile(*file);
+        } catch (const HostDocumentFileError& error) {
+            throw CliError(error.what());
+        }
+        opening.documentPath = fs::absolute(*file);
+        options.recording = ResolveRecordingPath(*file, opening.contents->recording);
+    } else {
+        options.recording = file;
+    }
+    opening.source = OpenRecordingFile(options);
+    CheckRecording(*opening.source.recording, opening.source.label);
+    if (options.recording)
+        opening.recordingPath = fs::absolute(*options.recording);
+    return opening;
 }
 
 // View frames the framework opened since the last call, placed in a cascade over the main window's work
-// area (the framework opens each at the screen's corner).
+// area (the framework opens each at the screen's corner) at a client size of 640 x 480; each frame keeps its
+// view filling the client area.
 class FramePlacer {
 public:
     explicit FramePlacer(HWND main) : main_(main) {}
@@ -102,11 +161,19 @@ public:
         for (HWND frame : fresh_) {
             POINT origin{workArea.left + 24 * (placed_ % 8), workArea.top + 24 * (placed_ % 8)};
             ClientToScreen(main_, &origin);
-            SetWindowPos(frame, nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            RECT outer{};
+            RECT client{};
+            GetWindowRect(frame, &outer);
+            GetClientRect(frame, &client);
+            SetWindowPos(frame, nullptr, origin.x, origin.y, outer.right - outer.left - client.right + kViewWidth,
+                         outer.bottom - outer.top - client.bottom + kViewHeight, SWP_NOZORDER);
             ++placed_;
         }
         fresh_.clear();
     }
+
+    static constexpr int kViewWidth = 640;
+    static constexpr int kViewHeight = 480;
 
 private:
     void Consider(HWND window)
@@ -122,6 +189,10 @@ private:
     std::vector<HWND> fresh_;
     int placed_ = 0;
 };
+
+} // namespace
+
+namespace {
 
 // The Sample button's play: the recording's blocks appended to the data document at their own pace, as
 // the host samples them, while the program's loop goes on (each round delivers what is due).
@@ -169,21 +240,355 @@ private:
     std::unique_ptr<hostrec::SamplingSession> player_;
 };
 
+// One file open in the program, from its start to File|Open, File|Exit or the close box.
+class DesktopRun {
+public:
+    DesktopRun(platform::X11Presenter& presenter, CardivueSession& session, Opening opening)
+        : presenter_(presenter), opening_(std::move(opening)), session_(&session)
+    {
+    }
+
+    // Shows the file until the user leaves it: the next file to open, nothing to end the program.
+    std::optional<Opening> Run();
+
+private:
+    void Choose(const std::wstring& path);
+    // Saves into the host document file (asking its name first when there is none yet, or for Save As);
+    // false when the user cancelled or the save failed (the user was told).
+    bool Save(bool askName);
+    // The host's question before it lets go of unsaved changes: false when the user cancelled.
+    bool MayLeave();
+    void Print();
+    // The view frame the user worked in last: the active one, else the newest.
+    HWND CurrentViewFrame() const;
+    void Tell(const std::wstring& text, UINT icon = MB_ICONWARNING);
+    // The Sample button: starts or stops playing the recording; each round of the loop delivers what is due.
+    void SampleClicked();
+    void SampleRound();
+    // Ctrl+key in one of the program's windows: the host's Copy, Print or Select All to the view there.
+    bool Accelerator(UINT key, HWND window);
+
+    platform::X11Presenter& presenter_;
+    Opening opening_;
+    CardivueSession* session_ = nullptr;
+    ICustomDocument2* document_ = nullptr;
+    HWND main_ = nullptr;
+    std::unique_ptr<DesktopMainWindow> desktop_;
+    std::unique_ptr<RecordingChart> chart_;
+    std::unique_ptr<FramePlacer> frames_;
+    std::unique_ptr<DesktopSampler> sampler_;
+    fs::path savedAs_;
+    HWND lastFrame_ = nullptr;
+    bool exit_ = false;
+    std::optional<Opening> next_;
+};
+
+std::optional<Opening> DesktopRun::Run()
+{
+    CardivueSession& session = *session_;
+    session.OpenRecording(opening_.source.recording);
+    std::vector<std::string> dropped;
+    if (opening_.contents) {
+        dropped = session.Host().Restore(*opening_.contents, opening_.documentPath.string());
+        savedAs_ = opening_.documentPath;
+        for (std::size_t i = 0; i < opening_.contents->documents.size() && i < session.Host().Documents().size(); ++i)
+            if (opening_.contents->documents[i].classId == kEcgDocumentClass)
+                document_ = session.Host().Documents()[i];
+        // The document's title in the host is the recording's name, as for a recording opened anew.
+        if (auto setTitle = reinterpret_cast<HfwSetDocumentTitleProc>(
+                GetProcAddress(HostFrameworkModule(), HfwSetDocumentTitleName));
+            setTitle != nullptr && document_ != nullptr)
+            setTitle(document_, session.Data().GetRecording()->name.c_str());
+    } else {
+        session.OpenEcgDocument();
+        document_ = session.EcgDocument();
+    }
+    session.Pump();
+
+    CurrentHostApplication()->GetMainWindow(&main_);
+    if (main_ == nullptr)
+        throw CliError("the host has no main window");
+    std::vector<DesktopMenu> menus{FileMenu()};
+    for (DesktopMenu& menu : ParseMenuText(MenuText()))
+        menus.push_back(std::move(menu));
+    frames_ = std::make_unique<FramePlacer>(main_);
+    // The module's commands show what their updates leave; the host's own File menu is always there.
+    auto state = [this](const std::wstring& path) {
+        return path.rfind(L"&File|", 0) == 0 || document_ == nullptr
+                   ? MenuItemState{}
+                   : session_->Host().MenuCommandState(document_, path);
+    };
+    desktop_ = std::make_unique<DesktopMainWindow>(
+        main_, std::move(menus), [this](const std::wstring& path) { Choose(path); }, state,
+        [this](UINT key, HWND window) { return Accelerator(key, window); });
+    hostrec::DataDocument& data = session.Data();
+    // A click on a comment goes the way a click in the host's chart goes: the data event to the observers.
+    chart_ = std::make_unique<RecordingChart>(main_, desktop_->WorkArea(), *opening_.source.recording, data.Comments(),
+                                              [this, &data](std::size_t index) {
+                                                  data.ClickComment(index);
+                                                  session_->Pump();
+                                              });
+    desktop_->SetWorkWindow(chart_->Window());
+    const std::wstring label = platform::Utf8ToWide(opening_.contents ? opening_.documentPath.filename().string()
+                                                                      : opening_.source.label);
+    desktop_->SetStatus(L"Ready - " + label);
+    // Sampling appends the recording's blocks after those the document holds, as a new acquisition into
+    // the open document does; the source is the recording as it was opened.
+    sampler_ = std::make_unique<DesktopSampler>(data, std::make_shared<const hostrec::Recording>(*opening_.source.recording));
+    desktop_->SetStatusButton(L"Sample", [this] { SampleClicked(); });
+    session.Pump();
+    for (const std::string& text : dropped)
+        Tell(platform::Utf8ToWide(opening_.documentPath.filename().string() + ": " + text + "; left out"));
+    for (;;) {
+        presenter_.RunUntil([&] {
+            SampleRound();
+            HWND active = GetActiveWindow();
+            wchar_t name[32] = {};
+            if (active != nullptr && GetClassNameW(active, name, 32) > 0 && std::wstring(name) == L"HfwViewFrame")
+                lastFrame_ = active;
+            return exit_ || next_.has_value() || desktop_->CloseAsked() || !IsWindow(main_);
+        });
+        if (!IsWindow(main_) || MayLeave())
+            break;
+        exit_ = false;
+        desktop_->ResetClose();
+    }
+    if (next_) {
+        // The views of this file close before the next file replaces it.
+        const auto count = reinterpret_cast<HfwViewCountProc>(GetProcAddress(HostFrameworkModule(), HfwViewCountName));
+        const auto close = reinterpret_cast<HfwCloseViewProc>(GetProcAddress(HostFrameworkModule(), HfwCloseViewName));
+        for (ULONG n = count != nullptr ? count() : 0; close != nullptr && n > 0; --n)
+            close(n - 1);
+        session.Pump();
+    }
+    sampler_.reset();
+    chart_.reset();
+    desktop_.reset();
+    session.Pump();
+    presenter_.Present();
+    return std::move(next_);
+}
+
+void DesktopRun::SampleClicked()
+{
+    if (sampler_->Running()) {
+        sampler_->Stop();
+        session_->Pump();
+        desktop_->SetStatusButton(L"Sample", [this] { SampleClicked(); });
+        desktop_->SetStatus(L"Sampling stopped");
+        return;
+    }
+    if (const std::optional<std::wstring> refusal = sampler_->Start()) {
+        desktop_->SetStatus(L"Sampling did not start: " + *refusal);
+        return;
+    }
+    desktop_->SetStatusButton(L"Stop", [this] { SampleClicked(); });
+    desktop_->SetStatus(L"Sampling");
+}
+
+void DesktopRun::SampleRound()
+{
+    if (!sampler_ || !sampler_->Running())
+        return;
+    try {
+        if (sampler_->Tick()) {
+            session_->Pump();
+            chart_->ShowLatest();
+        }
+    } catch (const std::exception& error) {
+        sampler_->Stop();
+        Tell(platform::Utf8ToWide(error.what()), MB_ICONERROR);
+    }
+    if (!sampler_->Running()) {
+        desktop_->SetStatusButton(L"Sample", [this] { SampleClicked(); });
+        desktop_->SetStatus(L"Sampling done");
+    }
+}
+
+bool DesktopRun::Accelerator(UINT key, HWND window)
+{
+    const HostId command = key == 'C' ? kHostCopyMessage : key == 'P' ? kHostPrintMessage
+                           : key == 'A' ? kHostSelectAllMessage : 0;
+    const std::optional<OpenedView> view = command != 0 ? OpenViewOf(window) : std::nullopt;
+    if (!view)
+        return false;
+    // Print asks for its PDF as the menu's Print does.
+    if (command == kHostPrintMessage) {
+        lastFrame_ = view->frame;
+        Print();
+        return true;
+    }
+    try {
+        SendViewMessage(*session_, *view, command);
+    } catch (const std::exception& error) {
+        Tell(platform::Utf8ToWide(error.what()));
+    }
+    return true;
+}
+
+void DesktopRun::Tell(const std::wstring& text, UINT icon)
+{
+    wchar_t caption[128] = {};
+    GetWindowTextW(main_, caption, 128);
+    MessageBoxW(main_, text.c_str(), caption, MB_OK | icon);
+}
+
+bool DesktopRun::Save(bool askName)
+{
+    if (opening_.recordingPath.empty()) {
+        Tell(L"The generated recording cannot be saved in a host document: open a recording file first.");
+        return false;
+    }
+    fs::path file = savedAs_;
+    if (file.empty() || askName) {
+        const fs::path initial = !savedAs_.empty() ? savedAs_
+                                                   : opening_.recordingPath.parent_path() /
+                                                         (opening_.recordingPath.stem().string() + ".hdoc");
+        file = AskFile(main_, true, L"Host documents (*.hdoc)\0*.hdoc\0All files\0*\0", L"hdoc", initial);
+        if (file.empty())
+            return false;
+    }
+    try {
+        session_->Host().Save(file, opening_.recordingPath);
+    } catch (const std::exception& error) {
+        Tell(platform::Utf8ToWide(error.what()), MB_ICONERROR);
+        return false;
+    }
+    savedAs_ = file;
+    desktop_->SetStatus(L"Saved " + file.wstring());
+    return true;
+}
+
+bool DesktopRun::MayLeave()
+{
+    if (opening_.recordingPath.empty() || !session_->Host().Modified())
+        return true;
+    const std::wstring name = !savedAs_.empty() ? savedAs_.filename().wstring()
+                                                : platform::Utf8ToWide(opening_.recordingPath.filename().string());
+    wchar_t caption[128] = {};
+    GetWindowTextW(main_, caption, 128);
+    const std::wstring question = L"Save the changes to " + name + L"?";
+    switch (MessageBoxW(main_, question.c_str(), caption, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return Save(false);
+    case IDNO: return true;
+    default: return false;
+    }
+}
+
+HWND DesktopRun::CurrentViewFrame() const
+{
+    if (lastFrame_ != nullptr && IsWindow(lastFrame_) && IsWindowVisible(lastFrame_))
+        return lastFrame_;
+    const auto count = reinterpret_cast<HfwViewCountProc>(GetProcAddress(HostFrameworkModule(), HfwViewCountName));
+    const auto view = reinterpret_cast<HfwViewProc>(GetProcAddress(HostFrameworkModule(), HfwViewName));
+    if (count == nullptr || view == nullptr || count() == 0)
+        return nullptr;
+    HWND frame = nullptr;
+    view(count() - 1, &frame, nullptr, nullptr);
+    return frame;
+}
+
+void DesktopRun::Print()
+{
+    HWND frame = CurrentViewFrame();
+    const std::optional<OpenedView> found = frame != nullptr ? OpenViewOf(frame) : std::nullopt;
+    OpenedView opened = found.value_or(OpenedView{});
+    if (opened.docView == nullptr) {
+        Tell(L"Open a view to print it.", MB_ICONINFORMATION);
+        return;
+    }
+    HostPrintService& service = CurrentHostApplication()->PrintService();
+    VARIANT_BOOL canPrint = VARIANT_FALSE;
+    service.CanPrint(&canPrint);
+    if (canPrint == VARIANT_FALSE) {
+        Tell(L"The host has no printer.");
+        return;
+    }
+    wchar_t title[256] = {};
+    GetWindowTextW(frame, title, 256);
+    const fs::path folder = !opening_.recordingPath.empty() ? opening_.recordingPath.parent_path() : fs::current_path();
+    const fs::path pdf = AskFile(main_, true, L"PDF files (*.pdf)\0*.pdf\0", L"pdf",
+                                 folder / (platform::WideToUtf8(title) + ".pdf"), L"Print to PDF");
+    if (pdf.empty())
+        return;
+    if (!service.OpenOutput(pdf.string())) {
+        Tell(L"Another print is under way.");
+        return;
+    }
+    const std::size_t jobsBefore = service.Jobs().size();
+    SendViewMessage(*session_, opened, kHostPrintMessage);
+    const bool printed = service.Jobs().size() > jobsBefore;
+    const HRESULT result = printed ? service.Jobs().back().result : S_OK;
+    const int pages = service.CloseOutput();
+    if (printed && SUCCEEDED(result) && pages > 0)
+        desktop_->SetStatus(L"Printed " + std::to_wstring(pages) + (pages == 1 ? L" page to " : L" pages to ") +
+                            pdf.wstring());
+    else
+        Tell(L"The view could not be printed into " + pdf.wstring() + L".", MB_ICONERROR);
+}
+
+void DesktopRun::Choose(const std::wstring& path)
+{
+    // A failure is told in a message box; the program goes on.
+    try {
+        if (path == L"&File|E&xit") {
+            exit_ = true;
+        } else if (path == L"&File|&Save" || path == L"&File|Save &As...") {
+            Save(path != L"&File|&Save");
+        } else if (path == L"&File|Save &Results as Text...") {
+            if (document_ == nullptr)
+                throw CliError("the host document holds no ECG document");
+            try {
+                session_->Host().RunCommand(document_, HostDocument::CommandId(kEcgDocumentClass, 12),
+                                            "Save Results as Text");
+            } catch (const CommandDisabledError&) {
+                Tell(L"There are no analysed averages to save yet: analyse the channel first.", MB_ICONINFORMATION);
+            }
+            session_->Pump();
+        } else if (path == L"&File|&Print...") {
+            Print();
+        } else if (path == L"&File|&Open...") {
+            const fs::path initial = !opening_.recordingPath.empty() ? opening_.recordingPath.parent_path() / ""
+                                                                     : fs::current_path() / "";
+            const fs::path file = AskFile(main_, false,
+                                          L"Recordings and host documents (*.hea, *.csv, *.hdoc)\0*.hea;*.csv;*.hdoc\0"
+                                          L"All files\0*\0",
+                                          nullptr, initial);
+            if (file.empty())
+                return;
+            Opening next = Prepare(file);
+            if (MayLeave())
+                next_ = std::move(next);
+        } else {
+            if (document_ == nullptr)
+                throw CliError("the host document holds no ECG document");
+            session_->Host().RunMenuCommand(document_, path);
+            session_->Pump();
+            frames_->PlaceNew(desktop_->WorkArea());
+            InvalidateRect(chart_->Window(), nullptr, TRUE); // the comments may have changed
+            desktop_->SetStatus(L"Ready");
+        }
+    } catch (const std::exception& error) {
+        Tell(platform::Utf8ToWide(error.what()));
+    }
+}
+
 } // namespace
 
 const char* ShowUsage()
 {
-    return "usage: cardivue show [RECORDING]\n"
+    return "usage: cardivue show [FILE]\n"
            "\n"
-           "Opens the recording (a WFDB header or a CSV file; the generated demo recording without one) and\n"
-           "shows the host's main window with the Cardivue menus on the X display that DISPLAY names.\n"
+           "Opens the recording (a WFDB header or a CSV file; the generated demo recording without one) or the\n"
+           "host document (.hdoc, as cardivue analyse --save writes it) and shows the host's main window with\n"
+           "the Cardivue menus on the X display that DISPLAY names.\n"
            "\n"
            "  --help            this text\n";
 }
 
 int ShowMain(const std::vector<std::string>& args)
 {
-    AnalyseOptions options;
+    std::optional<fs::path> file;
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(ShowUsage(), stdout);
@@ -191,9 +596,9 @@ int ShowMain(const std::vector<std::string>& args)
         }
         if (!arg.empty() && arg[0] == '-')
             throw UsageError("unknown option '" + hostrec::Echoed(arg) + "'");
-        if (options.recording)
-            throw UsageError("more than one recording given");
-        options.recording = arg;
+        if (file)
+            throw UsageError("more than one file given");
+        file = fs::path(arg);
     }
     std::unique_ptr<platform::X11Presenter> presenter;
     try {
@@ -205,125 +610,37 @@ int ShowMain(const std::vector<std::string>& args)
             std::fprintf(stderr, "cardivue show: %s\n", error.what());
         return kFailureExit;
     }
-    const RecordingSource source = OpenRecordingFile(options);
+    std::optional<Opening> opening = Prepare(file);
     CardivueSession session;
-    session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
-    session.OpenRecording(source.recording);
-    session.OpenEcgDocument();
-
-    HWND main = nullptr;
-    CurrentHostApplication()->GetMainWindow(&main);
-    if (main == nullptr)
-        throw CliError("the host has no main window");
-    std::vector<DesktopMenu> menus{FileMenu()};
-    for (DesktopMenu& menu : ParseMenuText(MenuText()))
-        menus.push_back(std::move(menu));
-
-    bool exit = false;
-    std::unique_ptr<DesktopMainWindow> desktop;
-    const fs::path recordingPath = options.recording ? fs::absolute(*options.recording) : fs::path();
-    fs::path savedAs;
-    FramePlacer frames(main);
-    std::unique_ptr<RecordingChart> chart;
-    // Runs a chosen menu command; a failure is told in the status bar, the program goes on.
-    auto run = [&](const std::wstring& path) {
-        try {
-            if (path == L"&File|E&xit") {
-                exit = true;
-            } else if (path == L"&File|&Save" || path == L"&File|Save &As...") {
-                if (recordingPath.empty()) {
-                    desktop->SetStatus(L"The generated recording cannot be saved in a host document");
-                    return;
-                }
-                if (savedAs.empty() || path != L"&File|&Save")
-                    savedAs = AskSaveFile(main);
-                if (savedAs.empty())
-                    return;
-                session.Host().Save(savedAs, recordingPath);
-                desktop->SetStatus(L"Saved " + savedAs.wstring());
-            } else if (path == L"&File|&Open...") {
-                desktop->SetStatus(L"Open a host document with: cardivue open FILE");
-            } else {
-                session.RunMenuCommand(path);
-                frames.PlaceNew(desktop->WorkArea());
-                InvalidateRect(chart->Window(), nullptr, TRUE); // the comments may have changed
-                desktop->SetStatus(L"Ready");
-            }
-        } catch (const std::exception& error) {
-            desktop->SetStatus(platform::Utf8ToWide(error.what()));
-        }
-    };
-    // The module's commands show what their updates leave; the host's own File menu is always there.
-    auto state = [&](const std::wstring& path) {
-        return path.rfind(L"&File|", 0) == 0 ? MenuItemState{} : session.MenuCommandState(path);
-    };
-    // The host's accelerators go to the view whose frame holds the focus, as its menu sends them.
-    auto accelerator = [&](UINT key, HWND window) {
-        const HostId command = key == 'C' ? kHostCopyMessage : key == 'P' ? kHostPrintMessage
-                               : key == 'A' ? kHostSelectAllMessage : 0;
-        const std::optional<OpenedView> view = command != 0 ? OpenViewOf(window) : std::nullopt;
-        if (!view)
-            return false;
-        try {
-            SendViewMessage(session, *view, command);
-        } catch (const std::exception& error) {
-            desktop->SetStatus(platform::Utf8ToWide(error.what()));
-        }
-        return true;
-    };
-    desktop = std::make_unique<DesktopMainWindow>(main, std::move(menus), run, state, accelerator);
-    hostrec::DataDocument& data = session.Data();
-    // A click on a comment goes the way a click in the host's chart goes: the data event to the observers.
-    chart = std::make_unique<RecordingChart>(main, desktop->WorkArea(), *source.recording, data.Comments(),
-                                             [&](std::size_t index) {
-                                                 data.ClickComment(index);
-                                                 session.Pump();
-                                             });
-    desktop->SetWorkWindow(chart->Window());
-    desktop->SetStatus(L"Ready - " + platform::Utf8ToWide(source.label));
-    // Sampling appends the recording's blocks after those the document holds, as a new acquisition into
-    // the open document does; the source is the recording as it was opened.
-    DesktopSampler sampler(data, std::make_shared<const hostrec::Recording>(*source.recording));
-    std::function<void()> sampleClicked = [&] {
-        if (sampler.Running()) {
-            sampler.Stop();
-            session.Pump();
-            desktop->SetStatusButton(L"Sample", sampleClicked);
-            desktop->SetStatus(L"Sampling stopped");
-            return;
-        }
-        if (const std::optional<std::wstring> refusal = sampler.Start()) {
-            desktop->SetStatus(L"Sampling did not start: " + *refusal);
-            return;
-        }
-        desktop->SetStatusButton(L"Stop", sampleClicked);
-        desktop->SetStatus(L"Sampling");
-    };
-    desktop->SetStatusButton(L"Sample", sampleClicked);
-    session.Pump();
-    presenter->RunUntil([&] {
-        if (sampler.Running()) {
-            try {
-                if (sampler.Tick()) {
-                    session.Pump();
-                    chart->ShowLatest();
-                }
-            } catch (const std::exception& error) {
-                sampler.Stop();
-                desktop->SetStatus(platform::Utf8ToWide(error.what()));
-            }
-            if (!sampler.Running()) {
-                desktop->SetStatusButton(L"Sample", sampleClicked);
-                desktop->SetStatus(L"Sampling done");
-            }
-        }
-        return exit || desktop->CloseAsked() || !IsWindow(main);
+    // Message boxes wait for the user on the display (the session answers them on standard error).
+    platform::ScopedMessageBoxResponder boxes([&presenter](const platform::MessageBoxRequest& request) {
+        return platform::ShowMessageBoxWindow(request,
+                                              [&presenter](const std::function<bool()>& done) { presenter->RunUntil(done); });
     });
-    sampler.Stop();
-    chart.reset();
-    desktop.reset();
-    session.Pump();
-    presenter->Present();
+    session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
+    // The file shown last: the program goes back to it when the module refuses the next one while it is
+    // restored (the file itself passed every check before the last one was let go).
+    std::optional<Opening> shown;
+    bool back = false; // the file shown last is being opened again
+    while (opening) {
+        Opening current = *opening;
+        try {
+            opening = DesktopRun(*presenter, session, std::move(*opening)).Run();
+        } catch (const std::exception& error) {
+            if (!shown || back)
+                throw; // the file named on the command line, or the one gone back to: the program ends
+            back = true;
+            HWND main = nullptr;
+            CurrentHostApplication()->GetMainWindow(&main);
+            wchar_t caption[128] = {};
+            GetWindowTextW(main, caption, 128);
+            MessageBoxW(main, platform::Utf8ToWide(error.what()).c_str(), caption, MB_OK | MB_ICONERROR);
+            opening = shown;
+            continue;
+        }
+        back = false;
+        shown = std::move(current);
+    }
     return 0;
 }
 

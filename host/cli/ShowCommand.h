@@ -1,6 +1,7 @@
-// cardivue show [RECORDING]: the desktop program. Opens the recording (the generated demo without one) as
-// analyse does, shows the host's main window on the X display with the host's menus and a status bar, and
-// runs until the main window is closed or File|Exit is chosen.
+// cardivue show [FILE]: the desktop program. Opens the recording (the generated demo without one) as analyse
+// does, or a host document with its recording as open does, shows the host's main window on the X display
+// with the host's menus and a status bar, and runs until the main window is closed or File|Exit is chosen
+// (the host asks first about unsaved changes). Message boxes and file dialogs wait for the user on the display.
 #pragma once
 
 #include <string>

@@ -12,6 +12,8 @@
 #include "platform/win32/System.h"
 #include "platform/win32/Timer.h"
 #include "platform/win32/WindowInternal.h"
+#include "platform/x11/FileDialogWindow.h"
+#include "platform/x11/MessageBoxWindow.h"
 #include "platform/x11/PopupMenuWindow.h"
 
 #include <algorithm>
@@ -235,8 +237,13 @@ struct X11Presenter::State {
     long long latencyMicros = 0;
     PopupMenuResponder previousMenus;
     DialogResponder previousDialogs;
+    MessageBoxResponder previousBoxes;
+    FileDialogResponder previousFileDialogs;
+    HWND keyboardWindow = nullptr; // the active window the keyboard was last given to
     bool installedMenus = false;
     bool installedDialogs = false;
+    bool installedBoxes = false;
+    bool installedFileDialogs = false;
 
     Shown* Find(::Window xid)
     {
@@ -772,6 +779,17 @@ std::unique_ptr<X11Presenter> X11Presenter::Open(const char* name)
     s.installedDialogs = !s.previousDialogs;
     if (!s.installedDialogs)
         SetDialogResponder(s.previousDialogs);
+    const ModalRunner run = [self](const std::function<bool()>& done) { self->RunUntil(done); };
+    s.previousBoxes = SetMessageBoxResponder(
+        [run](const MessageBoxRequest& request) { return ShowMessageBoxWindow(request, run); });
+    s.installedBoxes = !s.previousBoxes;
+    if (!s.installedBoxes)
+        SetMessageBoxResponder(s.previousBoxes);
+    s.previousFileDialogs = SetFileDialogResponder(
+        [run](const FileDialogRequest& request) { return ShowFileDialogWindow(request, run); });
+    s.installedFileDialogs = !s.previousFileDialogs;
+    if (!s.installedFileDialogs)
+        SetFileDialogResponder(s.previousFileDialogs);
     return presenter;
 }
 
@@ -782,6 +800,10 @@ X11Presenter::~X11Presenter()
         SetPopupMenuResponder({});
     if (s.installedDialogs)
         SetDialogResponder({});
+    if (s.installedBoxes)
+        SetMessageBoxResponder({});
+    if (s.installedFileDialogs)
+        SetFileDialogResponder({});
     for (State::Shown& shown : s.shown)
         s.Destroy(shown);
     for (auto& [shape, cursor] : s.cursors)
@@ -799,6 +821,13 @@ void X11Presenter::Present()
     State& s = *state_;
     s.Tick();
     s.Sync();
+    // The keyboard follows the platform's active window: a closed dialog hands it back to its owner. (A window
+    // not mapped yet refuses; it takes the keyboard once mapped.)
+    if (HWND active = GetActiveWindow(); active != s.keyboardWindow) {
+        s.keyboardWindow = active;
+        if (State::Shown* shown = active != nullptr ? s.Find(active) : nullptr)
+            XSetInputFocus(s.display, shown->xid, RevertToParent, CurrentTime);
+    }
     s.UpdateCursor();
     s.OfferClipboard();
     s.Trace();

@@ -20,9 +20,10 @@
 // - Text copied to the platform clipboard is offered as the CLIPBOARD selection (UTF8_STRING); text
 //   another program holds there is read into the platform clipboard when one of our windows gets the
 //   keyboard focus.
-// - Pop-up menus and modal dialogs without a responder wait for the user: the presenter installs a
-//   pop-up menu responder that shows the menu itself and a dialog responder that runs the display's
-//   events until the dialog ends. Responders installed before the presenter opens win.
+// - Pop-up menus, modal dialogs, message boxes and file dialogs without a responder wait for the user:
+//   the presenter installs responders that show the menu, the message box and the file dialog as windows
+//   of their own (PopupMenuWindow, MessageBoxWindow, FileDialogWindow) and one that runs the display's
+//   events until a dialog ends. Responders installed before the presenter opens win.
 // - An X error or a lost display ends the process with a message on stderr and exit status 1; errors of
 //   requests that name other programs' windows (selection replies, focus) are ignored, as those windows
 //   may go at any time.

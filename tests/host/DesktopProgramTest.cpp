@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <X11/Xlib.h>
 
@@ -65,7 +68,8 @@ protected:
             return Cardivue(command, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt ");
         });
     }
-    // Closes the main window with the close box; the program's run once it ended.
+    // Closes the main window with the close box, answering No when the host asks to save the changes; the
+    // program's run once it ended.
     std::optional<ProgramRun> CloseProgram()
     {
         Display* display = XOpenDisplay(server_->Display().c_str());
@@ -73,6 +77,9 @@ protected:
             return std::nullopt;
         CloseBox(display, "Wavemill");
         XCloseDisplay(display);
+        if (program_.wait_for(std::chrono::seconds(1)) != std::future_status::ready)
+            if (const auto no = WaitFor("Button", "&No"))
+                ClickCentre(*no);
         if (program_.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
             return std::nullopt;
         return program_.get();
@@ -152,6 +159,263 @@ TEST_F(DesktopProgramTest, MenuClicksOpenAViewFrameAndTheCloseBoxesEndIt)
     EXPECT_TRUE(WaitFor("HfwViewFrame", "ECG Averaging View", false)) << "the view's frame stayed";
     CloseBox(display, "Wavemill");
     XCloseDisplay(display);
+    ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const ProgramRun run = program.get();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// A P6 picture as netpbm writes it: its size and RGB bytes.
+struct Picture {
+    int width = 0, height = 0;
+    std::string rgb;
+    unsigned Pixel(int x, int y) const
+    {
+        const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+        return (static_cast<unsigned char>(rgb[at]) << 16) | (static_cast<unsigned char>(rgb[at + 1]) << 8) |
+               static_cast<unsigned char>(rgb[at + 2]);
+    }
+};
+
+Picture ReadPpm(const std::string& bytes)
+{
+    Picture p;
+    std::istringstream in(bytes);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> p.width >> p.height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum != 255)
+        return {};
+    p.rgb = bytes.substr(static_cast<std::size_t>(in.tellg()));
+    if (p.rgb.size() != static_cast<std::size_t>(p.width) * p.height * 3)
+        return {};
+    return p;
+}
+
+// Field (1-based) of line (1-based) of a tab-separated text.
+std::string FieldOf(const std::string& text, int line, int field)
+{
+    std::istringstream lines(text);
+    std::string row;
+    for (int i = 0; i < line; ++i)
+        std::getline(lines, row);
+    std::istringstream fields(row);
+    std::string value;
+    for (int i = 0; i < field; ++i)
+        std::getline(fields, value, '\t');
+    return value;
+}
+
+// The user's whole road through the desktop program on record 100: the analysis and the Averaging View from
+// the menu bar, the view's pixels against the headless picture, a drag of QRS End, the results saved through
+// the save-file dialog before and after it, and the unsaved-document question when the main window closes.
+TEST_F(DesktopProgramTest, AnalysisViewPixelsDragAndSavedResultsEndToEnd)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    const std::string header = testdata::File("100.hea").string();
+    server_ = std::make_unique<XvfbServer>(24, "1920x1080");
+    ASSERT_FALSE(server_->Display().empty());
+    const std::string display = "DISPLAY=" + server_->Display() + " ";
+    auto program = std::async(std::launch::async, [&] {
+        return Cardivue({"show", header}, display + "CARDIVUE_X11_TRACE=trace.txt ");
+    });
+    // A failed step leaves the program running: the display goes first, which ends it.
+    struct EndsTheDisplay {
+        std::unique_ptr<XvfbServer>& server;
+        ~EndsTheDisplay() { server.reset(); }
+    } endsTheDisplay{server_};
+    auto choose = [&](const std::string& menu, const std::string& item) {
+        const auto bar = WaitFor("HostMenuBarItem", menu);
+        ASSERT_TRUE(bar) << menu;
+        ClickCentre(*bar);
+        const auto entry = WaitFor("PopupMenuItem", item);
+        ASSERT_TRUE(entry) << item;
+        ClickCentre(*entry);
+        ASSERT_TRUE(WaitFor("PopupMenu", "", false)) << "the menu stayed open";
+    };
+    // The module's results through File's "Save Results as Text...": the dialog's name field typed into.
+    auto saveResults = [&](const std::string& name) {
+        choose("&File", "Save &Results as Text...");
+        ASSERT_TRUE(WaitFor("#32770", "Save Results as Text"));
+        ASSERT_TRUE(WaitFor("Edit", "")) << "the empty name field";
+        CommandOutput(display + "xdotool type --delay 20 '" + (folder / name).string() + "'");
+        ASSERT_TRUE(WaitFor("Edit", (folder / name).string()));
+        CommandOutput(display + "xdotool key Return");
+        ASSERT_TRUE(WaitFor("#32770", "Save Results as Text", false)) << "the dialog stayed";
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(folder / name) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+
+    choose("Cardivue", "A&nalyze Channel");
+    ASSERT_TRUE(WaitFor("HostStatusBar", "Ready")) << "the analysis did not finish";
+    choose("Cardivue", "&Averaging View");
+    const auto view = WaitFor("OwlWindow:7ECGView", "ECG Averaging View");
+    ASSERT_TRUE(view);
+    const int width = view->right - view->left;
+    const int height = view->bottom - view->top;
+
+    // The same view drawn headless at the same size.
+    const std::filesystem::path png = folder / "headless.png";
+    ASSERT_EQ(std::system(("cd '" + folder.string() + "' && '" + CARDIVUE_PROGRAM + "' view '" + header +
+                           "' --view averaging --size " + std::to_string(width) + "x" + std::to_string(height) +
+                           " --png '" + png.string() + "' >view.txt 2>&1")
+                              .c_str()),
+              0)
+        << ReadFile(folder / "view.txt");
+    // netpbm writes the pictures to files: they hold zero bytes, which a text pipe reader would cut at.
+    const std::string ppm = (folder / "picture.ppm").string();
+    CommandOutput("pngtopnm '" + png.string() + "' >'" + ppm + "'");
+    const Picture headless = ReadPpm(ReadFile(ppm));
+    ASSERT_EQ(headless.width, width);
+    const std::string cut = " | xwdtopnm 2>/dev/null | pnmcut -left " + std::to_string(view->left) + " -top " +
+                            std::to_string(view->top) + " -width " + std::to_string(width) + " -height " +
+                            std::to_string(height);
+    Picture shown;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do { // until the view's first paint has reached the display
+        CommandOutput(display + "xwd -root -silent" + cut + " >'" + ppm + "'");
+        shown = ReadPpm(ReadFile(ppm));
+    } while (shown.rgb != headless.rgb && std::chrono::steady_clock::now() < end);
+    ASSERT_EQ(shown.width, width);
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            differing += shown.Pixel(x, y) != headless.Pixel(x, y);
+    EXPECT_EQ(differing, 0) << "pixels of the view that differ from the headless picture";
+
+    // The marker lines are grey columns across the plot; record 100's first average shows seven of them
+    // (P Start, P Peak, P End, QRS Start, QRS Max, QRS End, ST Height), QRS End the sixth.
+    std::vector<int> lines;
+    for (int x = 20; x < width; ++x) {
+        int grey = 0;
+        for (int y = 0; y < height; ++y)
+            grey += headless.Pixel(x, y) == 0x808080u;
+        if (grey > height / 2)
+            lines.push_back(x);
+    }
+    ASSERT_EQ(lines.size(), 7u);
+    saveResults("before.txt");
+    const auto graph = WaitFor("OwlWindow:N7MGraph113Graph2DWindowE", "YC Plot of the ECG waveform");
+    ASSERT_TRUE(graph);
+    const int x = view->left + lines[5];
+    const int y = (graph->top + graph->bottom) / 2;
+    ASSERT_EQ(headless.Pixel(lines[5], y - view->top), 0x808080u) << "the line passes the drag's height";
+    CommandOutput(display + "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                  " mousedown 1 mousemove " + std::to_string(x + 5) + " " + std::to_string(y) + " mousemove " +
+                  std::to_string(x + 10) + " " + std::to_string(y) + " mouseup 1");
+    saveResults("after.txt");
+    const std::string before = ReadFile(folder / "before.txt");
+    const std::string after = ReadFile(folder / "after.txt");
+    ASSERT_FALSE(before.empty());
+    EXPECT_NE(FieldOf(after, 1, 6), FieldOf(before, 1, 6)) << "QRS End of the first average";
+    EXPECT_EQ(FieldOf(after, 1, 4), FieldOf(before, 1, 4)) << "QRS Start stays";
+    EXPECT_EQ(FieldOf(after, 2, 6), FieldOf(before, 2, 6)) << "the next average stays";
+
+    // The edit is unsaved: closing the main window asks first. Cancel keeps the program; No lets it end.
+    Display* peer = XOpenDisplay(server_->Display().c_str());
+    ASSERT_NE(peer, nullptr);
+    CloseBox(peer, "Wavemill");
+    ASSERT_TRUE(WaitFor("Static", "Save the changes to 100.hea?"));
+    const auto cancel = WaitFor("Button", "Cancel");
+    ASSERT_TRUE(cancel);
+    ClickCentre(*cancel);
+    ASSERT_TRUE(WaitFor("Static", "Save the changes to 100.hea?", false));
+    EXPECT_EQ(program.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout) << "it ended";
+    CloseBox(peer, "Wavemill");
+    const auto no = WaitFor("Button", "&No");
+    ASSERT_TRUE(no);
+    ClickCentre(*no);
+    XCloseDisplay(peer);
+    ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const ProgramRun run = program.get();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// The host's File menu on the desktop: Save As into a host document (a saved document ends without a
+// question), the host document opened again, Print into the PDF named in the save dialog, and Open of a
+// recording inside the running program.
+TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    const std::string header = testdata::File("100.hea").string();
+    ASSERT_FALSE(server_->Display().empty());
+    // The display of the server running now (the test starts the program twice, on a server each).
+    auto display = [&] { return "DISPLAY=" + server_->Display() + " "; };
+    struct EndsTheDisplay {
+        std::unique_ptr<XvfbServer>& server;
+        ~EndsTheDisplay() { server.reset(); }
+    };
+    auto choose = [&](const std::string& menu, const std::string& item) {
+        const auto bar = WaitFor("HostMenuBarItem", menu);
+        ASSERT_TRUE(bar) << menu;
+        ClickCentre(*bar);
+        const auto entry = WaitFor("PopupMenuItem", item);
+        ASSERT_TRUE(entry) << item;
+        ClickCentre(*entry);
+        ASSERT_TRUE(WaitFor("PopupMenu", "", false)) << "the menu stayed open";
+    };
+    // Names a file in the dialog of this caption: the name field (its text selected) typed over.
+    auto name = [&](const std::string& caption, const std::string& initial, const std::filesystem::path& file) {
+        ASSERT_TRUE(WaitFor("#32770", caption)) << caption;
+        ASSERT_TRUE(WaitFor("Edit", initial)) << "the name field with " << initial;
+        CommandOutput(display() + "xdotool type --delay 20 '" + file.string() + "'");
+        ASSERT_TRUE(WaitFor("Edit", file.string()));
+        CommandOutput(display() + "xdotool key Return");
+        ASSERT_TRUE(WaitFor("#32770", caption, false)) << "the dialog stayed";
+    };
+    const std::filesystem::path document = folder / "run.hdoc";
+    {
+        auto program = std::async(std::launch::async, [&] {
+            return Cardivue({"show", header}, display() + "CARDIVUE_X11_TRACE=trace.txt ");
+        });
+        EndsTheDisplay guard{server_};
+        // Before the analysis the module's results command is disabled: the host says why.
+        choose("&File", "Save &Results as Text...");
+        const std::string why = "There are no analysed averages to save yet: analyse the channel first.";
+        ASSERT_TRUE(WaitFor("Static", why));
+        const auto ok = WaitFor("Button", "OK");
+        ASSERT_TRUE(ok);
+        ClickCentre(*ok);
+        ASSERT_TRUE(WaitFor("Static", why, false));
+        choose("Cardivue", "A&nalyze Channel");
+        ASSERT_TRUE(WaitFor("HostStatusBar", "Ready"));
+        choose("&File", "Save &As...");
+        name("Save As", "100.hdoc", folder / "run"); // the host adds its extension
+        ASSERT_TRUE(WaitFor("HostStatusBar", "Saved " + document.string()));
+        choose("&File", "E&xit");
+        ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "it asked";
+        EXPECT_EQ(program.get().exitCode, 0);
+    }
+    server_ = std::make_unique<XvfbServer>();
+    std::filesystem::remove(folder / "trace.txt");
+    auto program = std::async(std::launch::async, [&] {
+        return Cardivue({"show", document.string()}, display() + "CARDIVUE_X11_TRACE=trace.txt ");
+    });
+    EndsTheDisplay guard{server_};
+    ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - run.hdoc"));
+    choose("Cardivue", "&Averaging View");
+    ASSERT_TRUE(WaitFor("HfwViewFrame", "ECG Averaging View"));
+    // The averages came back with the document: its results name the first one at 1.84167 s.
+    choose("&File", "Save &Results as Text...");
+    name("Save Results as Text", "", folder / "results.txt");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (FieldOf(ReadFile(folder / "results.txt"), 1, 1).empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(FieldOf(ReadFile(folder / "results.txt"), 1, 1), "1.84167");
+    choose("&File", "&Print...");
+    const std::filesystem::path pdf = folder / "averaging.pdf";
+    ASSERT_TRUE(WaitFor("#32770", "Print to PDF"));
+    CommandOutput(display() + "xdotool key ctrl+a");
+    name("Print to PDF", "ECG Averaging View.pdf", pdf);
+    ASSERT_TRUE(WaitFor("HostStatusBar", "Printed 1 page to " + pdf.string()));
+    EXPECT_EQ(CommandOutput("pdfinfo '" + pdf.string() + "' | sed -n 's/^Pages: *//p'"), "1\n");
+
+    choose("&File", "&Open...");
+    name("Open", "", header);
+    ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - " + header));
+    EXPECT_TRUE(WaitFor("HfwViewFrame", "ECG Averaging View", false)) << "the views of the last file closed";
+    choose("&File", "E&xit");
     ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     const ProgramRun run = program.get();
     EXPECT_EQ(run.exitCode, 0) << run.err;

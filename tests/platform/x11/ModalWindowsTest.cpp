@@ -1,0 +1,392 @@
+// The message box and the file dialogs as the desktop shows them, against a private Xvfb server: a user
+// thread finds their controls in the presenter's trace and clicks or types with xdotool while the modal
+// call waits for it.
+#include "platform/Windows.h"
+#include "platform/x11/FileDialogWindow.h"
+#include "platform/x11/X11Presenter.h"
+#include "tests/common/CommandOutput.h"
+#include "tests/common/MessageLog.h"
+#include "tests/common/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cwchar>
+#include <functional>
+#include <optional>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using platform::X11Presenter;
+using testing_support::WindowFixture;
+
+namespace {
+
+XvfbServer& Server()
+{
+    static XvfbServer server;
+    return server;
+}
+
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// One step of the user: wait for the window of this class and text in the trace, then act on it.
+struct Step {
+    std::string className;
+    std::string text;
+    // "click"; "look" (runs the look function); "gone": waits until no window of the class has a text that
+    // starts with text; or xdotool arguments ("key Escape").
+    std::string action;
+};
+
+class ModalWindowsTest : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
+        setenv("DISPLAY", Server().Display().c_str(), 1);
+        trace_ = testing::TempDir() + "modal-trace-" + std::to_string(getpid()) + ".txt";
+        std::remove(trace_.c_str());
+        setenv("CARDIVUE_X11_TRACE", trace_.c_str(), 1);
+        presenter_ = X11Presenter::Open();
+        unsetenv("CARDIVUE_X11_TRACE");
+        owner_ = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 800, 600});
+        SetWindowTextW(owner_, L"Owner");
+        presenter_->Present();
+        folder_ = std::filesystem::path(testing::TempDir()) / ("modal-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override
+    {
+        returned_ = true;
+        if (user_.joinable())
+            user_.join();
+        WindowFixture::TearDown();
+        if (presenter_)
+            presenter_->Present();
+        presenter_.reset();
+        std::remove(trace_.c_str());
+        std::filesystem::remove_all(folder_);
+    }
+
+    std::optional<Box> Find(const std::string& className, const std::string& text) const
+    {
+        std::ifstream in(trace_);
+        const std::string prefix = className + "\t" + text + "\t";
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0) {
+                Box b;
+                std::istringstream(line.substr(prefix.size())) >> b.left >> b.top >> b.right >> b.bottom;
+                return b;
+            }
+        return std::nullopt;
+    }
+    // Whether a window of the class with a text that starts with text shows.
+    bool Shows(const std::string& className, const std::string& text) const
+    {
+        std::ifstream in(trace_);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(className + "\t" + text, 0) == 0)
+                return true;
+        return false;
+    }
+    // Starts the user's steps beside the modal call that follows; each waits up to 5 s for its window.
+    void User(std::vector<Step> steps, std::function<void()> look = {})
+    {
+        user_ = std::thread([this, steps, look] {
+            for (const Step& step : steps) {
+                if (step.action == "gone") {
+                    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                    while (Shows(step.className, step.text) && std::chrono::steady_clock::now() < end)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    if (Shows(step.className, step.text)) {
+                        missed_ = step.className + " '" + step.text + "' going";
+                        Unstick();
+                        return;
+                    }
+                    continue;
+                }
+                std::optional<Box> box;
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!(box = Find(step.className, step.text)) && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (!box) {
+                    missed_ = step.className + " '" + step.text + "'";
+                    Unstick();
+                    return;
+                }
+                // The window shows: give the presenter a moment to hand it the keyboard.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const std::string display = "DISPLAY=" + Server().Display() + " xdotool ";
+                if (step.action == "look") {
+                    look();
+                    continue;
+                }
+                if (step.action == "click")
+                    CommandOutput(display + "mousemove " + std::to_string((box->left + box->right) / 2) + " " +
+                                  std::to_string((box->top + box->bottom) / 2) + " click 1");
+                else
+                    CommandOutput(display + step.action);
+                // The next step's window may share this one's name: wait until this one has gone or changed.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            Unstick();
+        });
+    }
+    // A modal window the steps left open fails the test instead of hanging it: Esc until the call returns.
+    void Unstick()
+    {
+        for (int i = 0; i < 100 && !returned_; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (i >= 20 && !returned_) {
+                leftOpen_ = true;
+                CommandOutput("DISPLAY=" + Server().Display() + " xdotool key Escape");
+            }
+        }
+    }
+    // After the modal call returned.
+    void JoinUser()
+    {
+        returned_ = true;
+        user_.join();
+        returned_ = false;
+        EXPECT_EQ(missed_, "") << "never showed";
+        EXPECT_FALSE(leftOpen_) << "the steps left a modal window open";
+        missed_.clear();
+        leftOpen_ = false;
+    }
+    ::Window TransientForOf(const std::string& title)
+    {
+        Display* peer = XOpenDisplay(Server().Display().c_str());
+        const std::string id = CommandOutput("DISPLAY=" + Server().Display() + " xdotool search --name '^" + title +
+                                             "$' | tail -1");
+        ::Window owner = 0;
+        if (!id.empty())
+            XGetTransientForHint(peer, std::stoul(id), &owner);
+        XCloseDisplay(peer);
+        return owner;
+    }
+
+    std::string trace_;
+    std::unique_ptr<X11Presenter> presenter_;
+    HWND owner_ = nullptr;
+    std::thread user_;
+    std::string missed_;
+    std::atomic<bool> leftOpen_{false};
+    std::atomic<bool> returned_{false};
+    std::filesystem::path folder_;
+};
+
+TEST_F(ModalWindowsTest, MessageBoxWaitsForTheUsersAnswer)
+{
+    struct Case {
+        const char* name;
+        UINT flags;
+        std::vector<Step> steps;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a click on No", MB_YESNOCANCEL | MB_ICONQUESTION, {{"Button", "&No", "click"}}, IDNO},
+        {"Enter on the second default button", MB_YESNO | MB_DEFBUTTON2, {{"Button", "&Yes", "key Return"}}, IDNO},
+        {"Esc with Cancel", MB_OKCANCEL, {{"Button", "OK", "key Escape"}}, IDCANCEL},
+        {"Esc on OK alone", MB_OK, {{"Button", "OK", "key Escape"}}, IDOK},
+        {"Esc without Cancel does nothing", MB_YESNO,
+         {{"Button", "&No", "key Escape"}, {"Button", "&Yes", "click"}}, IDYES},
+        {"a mnemonic", MB_ABORTRETRYIGNORE, {{"Button", "&Retry", "key i"}}, IDIGNORE},
+        {"Tab then Enter", MB_RETRYCANCEL, {{"Button", "&Retry", "key Tab Return"}}, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        User(c.steps);
+        const int answer = MessageBoxW(owner_, L"Save the changes to 100.hea before the window closes?",
+                                       L"Question", c.flags);
+        JoinUser();
+        EXPECT_EQ(answer, c.expected);
+        presenter_->Present();
+        EXPECT_FALSE(Find("#32770", "Question")) << "the box stayed";
+        EXPECT_TRUE(IsWindowEnabled(owner_));
+    }
+}
+
+TEST_F(ModalWindowsTest, MessageBoxIsADialogWindowOfItsOwnerWithItsTextAboveTheButtons)
+{
+    ::Window transientFor = 0;
+    std::optional<Box> frame, text, yes, no;
+    User({{"Button", "&No", "look"}, {"Button", "&No", "click"}}, [&] {
+        transientFor = TransientForOf("Question");
+        frame = Find("#32770", "Question");
+        text = Find("Static", "Replace it?");
+        yes = Find("Button", "&Yes");
+        no = Find("Button", "&No");
+    });
+    EXPECT_EQ(MessageBoxW(owner_, L"Replace it?", L"Question", MB_YESNO), IDNO);
+    JoinUser();
+    EXPECT_EQ(transientFor, presenter_->XWindowOf(owner_));
+    ASSERT_TRUE(frame && text && yes && no);
+    // Centred over the owner (0, 0)-(800, 600); the text above a row of two 80-pixel buttons 8 apart,
+    // centred in the box.
+    EXPECT_NEAR((frame->left + frame->right) / 2, 400, 1);
+    EXPECT_NEAR((frame->top + frame->bottom) / 2, 300, 1);
+    EXPECT_LT(text->bottom, yes->top);
+    EXPECT_EQ(yes->right - yes->left, 80);
+    EXPECT_EQ(no->left - yes->right, 8);
+    EXPECT_EQ(yes->top, no->top);
+    EXPECT_NEAR(yes->left - frame->left, frame->right - no->right, 1);
+}
+
+// A save or open request of the kind the module and the host make, starting in folder.
+struct FileRequest {
+    std::wstring folder;
+    std::wstring file = std::wstring(1024, L'\0');
+    OPENFILENAMEW ofn{};
+    FileRequest(const std::filesystem::path& in, DWORD flags, const wchar_t* initialName = L"")
+        : folder(in.wstring())
+    {
+        std::wcsncpy(file.data(), initialName, file.size() - 1);
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFilter = L"Text Files (*.txt)\0*.txt\0All Files (*.*)\0*.*\0";
+        ofn.nFilterIndex = 1;
+        ofn.lpstrFile = file.data();
+        ofn.nMaxFile = static_cast<DWORD>(file.size());
+        ofn.lpstrInitialDir = folder.c_str();
+        ofn.lpstrTitle = L"Save Results as Text";
+        ofn.lpstrDefExt = L"txt";
+        ofn.Flags = flags;
+    }
+    std::wstring Path() const { return file.c_str(); }
+};
+
+TEST_F(ModalWindowsTest, SaveDialogJoinsFolderNameAndDefaultExtension)
+{
+    FileRequest request(folder_, 0x880004, L"results.txt");
+    request.ofn.hwndOwner = owner_;
+    std::optional<Box> folderField, nameField, types;
+    ::Window transientFor = 0;
+    // The name field has the focus with its text selected: typing replaces it.
+    User({{"Edit", "results.txt", "look"}, {"Edit", "results.txt", "type --delay 10 run-2"}, {"Edit", "run-2", "key Return"}},
+         [&] {
+             folderField = Find("Edit", platform::WideToUtf8(folder_.wstring()));
+             nameField = Find("Edit", "results.txt");
+             types = Find("ComboBox", "");
+             transientFor = TransientForOf("Save Results as Text");
+         });
+    ASSERT_TRUE(GetSaveFileNameW(&request.ofn));
+    JoinUser();
+    EXPECT_EQ(request.Path(), (folder_ / "run-2.txt").wstring());
+    EXPECT_EQ(request.ofn.nFilterIndex, 1u);
+    ASSERT_TRUE(folderField && nameField && types) << "the folder, name and type rows";
+    EXPECT_LT(folderField->top, nameField->top);
+    EXPECT_LT(nameField->top, types->top);
+    EXPECT_EQ(transientFor, presenter_->XWindowOf(owner_));
+}
+
+TEST_F(ModalWindowsTest, FileDialogChecksBeforeItAnswers)
+{
+    std::ofstream(folder_ / "kept.txt") << "old";
+    struct Case {
+        const char* name;
+        bool save;
+        DWORD flags;
+        std::vector<Step> steps;
+        std::optional<std::wstring> expected; // nothing: cancelled
+        DWORD filterIndex = 1;
+    };
+    const std::string message = "Save Results as Text";
+    // The first line of each message box's text.
+    const std::string missingText = (folder_ / "missing.txt").string();
+    const std::string keptText = (folder_ / "kept.txt").string() + " already exists.";
+    const std::string nowhereText = (folder_ / "nowhere").string();
+    const Case cases[] = {
+        {"Esc cancels", true, 0, {{"Edit", "", "key Escape"}}, std::nullopt},
+        {"Cancel cancels", false, 0, {{"Button", "Cancel", "click"}}, std::nullopt},
+        {"an empty name does nothing", true, 0,
+         {{"Edit", "", "key Return"}, {"Edit", "", "type --delay 10 new"}, {"Edit", "new", "key Return"}},
+         (folder_ / "new.txt").wstring()},
+        {"a missing file to open is told, then another name taken", false, OFN_FILEMUSTEXIST,
+         {{"Edit", "", "type --delay 10 missing"},
+          {"Edit", "missing", "key Return"},
+          {"Button", "OK", "key Return"},
+          {"Static", missingText, "gone"},
+          {"Edit", "missing", "type --delay 10 kept"},
+          {"Edit", "kept", "key Return"}},
+         (folder_ / "kept.txt").wstring()},
+        {"replacing a file is asked: No keeps the dialog, Yes answers", true, OFN_OVERWRITEPROMPT,
+         {{"Edit", "", "type --delay 10 kept"},
+          {"Edit", "kept", "key Return"},
+          {"Button", "&No", "key Return"}, // No is the default
+          {"Static", keptText, "gone"},
+          {"Edit", "kept", "key Return"},
+          {"Button", "&Yes", "click"}},
+         (folder_ / "kept.txt").wstring()},
+        {"a folder that does not exist is told", true, 0,
+         {{"Edit", "", "type --delay 10 nowhere/x"},
+          {"Edit", "nowhere/x", "key Return"},
+          {"Button", "OK", "key Return"}, // the box's OK has the focus (the dialog's own is disabled)
+          {"Static", nowhereText, "gone"},
+          {"Edit", "nowhere/x", "key Escape"}},
+         std::nullopt},
+        {"the second file type", true, 0,
+         {{"Edit", "", "type --delay 10 all"}, {"Edit", "all", "key Tab Down Return"}},
+         (folder_ / "all.txt").wstring(), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileRequest request(folder_, c.flags);
+        request.ofn.hwndOwner = owner_;
+        User(c.steps);
+        const BOOL ok = c.save ? GetSaveFileNameW(&request.ofn) : GetOpenFileNameW(&request.ofn);
+        JoinUser();
+        EXPECT_EQ(ok != FALSE, c.expected.has_value());
+        EXPECT_EQ(CommDlgExtendedError(), 0u);
+        if (c.expected && ok) {
+            EXPECT_EQ(request.Path(), *c.expected);
+            EXPECT_EQ(request.ofn.nFilterIndex, c.filterIndex);
+        }
+        presenter_->Present();
+        EXPECT_FALSE(Find("#32770", message)) << "the dialog stayed";
+    }
+    std::ifstream kept(folder_ / "kept.txt");
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "old") << "the dialog only names the file";
+}
+
+TEST_F(ModalWindowsTest, RespondersInstalledBeforeThePresenterStillAnswer)
+{
+    presenter_.reset();
+    std::vector<std::wstring> asked;
+    platform::ScopedMessageBoxResponder boxes([&](const platform::MessageBoxRequest& request) {
+        asked.push_back(request.text);
+        return IDNO;
+    });
+    platform::ScopedFileDialogResponder files(
+        [&](const platform::FileDialogRequest& request) -> std::optional<platform::FileDialogAnswer> {
+            asked.push_back(request.title);
+            return platform::FileDialogAnswer{L"/out/results", std::nullopt};
+        });
+    setenv("CARDIVUE_X11_TRACE", trace_.c_str(), 1);
+    presenter_ = X11Presenter::Open();
+    unsetenv("CARDIVUE_X11_TRACE");
+    EXPECT_EQ(MessageBoxW(owner_, L"Replace it?", L"Question", MB_YESNO), IDNO);
+    FileRequest request(folder_, 0);
+    ASSERT_TRUE(GetSaveFileNameW(&request.ofn));
+    EXPECT_EQ(request.Path(), L"/out/results.txt");
+    EXPECT_EQ(asked, (std::vector<std::wstring>{L"Replace it?", L"Save Results as Text"}));
+    presenter_->Present();
+    EXPECT_FALSE(Find("#32770", "Question"));
+    // Closing the presenter leaves them in place.
+    presenter_.reset();
+    EXPECT_EQ(MessageBoxW(nullptr, L"Again?", L"Question", MB_YESNO), IDNO);
+}
+
+} // namespace
