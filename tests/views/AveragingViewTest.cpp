@@ -16,10 +16,12 @@
 #include "views/ECGView.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -242,6 +244,33 @@ TEST_F(AveragingViewTest, PEndDraggedPastQRSStartStopsThere)
     EXPECT_EQ(average.points[AveragedBeat::QRSOnset].time, qrsStart.time);
 }
 
+// Checks that every sample of series inside limits (domain min, max, range min, max) has a black pixel
+// within a pixel of it, except where a marker column or the baseline row is drawn over it; the number
+// of samples checked.
+int ExpectWaveformInBlack(HWND graph, const ECGDoc::PlotSeries& series, const std::array<double, 4>& limits,
+                          const std::function<int(double)>& px, const std::function<int(double)>& py,
+                          const std::vector<int>& markerColumns, int baselineRow)
+{
+    int checked = 0;
+    for (int i = 0; i < series.count; ++i) {
+        const double t = series.xFirst + i * series.dt;
+        const double value = series.samples[i];
+        if (t < limits[0] || t > limits[1] || value < limits[2] || value > limits[3])
+            continue;
+        const int x = px(t), y = py(value);
+        if (std::any_of(markerColumns.begin(), markerColumns.end(), [x](int c) { return std::abs(c - x) <= 1; }) ||
+            std::abs(y - baselineRow) <= 1)
+            continue;
+        bool black = false;
+        for (int dx = -1; dx <= 1 && !black; ++dx)
+            for (int dy = -1; dy <= 1 && !black; ++dy)
+                black = platform::PixelAt(graph, x + dx, y + dy) == 0x000000u;
+        EXPECT_TRUE(black) << "sample " << i << " at (" << x << ", " << y << ")";
+        ++checked;
+    }
+    return checked;
+}
+
 TEST_F(AveragingViewTest, TheAverageIsDrawnInBlackUnderGreyMarkersAtItsPoints)
 {
     ECGDoc& doc = Analysed();
@@ -275,24 +304,8 @@ TEST_F(AveragingViewTest, TheAverageIsDrawnInBlackUnderGreyMarkersAtItsPoints)
     plot.Graph()->GetDomain(domainMin, domainMax);
     plot.Graph()->GetRange(rangeMin, rangeMax);
     const int baselineRow = py(plot.BaselineLine().y);
-    int checked = 0;
-    for (int i = 0; i < series.count; ++i) {
-        const double t = series.xFirst + i * series.dt;
-        const double value = series.samples[i];
-        if (t < domainMin || t > domainMax || value < rangeMin || value > rangeMax)
-            continue;
-        const int x = px(t), y = py(value);
-        // The markers and the baseline are drawn over the waveform.
-        if (std::any_of(markerColumns.begin(), markerColumns.end(), [x](int c) { return std::abs(c - x) <= 1; }) ||
-            std::abs(y - baselineRow) <= 1)
-            continue;
-        bool black = false;
-        for (int dx = -1; dx <= 1 && !black; ++dx)
-            for (int dy = -1; dy <= 1 && !black; ++dy)
-                black = platform::PixelAt(graph, x + dx, y + dy) == 0x000000u;
-        EXPECT_TRUE(black) << "sample " << i << " at (" << x << ", " << y << ")";
-        ++checked;
-    }
+    const int checked = ExpectWaveformInBlack(graph, series, {domainMin, domainMax, rangeMin, rangeMax}, px, py,
+                                              markerColumns, baselineRow);
     EXPECT_GT(checked, series.count / 4) << "most of the waveform lies off the baseline and the markers";
 }
 
@@ -440,23 +453,9 @@ TEST_F(Record100AveragingTest, TheFirstAverageIsDrawnInBlackWithGreyMarkersAtIts
     ECGDoc::PlotSeries series;
     ASSERT_TRUE(doc.GetTraceData(0, series));
     const int baselineRow = Py(average.baseline);
-    int checked = 0;
-    for (int i = 0; i < series.count; ++i) {
-        const double t = series.xFirst + i * series.dt;
-        const double value = series.samples[i];
-        if (t < domainMin || t > domainMax || value < rangeMin || value > rangeMax)
-            continue;
-        const int x = Px(t), y = Py(value);
-        if (std::any_of(markerColumns.begin(), markerColumns.end(), [x](int c) { return std::abs(c - x) <= 1; }) ||
-            std::abs(y - baselineRow) <= 1)
-            continue;
-        bool black = false;
-        for (int dx = -1; dx <= 1 && !black; ++dx)
-            for (int dy = -1; dy <= 1 && !black; ++dy)
-                black = platform::PixelAt(graph, x + dx, y + dy) == 0x000000u;
-        EXPECT_TRUE(black) << "sample " << i << " at (" << x << ", " << y << ")";
-        ++checked;
-    }
+    const int checked = ExpectWaveformInBlack(graph, series, {domainMin, domainMax, rangeMin, rangeMax},
+                                              [this](double x) { return Px(x); }, [this](double y) { return Py(y); },
+                                              markerColumns, baselineRow);
     EXPECT_GT(checked, series.count / 2);
 }
 

@@ -34,63 +34,40 @@ constexpr COLORREF GridColour = 0x00C000C0;
 // A view over a document in the host's data document, subscribed to the data document's notifications
 // as the host's view host subscribes the views it opens.
 template <class View>
-class HostedViewTest : public viewtest::ViewTest<View> {
+class SubscribedViewTest : public viewtest::HostedViewTest<View> {
 protected:
     // The document over a generated recording of seconds, analysed; comments are added at the given
     // seconds (before the analysis, so that the document reads them with the analysed range).
     ECGDoc& Hosted(double seconds, const std::vector<double>& commentSeconds = {})
     {
-        host_ = hostrec::DataDocument::Create(doctest::GeneratedRecording({seconds}));
-        const double interval = host_->GetRecording()->blocks[0].sampleInterval;
+        ECGDoc& doc = this->OpenOnHost(doctest::GeneratedRecording({seconds}));
+        const double interval = this->host_->GetRecording()->blocks[0].sampleInterval;
         const wchar_t* texts[] = {L"first", L"second", L"third"};
         for (std::size_t i = 0; i < commentSeconds.size(); ++i)
-            host_->AddUserComment(texts[i], 0, static_cast<LONG>(std::lround(commentSeconds[i] / interval)), 0);
-        ICustomDocument2* created = nullptr;
-        EXPECT_EQ(this->documentClass->CreateInstance(0, static_cast<IPlexaDataDocument*>(host_.Get()), 0, &created, 0),
-                  S_OK);
-        doc_ = static_cast<ECGDoc*>(created);
-        EXPECT_EQ(doc_->Subscribe(static_cast<ISubject*>(host_.Get())), S_OK);
-        doc_->settings.wholeChannel = true;
-        doc_->RunAnalysis(true);
-        return *doc_;
+            this->host_->AddUserComment(texts[i], 0, static_cast<LONG>(std::lround(commentSeconds[i] / interval)), 0);
+        EXPECT_EQ(doc.Subscribe(static_cast<ISubject*>(this->host_.Get())), S_OK);
+        doc.RunAnalysis(true);
+        return doc;
     }
     View& ShowHosted(int width = 800, int height = 600)
     {
-        View& v = this->Show(doc_, width, height);
-        EXPECT_EQ(v.Observer()->Subscribe(static_cast<ISubject*>(host_.Get())), S_OK);
+        View& v = this->Show(this->doc_, width, height);
+        EXPECT_EQ(v.Observer()->Subscribe(static_cast<ISubject*>(this->host_.Get())), S_OK);
         return v;
     }
     // The user changes display settings of the analysed channel in the host; the host tells the views.
     void SetDisplay(std::initializer_list<std::pair<HostId, LONG>> values)
     {
         for (const auto& [id, value] : values)
-            host_->SetChannelDisplayProperty(0, id, value);
-        EXPECT_EQ(host_->DisplaySettingsChanged().hr, S_OK);
+            this->host_->SetChannelDisplayProperty(0, id, value);
+        EXPECT_EQ(this->host_->DisplaySettingsChanged().hr, S_OK);
         platform::PumpMessages();
     }
-    void TearDown() override
-    {
-        if (this->view != nullptr) {
-            if (ISubjectRegistry* subjects = GetSubjectRegistry())
-                subjects->DetachObserver(this->view->Observer());
-        }
-        delete this->view;
-        this->view = nullptr;
-        if (doc_ != nullptr) {
-            static_cast<ICustomDocument2*>(doc_)->Detach();
-            static_cast<ICustomDocument2*>(doc_)->Release();
-        }
-        host_ = nullptr;
-        viewtest::ViewTest<View>::TearDown();
-    }
-
-    KVT::COMPtr<hostrec::DataDocument> host_;
-    ECGDoc* doc_ = nullptr;
 };
 
 // --- Averaging View: grid and channel title ---
 
-using HostedAveragingTest = HostedViewTest<ECGView>;
+using HostedAveragingTest = SubscribedViewTest<ECGView>;
 
 // Pixels of colour in column x of window between rows top and bottom (excluded).
 int PixelsInColumn(HWND window, int x, int top, int bottom, COLORREF colour)
@@ -288,7 +265,7 @@ int CallsOf(HENHMETAFILE metafile, const std::string& start)
 }
 
 template <class View>
-class HostedCommentsTest : public HostedViewTest<View> {
+class HostedCommentsTest : public SubscribedViewTest<View> {
 protected:
     // Two of the user's comments in a 240-second recording, at 100 s and 200 s.
     View& ShowCommented()
@@ -410,7 +387,7 @@ TYPED_TEST(HostedCommentsTest, AClickOnABoxHasTheHostShowItsComment)
     EXPECT_TRUE(v.Plot().OnClickAt(1, this->plot, 0, on, on)) << "taken";
 }
 
-using HostedQTRRTest = HostedViewTest<QTRRView>;
+using HostedQTRRTest = SubscribedViewTest<QTRRView>;
 
 TEST_F(HostedQTRRTest, TheQTRRPlotShowsNoCommentsWhateverTheFlags)
 {
@@ -444,7 +421,7 @@ int PixelsOfColour(HWND window, const RECT& r, COLORREF colour)
     return n;
 }
 
-using HostedRRTimeTest = HostedViewTest<RRView>;
+using HostedRRTimeTest = SubscribedViewTest<RRView>;
 
 TEST_F(HostedRRTimeTest, PointsTakeTheChannelsTraceColourFromTheHost)
 {

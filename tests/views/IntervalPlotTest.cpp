@@ -328,57 +328,8 @@ int ColumnOf(const MGraph1::Graph2DWindow& graph, const RECT& plotRect, double x
     return static_cast<int>(plotRect.left + (x + map.offset) * map.scale);
 }
 
-// The view over a document on the host's own data document: its comment store keeps the beat markers and
-// the user's comments, and its selection control takes the cursor the module moves.
-template <class View>
-class HostedViewTest : public viewtest::ViewTest<View> {
-protected:
-    ECGDoc& OpenOnHost(std::shared_ptr<hostrec::Recording> recording)
-    {
-        host_ = hostrec::DataDocument::Create(std::move(recording));
-        host_->SetChildDocument((GetHostClassSetId() << 16) + 2, host_->SelectionControl());
-        ICustomDocument2* created = nullptr;
-        EXPECT_EQ(this->documentClass->CreateInstance(0, static_cast<IPlexaDataDocument*>(host_.Get()), 0, &created, 0),
-                  S_OK);
-        doc_ = static_cast<ECGDoc*>(created);
-        doc_->settings.wholeChannel = true;
-        return *doc_;
-    }
-    // A further view of the document in the fixture's frame (shown first), at (x, y), deleted with the fixture.
-    template <class Other>
-    Other& ShowAlso(int x, int y, int width = 800, int height = 600)
-    {
-        auto* other = new Other(&this->frame, &this->module, nullptr, nullptr, &this->host);
-        other->GetWindowAttr().X = x;
-        other->GetWindowAttr().Y = y;
-        other->GetWindowAttr().W = width;
-        other->GetWindowAttr().H = height;
-        EXPECT_TRUE(other->Create());
-        platform::PumpMessages();
-        others_.push_back(other);
-        return *other;
-    }
-    void TearDown() override
-    {
-        for (owl::TWindow* other : others_)
-            delete other;
-        others_.clear();
-        delete this->view;
-        this->view = nullptr;
-        if (doc_ != nullptr) {
-            static_cast<ICustomDocument2*>(doc_)->Detach();
-            static_cast<ICustomDocument2*>(doc_)->Release();
-        }
-        host_ = nullptr;
-        viewtest::ViewTest<View>::TearDown();
-    }
+using viewtest::HostedViewTest;
 
-    KVT::COMPtr<hostrec::DataDocument> host_;
-    ECGDoc* doc_ = nullptr;
-    std::vector<owl::TWindow*> others_;
-};
-
-// The view over a document whose host's comment reader finds the user's comments.
 template <class View>
 class CommentedViewTest : public HostedViewTest<View> {
 protected:

@@ -6,11 +6,13 @@
 
 #include "host/app/HostApplication.h"
 #include "host/app/HostStartup.h"
+#include "host/recording/DataDocument.h"
 #include "platform/owl/Module.h"
 #include "platform/owl/Window.h"
 #include "tests/common/StackComObject.h"
 
 #include <memory>
+#include <vector>
 
 namespace viewtest {
 
@@ -78,6 +80,61 @@ protected:
     DocumentHostView host;
     owl::TWindow frame{nullptr, L"Frame"};
     V* view = nullptr;
+};
+
+// V over a document on the host's own data document: its comment store keeps the beat markers and the
+// user's comments, and its selection control (filed as the host's child document 2) takes the cursor
+// the module moves. Further views of the document can be shown beside the first.
+template <class V>
+class HostedViewTest : public ViewTest<V> {
+protected:
+    ECGDoc& OpenOnHost(std::shared_ptr<hostrec::Recording> recording)
+    {
+        host_ = hostrec::DataDocument::Create(std::move(recording));
+        host_->SetChildDocument((GetHostClassSetId() << 16) + 2, host_->SelectionControl());
+        ICustomDocument2* created = nullptr;
+        EXPECT_EQ(this->documentClass->CreateInstance(0, static_cast<IPlexaDataDocument*>(host_.Get()), 0, &created, 0),
+                  S_OK);
+        doc_ = static_cast<ECGDoc*>(created);
+        doc_->settings.wholeChannel = true;
+        return *doc_;
+    }
+    // A further view of the document in the fixture's frame (shown first), at (x, y), deleted with the fixture.
+    template <class Other>
+    Other& ShowAlso(int x, int y, int width = 800, int height = 600)
+    {
+        auto* other = new Other(&this->frame, &this->module, nullptr, nullptr, &this->host);
+        other->GetWindowAttr().X = x;
+        other->GetWindowAttr().Y = y;
+        other->GetWindowAttr().W = width;
+        other->GetWindowAttr().H = height;
+        EXPECT_TRUE(other->Create());
+        platform::PumpMessages();
+        others_.push_back(other);
+        return *other;
+    }
+    void TearDown() override
+    {
+        // A view subscribed to the data document leaves the subjects' registry first.
+        if (this->view != nullptr)
+            if (ISubjectRegistry* subjects = GetSubjectRegistry())
+                subjects->DetachObserver(this->view->Observer());
+        for (owl::TWindow* other : others_)
+            delete other;
+        others_.clear();
+        delete this->view;
+        this->view = nullptr;
+        if (doc_ != nullptr) {
+            static_cast<ICustomDocument2*>(doc_)->Detach();
+            static_cast<ICustomDocument2*>(doc_)->Release();
+        }
+        host_ = nullptr;
+        ViewTest<V>::TearDown();
+    }
+
+    KVT::COMPtr<hostrec::DataDocument> host_;
+    ECGDoc* doc_ = nullptr;
+    std::vector<owl::TWindow*> others_;
 };
 
 } // namespace viewtest
