@@ -290,16 +290,15 @@ void GridPrintout::PrintPageOn(LONG page, owl::TDC& dc, const RECT*)
             std::wostringstream label;
             renderer_->WriteRowLabel(DataRow(row), rowBase, label);
             const std::wstring text = label.str().c_str();
-            // As on screen, the label is centred in its row, inside the outlined box.
-            owl::TRect box(r.left + 1, top + 1, r.left + labelWidth_ - 1, top + rowHeight_ - 1);
+            owl::TRect box(r.left, top, r.left + labelWidth_, top + rowHeight_);
             dc.SelectObject(*cellFont);
             dc.SetBkMode(TRANSPARENT);
             dc.SetTextColor(RGB(0, 0, 0));
-            dc.DrawText(text.c_str(), static_cast<int>(text.size()), box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            dc.DrawText(text.c_str(), static_cast<int>(text.size()), box, DT_CENTER | DT_BOTTOM | DT_SINGLELINE);
             dc.RestoreFont();
             dc.SelectObject(black);
             dc.SelectStockObject(NULL_BRUSH);
-            dc.Rectangle(box);
+            dc.Rectangle(owl::TRect(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1));
             dc.RestorePen();
         }
     }

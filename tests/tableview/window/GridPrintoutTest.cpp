@@ -234,10 +234,10 @@ const PrintedText* Find(const std::vector<PrintedText>& texts, const std::string
 // 96-dpi screen; on the 300-dpi printer they scale to 13 × 300 / 96 = 40 pixels (the fixed-metric test
 // font: ascent 32, average width 20). Rows are 40 × 1.4 = 56 high and start below the 2 × 40 title band,
 // at 180 + 56 k. The labels "1" to "3" give a label column of (1 + 6) × 20 = 140, so the first column's
-// cells start at x 240. A cell's text hangs from its row's top: baseline top + 32. A label is centred in
-// its box, the row inset by 1: box height 54, text top top + 1 + (54 − 40) / 2 = top + 8, baseline
-// top + 40; across, (138 − 20) / 2 from the box's left 101, at x 160.
-TEST_F(GridPrintoutTest, RowLabelsAreCentredInTheirRows)
+// cells start at x 240. A cell's text hangs from its row's top: baseline top + 32. A label is centred
+// across and bottom aligned in its row's label box (100..240): text top top + 56 − 40, baseline top + 48;
+// across, (140 − 20) / 2 from the box's left 100, at x 160. The box inset by 1 is outlined.
+TEST_F(GridPrintoutTest, RowLabelsAreCentredAndBottomAlignedInTheirRows)
 {
     table.Fill(8, {{L"#", L"A", L"B"}, {L"1", L"a1", L"b1"}, {L"2", L"a2", L"b2"}, {L"3", L"a3", L"b3"}});
     Make();
@@ -259,7 +259,7 @@ TEST_F(GridPrintoutTest, RowLabelsAreCentredInTheirRows)
         const PrintedText* label = Find(texts, std::to_string(k + 1));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->x, 160);
-        EXPECT_EQ(label->y, top + 40);
+        EXPECT_EQ(label->y, top + 48);
         const std::string box = "[101," + std::to_string(top + 1) + ",239," + std::to_string(top + 55) + "]";
         EXPECT_NE(std::find(boxes.begin(), boxes.end(), box), boxes.end()) << box;
     }
