@@ -272,6 +272,7 @@ int ShowMain(const std::vector<std::string>& args)
         return true;
     };
     desktop = std::make_unique<DesktopMainWindow>(main, std::move(menus), run, state, accelerator);
+    desktop->SetImages(session.Module());
     hostrec::DataDocument& data = session.Data();
     // A click on a comment goes the way a click in the host's chart goes: the data event to the observers.
     chart = std::make_unique<RecordingChart>(main, desktop->WorkArea(), *source.recording, data.Comments(),
