@@ -16,12 +16,14 @@
 #include "platform/comdlg/FileNameDialog.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Library.h"
+#include "platform/win32/Locale.h"
 #include "platform/win32/Paint.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowPos.h"
 #include "platform/x11/X11Presenter.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -169,6 +171,22 @@ private:
     std::unique_ptr<hostrec::SamplingSession> player_;
 };
 
+// The regional settings' decimal separator CARDIVUE_DECIMAL names, for the whole run (the module reads it
+// when it loads); with a comma the thousands separator becomes "." and the list separator ";", as in the
+// regions that write a decimal comma.
+void ApplyRegionalDecimal()
+{
+    const char* decimal = std::getenv("CARDIVUE_DECIMAL");
+    if (decimal == nullptr || *decimal == 0)
+        return;
+    const std::wstring value = platform::Utf8ToWide(decimal);
+    platform::SetLocaleInfoValue(LOCALE_SDECIMAL, value);
+    if (value == L",") {
+        platform::SetLocaleInfoValue(LOCALE_STHOUSAND, L".");
+        platform::SetLocaleInfoValue(LOCALE_SLIST, L";");
+    }
+}
+
 } // namespace
 
 const char* ShowUsage()
@@ -177,6 +195,7 @@ const char* ShowUsage()
            "\n"
            "Opens the recording (a WFDB header or a CSV file; the generated demo recording without one) and\n"
            "shows the host's main window with the Cardivue menus on the X display that DISPLAY names.\n"
+           "CARDIVUE_DECIMAL=, gives the run regional settings with a decimal comma.\n"
            "\n"
            "  --help            this text\n";
 }
@@ -205,6 +224,7 @@ int ShowMain(const std::vector<std::string>& args)
             std::fprintf(stderr, "cardivue show: %s\n", error.what());
         return kFailureExit;
     }
+    ApplyRegionalDecimal();
     const RecordingSource source = OpenRecordingFile(options);
     CardivueSession session;
     session.LoadModule(ProgramFolder() / "Cardivue.zfwext");

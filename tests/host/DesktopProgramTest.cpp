@@ -55,14 +55,15 @@ protected:
     {
         return CommandOutput("DISPLAY=" + server_->Display() + " xdotool " + arguments);
     }
-    // Starts `cardivue show ARGS` with the trace on (program_); wait for its menu bar before driving it.
-    // A test that fails midway leaves it running: the server's end at tear-down ends it too.
-    void StartShow(const std::vector<std::string>& args)
+    // Starts `cardivue show ARGS` with the trace on (program_), environment ("NAME=VALUE ...") added;
+    // wait for its menu bar before driving it. A test that fails midway leaves it running: the server's
+    // end at tear-down ends it too.
+    void StartShow(const std::vector<std::string>& args, const std::string& environment = "")
     {
         std::vector<std::string> command{"show"};
         command.insert(command.end(), args.begin(), args.end());
-        program_ = std::async(std::launch::async, [this, command] {
-            return Cardivue(command, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt ");
+        program_ = std::async(std::launch::async, [this, command, environment] {
+            return Cardivue(command, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt " + environment + " ");
         });
     }
     // Closes the main window with the close box; the program's run once it ended.
@@ -235,6 +236,56 @@ TEST_F(DesktopProgramTest, TheSampleButtonPlaysTheRecordingWhileTheMenuShowsAnal
     const auto run = CloseProgram();
     ASSERT_TRUE(run);
     EXPECT_EQ(run->exitCode, 0) << run->err;
+}
+
+TEST_F(DesktopProgramTest, TypingIntoTheSettingsQrsWidthChangesItAndEscCancels)
+{
+    ASSERT_FALSE(server_->Display().empty());
+    struct Case {
+        const char* what;
+        std::string environment;
+        std::string typed;
+        std::string shown; // the QRS width when the dialog opens again
+    };
+    // The human default is 80 ms; the dialog shows milliseconds in the regional decimal.
+    const Case cases[] = {
+        {"decimal point", "", "81.5", "81.5"},
+        {"decimal comma", "CARDIVUE_DECIMAL=,", "81,5", "81,5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((folder / "trace.txt").c_str());
+        StartShow({}, c.environment);
+        ASSERT_TRUE(ChooseMenu("Cardivue", "&Settings..."));
+        const auto qrs = WaitFor("Edit", "80");
+        ASSERT_TRUE(qrs) << "no QRS width edit showing 80";
+        ClickCentre(*qrs);
+        XdoTool("key End BackSpace BackSpace");
+        XdoTool("type '" + c.typed + "'");
+        EXPECT_TRUE(WaitFor("Edit", c.typed)) << "the edit did not take the typed text";
+        const auto ok = WaitFor("Button", "OK");
+        ASSERT_TRUE(ok);
+        ClickCentre(*ok);
+        ASSERT_TRUE(WaitFor("Button", "OK", false)) << "the dialog stayed open";
+
+        // Again: the stored width shows; a change ended with Esc is dropped.
+        ASSERT_TRUE(ChooseMenu("Cardivue", "&Settings..."));
+        const auto stored = WaitFor("Edit", c.shown);
+        ASSERT_TRUE(stored) << "the settings did not take " << c.typed;
+        ClickCentre(*stored);
+        XdoTool("key End BackSpace BackSpace BackSpace BackSpace");
+        XdoTool("type 99");
+        EXPECT_TRUE(WaitFor("Edit", "99"));
+        XdoTool("key Escape");
+        ASSERT_TRUE(WaitFor("Button", "OK", false)) << "Esc did not close the dialog";
+        ASSERT_TRUE(ChooseMenu("Cardivue", "&Settings..."));
+        EXPECT_TRUE(WaitFor("Edit", c.shown)) << "Esc kept the typed width";
+        XdoTool("key Escape");
+        ASSERT_TRUE(WaitFor("Button", "OK", false));
+        const auto run = CloseProgram();
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->exitCode, 0) << run->err;
+    }
 }
 
 } // namespace
