@@ -8,13 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cairo.h>
 
 namespace {
 
@@ -286,6 +291,79 @@ TEST_F(DesktopProgramTest, TypingIntoTheSettingsQrsWidthChangesItAndEscCancels)
         ASSERT_TRUE(run);
         EXPECT_EQ(run->exitCode, 0) << run->err;
     }
+}
+
+TEST_F(DesktopProgramTest, CtrlCInTheAveragingViewOffersItsPictureAsPngOfTheViewsSize)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_FALSE(server_->Display().empty());
+    StartShow({testdata::File("100.hea").string()});
+    ASSERT_TRUE(ChooseMenu("Cardivue", "A&nalyze Channel"));
+    ASSERT_TRUE(ChooseMenu("Cardivue", "&Averaging View"));
+    const auto frame = WaitFor("HfwViewFrame", "ECG Averaging View");
+    ASSERT_TRUE(frame);
+    const auto view = WaitFor("OwlWindow:7ECGView", "ECG Averaging View");
+    const auto plot = WaitFor("OwlWindow:7ECGPlot", "ECG Plot");
+    ASSERT_TRUE(view && plot);
+    // The caption gives the frame the keys without a click in the plot.
+    CommandOutput("DISPLAY=" + server_->Display() + " xdotool mousemove " + std::to_string((frame->left + frame->right) / 2) +
+                  " " + std::to_string(frame->top + 8) + " click 1");
+    XdoTool("key ctrl+c");
+    std::string targets;
+    for (int tries = 0; tries < 50 && targets.find("image/png") == std::string::npos; ++tries) {
+        targets = CommandOutput("DISPLAY=" + server_->Display() + " timeout 5 xclip -o -selection clipboard -t TARGETS");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+    const std::string file = (folder / "copied.png").string();
+    CommandOutput("DISPLAY=" + server_->Display() + " timeout 10 xclip -o -selection clipboard -t image/png > " + file);
+    cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    const int width = cairo_image_surface_get_width(png);
+    const int height = cairo_image_surface_get_height(png);
+    EXPECT_EQ(width, view->right - view->left) << "the view's client size";
+    EXPECT_EQ(height, view->bottom - view->top);
+    auto copied = [&](int x, int y) -> std::uint32_t {
+        const unsigned char* row = cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png);
+        return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFFu;
+    };
+
+    // The view's own image on the display, where its plot draws (the copy is the plot's drawing).
+    Display* display = XOpenDisplay(server_->Display().c_str());
+    ASSERT_NE(display, nullptr);
+    const int plotWidth = plot->right - plot->left, plotHeight = plot->bottom - plot->top;
+    XImage* shown = XGetImage(display, DefaultRootWindow(display), plot->left, plot->top, plotWidth, plotHeight,
+                              AllPlanes, ZPixmap);
+    ASSERT_NE(shown, nullptr);
+    // Above the beat, right of the fiducial markers: the plot's background in both.
+    const int x0 = plot->left - view->left, y0 = plot->top - view->top;
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{300, 20}, {340, 20}, {380, 12}, {250, 40}}) {
+        EXPECT_EQ(copied(x0 + x, y0 + y), XGetPixel(shown, x, y) & 0xFFFFFFu) << x << "," << y;
+        EXPECT_EQ(copied(x0 + x, y0 + y), 0xFFFFFFu) << x << "," << y;
+    }
+    // Each colour that covers at least 1 % of the plot on the display (background, grid, markers, the
+    // beat's trace) is in the picture too.
+    std::map<std::uint32_t, int> shownColours;
+    for (int y = 0; y < plotHeight; ++y)
+        for (int x = 0; x < plotWidth; ++x)
+            ++shownColours[static_cast<std::uint32_t>(XGetPixel(shown, x, y) & 0xFFFFFFu)];
+    std::map<std::uint32_t, int> copiedColours;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ++copiedColours[copied(x, y)];
+    int checked = 0;
+    for (const auto& [colour, count] : shownColours)
+        if (count * 100 >= plotWidth * plotHeight) {
+            ++checked;
+            EXPECT_GT(copiedColours[colour], 0) << std::hex << "colour " << colour << " is not in the picture";
+        }
+    EXPECT_GE(checked, 3) << "the plot shows its background, grid and trace";
+    XDestroyImage(shown);
+    XCloseDisplay(display);
+    cairo_surface_destroy(png);
+    const auto run = CloseProgram();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 0) << run->err;
 }
 
 } // namespace
