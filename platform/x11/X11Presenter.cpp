@@ -714,7 +714,11 @@ void X11Presenter::State::Selection(const XSelectionRequestEvent& request)
             reply.property = property;
         } else if (picture && request.target == png) {
             const std::string bytes = ClipboardPicturePng();
-            if (!bytes.empty()) {
+            // In one piece (no incremental transfer): a picture longer than one request is refused.
+            long maxWords = XExtendedMaxRequestSize(display);
+            if (maxWords == 0)
+                maxWords = XMaxRequestSize(display);
+            if (!bytes.empty() && static_cast<long long>(bytes.size()) + 64 < 4LL * maxWords) {
                 XChangeProperty(display, request.requestor, property, png, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
                 reply.property = property;

@@ -23,7 +23,8 @@
 // - The virtual clock follows the real one while the presenter runs, so timers fire on time.
 // - Text copied to the platform clipboard is offered as the CLIPBOARD selection (UTF8_STRING), a
 //   picture (CF_ENHMETAFILE) as image/png: played on white into a bitmap of the screen pixels its frame
-//   covers when another program asks for it; TARGETS lists what is there. Text another program holds
+//   covers when another program asks for it, in one piece (a PNG longer than the server's largest request
+//   is refused); TARGETS lists what is there. Text another program holds
 //   there is read into the platform clipboard when one of our windows gets the keyboard focus.
 // - Pop-up menus and modal dialogs without a responder wait for the user: the presenter installs a
 //   pop-up menu responder that shows the menu itself and a dialog responder that runs the display's
