@@ -405,12 +405,22 @@ void X11Presenter::State::Destroy(Shown& s)
 void X11Presenter::State::Sync()
 {
     // Windows that no longer show go first, so an owner's X window is there for its new dialogs.
+    bool hadFocus = false;
     for (Shown& s : shown) {
         const detail::Window* w = LookupWindow(s.window);
-        if (w == nullptr || w->dead || !IsWindowVisible(s.window))
+        if (w == nullptr || w->dead || !IsWindowVisible(s.window)) {
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            hadFocus |= focus == s.xid;
             Destroy(s);
+        }
     }
     shown.erase(std::remove_if(shown.begin(), shown.end(), [](const Shown& s) { return s.xid == 0; }), shown.end());
+    // The keyboard goes back to the window the platform activated (a dialog's owner), not to the root.
+    if (hadFocus)
+        if (const Shown* active = Find(GetActiveWindow()); active != nullptr && !active->minimised)
+            XSetInputFocus(display, active->xid, RevertToParent, CurrentTime);
     // Owners before the windows they own: the top-level list is topmost first, so walk it backwards.
     const std::vector<HWND> topLevel = Ui().topLevel;
     for (auto it = topLevel.rbegin(); it != topLevel.rend(); ++it) {

@@ -55,6 +55,18 @@ protected:
         CommandOutput("DISPLAY=" + server_->Display() + " xdotool mousemove " + std::to_string((box.left + box.right) / 2) +
                       " " + std::to_string((box.top + box.bottom) / 2) + " click 1");
     }
+    // Whether the X window titled title has the keyboard within 10 s (the program gives it to a window
+    // it has just mapped, a moment after the window shows in the trace).
+    bool WaitForKeyboard(const std::string& title)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            if (XdoTool("getwindowfocus getwindowname") == title + "\n")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
     // xdotool with the arguments on the test's display; its output.
     std::string XdoTool(const std::string& arguments)
     {
@@ -264,6 +276,7 @@ TEST_F(DesktopProgramTest, TypingIntoTheSettingsQrsWidthChangesItAndEscCancels)
         ASSERT_TRUE(ChooseMenu("Cardivue", "&Settings..."));
         const auto qrs = WaitFor("Edit", "80");
         ASSERT_TRUE(qrs) << "no QRS width edit showing 80";
+        ASSERT_TRUE(WaitForKeyboard("ECG Settings"));
         ClickCentre(*qrs);
         XdoTool("key End BackSpace BackSpace");
         XdoTool("type '" + c.typed + "'");
@@ -277,14 +290,17 @@ TEST_F(DesktopProgramTest, TypingIntoTheSettingsQrsWidthChangesItAndEscCancels)
         ASSERT_TRUE(ChooseMenu("Cardivue", "&Settings..."));
         const auto stored = WaitFor("Edit", c.shown);
         ASSERT_TRUE(stored) << "the settings did not take " << c.typed;
+        ASSERT_TRUE(WaitForKeyboard("ECG Settings"));
         ClickCentre(*stored);
         XdoTool("key End BackSpace BackSpace BackSpace BackSpace");
         XdoTool("type 99");
         EXPECT_TRUE(WaitFor("Edit", "99"));
         XdoTool("key Escape");
         ASSERT_TRUE(WaitFor("Button", "OK", false)) << "Esc did not close the dialog";
+        EXPECT_TRUE(WaitForKeyboard("Wavemill")) << "the keyboard did not go back to the main window";
         ASSERT_TRUE(ChooseMenu("Cardivue", "&Settings..."));
         EXPECT_TRUE(WaitFor("Edit", c.shown)) << "Esc kept the typed width";
+        ASSERT_TRUE(WaitForKeyboard("ECG Settings"));
         XdoTool("key Escape");
         ASSERT_TRUE(WaitFor("Button", "OK", false));
         const auto run = CloseProgram();
@@ -311,7 +327,7 @@ TEST_F(DesktopProgramTest, CtrlCInTheAveragingViewOffersItsPictureAsPngOfTheView
     XdoTool("key ctrl+c");
     std::string targets;
     for (int tries = 0; tries < 50 && targets.find("image/png") == std::string::npos; ++tries) {
-        targets = CommandOutput("DISPLAY=" + server_->Display() + " timeout 5 xclip -o -selection clipboard -t TARGETS");
+        targets = CommandOutput("DISPLAY=" + server_->Display() + " timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;

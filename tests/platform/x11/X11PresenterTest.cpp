@@ -554,6 +554,26 @@ TEST_F(WindowStateTest, ShowWindowAsksTheWindowManagerToMinimiseAndMaximise)
     }));
 }
 
+TEST_F(PresenterTest, TheKeyboardGoesBackToTheOwnerWhenItsDialogCloses)
+{
+    const HWND main = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 500, 400});
+    const ::Window mainX = Shown(main);
+    auto focused = [&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(peer_, &focus, &revert);
+        return focus;
+    };
+    ASSERT_TRUE(RunUntil([&] { return focused() == mainX; }));
+    const HWND dialog = CreateWindowExW(0, MessageLog::kClass, L"", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 200,
+                                        100, main, nullptr, nullptr, nullptr);
+    const ::Window dialogX = Shown(dialog);
+    ASSERT_TRUE(RunUntil([&] { return focused() == dialogX; })) << "a new dialog takes the keyboard";
+    DestroyWindow(dialog);
+    EXPECT_EQ(GetActiveWindow(), main);
+    EXPECT_TRUE(RunUntil([&] { return focused() == mainX; })) << "not back to the owner";
+}
+
 TEST_F(PresenterTest, ThePointerTakesTheCursorFontShapeOfSetCursor)
 {
     const HWND window = Create(WS_POPUP | WS_VISIBLE, {100, 100, 300, 300});
