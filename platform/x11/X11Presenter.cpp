@@ -633,7 +633,10 @@ void X11Presenter::State::WindowManagerState(const XPropertyEvent& event)
         if (!iconic)
             SendMessageW(s->window, WM_SIZE, maximised ? SIZE_MAXIMIZED : SIZE_RESTORED, size);
     }
-    if (iconic != s->minimised && Usable(s->window)) {
+    // The handler may have run a modal loop that changed what shows: look the window up again.
+    s = Find(event.window);
+    w = s != nullptr && Usable(s->window) ? LookupWindow(s->window) : nullptr;
+    if (w != nullptr && iconic != s->minimised) {
         s->minimised = iconic;
         if (iconic)
             w->style |= WS_MINIMIZE;
