@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libboost-dev clang libclang-rt-14-dev
   libcairo2-dev libfontconfig-dev fonts-dejavu-core libpng-dev libosmesa6-dev libglu1-mesa-dev poppler-utils
-  libx11-dev xvfb xdotool xclip x11-apps netpbm)
+  libx11-dev xvfb xdotool xclip x11-apps netpbm libxfixes-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,10 +1,14 @@
 #include "host/app/DesktopMainWindow.h"
 
+#include "platform/com/Stream.h"
 #include "platform/ctl/Button.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Draw.h"
 #include "platform/gdi/Objects.h"
 #include "platform/gdi/Text.h"
+#include "platform/gdiplus/Image.h"
+#include "platform/win32/GlobalMemory.h"
+#include "platform/win32/Resources.h"
 #include "platform/win32/ControlStyles.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Menu.h"
@@ -16,6 +20,7 @@
 #include "platform/win32/WindowPos.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <exception>
 #include <map>
@@ -32,6 +37,80 @@ std::wstring Trim(std::wstring text, const std::wstring& cut)
 {
     const std::size_t at = text.find(cut);
     return at == std::wstring::npos ? text : text.substr(0, at);
+}
+
+// The "PNG" resource id of module as a 32-bit top-down DIB section of premultiplied ARGB, as menus take
+// item images; null when it is missing or does not decode.
+HBITMAP LoadPngImage(HINSTANCE module, UINT id)
+{
+    const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
+    const DWORD size = resource != nullptr ? SizeofResource(module, resource) : 0;
+    const HGLOBAL data = resource != nullptr ? LoadResource(module, resource) : nullptr;
+    const void* bytes = data != nullptr ? LockResource(data) : nullptr;
+    if (size == 0 || bytes == nullptr)
+        return nullptr;
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (block == nullptr)
+        return nullptr;
+    if (void* target = GlobalLock(block)) {
+        std::memcpy(target, bytes, size);
+        GlobalUnlock(block);
+    }
+    IStream* stream = nullptr;
+    if (CreateStreamOnHGlobal(block, TRUE, &stream) != S_OK || stream == nullptr) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    const Gdiplus::Bitmap png(stream);
+    stream->Release();
+    const int width = static_cast<int>(png.GetWidth());
+    const int height = static_cast<int>(png.GetHeight());
+    if (png.GetLastStatus() != Gdiplus::Ok || width <= 0 || height <= 0)
+        return nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr || bits == nullptr)
+        return bitmap;
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            Gdiplus::Color colour;
+            png.GetPixel(x, y, &colour);
+            const unsigned a = colour.GetA();
+            auto times = [a](unsigned channel) { return (channel * a + 127) / 255; };
+            pixels[static_cast<std::size_t>(y) * width + x] =
+                a << 24 | times(colour.GetR()) << 16 | times(colour.GetG()) << 8 | times(colour.GetB());
+        }
+    return bitmap;
+}
+
+// The number after "image " in a menu line's description " [...]"; 0 when it has none.
+UINT ImageOf(const std::wstring& line)
+{
+    const std::size_t open = line.find(L" [");
+    if (open == std::wstring::npos)
+        return 0;
+    const std::wstring description = line.substr(open + 2, line.find(L']', open) - open - 2);
+    std::wistringstream fields(description);
+    for (std::wstring field; std::getline(fields, field, L',');) {
+        const std::size_t at = field.find_first_not_of(L' ');
+        if (at != std::wstring::npos && field.compare(at, 6, L"image ") == 0) {
+            try {
+                const unsigned long id = std::stoul(field.substr(at + 6));
+                return id <= 0xFFFF ? static_cast<UINT>(id) : 0;
+            } catch (const std::exception&) {
+                return 0;
+            }
+        }
+    }
+    return 0;
 }
 
 // Draws a bar's text (the window text) left-aligned on the button face.
@@ -74,6 +153,7 @@ struct DesktopMainWindow::State {
     std::function<void()> buttonClicked;
     std::vector<HWND> items;
     std::vector<DesktopMenu> menus;
+    std::map<UINT, HBITMAP> images; // by resource id; the pop-ups show them while this lives
     Runner run;
     StateQuery state;
     Accelerator accelerator;
@@ -117,6 +197,13 @@ struct DesktopMainWindow::State {
                     }
                     const UINT flags = MF_STRING | (shown.enabled ? 0 : MF_GRAYED) | (shown.checked ? MF_CHECKED : 0);
                     AppendMenuW(popup, flags, commands.size(), (shown.text.empty() ? item.text : shown.text).c_str());
+                }
+                if (const auto image = images.find(item.image); item.image != 0 && image != images.end()) {
+                    MENUITEMINFOW info{};
+                    info.cbSize = sizeof info;
+                    info.fMask = MIIM_BITMAP;
+                    info.hbmpItem = image->second;
+                    SetMenuItemInfoW(popup, static_cast<UINT>(GetMenuItemCount(popup) - 1), TRUE, &info);
                 }
             }
             return popup;
@@ -242,6 +329,7 @@ std::vector<DesktopMenu> ParseMenuText(const std::wstring& text)
             item.separator = true;
         } else {
             item.text = Trim(Trim(body, L" ["), L" ^");
+            item.image = ImageOf(body);
         }
         std::wstring parentPath;
         if (depth > 0) {
@@ -307,6 +395,8 @@ DesktopMainWindow::~DesktopMainWindow()
     State& s = *state_;
     Dressed().erase(s.main);
     platform::SetMessagePreprocessor(s.previousPreprocessor);
+    for (const auto& [id, image] : s.images)
+        DeleteObject(image);
     if (!IsWindow(s.main))
         return;
     SetWindowLongPtrW(s.main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s.previous));
@@ -352,6 +442,20 @@ HWND DesktopMainWindow::SetStatusButton(const std::wstring& text, std::function<
     s.buttonClicked = std::move(clicked);
     s.Layout();
     return s.button;
+}
+
+void DesktopMainWindow::SetImages(HINSTANCE module)
+{
+    State& s = *state_;
+    std::function<void(const std::vector<DesktopMenu>&)> load = [&](const std::vector<DesktopMenu>& items) {
+        for (const DesktopMenu& item : items) {
+            if (item.image != 0 && s.images.count(item.image) == 0)
+                if (const HBITMAP image = LoadPngImage(module, item.image))
+                    s.images[item.image] = image;
+            load(item.items);
+        }
+    };
+    load(s.menus);
 }
 
 bool DesktopMainWindow::OpenMenuByMnemonic(wchar_t letter)

@@ -2,7 +2,8 @@
 // and the close box ending the program's loop. The menu bar is a child strip of item windows (class
 // "HostMenuBarItem", the item's text); a click on one, or Alt with its mnemonic letter in any of the
 // program's windows, tracks its pop-up menu below it and runs the chosen command by its menu path
-// ("Cardivue|A&nalyze Channel"). Each command shows what its update leaves (grayed, checked, its text).
+// ("Cardivue|A&nalyze Channel"). Each command shows what its update leaves (grayed, checked, its text),
+// and its image when the module has one.
 #pragma once
 
 #include "host/app/MenuItemState.h"
@@ -19,11 +20,13 @@ struct DesktopMenu {
     std::wstring text;
     std::wstring path; // the levels from the top, joined by "|", placements left out
     bool separator = false;
+    UINT image = 0; // the description's "image N": the module's "PNG" resource N; 0 for none
     std::vector<DesktopMenu> items;
 };
 
 // The menu tree of the command-item factory's text: lines indented two spaces per level, "-" for a
-// separator, a placement after " ^" and the description in " [...]" (both left out), "group" lines skipped.
+// separator, a placement after " ^" and the description in " [...]" (both left out of the text; of the
+// description only its "image N" is kept), "group" lines skipped.
 std::vector<DesktopMenu> ParseMenuText(const std::wstring& text);
 
 class DesktopMainWindow {
@@ -58,6 +61,9 @@ public:
     // A push button at the right end of the status bar; clicked runs when it is pressed. One at most: a
     // second call replaces the first.
     HWND SetStatusButton(const std::wstring& text, std::function<void()> clicked);
+    // Loads the items' images from module's "PNG" resources; each then shows at its item's left in the
+    // pop-up menus. An image that is missing or does not decode is left out.
+    void SetImages(HINSTANCE module);
     // Opens the menu-bar menu whose mnemonic is letter (case ignored), as Alt+letter does; false when none has it.
     bool OpenMenuByMnemonic(wchar_t letter);
 

@@ -20,6 +20,7 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Focus.h"
 #include "platform/win32/Library.h"
+#include "platform/win32/Locale.h"
 #include "platform/win32/Paint.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowPos.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <exception>
 #include <filesystem>
@@ -240,6 +242,22 @@ private:
     std::unique_ptr<hostrec::SamplingSession> player_;
 };
 
+// The regional settings' decimal separator CARDIVUE_DECIMAL names, for the whole run (the module reads it
+// when it loads); with a comma the thousands separator becomes "." and the list separator ";", as in the
+// regions that write a decimal comma.
+void ApplyRegionalDecimal()
+{
+    const char* decimal = std::getenv("CARDIVUE_DECIMAL");
+    if (decimal == nullptr || *decimal == 0)
+        return;
+    const std::wstring value = platform::Utf8ToWide(decimal);
+    platform::SetLocaleInfoValue(LOCALE_SDECIMAL, value);
+    if (value == L",") {
+        platform::SetLocaleInfoValue(LOCALE_STHOUSAND, L".");
+        platform::SetLocaleInfoValue(LOCALE_SLIST, L";");
+    }
+}
+
 // One file open in the program, from its start to File|Open, File|Exit or the close box.
 class DesktopRun {
 public:
@@ -321,6 +339,7 @@ std::optional<Opening> DesktopRun::Run()
     desktop_ = std::make_unique<DesktopMainWindow>(
         main_, std::move(menus), [this](const std::wstring& path) { Choose(path); }, state,
         [this](UINT key, HWND window) { return Accelerator(key, window); });
+    desktop_->SetImages(session.Module());
     hostrec::DataDocument& data = session.Data();
     // A click on a comment goes the way a click in the host's chart goes: the data event to the observers.
     chart_ = std::make_unique<RecordingChart>(main_, desktop_->WorkArea(), *opening_.source.recording, data.Comments(),
@@ -582,6 +601,7 @@ const char* ShowUsage()
            "Opens the recording (a WFDB header or a CSV file; the generated demo recording without one) or the\n"
            "host document (.hdoc, as cardivue analyse --save writes it) and shows the host's main window with\n"
            "the Cardivue menus on the X display that DISPLAY names.\n"
+           "CARDIVUE_DECIMAL=, gives the run regional settings with a decimal comma.\n"
            "\n"
            "  --help            this text\n";
 }
@@ -610,6 +630,7 @@ int ShowMain(const std::vector<std::string>& args)
             std::fprintf(stderr, "cardivue show: %s\n", error.what());
         return kFailureExit;
     }
+    ApplyRegionalDecimal();
     std::optional<Opening> opening = Prepare(file);
     CardivueSession session;
     // Message boxes wait for the user on the display (the session answers them on standard error).

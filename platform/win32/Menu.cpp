@@ -20,6 +20,7 @@ struct MenuItem {
     UINT_PTR id = 0;       // command id; the sub-menu of a pop-up
     std::wstring text;
     UINT state = 0; // MF_CHECKED, MF_GRAYED, MF_DISABLED
+    HBITMAP image = nullptr;
 };
 
 struct MenuData : platform::detail::HandleObject {
@@ -125,6 +126,21 @@ BOOL WINAPI DestroyMenu(HMENU menu)
     if (Find(menu) == nullptr)
         return Fail(ERROR_INVALID_MENU_HANDLE);
     Destroy(menu);
+    return TRUE;
+}
+
+BOOL WINAPI SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOW* info)
+{
+    std::lock_guard lock(MenuMutex());
+    if (Find(menu) == nullptr)
+        return Fail(ERROR_INVALID_MENU_HANDLE);
+    if (info == nullptr || info->cbSize != sizeof(MENUITEMINFOW) || info->fMask != MIIM_BITMAP)
+        return Fail(ERROR_INVALID_PARAMETER);
+    HMENU owner = nullptr;
+    std::size_t index = 0;
+    if (!Locate(menu, item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND, owner, index))
+        return Fail(ERROR_MENU_ITEM_NOT_FOUND);
+    Find(owner)->items[index].image = info->hbmpItem;
     return TRUE;
 }
 
@@ -236,6 +252,7 @@ std::vector<platform::PopupMenuItem> ItemTree(HMENU menu)
         out.text = item.text;
         out.checked = (item.state & MF_CHECKED) != 0;
         out.grayed = (item.state & (MF_GRAYED | MF_DISABLED)) != 0;
+        out.image = item.image;
         if (item.kind == MF_POPUP)
             out.items = ItemTree(reinterpret_cast<HMENU>(item.id));
         tree.push_back(std::move(out));

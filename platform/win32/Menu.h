@@ -45,6 +45,29 @@ BOOL WINAPI DestroyMenu(HMENU menu);
 BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text);
 #define AppendMenu AppendMenuW
 
+// What SetMenuItemInfoW sets: only the item's image (MIIM_BITMAP, hbmpItem) here.
+constexpr UINT MIIM_BITMAP = 0x0080;
+struct MENUITEMINFOW {
+    UINT cbSize;
+    UINT fMask;
+    UINT fType;
+    UINT fState;
+    UINT wID;
+    HMENU hSubMenu;
+    HBITMAP hbmpChecked;
+    HBITMAP hbmpUnchecked;
+    ULONG_PTR dwItemData;
+    LPWSTR dwTypeData;
+    UINT cch;
+    HBITMAP hbmpItem;
+};
+// Sets the image an item shows at its left (null: none). The menu does not own the bitmap: it must live
+// as long as the menu shows it. ERROR_INVALID_PARAMETER for a null info, a cbSize other than
+// sizeof(MENUITEMINFOW) or a mask other than MIIM_BITMAP; ERROR_MENU_ITEM_NOT_FOUND when there is no such
+// item (byPosition: item is a position, else a command id).
+BOOL WINAPI SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOW* info);
+#define SetMenuItemInfo SetMenuItemInfoW
+
 // Removes an item; DeleteMenu also destroys the sub-menu of a pop-up item, RemoveMenu leaves it to the
 // caller. ERROR_MENU_ITEM_NOT_FOUND when there is no such item.
 BOOL WINAPI DeleteMenu(HMENU menu, UINT item, UINT flags);
@@ -97,6 +120,7 @@ struct PopupMenuItem {
     std::wstring text;
     bool checked = false;
     bool grayed = false;              // MF_GRAYED or MF_DISABLED
+    HBITMAP image = nullptr;          // shown at the item's left (SetMenuItemInfoW); the menu's owner keeps it
     std::vector<PopupMenuItem> items; // of a pop-up
 };
 

@@ -189,7 +189,9 @@ BOOL WINAPI ShowWindow(HWND window, int command)
     case SW_SHOWNORMAL:
     case SW_SHOW:
     case SW_RESTORE:
-    case SW_MAXIMIZE: break;
+    case SW_MAXIMIZE:
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED: break;
     case SW_SHOWNOACTIVATE:
     case SW_SHOWNA: activate = SWP_NOACTIVATE; break;
     default: return Fail(ERROR_INVALID_PARAMETER);
@@ -200,6 +202,25 @@ BOOL WINAPI ShowWindow(HWND window, int command)
         SendMessageW(window, WM_SHOWWINDOW, TRUE, 0);
         if (w->dead)
             return wasVisible;
+    }
+    const bool wasMinimised = (w->style & WS_MINIMIZE) != 0;
+    if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED) {
+        w->style |= WS_MINIMIZE;
+        SetWindowPos(window, nullptr, 0, 0, 0, 0, keep | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        if (!wasMinimised && !w->dead)
+            SendMessageW(window, WM_SIZE, SIZE_MINIMIZED, 0);
+        return wasVisible;
+    }
+    if (wasMinimised && command != SW_SHOW && command != SW_SHOWNOACTIVATE && command != SW_SHOWNA) {
+        w->style &= ~WS_MINIMIZE;
+        // Back to the size it had (maximised or not): nothing moves, so WM_SIZE comes from here.
+        if (command == SW_RESTORE || (command == SW_SHOWNORMAL && !w->zoomed) || (command == SW_MAXIMIZE && w->zoomed)) {
+            SetWindowPos(window, nullptr, 0, 0, 0, 0, keep | SWP_SHOWWINDOW | activate);
+            if (!w->dead)
+                SendMessageW(window, WM_SIZE, w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                             MAKELPARAM(Width(w->client), Height(w->client)));
+            return wasVisible;
+        }
     }
     if (command == SW_MAXIMIZE) {
         if (!w->zoomed)
@@ -229,6 +250,12 @@ BOOL WINAPI IsZoomed(HWND window)
 {
     const Window* w = LookupWindow(window);
     return w != nullptr && w->zoomed ? TRUE : FALSE;
+}
+
+BOOL WINAPI IsIconic(HWND window)
+{
+    const Window* w = LookupWindow(window);
+    return w != nullptr && (w->style & WS_MINIMIZE) != 0 ? TRUE : FALSE;
 }
 
 namespace {

@@ -12,17 +12,22 @@
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_NORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
 constexpr int SW_SHOWMAXIMIZED = 3;
 constexpr int SW_MAXIMIZE = 3;
 constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
 constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
 
 // Shows or hides: WM_SHOWWINDOW, then the change as SetWindowPos makes it. SW_SHOW, SW_SHOWNORMAL and
 // SW_RESTORE activate a top-level window, SW_SHOWNOACTIVATE and SW_SHOWNA do not; SW_MAXIMIZE fills
 // the work area (a child: its parent's client area) and activates; SW_SHOWNORMAL and SW_RESTORE undo
-// it. Hiding the active window activates the next visible top-level window; hiding the focus or one
+// it. SW_MINIMIZE and SW_SHOWMINIMIZED mark the window minimised (WS_MINIMIZE; it keeps its rectangle,
+// as there is no icon to shrink to) and send WM_SIZE with SIZE_MINIMIZED and a zero size; SW_RESTORE,
+// SW_SHOWNORMAL and SW_MAXIMIZE end it, SW_RESTORE with WM_SIZE of the size it had (SIZE_MAXIMIZED when
+// it was maximised before). Hiding the active window activates the next visible top-level window; hiding the focus or one
 // of its ancestors moves the focus to the nearest visible ancestor outside it. Answers whether the
 // window was visible before.
 BOOL WINAPI ShowWindow(HWND window, int command);
@@ -30,6 +35,8 @@ BOOL WINAPI ShowWindow(HWND window, int command);
 BOOL WINAPI IsWindowVisible(HWND window);
 // Whether the window is maximised.
 BOOL WINAPI IsZoomed(HWND window);
+// Whether the window is minimised.
+BOOL WINAPI IsIconic(HWND window);
 
 // What WM_WINDOWPOSCHANGING and WM_WINDOWPOSCHANGED carry in lParam. The procedure may change the
 // values of WM_WINDOWPOSCHANGING; WM_WINDOWPOSCHANGED gets the values applied, with SWP_NOMOVE and

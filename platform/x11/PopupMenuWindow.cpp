@@ -12,6 +12,7 @@
 #include "platform/win32/WindowPos.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace platform {
@@ -23,6 +24,8 @@ constexpr const wchar_t* kItemClass = L"PopupMenuItem";
 constexpr int kItemHeight = 20;
 constexpr int kSeparatorHeight = 8;
 constexpr int kTextIndent = 22;
+constexpr int kImageLeft = 3; // an item's 16 x 16 image
+constexpr int kImageSize = 16;
 
 // What one open menu is waiting for.
 struct OpenMenu {
@@ -35,6 +38,43 @@ struct OpenMenu {
 };
 
 bool Selectable(const PopupMenuItem& item) { return item.kind != MF_SEPARATOR; }
+
+// Draws an item's image with its top left at (x, y): a 32-bit DIB section's premultiplied ARGB pixels
+// blended over background, any other bitmap copied as it stands.
+void DrawImage(HDC dc, HBITMAP image, int x, int y, COLORREF background)
+{
+    DIBSECTION ds{};
+    if (GetObjectW(image, sizeof ds, &ds) == static_cast<int>(sizeof ds) && ds.dsBm.bmBitsPixel == 32 &&
+        ds.dsBm.bmBits != nullptr) {
+        const int width = ds.dsBm.bmWidth;
+        const int height = std::abs(ds.dsBm.bmHeight);
+        const bool bottomUp = ds.dsBmih.biHeight > 0;
+        const auto* bits = static_cast<const unsigned char*>(ds.dsBm.bmBits);
+        const unsigned under[3] = {GetBValue(background), GetGValue(background), GetRValue(background)};
+        for (int row = 0; row < height; ++row) {
+            const auto* pixel =
+                bits + static_cast<std::ptrdiff_t>(bottomUp ? height - 1 - row : row) * ds.dsBm.bmWidthBytes;
+            for (int col = 0; col < width; ++col, pixel += 4) {
+                const unsigned alpha = pixel[3];
+                if (alpha == 0)
+                    continue;
+                unsigned out[3];
+                for (int c = 0; c < 3; ++c)
+                    out[c] = std::min(255u, pixel[c] + (under[c] * (255 - alpha) + 127) / 255);
+                SetPixel(dc, x + col, y + row, RGB(out[2], out[1], out[0]));
+            }
+        }
+        return;
+    }
+    BITMAP bm{};
+    if (GetObjectW(image, sizeof bm, &bm) == 0)
+        return;
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, image);
+    BitBlt(dc, x, y, bm.bmWidth, bm.bmHeight, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+}
 
 LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -49,7 +89,8 @@ LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     HDC dc = BeginPaint(window, &paint);
     RECT r{};
     GetClientRect(window, &r);
-    FillRect(dc, &r, GetSysColorBrush(highlighted ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+    const int face = highlighted ? COLOR_HIGHLIGHT : COLOR_BTNFACE;
+    FillRect(dc, &r, GetSysColorBrush(face));
     if (item != nullptr && item->kind == MF_SEPARATOR) {
         RECT line{r.left + 2, r.top + (r.bottom - r.top) / 2, r.right - 2, r.top + (r.bottom - r.top) / 2 + 1};
         FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
@@ -60,7 +101,21 @@ LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         SetTextColor(dc, GetSysColor(item->grayed ? COLOR_GRAYTEXT : ink));
         RECT text{r.left + kTextIndent, r.top, r.right - 16, r.bottom};
         DrawTextW(dc, item->text.c_str(), static_cast<int>(item->text.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-        if (item->checked) {
+        if (item->image != nullptr) {
+            // In the indent before the text, centred on the item's height; checked, it is framed.
+            const int left = r.left + kImageLeft;
+            const int top = r.top + (r.bottom - r.top - kImageSize) / 2;
+            DrawImage(dc, item->image, left, top, GetSysColor(face));
+            if (item->checked) {
+                const HBRUSH brush = GetSysColorBrush(ink);
+                const RECT sides[] = {{left - 1, top - 1, left + kImageSize + 1, top},
+                                      {left - 1, top + kImageSize, left + kImageSize + 1, top + kImageSize + 1},
+                                      {left - 1, top, left, top + kImageSize},
+                                      {left + kImageSize, top, left + kImageSize + 1, top + kImageSize}};
+                for (const RECT& side : sides)
+                    FillRect(dc, &side, brush);
+            }
+        } else if (item->checked) {
             RECT mark{r.left + 6, r.top + 6, r.left + 14, r.bottom - 6};
             FillRect(dc, &mark, GetSysColorBrush(ink));
         }

@@ -3,7 +3,8 @@
 // control. A click on an enabled command chooses it; a click on a sub-menu opens it beside the item; a
 // click outside the menu or Esc closes it with nothing chosen. The item under the pointer is highlighted;
 // Up and Down move the highlight (over separators, wrapping), Enter chooses it, Right opens a sub-menu and
-// Left closes one, and an item's mnemonic letter ("&Save": S) chooses it.
+// Left closes one, and an item's mnemonic letter ("&Save": S) chooses it. An item's image shows in the
+// indent at its left (16 x 16: 3 pixels in, centred on the item's height), framed when the item is checked.
 #pragma once
 
 #include "platform/win32/Menu.h"

@@ -1,5 +1,6 @@
 #include "platform/x11/X11Presenter.h"
 
+#include "platform/gdi/Gdi.h"
 #include "platform/win32/Clipboard.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Cursor.h"
@@ -26,6 +27,8 @@
 #include <vector>
 
 #include <poll.h>
+
+#include <cairo.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -182,6 +185,82 @@ std::wstring ClipboardText()
     return text;
 }
 
+// The clipboard's picture (CF_ENHMETAFILE); null when it holds none.
+HENHMETAFILE ClipboardPicture()
+{
+    HENHMETAFILE picture = nullptr;
+    if (!IsClipboardFormatAvailable(CF_ENHMETAFILE) || !OpenClipboard(nullptr))
+        return picture;
+    picture = static_cast<HENHMETAFILE>(GetClipboardData(CF_ENHMETAFILE));
+    CloseClipboard();
+    return picture;
+}
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length)
+{
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The clipboard's picture played on white into a bitmap of the screen pixels its frame covers, as PNG
+// bytes; empty when there is no picture or its frame is empty.
+std::string ClipboardPicturePng()
+{
+    std::string png;
+    if (!IsClipboardFormatAvailable(CF_ENHMETAFILE) || !OpenClipboard(nullptr))
+        return png;
+    const auto picture = static_cast<HENHMETAFILE>(GetClipboardData(CF_ENHMETAFILE));
+    ENHMETAHEADER header{};
+    if (picture == nullptr || GetEnhMetaFileHeader(picture, sizeof header, &header) == 0) {
+        CloseClipboard();
+        return png;
+    }
+    const HDC screen = GetDC(nullptr);
+    // The frame is in 0.01 mm; the screen's size in millimetres and pixels turns it back into pixels.
+    auto pixels = [&](LONG hundredths, int sizeIndex, int resIndex) {
+        const long long perHundred = 100LL * GetDeviceCaps(screen, sizeIndex);
+        if (perHundred <= 0)
+            return 0;
+        return static_cast<int>((hundredths * static_cast<long long>(GetDeviceCaps(screen, resIndex)) + perHundred / 2) /
+                                perHundred);
+    };
+    const int width = pixels(header.rclFrame.right - header.rclFrame.left, HORZSIZE, HORZRES);
+    const int height = pixels(header.rclFrame.bottom - header.rclFrame.top, VERTSIZE, VERTRES);
+    if (width > 0 && height > 0 && width <= 16384 && height <= 16384) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height; // top-down, as Cairo's rows are
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        const HDC memory = CreateCompatibleDC(screen);
+        const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (memory != nullptr && bitmap != nullptr && bits != nullptr) {
+            const HGDIOBJ previous = SelectObject(memory, bitmap);
+            const RECT all{0, 0, width, height};
+            FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            PlayEnhMetaFile(memory, picture, &all);
+            SelectObject(memory, previous);
+            // 32-bit DIB rows are 0x00RRGGBB words, which is Cairo's RGB24.
+            cairo_surface_t* surface =
+                cairo_image_surface_create_for_data(static_cast<unsigned char*>(bits), CAIRO_FORMAT_RGB24, width,
+                                                    height, width * 4);
+            if (cairo_surface_write_to_png_stream(surface, &AppendBytes, &png) != CAIRO_STATUS_SUCCESS)
+                png.clear();
+            cairo_surface_destroy(surface);
+        }
+        if (bitmap != nullptr)
+            DeleteObject(bitmap);
+        if (memory != nullptr)
+            DeleteDC(memory);
+    }
+    ReleaseDC(nullptr, screen);
+    CloseClipboard();
+    return png;
+}
+
 void SetClipboardText(const std::wstring& text)
 {
     if (!OpenClipboard(nullptr))
@@ -207,7 +286,8 @@ struct X11Presenter::State {
         ::Window xid = 0;
         RECT rect{};
         std::wstring title;
-        bool minimised = false;
+        bool minimised = false; // as the window manager was last told or told us
+        bool maximised = false;
         std::vector<std::uint32_t> copy; // the pixels on the display, rows of `width`
         int width = 0;
         int height = 0;
@@ -229,6 +309,10 @@ struct X11Presenter::State {
     std::map<unsigned, UINT> keysDown; // X key code -> the virtual key sent down for it
     std::string offered;               // UTF-8 text we own the CLIPBOARD selection with
     std::wstring offeredWide;
+    Atom netWmState = 0, netWmMaxVert = 0, netWmMaxHorz = 0, netWmHidden = 0, wmState = 0;
+    Atom png = 0;                            // image/png
+    HENHMETAFILE offeredPicture = nullptr;   // the clipboard's picture when we took the selection
+    bool offering = false;                   // we own the CLIPBOARD selection
     Clock::time_point lastTick = Clock::now();
     std::string tracePath;
     std::string lastTrace;
@@ -268,6 +352,8 @@ struct X11Presenter::State {
     void Handle(XEvent& event);
     void Key(XKeyEvent& event, bool down);
     void Configure(const XConfigureEvent& event);
+    void WindowManagerState(const XPropertyEvent& event);
+    void AskMaximised(const Shown& s, bool maximised);
     void Selection(const XSelectionRequestEvent& request);
     void Tick();
     void Trace();
@@ -283,7 +369,7 @@ void X11Presenter::State::Create(HWND window, const detail::Window& w)
     attributes.background_pixmap = None;
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
-                            StructureNotifyMask;
+                            StructureNotifyMask | PropertyChangeMask;
     const RECT r = w.rect;
     const int width = std::max<LONG>(1, r.right - r.left);
     const int height = std::max<LONG>(1, r.bottom - r.top);
@@ -326,12 +412,22 @@ void X11Presenter::State::Destroy(Shown& s)
 void X11Presenter::State::Sync()
 {
     // Windows that no longer show go first, so an owner's X window is there for its new dialogs.
+    bool hadFocus = false;
     for (Shown& s : shown) {
         const detail::Window* w = LookupWindow(s.window);
-        if (w == nullptr || w->dead || !IsWindowVisible(s.window))
+        if (w == nullptr || w->dead || !IsWindowVisible(s.window)) {
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            hadFocus |= focus == s.xid;
             Destroy(s);
+        }
     }
     shown.erase(std::remove_if(shown.begin(), shown.end(), [](const Shown& s) { return s.xid == 0; }), shown.end());
+    // The keyboard goes back to the window the platform activated (a dialog's owner), not to the root.
+    if (hadFocus)
+        if (const Shown* active = Find(GetActiveWindow()); active != nullptr && !active->minimised)
+            XSetInputFocus(display, active->xid, RevertToParent, CurrentTime);
     // Owners before the windows they own: the top-level list is topmost first, so walk it backwards.
     const std::vector<HWND> topLevel = Ui().topLevel;
     for (auto it = topLevel.rbegin(); it != topLevel.rend(); ++it) {
@@ -358,6 +454,7 @@ void X11Presenter::State::Sync()
             XChangeProperty(display, s->xid, netWmName, utf8, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
         }
+        // ShowWindow's minimise and maximise go to the window manager (which sets them for real).
         const bool minimised = (w->style & WS_MINIMIZE) != 0;
         if (minimised != s->minimised) {
             s->minimised = minimised;
@@ -365,6 +462,10 @@ void X11Presenter::State::Sync()
                 XIconifyWindow(display, s->xid, screen);
             else
                 XMapRaised(display, s->xid);
+        }
+        if (w->zoomed != s->maximised) {
+            s->maximised = w->zoomed;
+            AskMaximised(*s, w->zoomed);
         }
         Copy(*s, *w, false);
     }
@@ -472,6 +573,88 @@ void X11Presenter::State::Configure(const XConfigureEvent& event)
     PumpMessages();
 }
 
+void X11Presenter::State::AskMaximised(const Shown& s, bool maximised)
+{
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = s.xid;
+    message.xclient.message_type = netWmState;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = maximised ? 1 : 0; // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+    message.xclient.data.l[1] = static_cast<long>(netWmMaxVert);
+    message.xclient.data.l[2] = static_cast<long>(netWmMaxHorz);
+    message.xclient.data.l[3] = 1; // from an application
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+}
+
+void X11Presenter::State::WindowManagerState(const XPropertyEvent& event)
+{
+    Shown* s = Find(event.window);
+    if (s == nullptr || !Usable(s->window) || (event.atom != netWmState && event.atom != wmState))
+        return;
+    detail::Window* w = LookupWindow(s->window);
+    // Each property tells its own part: WM_STATE whether the window is iconic, _NET_WM_STATE whether it
+    // is maximised (and hidden, which a window manager sets for iconic windows too).
+    bool iconic = s->minimised, maximised = s->maximised;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (event.atom == wmState) {
+        iconic = false;
+        if (event.state == PropertyNewValue &&
+            XGetWindowProperty(display, s->xid, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) ==
+                Success &&
+            data != nullptr) {
+            constexpr long kIconicState = 3;
+            iconic = format == 32 && count >= 1 && reinterpret_cast<const long*>(data)[0] == kIconicState;
+            XFree(data);
+        }
+    } else {
+        bool vertical = false, horizontal = false, hidden = false;
+        if (event.state == PropertyNewValue &&
+            XGetWindowProperty(display, s->xid, netWmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; format == 32 && i < count; ++i) {
+                vertical |= atoms[i] == netWmMaxVert;
+                horizontal |= atoms[i] == netWmMaxHorz;
+                hidden |= atoms[i] == netWmHidden;
+            }
+            XFree(data);
+        }
+        maximised = vertical && horizontal;
+        if (hidden)
+            iconic = true;
+    }
+    // The flags change first, so the next round does not ask the window manager for what it did itself.
+    const RECT client = w->client;
+    const LPARAM size = MAKELPARAM(client.right - client.left, client.bottom - client.top);
+    if (maximised != s->maximised) {
+        s->maximised = maximised;
+        if (maximised && !w->zoomed)
+            w->normalRect = w->rect;
+        w->zoomed = maximised;
+        // The size itself comes with the window manager's ConfigureNotify.
+        if (!iconic)
+            SendMessageW(s->window, WM_SIZE, maximised ? SIZE_MAXIMIZED : SIZE_RESTORED, size);
+    }
+    // The handler may have run a modal loop that changed what shows: look the window up again.
+    s = Find(event.window);
+    w = s != nullptr && Usable(s->window) ? LookupWindow(s->window) : nullptr;
+    if (w != nullptr && iconic != s->minimised) {
+        s->minimised = iconic;
+        if (iconic)
+            w->style |= WS_MINIMIZE;
+        else
+            w->style &= ~WS_MINIMIZE;
+        SendMessageW(s->window, WM_SIZE, iconic ? SIZE_MINIMIZED : w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                     iconic ? 0 : size);
+    }
+    PumpMessages();
+}
+
 void X11Presenter::State::Key(XKeyEvent& event, bool down)
 {
     Shown* s = Find(event.window);
@@ -531,16 +714,35 @@ void X11Presenter::State::Selection(const XSelectionRequestEvent& request)
     reply.time = request.time;
     reply.property = None;
     const Atom property = request.property != None ? request.property : request.target;
-    if (request.selection == clipboard && !offered.empty()) {
+    if (request.selection == clipboard && offering) {
+        // What the clipboard holds now: the text as it was offered, a picture rendered when asked for.
+        const bool text = !offered.empty();
+        const bool picture = ClipboardPicture() != nullptr;
         if (request.target == targets) {
-            const Atom offeredTargets[] = {targets, utf8, XA_STRING};
+            std::vector<Atom> offeredTargets{targets};
+            if (text)
+                offeredTargets.insert(offeredTargets.end(), {utf8, XA_STRING});
+            if (picture)
+                offeredTargets.push_back(png);
             XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(offeredTargets), 3);
+                            reinterpret_cast<const unsigned char*>(offeredTargets.data()),
+                            static_cast<int>(offeredTargets.size()));
             reply.property = property;
-        } else if (request.target == utf8 || request.target == XA_STRING) {
+        } else if (text && (request.target == utf8 || request.target == XA_STRING)) {
             XChangeProperty(display, request.requestor, property, request.target, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
             reply.property = property;
+        } else if (picture && request.target == png) {
+            const std::string bytes = ClipboardPicturePng();
+            // In one piece (no incremental transfer): a picture longer than one request is refused.
+            long maxWords = XExtendedMaxRequestSize(display);
+            if (maxWords == 0)
+                maxWords = XMaxRequestSize(display);
+            if (!bytes.empty() && static_cast<long long>(bytes.size()) + 64 < 4LL * maxWords) {
+                XChangeProperty(display, request.requestor, property, png, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+                reply.property = property;
+            }
         }
     }
     XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
@@ -549,10 +751,13 @@ void X11Presenter::State::Selection(const XSelectionRequestEvent& request)
 void X11Presenter::State::OfferClipboard()
 {
     const std::wstring text = ClipboardText();
-    if (text.empty() || text == offeredWide)
+    const HENHMETAFILE picture = ClipboardPicture();
+    if ((text.empty() && picture == nullptr) || (text == offeredWide && picture == offeredPicture))
         return;
     offeredWide = text;
+    offeredPicture = picture;
     offered = WideToUtf8(text);
+    offering = true;
     XSetSelectionOwner(display, clipboard, helper, CurrentTime);
 }
 
@@ -631,6 +836,9 @@ void X11Presenter::State::Handle(XEvent& event)
     case ConfigureNotify:
         Configure(event.xconfigure);
         return;
+    case PropertyNotify:
+        WindowManagerState(event.xproperty);
+        return;
     case MapNotify:
         // A new frame or dialog takes the keyboard, as the platform activated it (pop-ups never do).
         if (Shown* s = Find(event.xmap.window); s != nullptr && !event.xmap.override_redirect)
@@ -650,6 +858,7 @@ void X11Presenter::State::Handle(XEvent& event)
         return;
     case SelectionClear:
         offered.clear();
+        offering = false;
         return;
     case SelectionNotify: {
         if (event.xselection.property == None)
@@ -666,6 +875,7 @@ void X11Presenter::State::Handle(XEvent& event)
                 if (text != ClipboardText()) {
                     SetClipboardText(text);
                     offeredWide = text; // it came from the other program: nothing to offer back
+                    offeredPicture = nullptr;
                 }
             }
             XFree(data);
@@ -755,6 +965,12 @@ std::unique_ptr<X11Presenter> X11Presenter::Open(const char* name)
     state->utf8 = XInternAtom(display, "UTF8_STRING", False);
     state->clipboard = XInternAtom(display, "CLIPBOARD", False);
     state->targets = XInternAtom(display, "TARGETS", False);
+    state->png = XInternAtom(display, "image/png", False);
+    state->netWmState = XInternAtom(display, "_NET_WM_STATE", False);
+    state->netWmMaxVert = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    state->netWmMaxHorz = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    state->netWmHidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+    state->wmState = XInternAtom(display, "WM_STATE", False);
     state->incoming = XInternAtom(display, "CARDIVUE_SELECTION", False);
     state->helper = XCreateSimpleWindow(display, state->root, -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(display, state->helper, PropertyChangeMask);

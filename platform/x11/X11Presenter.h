@@ -13,13 +13,19 @@
 //   platform::MouseDown / Wheel / KeyDown ... calls. Input for a window whose platform window is gone
 //   or being destroyed is dropped.
 // - Window-manager moves and resizes come back through SetWindowPos (WM_MOVE, WM_SIZE,
-//   WM_WINDOWPOSCHANGED); the close box posts WM_CLOSE.
+//   WM_WINDOWPOSCHANGED); the close box posts WM_CLOSE. Its minimise (WM_STATE iconic, or
+//   _NET_WM_STATE_HIDDEN) and maximise (_NET_WM_STATE_MAXIMIZED_VERT and _HORZ) become the window's
+//   state with WM_SIZE of SIZE_MINIMIZED, SIZE_MAXIMIZED or SIZE_RESTORED; ShowWindow's minimise asks
+//   the window manager to iconify (WM_CHANGE_STATE), its maximise and restore send _NET_WM_STATE requests,
+//   and restoring an iconified window maps it again.
 // - The platform's screen (GetSystemMetrics, the work area) is the display's size while the presenter
 //   is open, so windows placed by default fit on the display.
 // - The virtual clock follows the real one while the presenter runs, so timers fire on time.
-// - Text copied to the platform clipboard is offered as the CLIPBOARD selection (UTF8_STRING); text
-//   another program holds there is read into the platform clipboard when one of our windows gets the
-//   keyboard focus.
+// - Text copied to the platform clipboard is offered as the CLIPBOARD selection (UTF8_STRING), a
+//   picture (CF_ENHMETAFILE) as image/png: played on white into a bitmap of the screen pixels its frame
+//   covers when another program asks for it, in one piece (a PNG longer than the server's largest request
+//   is refused); TARGETS lists what is there. Text another program holds
+//   there is read into the platform clipboard when one of our windows gets the keyboard focus.
 // - Pop-up menus, modal dialogs, message boxes and file dialogs without a responder wait for the user:
 //   the presenter installs responders that show the menu, the message box and the file dialog as windows
 //   of their own (PopupMenuWindow, MessageBoxWindow, FileDialogWindow) and one that runs the display's

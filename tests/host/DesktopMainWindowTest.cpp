@@ -51,6 +51,8 @@ TEST(ParseMenuText, BuildsTheTreeWithPathsWithoutPlacementsOrDescriptions)
         EXPECT_EQ(cardivue.items[i].items.size(), expected[i].items);
     }
     EXPECT_EQ(cardivue.items[2].items[0].path, L"Cardivue|Analysis &Plots|&Trend");
+    EXPECT_EQ(cardivue.items[0].image, 7u) << "the description's image";
+    EXPECT_EQ(cardivue.items[2].items[0].image, 0u) << "a description without one";
     EXPECT_EQ(menus[1].items.at(0).path, L"&Help|&About");
 }
 
@@ -103,6 +105,64 @@ TEST_F(DesktopMainWindowTest, BarsFollowTheSizeAndTheCloseBoxOnlyAsks)
     SendMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(desktop.CloseAsked());
     EXPECT_TRUE(IsWindow(main));
+}
+
+TEST_F(DesktopMainWindowTest, ItemsShowTheModulesImagesPremultiplied)
+{
+    // The images of tests/data/MenuImages.rc: 62030 16 x 16, 62031 4 x 2 with column 3 at alpha 128,
+    // 62032 no PNG, 62039 none at all.
+    const wchar_t* text = L"Cardivue [0, strings 0, flags 0]\n"
+                          L"  A&nalyze Channel [1, strings 110, image 62030, flags 0]\n"
+                          L"  Analysis &Plots [2, strings 120, image 62031, flags 2]\n"
+                          L"    &Trend [5, strings 150, image 62032, flags 0]\n"
+                          L"  &Settings [6, strings 160, image 62039, flags 0]\n"
+                          L"  &Other [7, strings 170, image 62030, flags 0]\n";
+    const HWND main = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 50, 700, 450});
+    DesktopMainWindow desktop(main, ParseMenuText(text), {});
+    desktop.SetImages(platform::ThisModuleHandle());
+    std::vector<platform::PopupMenuRequest> requests;
+    platform::ScopedPopupMenuResponder responder([&](const platform::PopupMenuRequest& request) {
+        requests.push_back(request);
+        return 0u;
+    });
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    platform::Click(POINT{origin.x + 5, origin.y + DesktopMainWindow::kMenuBarHeight / 2});
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& items = requests[0].items;
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[2].image, nullptr) << "no such resource";
+    EXPECT_EQ(items[1].items.at(0).image, nullptr) << "a resource that is no PNG";
+    EXPECT_EQ(items[3].image, items[0].image) << "one bitmap per image";
+
+    // The pixel (x, y) of an item's image: 0xAARRGGBB, premultiplied.
+    auto pixel = [](HBITMAP image, int x, int y) -> std::uint32_t {
+        DIBSECTION ds{};
+        if (image == nullptr || GetObjectW(image, sizeof ds, &ds) != static_cast<int>(sizeof ds))
+            return 0xDEADBEEFu;
+        const int row = ds.dsBmih.biHeight > 0 ? ds.dsBm.bmHeight - 1 - y : y;
+        return static_cast<const std::uint32_t*>(ds.dsBm.bmBits)[row * ds.dsBm.bmWidthBytes / 4 + x];
+    };
+    struct Case {
+        const char* what;
+        HBITMAP image;
+        int x, y;
+        std::uint32_t argb;
+    };
+    const Case cases[] = {
+        {"a transparent top row", items[0].image, 3, 1, 0x00000000},
+        {"grey", items[0].image, 2, 5, 0xFF808080},
+        {"blue", items[0].image, 12, 8, 0xFF0000FF},
+        {"white", items[0].image, 15, 15, 0xFFFFFFFF},
+        {"the pop-up's light grey", items[1].image, 0, 1, 0xFFC0C0C0},
+        {"red at alpha 128: 255 * 128 / 255", items[1].image, 3, 0, 0x80800000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pixel(c.image, c.x, c.y), c.argb) << c.what;
+    BITMAP bm{};
+    ASSERT_NE(GetObjectW(items[0].image, sizeof bm, &bm), 0);
+    EXPECT_EQ(bm.bmWidth, 16);
+    EXPECT_EQ(bm.bmBitsPixel, 32);
 }
 
 TEST_F(DesktopMainWindowTest, CommandsShowWhatTheirStateSays)

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -18,6 +20,9 @@
 #include <vector>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cairo.h>
 
 namespace {
 
@@ -27,11 +32,13 @@ struct Box {
 
 class DesktopProgramTest : public ProgramFixture {
 protected:
-    // The trace line of the first window of this class and text: its screen box; waits up to 10 s.
-    std::optional<Box> WaitFor(const std::string& className, const std::string& text, bool present = true)
+    // The trace line of the first window of this class and text: its screen box; waits up to patience. With
+    // present false: waits for no such line (an empty box when gone).
+    std::optional<Box> WaitFor(const std::string& className, const std::string& text, bool present = true,
+                               std::chrono::seconds patience = std::chrono::seconds(10))
     {
         const std::string prefix = className + "\t" + text + "\t";
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + patience;
         while (std::chrono::steady_clock::now() < end) {
             std::optional<Box> found;
             std::istringstream lines(ReadFile(folder / "trace.txt"));
@@ -53,19 +60,32 @@ protected:
         CommandOutput("DISPLAY=" + server_->Display() + " xdotool mousemove " + std::to_string((box.left + box.right) / 2) +
                       " " + std::to_string((box.top + box.bottom) / 2) + " click 1");
     }
+    // Whether the X window titled title has the keyboard within 10 s (the program gives it to a window
+    // it has just mapped, a moment after the window shows in the trace).
+    bool WaitForKeyboard(const std::string& title)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            if (XdoTool("getwindowfocus getwindowname") == title + "\n")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
     // xdotool with the arguments on the test's display; its output.
     std::string XdoTool(const std::string& arguments)
     {
         return CommandOutput("DISPLAY=" + server_->Display() + " xdotool " + arguments);
     }
-    // Starts `cardivue show ARGS` with the trace on (program_); wait for its menu bar before driving it.
-    // A test that fails midway leaves it running: the server's end at tear-down ends it too.
-    void StartShow(const std::vector<std::string>& args)
+    // Starts `cardivue show ARGS` with the trace on (program_), environment ("NAME=VALUE ...") added;
+    // wait for its menu bar before driving it. A test that fails midway leaves it running: the server's
+    // end at tear-down ends it too.
+    void StartShow(const std::vector<std::string>& args, const std::string& environment = "")
     {
         std::vector<std::string> command{"show"};
         command.insert(command.end(), args.begin(), args.end());
-        program_ = std::async(std::launch::async, [this, command] {
-            return Cardivue(command, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt ");
+        program_ = std::async(std::launch::async, [this, command, environment] {
+            return Cardivue(command, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt " + environment + " ");
         });
     }
     // Closes the main window with the close box, answering No when the host asks to save the changes; the
@@ -496,6 +516,136 @@ TEST_F(DesktopProgramTest, TheSampleButtonPlaysTheRecordingWhileTheMenuShowsAnal
     ClickCentre(*stop);
     EXPECT_TRUE(WaitFor("HostStatusBar", "Sampling stopped"));
     EXPECT_TRUE(WaitFor("Button", "Sample"));
+    const auto run = CloseProgram();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 0) << run->err;
+}
+
+TEST_F(DesktopProgramTest, TypingIntoTheSettingsQrsWidthChangesItAndEscCancels)
+{
+    ASSERT_FALSE(server_->Display().empty());
+    struct Case {
+        const char* what;
+        std::string environment;
+        std::string typed;
+        std::string shown; // the QRS width when the dialog opens again
+    };
+    // The human default is 80 ms; the dialog shows milliseconds in the regional decimal.
+    const Case cases[] = {
+        {"decimal point", "", "81.5", "81.5"},
+        {"decimal comma", "CARDIVUE_DECIMAL=,", "81,5", "81,5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((folder / "trace.txt").c_str());
+        StartShow({}, c.environment);
+        ASSERT_TRUE(ChooseMenu("Cardivue", "&Settings..."));
+        const auto qrs = WaitFor("Edit", "80");
+        ASSERT_TRUE(qrs) << "no QRS width edit showing 80";
+        ASSERT_TRUE(WaitForKeyboard("ECG Settings"));
+        ClickCentre(*qrs);
+        XdoTool("key End BackSpace BackSpace");
+        XdoTool("type '" + c.typed + "'");
+        EXPECT_TRUE(WaitFor("Edit", c.typed)) << "the edit did not take the typed text";
+        const auto ok = WaitFor("Button", "OK");
+        ASSERT_TRUE(ok);
+        ClickCentre(*ok);
+        // On a loaded machine the server has been seen to drop a click made as the dialog settles: once.
+        if (!WaitFor("Button", "OK", false, std::chrono::seconds(5)))
+            ClickCentre(*ok);
+        ASSERT_TRUE(WaitFor("Button", "OK", false)) << "the dialog stayed open:\n" << ReadFile(folder / "trace.txt");
+
+        // Again: the stored width shows; a change ended with Esc is dropped.
+        ASSERT_TRUE(ChooseMenu("Cardivue", "&Settings..."));
+        const auto stored = WaitFor("Edit", c.shown);
+        ASSERT_TRUE(stored) << "the settings did not take " << c.typed;
+        ASSERT_TRUE(WaitForKeyboard("ECG Settings"));
+        ClickCentre(*stored);
+        XdoTool("key End BackSpace BackSpace BackSpace BackSpace");
+        XdoTool("type 99");
+        EXPECT_TRUE(WaitFor("Edit", "99"));
+        XdoTool("key Escape");
+        ASSERT_TRUE(WaitFor("Button", "OK", false)) << "Esc did not close the dialog";
+        EXPECT_TRUE(WaitForKeyboard("Wavemill")) << "the keyboard did not go back to the main window";
+        ASSERT_TRUE(ChooseMenu("Cardivue", "&Settings..."));
+        EXPECT_TRUE(WaitFor("Edit", c.shown)) << "Esc kept the typed width";
+        ASSERT_TRUE(WaitForKeyboard("ECG Settings"));
+        XdoTool("key Escape");
+        ASSERT_TRUE(WaitFor("Button", "OK", false));
+        const auto run = CloseProgram();
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->exitCode, 0) << run->err;
+    }
+}
+
+TEST_F(DesktopProgramTest, CtrlCInTheAveragingViewOffersItsPictureAsPngOfTheViewsSize)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_FALSE(server_->Display().empty());
+    StartShow({testdata::File("100.hea").string()});
+    ASSERT_TRUE(ChooseMenu("Cardivue", "A&nalyze Channel"));
+    ASSERT_TRUE(ChooseMenu("Cardivue", "&Averaging View"));
+    const auto frame = WaitFor("HfwViewFrame", "ECG Averaging View");
+    ASSERT_TRUE(frame);
+    const auto view = WaitFor("OwlWindow:7ECGView", "ECG Averaging View");
+    const auto plot = WaitFor("OwlWindow:7ECGPlot", "ECG Plot");
+    ASSERT_TRUE(view && plot);
+    // The caption gives the frame the keys without a click in the plot.
+    CommandOutput("DISPLAY=" + server_->Display() + " xdotool mousemove " + std::to_string((frame->left + frame->right) / 2) +
+                  " " + std::to_string(frame->top + 8) + " click 1");
+    XdoTool("key ctrl+c");
+    std::string targets;
+    for (int tries = 0; tries < 50 && targets.find("image/png") == std::string::npos; ++tries) {
+        targets = CommandOutput("DISPLAY=" + server_->Display() + " timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+    const std::string file = (folder / "copied.png").string();
+    CommandOutput("DISPLAY=" + server_->Display() + " timeout 10 xclip -o -selection clipboard -t image/png > " + file);
+    cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    const int width = cairo_image_surface_get_width(png);
+    const int height = cairo_image_surface_get_height(png);
+    EXPECT_EQ(width, view->right - view->left) << "the view's client size";
+    EXPECT_EQ(height, view->bottom - view->top);
+    auto copied = [&](int x, int y) -> std::uint32_t {
+        const unsigned char* row = cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png);
+        return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFFu;
+    };
+
+    // The view's own image on the display, where its plot draws (the copy is the plot's drawing).
+    Display* display = XOpenDisplay(server_->Display().c_str());
+    ASSERT_NE(display, nullptr);
+    const int plotWidth = plot->right - plot->left, plotHeight = plot->bottom - plot->top;
+    XImage* shown = XGetImage(display, DefaultRootWindow(display), plot->left, plot->top, plotWidth, plotHeight,
+                              AllPlanes, ZPixmap);
+    ASSERT_NE(shown, nullptr);
+    // Above the beat, right of the fiducial markers: the plot's background in both.
+    const int x0 = plot->left - view->left, y0 = plot->top - view->top;
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{300, 20}, {340, 20}, {380, 12}, {250, 40}}) {
+        EXPECT_EQ(copied(x0 + x, y0 + y), XGetPixel(shown, x, y) & 0xFFFFFFu) << x << "," << y;
+        EXPECT_EQ(copied(x0 + x, y0 + y), 0xFFFFFFu) << x << "," << y;
+    }
+    // Each colour that covers at least 1 % of the plot on the display (background, grid, markers, the
+    // beat's trace) is in the picture too.
+    std::map<std::uint32_t, int> shownColours;
+    for (int y = 0; y < plotHeight; ++y)
+        for (int x = 0; x < plotWidth; ++x)
+            ++shownColours[static_cast<std::uint32_t>(XGetPixel(shown, x, y) & 0xFFFFFFu)];
+    std::map<std::uint32_t, int> copiedColours;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ++copiedColours[copied(x, y)];
+    int checked = 0;
+    for (const auto& [colour, count] : shownColours)
+        if (count * 100 >= plotWidth * plotHeight) {
+            ++checked;
+            EXPECT_GT(copiedColours[colour], 0) << std::hex << "colour " << colour << " is not in the picture";
+        }
+    EXPECT_GE(checked, 3) << "the plot shows its background, grid and trace";
+    XDestroyImage(shown);
+    XCloseDisplay(display);
+    cairo_surface_destroy(png);
     const auto run = CloseProgram();
     ASSERT_TRUE(run);
     EXPECT_EQ(run->exitCode, 0) << run->err;

@@ -101,6 +101,54 @@ TEST_F(PopupMenuTest, TheResponderSeesOwnerPointFlagsAndItems)
     EXPECT_EQ(seen->items[4].items[0].id, 103u);
 }
 
+TEST_F(PopupMenuTest, ItemImagesReachTheResponderAndBadCallsFail)
+{
+    const HBITMAP in = CreateBitmap(16, 16, 1, 32, nullptr);
+    const HBITMAP deep = CreateBitmap(16, 16, 1, 32, nullptr);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_BITMAP;
+    info.hbmpItem = in;
+    ASSERT_TRUE(SetMenuItemInfoW(menu, 0, TRUE, &info));
+    info.hbmpItem = deep;
+    ASSERT_TRUE(SetMenuItemInfoW(menu, 103, FALSE, &info)) << "by command, inside the sub-menu";
+    struct Bad {
+        const char* what;
+        HMENU menu;
+        UINT item;
+        BOOL byPosition;
+        UINT size, mask;
+        DWORD error;
+    };
+    const Bad bad[] = {
+        {"no such position", menu, 9, TRUE, sizeof info, MIIM_BITMAP, ERROR_MENU_ITEM_NOT_FOUND},
+        {"no such command", menu, 999, FALSE, sizeof info, MIIM_BITMAP, ERROR_MENU_ITEM_NOT_FOUND},
+        {"a size of another structure", menu, 0, TRUE, 12, MIIM_BITMAP, ERROR_INVALID_PARAMETER},
+        {"another part of the item", menu, 0, TRUE, sizeof info, 0x0040, ERROR_INVALID_PARAMETER},
+        {"a dead menu", reinterpret_cast<HMENU>(0x7777), 0, TRUE, sizeof info, MIIM_BITMAP, ERROR_INVALID_MENU_HANDLE},
+    };
+    for (const Bad& b : bad) {
+        MENUITEMINFOW wrong = info;
+        wrong.cbSize = b.size;
+        wrong.fMask = b.mask;
+        SetLastError(0);
+        EXPECT_FALSE(SetMenuItemInfoW(b.menu, b.item, b.byPosition, &wrong)) << b.what;
+        EXPECT_EQ(GetLastError(), b.error) << b.what;
+    }
+    std::optional<platform::PopupMenuRequest> seen;
+    platform::ScopedPopupMenuResponder scoped([&](const platform::PopupMenuRequest& request) {
+        seen = request;
+        return 0u;
+    });
+    TrackPopupMenu(menu, kFlags, 0, 0, 0, owner, nullptr);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->items[0].image, in);
+    EXPECT_EQ(seen->items[1].image, nullptr);
+    EXPECT_EQ(seen->items[4].items[0].image, deep);
+    DeleteObject(in);
+    DeleteObject(deep);
+}
+
 TEST_F(PopupMenuTest, TheCaptureWindowIsToldToCancelBeforeTheMenuOpens)
 {
     const HWND child = Child(owner, {10, 10, 50, 50});

@@ -147,6 +147,45 @@ TEST_F(WindowPosTest, ShowHideAndMaximise)
     platform::ClearAnimateWindowCalls();
 }
 
+TEST_F(WindowPosTest, MinimisingKeepsTheRectangleAndRestoringSaysTheSizeAgain)
+{
+    const HWND w = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {10, 10, 210, 160});
+    struct Step {
+        const char* what;
+        int command;
+        bool iconic, zoomed;
+        std::vector<WPARAM> sizes; // the WM_SIZE kinds sent
+    };
+    const Step steps[] = {
+        {"minimise", SW_MINIMIZE, true, false, {SIZE_MINIMIZED}},
+        {"minimise again", SW_SHOWMINIMIZED, true, false, {}},
+        {"restore", SW_RESTORE, false, false, {SIZE_RESTORED}},
+        {"maximise", SW_MAXIMIZE, false, true, {SIZE_MAXIMIZED}},
+        {"minimise when maximised", SW_MINIMIZE, true, true, {SIZE_MINIMIZED}},
+        {"restore to maximised", SW_RESTORE, false, true, {SIZE_MAXIMIZED}},
+        {"restore to normal", SW_RESTORE, false, false, {SIZE_RESTORED}},
+        {"minimise, then show normal", SW_MINIMIZE, true, false, {SIZE_MINIMIZED}},
+        {"show normal", SW_SHOWNORMAL, false, false, {SIZE_RESTORED}},
+    };
+    for (const Step& step : steps) {
+        log.Clear();
+        ShowWindow(w, step.command);
+        EXPECT_EQ(IsIconic(w) != FALSE, step.iconic) << step.what;
+        EXPECT_EQ(IsZoomed(w) != FALSE, step.zoomed) << step.what;
+        RECT r{}, client{};
+        GetWindowRect(w, &r);
+        GetClientRect(w, &client);
+        EXPECT_EQ(r.right - r.left, step.zoomed ? 1920 : 200) << step.what << ": minimised, it keeps its rectangle";
+        std::vector<WPARAM> sizes;
+        for (const auto& m : log.Of(WM_SIZE)) {
+            sizes.push_back(m.wParam);
+            // A minimised window says no size; otherwise the client area's.
+            EXPECT_EQ(m.lParam, m.wParam == SIZE_MINIMIZED ? 0 : MAKELPARAM(client.right, client.bottom)) << step.what;
+        }
+        EXPECT_EQ(sizes, step.sizes) << step.what;
+    }
+}
+
 TEST_F(WindowPosTest, WindowFromPointSkipsHiddenDisabledAndTransparentWindows)
 {
     const HWND main = Popup({0, 0, 200, 200});

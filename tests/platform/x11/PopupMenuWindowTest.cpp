@@ -25,6 +25,11 @@ protected:
     // screen rows are First 61-80, Grayed 89-108, Second 109-128, More 129-148.
     platform::PopupMenuRequest Request(HWND owner) const
     {
+        return Request(owner, nullptr);
+    }
+    // The same, First and Second showing image, Second checked.
+    platform::PopupMenuRequest Request(HWND owner, HBITMAP image) const
+    {
         platform::PopupMenuRequest request;
         request.owner = owner;
         request.point = POINT{50, 60};
@@ -42,15 +47,20 @@ protected:
         more.text = L"&More";
         more.items = {command(21, L"&Inner"), command(22, L"In&ner two")};
         request.items = {command(11, L"&First"), separator, command(12, L"&Grayed", true), command(13, L"&Second"), more};
+        if (image != nullptr) {
+            request.items[0].image = image;
+            request.items[3].image = image;
+            request.items[3].checked = true;
+        }
         return request;
     }
 
     // Shows the menu and plays the steps, one per round while it waits; the command chosen. A menu still
     // open after the steps is closed with Esc (and the test fails).
-    UINT Play(std::deque<Step> steps, const std::function<void()>& whileOpen = {})
+    UINT Play(std::deque<Step> steps, const std::function<void()>& whileOpen = {}, HBITMAP image = nullptr)
     {
         const HWND owner = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 400, 300});
-        return platform::ShowPopupMenu(Request(owner), [&](const std::function<bool()>& done) {
+        return platform::ShowPopupMenu(Request(owner, image), [&](const std::function<bool()>& done) {
             int idle = 0;
             while (!done()) {
                 if (!steps.empty()) {
@@ -114,6 +124,61 @@ TEST_F(PopupMenuWindowTest, TheHighlightedItemIsDrawnInTheHighlightColours)
     });
     EXPECT_EQ(second, GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_EQ(first, GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(PopupMenuWindowTest, ItemImagesShowInTheIndentBlendedOverTheFace)
+{
+    // 16 x 16 premultiplied ARGB, top-down: the left half opaque red; the right half's top half blue at
+    // alpha 128, its bottom half transparent.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 16;
+    info.bmiHeader.biHeight = -16;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HBITMAP image = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(image, nullptr);
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            pixels[y * 16 + x] = x < 8 ? 0xFFFF0000u : y < 8 ? 0x80000080u : 0u;
+
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    // Blue 128 at alpha 128 over the face: each channel keeps 127/255 of the face's.
+    auto half = [](unsigned channel) { return (channel * 127 + 127) / 255; };
+    const COLORREF blended = RGB(half(GetRValue(face)), half(GetGValue(face)), 128 + half(GetBValue(face)));
+    struct Point {
+        const char* what;
+        int x, y; // the menu's client coordinates
+        COLORREF colour;
+    };
+    // The image's top left is client (3, 2) in First (rows 0-19) and (3, 50) in Second (rows 48-67).
+    const Point points[] = {
+        {"First's image, red part", 3 + 2, 2 + 2, RGB(255, 0, 0)},
+        {"First's image, the last red column", 3 + 7, 2 + 15, RGB(255, 0, 0)},
+        {"First's image, blended blue", 3 + 12, 2 + 3, blended},
+        {"First's image, transparent part", 3 + 12, 2 + 12, face},
+        {"left of the image", 2, 2 + 4, face},
+        {"right of the image", 3 + 16, 2 + 4, face},
+        {"Second's image", 3 + 2, 50 + 2, RGB(255, 0, 0)},
+        {"Second is checked: its image is framed", 2, 50 + 8, GetSysColor(COLOR_BTNTEXT)},
+        {"the frame's top", 3 + 8, 49, GetSysColor(COLOR_BTNTEXT)},
+        {"no check mark beside the image", 3 + 12, 50 + 12, face},
+    };
+    std::vector<COLORREF> seen;
+    // One round with the pointer away from the menu (nothing highlighted) paints it first.
+    Play({POINT{390, 290}}, [&] {
+        const HWND menu = GetCapture();
+        ASSERT_NE(menu, nullptr);
+        for (const Point& p : points)
+            seen.push_back(platform::PixelAt(menu, p.x, p.y));
+    }, image);
+    ASSERT_EQ(seen.size(), std::size(points));
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], points[i].colour) << points[i].what;
+    DeleteObject(image);
 }
 
 } // namespace

@@ -21,6 +21,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <cairo.h>
 
 using platform::X11Presenter;
 using testing_support::MessageLog;
@@ -411,6 +415,288 @@ TEST_F(PresenterTest, TheScreenIsTheDisplaysSoDefaultWindowsFitOnIt)
     presenter_.reset();
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
+}
+
+// The window manager's side of minimising and maximising, played by the test: the properties it sets on
+// the window, and the requests it gets on the root window.
+class WindowStateTest : public PresenterTest {
+protected:
+    void SetUp() override
+    {
+        PresenterTest::SetUp();
+        netWmState_ = XInternAtom(peer_, "_NET_WM_STATE", False);
+        maxVert_ = XInternAtom(peer_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+        maxHorz_ = XInternAtom(peer_, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+        hidden_ = XInternAtom(peer_, "_NET_WM_STATE_HIDDEN", False);
+        wmState_ = XInternAtom(peer_, "WM_STATE", False);
+        changeState_ = XInternAtom(peer_, "WM_CHANGE_STATE", False);
+        // Requests to the window manager go to the root with the substructure masks.
+        XSelectInput(peer_, DefaultRootWindow(peer_), SubstructureNotifyMask);
+        XSync(peer_, False);
+    }
+    void SetNetState(::Window xid, std::vector<Atom> atoms)
+    {
+        XChangeProperty(peer_, xid, netWmState_, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+        XSync(peer_, False);
+    }
+    void SetWmState(::Window xid, long state)
+    {
+        const long value[2] = {state, 0};
+        XChangeProperty(peer_, xid, wmState_, wmState_, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(value), 2);
+        XSync(peer_, False);
+    }
+    // The client messages that reached the root since the last call.
+    std::vector<XClientMessageEvent> Requests()
+    {
+        XSync(peer_, False);
+        std::vector<XClientMessageEvent> seen;
+        XEvent event{};
+        while (XCheckTypedEvent(peer_, ClientMessage, &event))
+            seen.push_back(event.xclient);
+        return seen;
+    }
+
+    Atom netWmState_ = 0, maxVert_ = 0, maxHorz_ = 0, hidden_ = 0, wmState_ = 0, changeState_ = 0;
+};
+
+TEST_F(WindowStateTest, TheWindowManagersMinimiseAndMaximiseBecomeTheWindowsState)
+{
+    const HWND window = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {50, 60, 450, 360});
+    RECT client{};
+    GetClientRect(window, &client);
+    const LPARAM size = MAKELPARAM(client.right, client.bottom);
+    const ::Window xid = Shown(window);
+    constexpr long kNormal = 1, kIconic = 3;
+    struct Step {
+        const char* what;
+        std::function<void()> play;
+        bool iconic, zoomed;
+        WPARAM kind;
+        LPARAM lParam;
+    };
+    const Step steps[] = {
+        {"maximised", [&] { SetNetState(xid, {maxVert_, maxHorz_}); }, false, true, SIZE_MAXIMIZED, size},
+        {"iconified", [&] { SetWmState(xid, kIconic); }, true, true, SIZE_MINIMIZED, 0},
+        {"back, still maximised", [&] { SetWmState(xid, kNormal); }, false, true, SIZE_MAXIMIZED, size},
+        {"restored", [&] { SetNetState(xid, {}); }, false, false, SIZE_RESTORED, size},
+        {"hidden", [&] { SetNetState(xid, {hidden_}); }, true, false, SIZE_MINIMIZED, 0},
+        {"normal again", [&] { SetWmState(xid, kNormal); }, false, false, SIZE_RESTORED, size},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        log_.Clear();
+        step.play();
+        ASSERT_TRUE(RunUntil([&] { return !log_.Of(WM_SIZE).empty(); }));
+        presenter_->RunOnce(std::chrono::milliseconds(20));
+        const auto sizes = log_.Of(WM_SIZE);
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_EQ(sizes[0].wParam, step.kind);
+        EXPECT_EQ(sizes[0].lParam, step.lParam);
+        EXPECT_EQ(IsIconic(window) != FALSE, step.iconic);
+        EXPECT_EQ(IsZoomed(window) != FALSE, step.zoomed);
+        EXPECT_TRUE(Requests().empty()) << "what the window manager did itself went back to it";
+    }
+    // A property that tells no state changes nothing.
+    log_.Clear();
+    XStoreName(peer_, xid, "Renamed by another client");
+    XSync(peer_, False);
+    presenter_->RunOnce(std::chrono::milliseconds(20));
+    EXPECT_TRUE(log_.Of(WM_SIZE).empty());
+}
+
+TEST_F(WindowStateTest, ShowWindowAsksTheWindowManagerToMinimiseAndMaximise)
+{
+    const HWND window = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {50, 60, 450, 360});
+    const ::Window xid = Shown(window);
+    Requests();
+    struct Step {
+        const char* what;
+        int command;
+        Atom type;   // of the request
+        long action; // its first value: _NET_WM_STATE's add (1) or remove (0); WM_CHANGE_STATE's IconicState (3)
+    };
+    const Step steps[] = {
+        {"maximise", SW_MAXIMIZE, netWmState_, 1},
+        {"restore", SW_RESTORE, netWmState_, 0},
+        {"minimise", SW_MINIMIZE, changeState_, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ShowWindow(window, step.command);
+        presenter_->Present();
+        std::vector<XClientMessageEvent> requests;
+        ASSERT_TRUE(RunUntil([&] {
+            for (const XClientMessageEvent& r : Requests())
+                requests.push_back(r);
+            return !requests.empty();
+        }));
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].window, xid);
+        EXPECT_EQ(requests[0].message_type, step.type);
+        EXPECT_EQ(requests[0].data.l[0], step.action);
+        if (step.type == netWmState_) {
+            EXPECT_EQ(static_cast<Atom>(requests[0].data.l[1]), maxVert_);
+            EXPECT_EQ(static_cast<Atom>(requests[0].data.l[2]), maxHorz_);
+        }
+    }
+    // Restoring an iconified window maps it again, which is how a client asks.
+    XSelectInput(peer_, xid, StructureNotifyMask);
+    XUnmapWindow(peer_, xid); // as the window manager iconifies it
+    XSync(peer_, False);
+    ShowWindow(window, SW_RESTORE);
+    presenter_->Present();
+    XWindowAttributes attributes{};
+    EXPECT_TRUE(RunUntil([&] {
+        XGetWindowAttributes(peer_, xid, &attributes);
+        return attributes.map_state == IsViewable;
+    }));
+}
+
+TEST_F(PresenterTest, TheKeyboardGoesBackToTheOwnerWhenItsDialogCloses)
+{
+    const HWND main = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 500, 400});
+    const ::Window mainX = Shown(main);
+    auto focused = [&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(peer_, &focus, &revert);
+        return focus;
+    };
+    ASSERT_TRUE(RunUntil([&] { return focused() == mainX; }));
+    const HWND dialog = CreateWindowExW(0, MessageLog::kClass, L"", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 200,
+                                        100, main, nullptr, nullptr, nullptr);
+    const ::Window dialogX = Shown(dialog);
+    ASSERT_TRUE(RunUntil([&] { return focused() == dialogX; })) << "a new dialog takes the keyboard";
+    DestroyWindow(dialog);
+    EXPECT_EQ(GetActiveWindow(), main);
+    EXPECT_TRUE(RunUntil([&] { return focused() == mainX; })) << "not back to the owner";
+}
+
+TEST_F(PresenterTest, ThePointerTakesTheCursorFontShapeOfSetCursor)
+{
+    const HWND window = Create(WS_POPUP | WS_VISIBLE, {100, 100, 300, 300});
+    Shown(window);
+    // A reference window of the peer's own with each font shape, to compare the pointer's image with.
+    const ::Window reference =
+        XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 600, 100, 100, 100, 0, 0, 0xFFFFFF);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(peer_, reference, CWOverrideRedirect, &attributes);
+    XMapRaised(peer_, reference);
+    XSync(peer_, False);
+    int eventBase = 0, errorBase = 0;
+    ASSERT_TRUE(XFixesQueryExtension(peer_, &eventBase, &errorBase));
+    // The pointer's image: size, hot spot and pixels.
+    auto pointerImage = [&] {
+        XSync(peer_, False);
+        XFixesCursorImage* image = XFixesGetCursorImage(peer_);
+        std::vector<unsigned long> pixels;
+        if (image == nullptr)
+            return pixels;
+        pixels = {image->width, image->height, image->xhot, image->yhot};
+        pixels.insert(pixels.end(), image->pixels, image->pixels + image->width * image->height);
+        XFree(image);
+        return pixels;
+    };
+    struct Case {
+        const char* name;
+        LPCWSTR cursor;
+        unsigned shape;
+    };
+    const Case cases[] = {
+        {"arrow", IDC_ARROW, XC_left_ptr},         {"wait", IDC_WAIT, XC_watch},
+        {"size west-east", IDC_SIZEWE, XC_sb_h_double_arrow}, {"size north-south", IDC_SIZENS, XC_sb_v_double_arrow},
+        {"cross", IDC_CROSS, XC_crosshair},        {"hand", IDC_HAND, XC_hand2},
+    };
+    std::vector<std::vector<unsigned long>> seen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Cursor font = XCreateFontCursor(peer_, c.shape);
+        XDefineCursor(peer_, reference, font);
+        XWarpPointer(peer_, None, DefaultRootWindow(peer_), 0, 0, 0, 0, 650, 150);
+        const auto expected = pointerImage();
+        XFreeCursor(peer_, font);
+        // Into our window (whose class cursor the move sets), then the shape the program asks for.
+        XWarpPointer(peer_, None, DefaultRootWindow(peer_), 0, 0, 0, 0, 200, 200);
+        XSync(peer_, False);
+        presenter_->RunOnce(std::chrono::milliseconds(20));
+        SetCursor(LoadCursorW(nullptr, c.cursor));
+        presenter_->Present();
+        const auto shown = pointerImage();
+        ASSERT_GT(expected.size(), 4u);
+        EXPECT_EQ(shown, expected);
+        for (const auto& other : seen)
+            EXPECT_NE(expected, other) << "two shapes look alike, so the comparison would not tell them apart";
+        seen.push_back(expected);
+    }
+    XDestroyWindow(peer_, reference);
+}
+
+TEST_F(PresenterTest, ACopiedPictureIsOfferedAsPngOfItsScreenSize)
+{
+    const HWND window = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {40, 40, 340, 160});
+    Shown(window);
+    // 40 x 30 screen pixels, as the views record their pictures: the frame in 0.01 mm of the screen.
+    const HDC screen = GetDC(nullptr);
+    const RECT frame{0, 0, 40 * GetDeviceCaps(screen, HORZSIZE) * 100 / GetDeviceCaps(screen, HORZRES),
+                     30 * GetDeviceCaps(screen, VERTSIZE) * 100 / GetDeviceCaps(screen, VERTRES)};
+    ReleaseDC(nullptr, screen);
+    // Red on the left half, blue on the top of the right half; the rest is left to the background.
+    const HDC recording = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
+    ASSERT_NE(recording, nullptr);
+    const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    const HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    const RECT left{0, 0, 20, 30}, topRight{20, 0, 40, 15};
+    FillRect(recording, &left, red);
+    FillRect(recording, &topRight, blue);
+    DeleteObject(red);
+    DeleteObject(blue);
+    const HENHMETAFILE picture = CloseEnhMetaFile(recording);
+    ASSERT_TRUE(OpenClipboard(window));
+    EmptyClipboard();
+    SetClipboardData(CF_ENHMETAFILE, picture);
+    CloseClipboard();
+    presenter_->Present();
+
+    const std::string targets = RunBeside("xclip -o -selection clipboard -t TARGETS");
+    EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+    EXPECT_EQ(targets.find("UTF8_STRING"), std::string::npos) << "there is no text to offer";
+    const std::string file = testing::TempDir() + "x11-picture.png";
+    std::remove(file.c_str());
+    RunBeside("xclip -o -selection clipboard -t image/png > " + file);
+    cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), 40);
+    EXPECT_EQ(cairo_image_surface_get_height(png), 30);
+    auto pixel = [&](int x, int y) {
+        const unsigned char* row = cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png);
+        return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFFu;
+    };
+    struct Point {
+        int x, y;
+        std::uint32_t rgb;
+    };
+    const Point points[] = {{0, 0, 0xFF0000}, {19, 29, 0xFF0000}, {20, 0, 0x0000FF}, {39, 14, 0x0000FF},
+                            {20, 15, 0xFFFFFF}, {39, 29, 0xFFFFFF}};
+    for (const Point& p : points)
+        EXPECT_EQ(pixel(p.x, p.y), p.rgb) << p.x << "," << p.y;
+    cairo_surface_destroy(png);
+
+    // Text beside the picture: both are offered.
+    ASSERT_TRUE(OpenClipboard(window));
+    const std::u16string text = u"rows";
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * 2);
+    std::memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * 2);
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+    presenter_->Present();
+    const std::string both = RunBeside("xclip -o -selection clipboard -t TARGETS");
+    EXPECT_NE(both.find("image/png"), std::string::npos) << both;
+    EXPECT_NE(both.find("UTF8_STRING"), std::string::npos) << both;
+    EXPECT_EQ(RunBeside("xclip -o -selection clipboard"), "rows");
 }
 
 TEST(PresenterOpen, RefusesWithoutADisplayOrWithAnInexactVisual)
