@@ -456,6 +456,12 @@ BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC context)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    // Current already on the same target at the same size (a view making its context current for each
+    // frame): nothing to finish, unbind or bind again.
+    if (current == context && c->target == *target && c->width == size->cx && c->height == size->cy) {
+        state->context = context;
+        return TRUE;
+    }
     ReleaseCurrent();
     if (c->width != size->cx || c->height != size->cy) {
         c->width = size->cx;
