@@ -204,23 +204,23 @@ OpenGLView::OpenGLView(owl::TWindow* parent, owl::TModule* module, IDocViewClass
     label->GetWindowAttr().Style |= SS_CENTER;
 }
 
-OpenGLView::~OpenGLView() { DeleteGLContext(); }
-
-OpenGLView::FrameDc::FrameDc(OpenGLView& view) : view_(view), dc_(::GetDC(view.GetHandle()))
+OpenGLView::~OpenGLView()
 {
-    view_.windowDc = dc_;
+    DeleteGLContext();
+    ReleaseWindowDc();
 }
 
-OpenGLView::FrameDc::~FrameDc()
+void OpenGLView::ReleaseWindowDc()
 {
-    view_.windowDc = nullptr;
-    if (dc_ != nullptr)
-        ::ReleaseDC(view_.GetHandle(), dc_);
+    if (windowDc != nullptr)
+        ::ReleaseDC(GetHandle(), windowDc);
+    windowDc = nullptr;
 }
 
 void OpenGLView::SetupWindow()
 {
     ECGViewBase::SetupWindow();
+    windowDc = ::GetDC(GetHandle());
     static const HFONT buttonFont = TahomaFont(13);
     static const HFONT labelFont = TahomaFont(24);
     ::SendMessageW(reset->GetHandle(), WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont), FALSE);
@@ -235,6 +235,7 @@ void OpenGLView::SetupWindow()
 void OpenGLView::CleanupWindow()
 {
     DeleteGLContext();
+    ReleaseWindowDc();
     ECGViewBase::CleanupWindow();
 }
 
@@ -246,7 +247,7 @@ LONG OpenGLView::UpdateFromDocument()
 
 bool OpenGLView::CreateGLContext()
 {
-    // The pixel format belongs to the window: every later DC of it and every later context reuse it.
+    // The pixel format belongs to the window: it is set once, and every later context reuses it.
     if (windowDc == nullptr)
         return false;
     context = MakeContext(windowDc, Descriptor(PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER, 32));
@@ -300,9 +301,8 @@ void OpenGLView::EvPaint()
     ::GetClientRect(GetHandle(), &client);
     if (client.right <= 0 || client.bottom <= 0)
         return;
-    // The label shown or hidden first: a DC's visible region leaves out the children shown when it is taken.
+    // The label shown or hidden first: the frame leaves out the children that show.
     PrepareFrame();
-    const FrameDc dc(*this);
     if (!contextReady && !CreateGLContext())
         return;
     if (!wglMakeCurrent(windowDc, context))
@@ -362,11 +362,8 @@ void OpenGLView::DrawWaterfall()
 void OpenGLView::EvSize(UINT sizeType, const owl::TSize& size)
 {
     if (size.cx != 0 || size.cy != 0) {
-        if (contextReady) {
-            const FrameDc dc(*this);
-            if (wglMakeCurrent(windowDc, context))
-                SetProjection(size.cy, size.cx);
-        }
+        if (contextReady && wglMakeCurrent(windowDc, context))
+            SetProjection(size.cy, size.cx);
         if (reset->GetHandle() != nullptr)
             ::MoveWindow(reset->GetHandle(), size.cx - 60, size.cy - 23, 60, 23, TRUE);
         PlaceLabel(size.cx, size.cy);
@@ -497,7 +494,6 @@ void OpenGLView::RenderToDC(HDC dc, HDC, const RECT& rect)
     // Too small an image to draw, or a window without a DC: nothing; the next paint makes the context.
     if (width < 1 || height < 1)
         return;
-    const FrameDc scope(*this);
     if (windowDc == nullptr)
         return;
     BITMAPINFO info{};

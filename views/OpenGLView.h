@@ -92,9 +92,8 @@ public:
     void OnDisplaySettingsChanged() {}
 
     HGLRC context = nullptr;
-    // The window's DC while a frame, a resize or a print uses it; null between them. A DC taken once and
-    // held would keep the visible region of that moment: after the view grew, or after the label was
-    // hidden, the frame would not reach the new part.
+    // The window's DC, taken once when the window is made and given back when it goes: every frame,
+    // resize and print draws through it, and its pixel format stays set for every later context.
     HDC windowDc = nullptr;
     bool contextReady = false;
     bool dragging = false;
@@ -119,18 +118,7 @@ protected:
 private:
     bool CreateGLContext();
     void DeleteGLContext();
-    // The window's DC as windowDc for the scope: taken from the window, given back at the end.
-    class FrameDc {
-    public:
-        explicit FrameDc(OpenGLView& view);
-        ~FrameDc();
-        FrameDc(const FrameDc&) = delete;
-        FrameDc& operator=(const FrameDc&) = delete;
-
-    private:
-        OpenGLView& view_;
-        HDC dc_;
-    };
+    void ReleaseWindowDc();
     // The analyser's normalisation and frame count for the next frame.
     void PrepareFrame();
     // The label centred in a client area of width x height.

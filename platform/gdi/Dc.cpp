@@ -92,6 +92,25 @@ struct LastDc {
 };
 thread_local LastDc lastDc;
 
+// A following window DC's origin and clip for its window as it is now, when the window system's
+// geometry changed since they were made.
+void FollowWindow(DcObject& dc)
+{
+    const std::uint64_t now = platform::detail::GeometryGeneration();
+    if (dc.geometry == now)
+        return;
+    dc.geometry = now;
+    const platform::detail::Window* w = platform::detail::LookupWindow(dc.window);
+    if (w == nullptr)
+        return;
+    dc.origin = platform::detail::ClientSurfaceOrigin(*w);
+    Region visible = platform::detail::VisibleClient(*w);
+    if (dc.area)
+        visible = visible.Intersect(dc.area->Offset(dc.origin.x, dc.origin.y));
+    dc.clip = std::move(visible);
+    dc.clipCached = false;
+}
+
 std::unique_ptr<DcObject> RemoveDc(HDC hdc)
 {
     std::unique_ptr<DcObject> dc = DcTable::Remove(hdc);
@@ -104,14 +123,19 @@ std::unique_ptr<DcObject> RemoveDc(HDC hdc)
 DcObject* FindDc(HDC hdc)
 {
     const std::uint64_t removals = dcRemovals.load(std::memory_order_acquire);
-    if (hdc != nullptr && hdc == lastDc.handle && removals == lastDc.removals)
-        return lastDc.dc;
-    DcObject* dc = DcTable::Find(hdc);
-    if (dc == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
+    DcObject* dc = nullptr;
+    if (hdc != nullptr && hdc == lastDc.handle && removals == lastDc.removals) {
+        dc = lastDc.dc;
+    } else {
+        dc = DcTable::Find(hdc);
+        if (dc == nullptr) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        lastDc = LastDc{hdc, dc, removals};
     }
-    lastDc = LastDc{hdc, dc, removals};
+    if (dc->follows)
+        FollowWindow(*dc);
     return dc;
 }
 
@@ -344,6 +368,20 @@ HDC NewWindowDc(HWND window, POINT origin, const Region& clip)
     return handle;
 }
 
+HDC NewClientDc(HWND window, std::optional<Region> area)
+{
+    const platform::detail::Window* w = platform::detail::LookupWindow(window);
+    if (w == nullptr)
+        return nullptr;
+    const HDC handle = NewWindowDc(window, POINT{0, 0}, Region());
+    DcObject* dc = DcTable::Find(handle);
+    dc->follows = true;
+    dc->area = std::move(area);
+    dc->geometry = platform::detail::GeometryGeneration() - 1;
+    FollowWindow(*dc);
+    return handle;
+}
+
 bool DeleteWindowDc(HDC hdc)
 {
     const DcObject* live = DcTable::Find(hdc);
@@ -409,7 +447,7 @@ HDC WINAPI GetDC(HWND window)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    return NewWindowDc(window, platform::detail::ClientSurfaceOrigin(*w), platform::detail::VisibleClient(*w));
+    return NewClientDc(window);
 }
 
 int WINAPI ReleaseDC(HWND, HDC hdc)

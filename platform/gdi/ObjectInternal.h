@@ -130,6 +130,12 @@ struct DcObject : HandleObject {
     HWND window = nullptr;
     platform::Region clip;
     std::vector<DcState> saved;
+    // A DC of GetDC or BeginPaint follows its window: origin and clip are worked out again at the first
+    // call after the window system's geometry changed (geometry: the generation they were made for).
+    // area: what a paint DC may reach, client coordinates; none for the whole client area.
+    bool follows = false;
+    std::optional<platform::Region> area;
+    std::uint64_t geometry = 0;
 };
 using DcHandles = HandleTable<DcObject, HandleKind::Dc>;
 
@@ -140,6 +146,9 @@ namespace platform::gdi {
 // Window DCs: a new DC of window over its top-level surface (origin: the client's (0, 0) there; clip:
 // the surface pixels it may touch), its deletion, and the end of all DCs of a window that goes.
 HDC NewWindowDc(HWND window, POINT origin, const platform::Region& clip);
+// A window DC over the window's client area (area: only that part of it, client coordinates) that keeps
+// following the window's place, size and what covers it.
+HDC NewClientDc(HWND window, std::optional<platform::Region> area = std::nullopt);
 bool DeleteWindowDc(HDC hdc);
 void ReleaseWindowDcs(HWND window);
 

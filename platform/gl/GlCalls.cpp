@@ -16,10 +16,17 @@ std::vector<platform::GlCall>& Log()
     return log;
 }
 
-void Record(const char* name, std::initializer_list<double> args)
+void Append(const char* name, std::initializer_list<double> args)
 {
-    if (recording)
-        Log().push_back(platform::GlCall{name, std::vector<double>(args)});
+    Log().push_back(platform::GlCall{name, std::vector<double>(args)});
+}
+
+// Tested where the call is made: a vertex or colour costs one test of the flag while nothing records.
+template <class... Args>
+inline void Record(const char* name, Args... args)
+{
+    if (recording) [[unlikely]]
+        Append(name, {static_cast<double>(args)...});
 }
 
 } // namespace
@@ -69,19 +76,19 @@ void glDepthFunc(GLenum function)
 
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
-    Record("glViewport", {double(x), double(y), double(width), double(height)});
+    Record("glViewport", x, y, width, height);
     Renderer().viewport(x, y, width, height);
 }
 
 void glMatrixMode(GLenum mode)
 {
-    Record("glMatrixMode", {double(mode)});
+    Record("glMatrixMode", mode);
     Renderer().matrixMode(mode);
 }
 
 void glLoadIdentity()
 {
-    Record("glLoadIdentity", {});
+    Record("glLoadIdentity");
     Renderer().loadIdentity();
 }
 
@@ -98,37 +105,37 @@ void glClear(GLbitfield mask)
 
 void glTranslatef(GLfloat x, GLfloat y, GLfloat z)
 {
-    Record("glTranslatef", {x, y, z});
+    Record("glTranslatef", x, y, z);
     Renderer().translatef(x, y, z);
 }
 
 void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
 {
-    Record("glRotatef", {angle, x, y, z});
+    Record("glRotatef", angle, x, y, z);
     Renderer().rotatef(angle, x, y, z);
 }
 
 void glBegin(GLenum mode)
 {
-    Record("glBegin", {double(mode)});
+    Record("glBegin", mode);
     Renderer().begin(mode);
 }
 
 void glEnd()
 {
-    Record("glEnd", {});
+    Record("glEnd");
     Renderer().end();
 }
 
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z)
 {
-    Record("glVertex3f", {x, y, z});
+    Record("glVertex3f", x, y, z);
     Renderer().vertex3f(x, y, z);
 }
 
 void glColor3f(GLfloat red, GLfloat green, GLfloat blue)
 {
-    Record("glColor3f", {red, green, blue});
+    Record("glColor3f", red, green, blue);
     Renderer().color3f(red, green, blue);
 }
 
@@ -139,7 +146,7 @@ void glFinish()
 
 void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar)
 {
-    Record("gluPerspective", {fovy, aspect, zNear, zFar});
+    Record("gluPerspective", fovy, aspect, zNear, zFar);
     Renderer().perspective(fovy, aspect, zNear, zFar);
 }
 

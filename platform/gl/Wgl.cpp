@@ -2,10 +2,12 @@
 
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Draw.h"
+#include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/ObjectInternal.h"
 #include "platform/gl/GlInternal.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/WindowInternal.h"
 #include "platform/win32/WindowPos.h"
 
 #include <GL/osmesa.h>
@@ -286,6 +288,42 @@ void ReleaseCurrent()
     current = nullptr;
 }
 
+// Copies a context's picture straight onto its window's surface, row by row and opaque, inside what
+// shows of the client area (the DC's own mapping and clip play no part). This is what StretchDIBits of
+// the buffer onto the DC gives, without decoding the buffer into a picture of its own first. False
+// when the DC is not a window's or its window has no surface.
+bool CopyToWindow(HDC hdc, const ContextObject& c)
+{
+    DcObject* dc = gdi::FindDc(hdc); // a window DC follows its window here
+    if (dc == nullptr || dc->kind != DcKind::Window || dc->window == nullptr)
+        return false;
+    platform::Surface* surface = detail::SurfaceOf(dc->window);
+    if (surface == nullptr)
+        return false;
+    const RECT picture{dc->origin.x, dc->origin.y, dc->origin.x + c.width, dc->origin.y + c.height};
+    const RECT whole{0, 0, surface->Width(), surface->Height()};
+    auto* pixels = reinterpret_cast<std::uint32_t*>(surface->Data());
+    const auto width = static_cast<std::size_t>(surface->Width());
+    for (const RECT& r : dc->clip.Rects()) {
+        const LONG left = std::max({r.left, picture.left, whole.left});
+        const LONG right = std::min({r.right, picture.right, whole.right});
+        const LONG top = std::max({r.top, picture.top, whole.top});
+        const LONG bottom = std::min({r.bottom, picture.bottom, whole.bottom});
+        if (left >= right)
+            continue;
+        for (LONG y = top; y < bottom; ++y) {
+            // The buffer's rows run bottom-up.
+            const std::uint32_t* in = &c.buffer[static_cast<std::size_t>(c.height - 1 - (y - picture.top)) *
+                                                    static_cast<std::size_t>(c.width) +
+                                                static_cast<std::size_t>(left - picture.left)];
+            std::uint32_t* out = &pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(left)];
+            for (LONG x = left; x < right; ++x)
+                *out++ = 0xFF000000u | *in++;
+        }
+    }
+    return true;
+}
+
 std::optional<SIZE> SizeOf(const Target& target)
 {
     if (target.window != nullptr) {
@@ -418,6 +456,12 @@ BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC context)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    // Current already on the same target at the same size (a view making its context current for each
+    // frame): nothing to finish, unbind or bind again.
+    if (current == context && c->target == *target && c->width == size->cx && c->height == size->cy) {
+        state->context = context;
+        return TRUE;
+    }
     ReleaseCurrent();
     if (c->width != size->cx || c->height != size->cy) {
         c->width = size->cx;
@@ -462,6 +506,8 @@ BOOL WINAPI SwapBuffers(HDC hdc)
     }
     if (current == state->context)
         Renderer().finish();
+    if (CopyToWindow(hdc, *c))
+        return TRUE;
     // The buffer's layout is a 32-bit bottom-up DIB; it goes to the client area whatever the DC's
     // mapping and clip.
     BITMAPINFO info{};

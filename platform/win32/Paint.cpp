@@ -5,6 +5,7 @@
 #include "platform/win32/WindowInternal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 using platform::Region;
@@ -70,6 +71,20 @@ platform::Surface* SurfaceOf(HWND window)
         top.surface = std::make_unique<platform::Surface>();
     top.surface->Resize(Width(top.rect), Height(top.rect));
     return top.surface.get();
+}
+
+namespace {
+std::atomic<std::uint64_t> geometryGeneration{1};
+} // namespace
+
+std::uint64_t GeometryGeneration()
+{
+    return geometryGeneration.load(std::memory_order_relaxed);
+}
+
+void GeometryChanged()
+{
+    geometryGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 POINT ClientSurfaceOrigin(const Window& window)
@@ -351,8 +366,7 @@ HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint)
     }
     const Region area = std::exchange(w->update, Region());
     const bool erase = std::exchange(w->erase, false);
-    const POINT origin = ClientSurfaceOrigin(*w);
-    const HDC dc = CreateWindowDc(window, VisibleClient(*w).Intersect(area.Offset(origin.x, origin.y)));
+    const HDC dc = platform::gdi::NewClientDc(window, area);
     *paint = PAINTSTRUCT{};
     paint->hdc = dc;
     paint->rcPaint = area.Bounds();
@@ -435,6 +449,7 @@ int WINAPI SetWindowRgn(HWND window, HRGN region, BOOL redraw)
         shape = owned->region;
     }
     w->shape = std::move(shape);
+    GeometryChanged();
     if (redraw && (w->style & WS_VISIBLE) != 0) {
         if (Window* parent = ParentOf(*w))
             Invalidate(*parent, Region(w->rect), true);

@@ -166,6 +166,7 @@ void Link(Window& w)
             return s == nullptr || (s->exStyle & WS_EX_TOPMOST) == 0;
         });
     siblings.insert(at, w.self);
+    GeometryChanged();
 }
 
 // The last step of a window: out of the tree, the queue and the handle table; the object waits in the
@@ -174,6 +175,7 @@ void Release(Window& w)
 {
     std::vector<HWND>& siblings = SiblingsOf(w);
     siblings.erase(std::remove(siblings.begin(), siblings.end(), w.self), siblings.end());
+    GeometryChanged();
     DropMessagesOf(w.self);
     KillTimersOf(w.self);
     platform::gdi::ReleaseWindowDcs(w.self);
@@ -360,6 +362,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     RECT client = w.rect;
     SendMessageW(self, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
     w.client = client;
+    GeometryChanged();
     if (SendMessageW(self, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(self);
         return nullptr;
@@ -482,6 +485,7 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value)
         if (w->dead)
             return previous;
         field = change.styleNew;
+        GeometryChanged();
         SendMessageW(window, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
         break;
     }

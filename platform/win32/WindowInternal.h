@@ -164,6 +164,10 @@ POINT ClientSurfaceOrigin(const Window& window);
 // The surface pixels of the window's client area that show: inside its ancestors' client areas and
 // shapes, without higher siblings (WS_CLIPSIBLINGS) and its children (WS_CLIPCHILDREN).
 platform::Region VisibleClient(const Window& window);
+// Counts the changes of any window's place, size, visibility, Z order, style, shape or existence: a
+// window DC works its origin and clip out again when it has moved on.
+std::uint64_t GeometryGeneration();
+void GeometryChanged();
 // A window DC over the window's client area, clipped to clip (surface coordinates).
 HDC CreateWindowDc(HWND window, const platform::Region& clip);
 // A window DC whose (0, 0) is the window's top-left corner, clipped to what shows of its non-client

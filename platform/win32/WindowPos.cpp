@@ -89,6 +89,7 @@ BOOL ApplyWindowPos(Window& w, WINDOWPOS& pos)
         if (w.dead)
             return TRUE;
         w.client = params.rgrc[0];
+        GeometryChanged();
     } else {
         const LONG dx = rect.left - oldRect.left;
         const LONG dy = rect.top - oldRect.top;
@@ -101,6 +102,7 @@ BOOL ApplyWindowPos(Window& w, WINDOWPOS& pos)
     if ((flags & SWP_HIDEWINDOW) != 0)
         w.style &= ~WS_VISIBLE;
     const bool visible = (w.style & WS_VISIBLE) != 0;
+    GeometryChanged();
 
     if (!moved)
         flags |= SWP_NOMOVE;

@@ -621,29 +621,6 @@ TEST_F(WaterfallViewTest, AFailedContextDrawsNothingAndTheNextPaintRetries)
     EXPECT_TRUE(v.contextReady);
 }
 
-TEST_F(WaterfallViewTest, PaintsPrintsAndCopiesGiveTheWindowsDCBack)
-{
-    ECGDoc& doc = Analysed({12.0});
-    OpenGLView& v = Show(&doc);
-    v.UpdateWindow();
-    EXPECT_EQ(v.windowDc, nullptr) << "no DC is held between frames";
-    const size_t dcs = platform::LiveDCCount();
-    for (int i = 0; i < 3; ++i) {
-        const HDC page = CreateCompatibleDC(nullptr);
-        v.RenderToDC(page, nullptr, RECT{0, 0, 1000, 800});
-        DeleteDC(page);
-        EXPECT_FALSE(v.contextReady);
-        EXPECT_GT(Count(Frame(v), "glBegin"), 0u) << "the paint makes the context again";
-        EXPECT_TRUE(v.contextReady);
-        EXPECT_EQ(v.windowDc, nullptr);
-    }
-    EXPECT_EQ(platform::LiveDCCount(), dcs);
-    // A rectangle too small for an image draws nothing.
-    const HDC page = CreateCompatibleDC(nullptr);
-    v.RenderToDC(page, nullptr, RECT{0, 0, 2, 2});
-    DeleteDC(page);
-}
-
 // The calls of the view's print or copy picture of rect, recorded on a metafile DC of the screen.
 std::vector<std::string> RenderedCalls(OpenGLView& v, const RECT& rect)
 {
@@ -653,6 +630,38 @@ std::vector<std::string> RenderedCalls(OpenGLView& v, const RECT& rect)
     std::vector<std::string> calls = platform::DescribeMetafile(metafile);
     DeleteEnhMetaFile(metafile);
     return calls;
+}
+
+TEST_F(WaterfallViewTest, PaintsPrintsAndCopiesKeepTheOneWindowDCUntilCleanUp)
+{
+    ECGDoc& doc = Analysed({12.0});
+    OpenGLView& v = Show(&doc);
+    v.UpdateWindow();
+    const HDC held = v.windowDc;
+    ASSERT_NE(held, nullptr) << "the window's DC is held from set-up";
+    const size_t dcs = platform::LiveDCCount();
+    for (int i = 0; i < 3; ++i) {
+        const HDC page = CreateCompatibleDC(nullptr);
+        v.RenderToDC(page, nullptr, RECT{0, 0, 1000, 800});
+        DeleteDC(page);
+        EXPECT_FALSE(v.contextReady);
+        EXPECT_GT(Count(Frame(v), "glBegin"), 0u) << "the paint makes the context again on the same format";
+        EXPECT_TRUE(v.contextReady);
+        EXPECT_EQ(v.windowDc, held);
+    }
+    EXPECT_EQ(RenderedCalls(v, RECT{0, 0, 500, 400}).size(), 1u) << "a copy onto a recording DC";
+    EXPECT_GT(Count(Frame(v), "glBegin"), 0u);
+    EXPECT_EQ(platform::LiveDCCount(), dcs);
+    // A rectangle too small for an image draws nothing.
+    const HDC page = CreateCompatibleDC(nullptr);
+    v.RenderToDC(page, nullptr, RECT{0, 0, 2, 2});
+    DeleteDC(page);
+    EXPECT_EQ(v.windowDc, held);
+    // The window's clean-up gives the DC back.
+    v.Destroy();
+    EXPECT_EQ(v.windowDc, nullptr);
+    EXPECT_EQ(platform::LiveDCCount(), dcs - 1);
+    EXPECT_EQ(SetPixel(held, 1, 1, RGB(0, 0, 0)), CLR_INVALID) << "the DC is gone";
 }
 
 TEST_F(WaterfallViewTest, APrintIsOnePictureOfTwoFifthsTheSizeStretchedOverTheRectangle)

@@ -136,6 +136,84 @@ TEST_F(WindowDcTest, AKeptDCReachesWhatItsSurfaceHasNow)
     ReleaseDC(window, dc);
 }
 
+// Fills everything the DC reaches.
+void FillThrough(HDC dc, COLORREF colour)
+{
+    HBRUSH brush = CreateSolidBrush(colour);
+    const RECT all{-1000, -1000, 1000, 1000};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+}
+
+TEST_F(WindowDcTest, AKeptDCFollowsItsWindowsPlaceAndSize)
+{
+    // A child of 30 x 20 at (20, 10), its DC taken there; then the child changes and the kept DC fills
+    // all it reaches: the fill covers the child as it is now, and nothing of the parent.
+    const struct {
+        const char* change;
+        RECT now; // the child afterwards, parent client coordinates
+    } cases[] = {
+        {"moved", {40, 40, 70, 60}},
+        {"grown", {20, 10, 90, 70}},
+        {"shrunk", {20, 10, 30, 20}},
+        {"moved and grown", {5, 30, 95, 75}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        HWND child = Child(window, {20, 10, 50, 30});
+        platform::PumpMessages();
+        FillAll(window, kBlue);
+        HDC dc = GetDC(child);
+        SetWindowPos(child, nullptr, c.now.left, c.now.top, c.now.right - c.now.left, c.now.bottom - c.now.top,
+                     SWP_NOZORDER | SWP_NOREDRAW);
+        FillThrough(dc, kGreen);
+        ReleaseDC(child, dc);
+        for (const POINT p : {POINT{c.now.left, c.now.top}, POINT{c.now.right - 1, c.now.bottom - 1}}) {
+            EXPECT_EQ(platform::PixelAt(window, p.x, p.y), kGreen) << p.x << ", " << p.y;
+        }
+        for (const POINT p : {POINT{c.now.left - 1, c.now.top}, POINT{c.now.right, c.now.bottom - 1},
+                              POINT{c.now.left, c.now.top - 1}, POINT{c.now.right - 1, c.now.bottom}})
+            if (p.x >= 0 && p.y >= 0 && p.x < 100 && p.y < 80) {
+                EXPECT_EQ(platform::PixelAt(window, p.x, p.y), kBlue) << p.x << ", " << p.y << " is outside";
+            }
+        // The old place, where the child no longer is, keeps the parent's blue.
+        if (c.now.left > 20) {
+            EXPECT_EQ(platform::PixelAt(window, 20, 10), kBlue);
+        }
+        DestroyWindow(child);
+        platform::PumpMessages();
+    }
+}
+
+TEST_F(WindowDcTest, AKeptDCLeavesOutWhatCoversItNow)
+{
+    // The parent clips its children: its kept DC leaves out a child shown after the DC was taken, and
+    // reaches the child's place again once it is hidden.
+    HWND parent = Popup({0, 0, 100, 80}, WS_VISIBLE | WS_CLIPCHILDREN);
+    HWND child = Child(parent, {20, 10, 50, 30}, 0);
+    platform::PumpMessages();
+    HDC dc = GetDC(parent);
+    FillThrough(dc, kBlue);
+    ShowWindow(child, SW_SHOWNA);
+    FillThrough(dc, kGreen);
+    EXPECT_EQ(platform::PixelAt(parent, 10, 5), kGreen);
+    EXPECT_NE(platform::PixelAt(parent, 30, 20), kGreen) << "the shown child is left out";
+    ShowWindow(child, SW_HIDE);
+    FillThrough(dc, kRed);
+    EXPECT_EQ(platform::PixelAt(parent, 30, 20), kRed) << "the hidden child's place is reached again";
+    // A sibling shown in front of a child that clips its siblings covers part of it.
+    HWND lower = Child(parent, {0, 40, 100, 80}, WS_VISIBLE | WS_CLIPSIBLINGS);
+    platform::PumpMessages();
+    HDC lowerDc = GetDC(lower);
+    HWND cover = Child(parent, {0, 60, 100, 80}, 0);
+    SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOREDRAW);
+    FillThrough(lowerDc, kGreen);
+    EXPECT_EQ(platform::PixelAt(lower, 5, 5), kGreen);
+    EXPECT_NE(platform::PixelAt(lower, 5, 25), kGreen) << "under the sibling in front";
+    ReleaseDC(lower, lowerDc);
+    ReleaseDC(parent, dc);
+}
+
 TEST_F(WindowDcTest, SaveWindowPngPaintsFirstAndHonoursTheShape)
 {
     FillAll(window, kBlue);

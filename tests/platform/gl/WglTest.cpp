@@ -224,6 +224,51 @@ TEST_F(WglTest, SwapBuffersCopiesThePictureIntoTheClientArea)
     EXPECT_FALSE(SwapBuffers(dc)) << "no context left";
 }
 
+TEST_F(WglTest, SwapBuffersLandsOnWhatShowsOfTheClientAreaNow)
+{
+    // A child of 50 x 40 that clips its children, its DC taken at (10, 10); then it moves to (30, 20) and
+    // a child of its own covers its top-left 10 x 10. The picture lands at the new place, around the
+    // covering child, whatever clip the DC has.
+    constexpr COLORREF kGreen = RGB(0, 255, 0);
+    HWND view = Child(window, {10, 10, 60, 50}, WS_VISIBLE | WS_CLIPCHILDREN);
+    platform::PumpMessages();
+    HDC viewDc = GetDC(view);
+    ASSERT_TRUE(SetPixelFormat(viewDc, ChoosePixelFormat(viewDc, &kWindowFormat), &kWindowFormat));
+    SetWindowPos(view, nullptr, 30, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+    HWND cover = Child(view, {0, 0, 10, 10});
+    platform::PumpMessages();
+    Fill(dc, kBlue);
+    HDC coverDc = GetDC(cover);
+    Fill(coverDc, kGreen);
+    ReleaseDC(cover, coverDc);
+    IntersectClipRect(viewDc, 0, 0, 5, 5);
+    HGLRC context = wglCreateContext(viewDc);
+    ASSERT_TRUE(wglMakeCurrent(viewDc, context));
+    DrawRedStrip(); // rows 16 to 23 of the child's 40
+    ASSERT_TRUE(SwapBuffers(viewDc));
+    const struct {
+        int x, y;
+        COLORREF colour;
+        const char* what;
+    } cases[] = {
+        {55, 40, kRed, "the strip's middle"},
+        {30, 36, kRed, "the strip's left end"},
+        {79, 43, kRed, "the strip's right end"},
+        {42, 22, kWhite, "the child's top"},
+        {79, 59, kWhite, "the child's last pixel"},
+        {35, 25, kGreen, "under the covering child"},
+        {29, 40, kBlue, "left of the child"},
+        {80, 40, kBlue, "right of the child"},
+        {55, 60, kBlue, "below the child"},
+        {15, 15, kBlue, "where the child was"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::PixelAt(window, c.x, c.y), c.colour) << c.what;
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_TRUE(wglDeleteContext(context));
+    ReleaseDC(view, viewDc);
+}
+
 TEST_F(WglTest, GluPerspectiveShapesThePicture)
 {
     HWND square = Popup({0, 0, 100, 100});
