@@ -3,6 +3,7 @@
 // brings the file shown before back.
 #include "host/cli/HostDocumentFile.h"
 #include "tests/common/CommandOutput.h"
+#include "tests/common/DesktopDriver.h"
 #include "tests/common/ProgramFixture.h"
 #include "tests/common/RecordingData.h"
 #include "tests/common/Xvfb.h"
@@ -18,41 +19,20 @@
 
 namespace {
 
-struct Box {
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
+using desktoptest::Box;
 
 class DesktopOpenProgramTest : public ProgramFixture {
 public:
-    void Xdotool(const std::string& arguments) { CommandOutput("DISPLAY=" + server_.Display() + " xdotool " + arguments); }
+    void Xdotool(const std::string& arguments) { desktoptest::XdoTool(server_.Display(), arguments); }
 
 protected:
     // The trace line of the first window of this class whose text starts with text: its box; waits up to 10 s
     // for it to show (or, present false, to go).
     std::optional<Box> WaitFor(const std::string& className, const std::string& text, bool present = true)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            std::optional<Box> found;
-            std::istringstream lines(ReadFile(folder / "trace.txt"));
-            for (std::string line; std::getline(lines, line);)
-                if (line.rfind(className + "\t" + text, 0) == 0) {
-                    Box b;
-                    std::istringstream(line.substr(line.rfind('\t') + 1)) >> b.left >> b.top >> b.right >> b.bottom;
-                    found = b;
-                    break;
-                }
-            if (found.has_value() == present)
-                return present ? found : Box{};
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return std::nullopt;
+        return desktoptest::WaitForTraceLine(folder / "trace.txt", className + "\t" + text, present);
     }
-    void ClickCentre(const Box& box)
-    {
-        Xdotool("mousemove " + std::to_string((box.left + box.right) / 2) + " " +
-                std::to_string((box.top + box.bottom) / 2) + " click 1");
-    }
+    void ClickCentre(const Box& box) { desktoptest::ClickCentre(server_.Display(), box); }
     void Choose(const std::string& menu, const std::string& item)
     {
         const auto bar = WaitFor("HostMenuBarItem", menu + "\t");

@@ -1,6 +1,7 @@
 // `cardivue show` as a user runs it: without a display, and under a private Xvfb server driven with xdotool
 // (real clicks on the menu bar and its pop-up) and Xlib (the window manager's close box and moves).
 #include "tests/common/CommandOutput.h"
+#include "tests/common/DesktopDriver.h"
 #include "tests/common/ProgramFixture.h"
 #include "tests/common/RecordingData.h"
 #include "tests/common/Xvfb.h"
@@ -26,8 +27,13 @@
 
 namespace {
 
-struct Box {
-    int left = 0, top = 0, right = 0, bottom = 0;
+using desktoptest::Box;
+
+// Ends the server when it goes: a test that fails midway leaves its program running, and the display's end
+// ends it too.
+struct EndsTheDisplay {
+    std::unique_ptr<XvfbServer>& server;
+    ~EndsTheDisplay() { server.reset(); }
 };
 
 class DesktopProgramTest : public ProgramFixture {
@@ -37,29 +43,9 @@ protected:
     std::optional<Box> WaitFor(const std::string& className, const std::string& text, bool present = true,
                                std::chrono::seconds patience = std::chrono::seconds(10))
     {
-        const std::string prefix = className + "\t" + text + "\t";
-        const auto end = std::chrono::steady_clock::now() + patience;
-        while (std::chrono::steady_clock::now() < end) {
-            std::optional<Box> found;
-            std::istringstream lines(ReadFile(folder / "trace.txt"));
-            for (std::string line; std::getline(lines, line);)
-                if (line.rfind(prefix, 0) == 0) {
-                    Box b;
-                    std::istringstream(line.substr(prefix.size())) >> b.left >> b.top >> b.right >> b.bottom;
-                    found = b;
-                    break;
-                }
-            if (found.has_value() == present)
-                return present ? found : Box{};
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return std::nullopt;
+        return desktoptest::WaitForTraceLine(folder / "trace.txt", className + "\t" + text + "\t", present, patience);
     }
-    void ClickCentre(const Box& box)
-    {
-        CommandOutput("DISPLAY=" + server_->Display() + " xdotool mousemove " + std::to_string((box.left + box.right) / 2) +
-                      " " + std::to_string((box.top + box.bottom) / 2) + " click 1");
-    }
+    void ClickCentre(const Box& box) { desktoptest::ClickCentre(server_->Display(), box); }
     // Whether the X window titled title has the keyboard within 10 s (the program gives it to a window
     // it has just mapped, a moment after the window shows in the trace).
     bool WaitForKeyboard(const std::string& title)
@@ -73,10 +59,7 @@ protected:
         return false;
     }
     // xdotool with the arguments on the test's display; its output.
-    std::string XdoTool(const std::string& arguments)
-    {
-        return CommandOutput("DISPLAY=" + server_->Display() + " xdotool " + arguments);
-    }
+    std::string XdoTool(const std::string& arguments) { return desktoptest::XdoTool(server_->Display(), arguments); }
     // Starts `cardivue show ARGS` with the trace on (program_), environment ("NAME=VALUE ...") added;
     // wait for its menu bar before driving it. A test that fails midway leaves it running: the server's
     // end at tear-down ends it too.
@@ -87,6 +70,18 @@ protected:
         program_ = std::async(std::launch::async, [this, command, environment] {
             return Cardivue(command, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt " + environment + " ");
         });
+    }
+    // `cardivue show` over record 100, analysed, with the view of this Cardivue menu item open: its frame's
+    // box; none (the step that did not happen reported) when a step fails.
+    std::optional<Box> ShowRecord100View(const std::string& menuItem, const std::string& frameTitle)
+    {
+        StartShow({testdata::File("100.hea").string()});
+        for (const std::string& item : {std::string("A&nalyze Channel"), menuItem})
+            if (!ChooseMenu("Cardivue", item)) {
+                ADD_FAILURE() << "Cardivue|" << item << " could not be chosen";
+                return std::nullopt;
+            }
+        return WaitFor("HfwViewFrame", frameTitle);
     }
     // Closes the main window with the close box, answering No when the host asks to save the changes; the
     // program's run once it ended.
@@ -116,6 +111,11 @@ protected:
             return false;
         ClickCentre(*entry);
         return WaitFor("PopupMenu", "", false).has_value();
+    }
+    // As ChooseMenu, failing the test when a step does not happen.
+    void Choose(const std::string& menu, const std::string& item)
+    {
+        ASSERT_TRUE(ChooseMenu(menu, item)) << menu << "|" << item << " could not be chosen";
     }
     // Sends the window manager's close request to the X window of this title.
     void CloseBox(Display* display, const std::string& title)
@@ -240,22 +240,10 @@ TEST_F(DesktopProgramTest, AnalysisViewPixelsDragAndSavedResultsEndToEnd)
         return Cardivue({"show", header}, display + "CARDIVUE_X11_TRACE=trace.txt ");
     });
     // A failed step leaves the program running: the display goes first, which ends it.
-    struct EndsTheDisplay {
-        std::unique_ptr<XvfbServer>& server;
-        ~EndsTheDisplay() { server.reset(); }
-    } endsTheDisplay{server_};
-    auto choose = [&](const std::string& menu, const std::string& item) {
-        const auto bar = WaitFor("HostMenuBarItem", menu);
-        ASSERT_TRUE(bar) << menu;
-        ClickCentre(*bar);
-        const auto entry = WaitFor("PopupMenuItem", item);
-        ASSERT_TRUE(entry) << item;
-        ClickCentre(*entry);
-        ASSERT_TRUE(WaitFor("PopupMenu", "", false)) << "the menu stayed open";
-    };
+    EndsTheDisplay endsTheDisplay{server_};
     // The module's results through File's "Save Results as Text...": the dialog's name field typed into.
     auto saveResults = [&](const std::string& name) {
-        choose("&File", "Save &Results as Text...");
+        Choose("&File", "Save &Results as Text...");
         ASSERT_TRUE(WaitFor("#32770", "Save Results as Text"));
         ASSERT_TRUE(WaitFor("Edit", "")) << "the empty name field";
         CommandOutput(display + "xdotool type --delay 20 '" + (folder / name).string() + "'");
@@ -267,9 +255,9 @@ TEST_F(DesktopProgramTest, AnalysisViewPixelsDragAndSavedResultsEndToEnd)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
 
-    choose("Cardivue", "A&nalyze Channel");
+    Choose("Cardivue", "A&nalyze Channel");
     ASSERT_TRUE(WaitFor("HostStatusBar", "Ready")) << "the analysis did not finish";
-    choose("Cardivue", "&Averaging View");
+    Choose("Cardivue", "&Averaging View");
     const auto view = WaitFor("OwlWindow:7ECGView", "ECG Averaging View");
     ASSERT_TRUE(view);
     const int width = view->right - view->left;
@@ -362,19 +350,6 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
     ASSERT_FALSE(server_->Display().empty());
     // The display of the server running now (the test starts the program twice, on a server each).
     auto display = [&] { return "DISPLAY=" + server_->Display() + " "; };
-    struct EndsTheDisplay {
-        std::unique_ptr<XvfbServer>& server;
-        ~EndsTheDisplay() { server.reset(); }
-    };
-    auto choose = [&](const std::string& menu, const std::string& item) {
-        const auto bar = WaitFor("HostMenuBarItem", menu);
-        ASSERT_TRUE(bar) << menu;
-        ClickCentre(*bar);
-        const auto entry = WaitFor("PopupMenuItem", item);
-        ASSERT_TRUE(entry) << item;
-        ClickCentre(*entry);
-        ASSERT_TRUE(WaitFor("PopupMenu", "", false)) << "the menu stayed open";
-    };
     // Names a file in the dialog of this caption: the name field (its text selected) typed over.
     auto name = [&](const std::string& caption, const std::string& initial, const std::filesystem::path& file) {
         ASSERT_TRUE(WaitFor("#32770", caption)) << caption;
@@ -391,19 +366,19 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
         });
         EndsTheDisplay guard{server_};
         // Before the analysis the module's results command is disabled: the host says why.
-        choose("&File", "Save &Results as Text...");
+        Choose("&File", "Save &Results as Text...");
         const std::string why = "There are no analysed averages to save yet: analyse the channel first.";
         ASSERT_TRUE(WaitFor("Static", why));
         const auto ok = WaitFor("Button", "OK");
         ASSERT_TRUE(ok);
         ClickCentre(*ok);
         ASSERT_TRUE(WaitFor("Static", why, false));
-        choose("Cardivue", "A&nalyze Channel");
+        Choose("Cardivue", "A&nalyze Channel");
         ASSERT_TRUE(WaitFor("HostStatusBar", "Ready"));
-        choose("&File", "Save &As...");
+        Choose("&File", "Save &As...");
         name("Save As", "100.hdoc", folder / "run"); // the host adds its extension
         ASSERT_TRUE(WaitFor("HostStatusBar", "Saved " + document.string()));
-        choose("&File", "E&xit");
+        Choose("&File", "E&xit");
         ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "it asked";
         EXPECT_EQ(program.get().exitCode, 0);
     }
@@ -414,16 +389,16 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
     });
     EndsTheDisplay guard{server_};
     ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - run.hdoc"));
-    choose("Cardivue", "&Averaging View");
+    Choose("Cardivue", "&Averaging View");
     ASSERT_TRUE(WaitFor("HfwViewFrame", "ECG Averaging View"));
     // The averages came back with the document: its results name the first one at 1.84167 s.
-    choose("&File", "Save &Results as Text...");
+    Choose("&File", "Save &Results as Text...");
     name("Save Results as Text", "", folder / "results.txt");
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (FieldOf(ReadFile(folder / "results.txt"), 1, 1).empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(FieldOf(ReadFile(folder / "results.txt"), 1, 1), "1.84167");
-    choose("&File", "&Print...");
+    Choose("&File", "&Print...");
     const std::filesystem::path pdf = folder / "averaging.pdf";
     ASSERT_TRUE(WaitFor("#32770", "Print to PDF"));
     CommandOutput(display() + "xdotool key ctrl+a");
@@ -431,11 +406,11 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
     ASSERT_TRUE(WaitFor("HostStatusBar", "Printed 1 page to " + pdf.string()));
     EXPECT_EQ(CommandOutput("pdfinfo '" + pdf.string() + "' | sed -n 's/^Pages: *//p'"), "1\n");
 
-    choose("&File", "&Open...");
+    Choose("&File", "&Open...");
     name("Open", "", header);
     ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - " + header));
     EXPECT_TRUE(WaitFor("HfwViewFrame", "ECG Averaging View", false)) << "the views of the last file closed";
-    choose("&File", "E&xit");
+    Choose("&File", "E&xit");
     ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     const ProgramRun run = program.get();
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -472,10 +447,7 @@ TEST_F(DesktopProgramTest, CtrlAAndCtrlCInTheTableViewPutItsRowsOnTheClipboard)
 {
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
     ASSERT_FALSE(server_->Display().empty());
-    StartShow({testdata::File("100.hea").string()});
-    ASSERT_TRUE(ChooseMenu("Cardivue", "A&nalyze Channel"));
-    ASSERT_TRUE(ChooseMenu("Cardivue", "&Table View"));
-    const auto frame = WaitFor("HfwViewFrame", "Cardivue Table View");
+    const auto frame = ShowRecord100View("&Table View", "Cardivue Table View");
     ASSERT_TRUE(frame);
     // The view fills its frame's client area.
     const auto view = WaitFor("TVF_TableView", "");
@@ -484,11 +456,7 @@ TEST_F(DesktopProgramTest, CtrlAAndCtrlCInTheTableViewPutItsRowsOnTheClipboard)
     ClickCentre(*frame); // the frame's window takes the keys
     XdoTool("key ctrl+a");
     XdoTool("key ctrl+c");
-    std::string copied;
-    for (int tries = 0; tries < 50 && copied.find('\t') == std::string::npos; ++tries) {
-        copied = CommandOutput("DISPLAY=" + server_->Display() + " timeout 5 xclip -o -selection clipboard 2>/dev/null");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string copied = desktoptest::WaitForClipboard(server_->Display(), "", "\t");
     // Every average's row under the titles, then the summary's rows (Avg, Min, Max, Count).
     std::size_t lines = 0;
     for (char c : copied)
@@ -582,23 +550,15 @@ TEST_F(DesktopProgramTest, CtrlCInTheAveragingViewOffersItsPictureAsPngOfTheView
 {
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
     ASSERT_FALSE(server_->Display().empty());
-    StartShow({testdata::File("100.hea").string()});
-    ASSERT_TRUE(ChooseMenu("Cardivue", "A&nalyze Channel"));
-    ASSERT_TRUE(ChooseMenu("Cardivue", "&Averaging View"));
-    const auto frame = WaitFor("HfwViewFrame", "ECG Averaging View");
+    const auto frame = ShowRecord100View("&Averaging View", "ECG Averaging View");
     ASSERT_TRUE(frame);
     const auto view = WaitFor("OwlWindow:7ECGView", "ECG Averaging View");
     const auto plot = WaitFor("OwlWindow:7ECGPlot", "ECG Plot");
     ASSERT_TRUE(view && plot);
     // The caption gives the frame the keys without a click in the plot.
-    CommandOutput("DISPLAY=" + server_->Display() + " xdotool mousemove " + std::to_string((frame->left + frame->right) / 2) +
-                  " " + std::to_string(frame->top + 8) + " click 1");
+    desktoptest::ClickAt(server_->Display(), (frame->left + frame->right) / 2, frame->top + 8);
     XdoTool("key ctrl+c");
-    std::string targets;
-    for (int tries = 0; tries < 50 && targets.find("image/png") == std::string::npos; ++tries) {
-        targets = CommandOutput("DISPLAY=" + server_->Display() + " timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string targets = desktoptest::WaitForClipboard(server_->Display(), "-t TARGETS", "image/png");
     EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
     const std::string file = (folder / "copied.png").string();
     CommandOutput("DISPLAY=" + server_->Display() + " timeout 10 xclip -o -selection clipboard -t image/png > " + file);

@@ -716,34 +716,9 @@ TEST_F(WaterfallViewTest, APrintWithoutAveragesIsTheLabelsText)
 
 // The view over a document that analyses while the host samples a recording into an empty one of its
 // layout.
-class WaterfallOnlineTest : public WaterfallViewTest {
+class WaterfallOnlineTest : public viewtest::SampledViewTest<WaterfallViewTest> {
 protected:
-    ECGDoc& OpenSampling(const hostrec::Recording& source)
-    {
-        auto empty = std::make_shared<hostrec::Recording>();
-        empty->name = source.name;
-        empty->startDateTime = source.startDateTime;
-        sampled = hostrec::DataDocument::Create(std::move(empty));
-        ICustomDocument2* created = nullptr;
-        EXPECT_EQ(documentClass->CreateInstance(0, static_cast<IPlexaDataDocument*>(sampled.Get()), 0, &created, 0),
-                  S_OK);
-        document = static_cast<ECGDoc*>(created);
-        document->settings.wholeChannel = true;
-        document->onlineAnalysis = true;
-        return *document;
-    }
-    void TearDown() override
-    {
-        // As the host closes it: the view goes, the document is detached, then released.
-        delete view;
-        view = nullptr;
-        if (document != nullptr)
-            document->Detach();
-        WaterfallViewTest::TearDown();
-    }
     static bool Invalid(const OpenGLView& v) { return ::GetUpdateRect(v.GetHandle(), nullptr, FALSE) != FALSE; }
-
-    KVT::COMPtr<hostrec::DataDocument> sampled;
 };
 
 TEST_F(WaterfallOnlineTest, EveryUpdateDrawsTheClosedAveragesOnly)

@@ -551,34 +551,19 @@ TEST_F(Record100TableTest, PrintingPutsEveryRowOnPaperOnceOverThePagesTheFontsNe
 
 // The Table View open while the host samples the first 90 s of record 100 into an empty document of the
 // same layout, analysing as it goes.
-class SampledTableTest : public TableViewTest {
+class SampledTableTest : public viewtest::SampledViewTest<TableViewTest> {
 protected:
     ECGDoc& OpenSampling()
     {
         source = onlinetest::Record100({90.0});
-        host = hostrec::DataDocument::Create(onlinetest::EmptyLike(*source));
-        ICustomDocument2* created = nullptr;
-        EXPECT_EQ(documentClass->CreateInstance(0, static_cast<IPlexaDataDocument*>(host.Get()), 0, &created, 0), S_OK);
-        document = static_cast<ECGDoc*>(created);
-        document->settings.wholeChannel = true;
-        document->onlineAnalysis = true;
-        return *document;
-    }
-    void TearDown() override
-    {
-        // As the host closes them: the view, then the document detached from the host, then released.
-        delete view;
-        view = nullptr;
-        if (document != nullptr)
-            document->Detach();
-        TableViewTest::TearDown();
+        return SampledViewTest::OpenSampling(*source);
     }
 
     // Samples the whole source; after every batch that brought new rows, check (first row, rows).
     template <class Check>
     int Sample(TVF_Grid::EventGridControl& grid, Check check)
     {
-        hostrec::SamplingSession session(*host, source);
+        hostrec::SamplingSession session(*sampled, source);
         EXPECT_TRUE(session.Start());
         int grown = 0;
         while (session.BeginBlock()) {
@@ -598,7 +583,6 @@ protected:
     }
 
     std::shared_ptr<hostrec::Recording> source;
-    KVT::COMPtr<hostrec::DataDocument> host;
 };
 
 TEST_F(SampledTableTest, FollowingKeepsTheNewestRowTheLastWholeRowShown)

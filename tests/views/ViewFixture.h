@@ -10,6 +10,7 @@
 #include "platform/owl/Module.h"
 #include "platform/owl/Window.h"
 #include "tests/common/StackComObject.h"
+#include "tests/online/OnlineHost.h"
 
 #include <memory>
 #include <vector>
@@ -135,6 +136,35 @@ protected:
     KVT::COMPtr<hostrec::DataDocument> host_;
     ECGDoc* doc_ = nullptr;
     std::vector<owl::TWindow*> others_;
+};
+
+// Fixture (a ViewTest or one made from it) over a document that analyses while the host samples a recording
+// into an empty data document of its layout (sampled, which a SamplingSession fills).
+template <class Fixture>
+class SampledViewTest : public Fixture {
+protected:
+    ECGDoc& OpenSampling(const hostrec::Recording& source)
+    {
+        sampled = hostrec::DataDocument::Create(onlinetest::EmptyLike(source));
+        ICustomDocument2* created = nullptr;
+        EXPECT_EQ(this->documentClass->CreateInstance(0, static_cast<IPlexaDataDocument*>(sampled.Get()), 0, &created, 0),
+                  S_OK);
+        this->document = static_cast<ECGDoc*>(created);
+        this->document->settings.wholeChannel = true;
+        this->document->onlineAnalysis = true;
+        return *this->document;
+    }
+    void TearDown() override
+    {
+        // As the host closes them: the view, then the document detached from the host, then released.
+        delete this->view;
+        this->view = nullptr;
+        if (this->document != nullptr)
+            this->document->Detach();
+        Fixture::TearDown();
+    }
+
+    KVT::COMPtr<hostrec::DataDocument> sampled;
 };
 
 } // namespace viewtest
