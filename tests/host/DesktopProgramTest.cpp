@@ -105,8 +105,13 @@ protected:
         const auto bar = WaitFor("HostMenuBarItem", menu);
         if (!bar)
             return false;
-        ClickCentre(*bar);
-        const auto entry = WaitFor("PopupMenuItem", item);
+        // A click while the program is still busy with the last command (its progress window holds the
+        // input) opens nothing: the user clicks again.
+        std::optional<Box> entry;
+        for (int attempt = 0; attempt < 3 && !entry; ++attempt) {
+            ClickCentre(*bar);
+            entry = WaitFor("PopupMenuItem", item, true, std::chrono::seconds(4));
+        }
         if (!entry)
             return false;
         ClickCentre(*entry);
