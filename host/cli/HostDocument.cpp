@@ -161,9 +161,7 @@ HostId HostDocument::HostClassId(USHORT n) { return (HostId{RegistryId(HostClass
 
 void HostDocument::RunMenuCommand(ICustomDocument2* document, const std::wstring& path)
 {
-    auto run = reinterpret_cast<HfwRunMenuCommandProc>(GetProcAddress(HostFrameworkModule(), HfwRunMenuCommandName));
-    if (run == nullptr)
-        throw CliError(std::string("the host framework has no ") + HfwRunMenuCommandName);
+    const auto run = FrameworkExport<HfwRunMenuCommandProc>(HfwRunMenuCommandName);
     BSTR state = nullptr;
     BSTR problem = nullptr;
     const HRESULT hr = run(path.c_str(), document, &state, &problem);
@@ -178,10 +176,7 @@ void HostDocument::RunMenuCommand(ICustomDocument2* document, const std::wstring
 
 MenuItemState HostDocument::MenuCommandState(ICustomDocument2* document, const std::wstring& path)
 {
-    auto update =
-        reinterpret_cast<HfwUpdateMenuCommandProc>(GetProcAddress(HostFrameworkModule(), HfwUpdateMenuCommandName));
-    if (update == nullptr)
-        throw CliError(std::string("the host framework has no ") + HfwUpdateMenuCommandName);
+    const auto update = FrameworkExport<HfwUpdateMenuCommandProc>(HfwUpdateMenuCommandName);
     BSTR state = nullptr;
     BSTR problem = nullptr;
     const HRESULT hr = update(path.c_str(), document, &state, &problem);

@@ -5,13 +5,15 @@
 // so a failed restore leaves nothing behind.
 #pragma once
 
-#include "host/app/MenuItemState.h"
-
 #include "core/COMPtr.h"
+#include "host/app/HostStartup.h"
+#include "host/app/MenuItemState.h"
+#include "host/cli/CliError.h"
 #include "host/cli/HostDocumentFile.h"
 #include "host/recording/DataDocument.h"
 #include "hostframework/HostId.h"
 #include "platform/hostsdk/HostSdk.h"
+#include "platform/win32/Library.h"
 
 #include <filesystem>
 #include <optional>
@@ -19,6 +21,16 @@
 #include <vector>
 
 namespace cli {
+
+// The host framework's export name as a Proc; CliError when the framework has none of that name.
+template <class Proc>
+Proc FrameworkExport(const char* name)
+{
+    auto proc = reinterpret_cast<Proc>(GetProcAddress(HostFrameworkModule(), name));
+    if (proc == nullptr)
+        throw CliError(std::string("the host framework has no ") + name);
+    return proc;
+}
 
 // The ECG document's class, as the module registers it and its stream names it.
 inline constexpr GUID kEcgDocumentClass = "{A211E67D-81FD-44F7-8E7D-D0FBBFF972E2}"_guid;

@@ -374,9 +374,9 @@ std::optional<Opening> DesktopRun::Run()
     }
     if (next_) {
         // The views of this file close before the next file replaces it.
-        const auto count = reinterpret_cast<HfwViewCountProc>(GetProcAddress(HostFrameworkModule(), HfwViewCountName));
-        const auto close = reinterpret_cast<HfwCloseViewProc>(GetProcAddress(HostFrameworkModule(), HfwCloseViewName));
-        for (ULONG n = count != nullptr ? count() : 0; close != nullptr && n > 0; --n)
+        const auto count = FrameworkExport<HfwViewCountProc>(HfwViewCountName);
+        const auto close = FrameworkExport<HfwCloseViewProc>(HfwCloseViewName);
+        for (ULONG n = count(); n > 0; --n)
             close(n - 1);
         session.Pump();
     }
@@ -498,9 +498,9 @@ HWND DesktopRun::CurrentViewFrame() const
 {
     if (lastFrame_ != nullptr && IsWindow(lastFrame_) && IsWindowVisible(lastFrame_))
         return lastFrame_;
-    const auto count = reinterpret_cast<HfwViewCountProc>(GetProcAddress(HostFrameworkModule(), HfwViewCountName));
-    const auto view = reinterpret_cast<HfwViewProc>(GetProcAddress(HostFrameworkModule(), HfwViewName));
-    if (count == nullptr || view == nullptr || count() == 0)
+    const auto count = FrameworkExport<HfwViewCountProc>(HfwViewCountName);
+    const auto view = FrameworkExport<HfwViewProc>(HfwViewName);
+    if (count() == 0)
         return nullptr;
     HWND frame = nullptr;
     view(count() - 1, &frame, nullptr, nullptr);
@@ -530,20 +530,13 @@ void DesktopRun::Print()
                                  folder / (platform::WideToUtf8(title) + ".pdf"), L"Print to PDF");
     if (pdf.empty())
         return;
-    if (!service.OpenOutput(pdf.string())) {
-        Tell(L"Another print is under way.");
-        return;
-    }
-    const std::size_t jobsBefore = service.Jobs().size();
-    SendViewMessage(*session_, opened, kHostPrintMessage);
-    const bool printed = service.Jobs().size() > jobsBefore;
-    const HRESULT result = printed ? service.Jobs().back().result : S_OK;
-    const int pages = service.CloseOutput();
-    if (printed && SUCCEEDED(result) && pages > 0)
+    try {
+        const int pages = PrintViewToPdf(*session_, opened, pdf, platform::WideToUtf8(title));
         desktop_->SetStatus(L"Printed " + std::to_wstring(pages) + (pages == 1 ? L" page to " : L" pages to ") +
                             pdf.wstring());
-    else
-        Tell(L"The view could not be printed into " + pdf.wstring() + L".", MB_ICONERROR);
+    } catch (const std::exception& error) {
+        Tell(platform::Utf8ToWide(error.what()), MB_ICONERROR);
+    }
 }
 
 void DesktopRun::Choose(const std::wstring& path)

@@ -39,15 +39,6 @@ constexpr ViewKindEntry kViewKinds[] = {
     {"table", L"Cardivue|&Table View"},
 };
 
-template <class Proc>
-Proc FrameworkExport(const char* name)
-{
-    auto proc = reinterpret_cast<Proc>(GetProcAddress(HostFrameworkModule(), name));
-    if (proc == nullptr)
-        throw CliError(std::string("the host framework has no ") + name);
-    return proc;
-}
-
 // "WxH" with each side 1..8192.
 void ParseSize(const std::string& text, int& width, int& height)
 {
@@ -282,11 +273,8 @@ void SendViewMessage(CardivueSession& session, const OpenedView& view, HostId id
     session.Pump();
 }
 
-namespace {
-
-
-// Prints the view into options.pdf: the pages written.
-int PrintView(CardivueSession& session, const OpenedView& view, const ViewOptions& options)
+int PrintViewToPdf(CardivueSession& session, const OpenedView& view, const std::filesystem::path& pdf,
+                   const std::string& what)
 {
     HostApplication* application = CurrentHostApplication();
     if (application == nullptr)
@@ -296,25 +284,23 @@ int PrintView(CardivueSession& session, const OpenedView& view, const ViewOption
     service.CanPrint(&canPrint);
     if (canPrint == VARIANT_FALSE)
         throw CliError("cannot print: the host has no printer");
-    if (!service.OpenOutput(options.pdf.string()))
-        throw CliError("cannot print into " + options.pdf.string() + ": another print output is open");
+    if (!service.OpenOutput(pdf.string()))
+        throw CliError("cannot print into " + pdf.string() + ": another print output is open");
     const size_t jobsBefore = service.Jobs().size();
     SendViewMessage(session, view, kHostPrintMessage);
     const bool printed = service.Jobs().size() > jobsBefore;
     const HRESULT result = printed ? service.Jobs().back().result : S_OK;
     const int pages = service.CloseOutput();
     if (!printed)
-        throw CliError("the " + options.kind + " view printed nothing");
+        throw CliError(what + " printed nothing");
     if (FAILED(result))
-        throw CliError("printing the " + options.kind + " view failed (error " + std::to_string(result) + ")");
+        throw CliError("printing " + what + " failed (error " + std::to_string(result) + ")");
     if (pages < 0)
-        throw CliError("cannot write " + options.pdf.string());
+        throw CliError("cannot write " + pdf.string());
     if (pages == 0)
-        throw CliError("the " + options.kind + " view printed no pages");
+        throw CliError(what + " printed no pages");
     return pages;
 }
-
-} // namespace
 
 void RunView(const ViewOptions& options, std::ostream& out)
 {
@@ -353,7 +339,7 @@ void RunView(const ViewOptions& options, std::ostream& out)
         session.Pump();
         const OpenedView view = OpenModuleView(session, ecg, kind);
         if (options.print) {
-            const int pages = PrintView(session, view, options);
+            const int pages = PrintViewToPdf(session, view, options.pdf, "the " + options.kind + " view");
             out << "Printed:   " << options.pdf.string() << " (" << pages << (pages == 1 ? " page" : " pages")
                 << ")\n";
         } else {

@@ -66,6 +66,10 @@ inline constexpr HostId kHostCopyMessage = 0x80010008u;
 inline constexpr HostId kHostPrintMessage = 0x8001000bu;
 inline constexpr HostId kHostSelectAllMessage = 0x8001000eu;
 
+// Prints the view as the host's Print command does into the PDF file pdf: the pages written. CliError naming
+// what (for example "the averaging view") when nothing could be printed or written.
+int PrintViewToPdf(CardivueSession& session, const OpenedView& view, const std::filesystem::path& pdf,
+                   const std::string& what);
 // Sends the host message id to the view as the host's menu sends it (Print, Print Preview, Copy), then pumps.
 void SendViewMessage(CardivueSession& session, const OpenedView& view, HostId id);
 
