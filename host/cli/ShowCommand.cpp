@@ -9,6 +9,8 @@
 #include "host/cli/CardivueSession.h"
 #include "host/cli/CliError.h"
 #include "host/cli/HostDocumentFile.h"
+#include "host/cli/Interrupt.h"
+#include "host/cli/OutputFiles.h"
 #include "host/cli/OpenCommand.h"
 #include "host/cli/ViewCommand.h"
 #include "host/app/HostPrintService.h"
@@ -258,6 +260,93 @@ void ApplyRegionalDecimal()
     }
 }
 
+// The module's own save dialogs (Save Results as Text, the table's Export). The module tells no failure of
+// these writes, so the host takes the user's answer, checks it as it checks every output of the program,
+// and hands the module a temporary file beside it; once the module is done, the host checks that file and
+// renames it over the target. The host's own dialogs go to the user as they are.
+class ModuleSaves {
+public:
+    explicit ModuleSaves(std::function<std::vector<RunFile>()> inputs)
+        : inputs_(std::move(inputs)), user_(platform::SetFileDialogResponder({}))
+    {
+        platform::SetFileDialogResponder([this](const platform::FileDialogRequest& request) { return Answer(request); });
+    }
+    ~ModuleSaves() { platform::SetFileDialogResponder(user_); }
+    ModuleSaves(const ModuleSaves&) = delete;
+    ModuleSaves& operator=(const ModuleSaves&) = delete;
+
+    // Marks the host's own dialogs for its lifetime.
+    class HostAsks {
+    public:
+        explicit HostAsks(ModuleSaves& saves) : saves_(saves) { ++saves_.hostAsking_; }
+        ~HostAsks() { --saves_.hostAsking_; }
+        HostAsks(const HostAsks&) = delete;
+        HostAsks& operator=(const HostAsks&) = delete;
+
+    private:
+        ModuleSaves& saves_;
+    };
+
+    // Whether a module's save is waiting for its check.
+    bool Waiting() const { return pending_ != nullptr || refused_.has_value(); }
+    // Checks and renames what the module wrote: what to tell the user when it failed.
+    std::optional<std::string> Finish()
+    {
+        if (refused_) {
+            std::optional<std::string> refused = std::move(refused_);
+            refused_.reset();
+            return refused;
+        }
+        if (!pending_)
+            return std::nullopt;
+        const std::unique_ptr<Pending> pending = std::move(pending_);
+        try {
+            pending->files.Written(pending->target, fs::exists(pending->temporary), pending->error);
+            pending->files.Commit();
+        } catch (const std::exception& error) {
+            return std::string(error.what());
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Pending {
+        OutputFiles files;
+        fs::path target;
+        fs::path temporary;
+        int error = 0;
+    };
+
+    std::optional<platform::FileDialogAnswer> Answer(const platform::FileDialogRequest& request)
+    {
+        std::optional<platform::FileDialogAnswer> answer = user_ ? user_(request) : std::nullopt;
+        if (hostAsking_ > 0 || !request.save || !answer || Waiting())
+            return answer;
+        fs::path target(answer->path);
+        if (!target.has_extension() && !request.defaultExtension.empty())
+            target += L"." + request.defaultExtension.substr(0, 3);
+        auto pending = std::make_unique<Pending>();
+        pending->target = target;
+        pending->files.Add(target, "the file");
+        try {
+            pending->files.Check(inputs_());
+            pending->temporary = fs::absolute(pending->files.Temporary(target));
+        } catch (const std::exception& error) {
+            refused_ = error.what();
+            return std::nullopt; // the module sees a cancel
+        }
+        answer->path = pending->temporary.wstring();
+        pending_ = std::move(pending);
+        return answer;
+    }
+
+    std::function<std::vector<RunFile>()> inputs_;
+    platform::FileDialogResponder user_;
+    int hostAsking_ = 0;
+    std::unique_ptr<Pending> pending_;
+    std::optional<std::string> refused_;
+};
+
 // One file open in the program, from its start to File|Open, File|Exit or the close box.
 class DesktopRun {
 public:
@@ -280,6 +369,10 @@ private:
     // The view frame the user worked in last: the active one, else the newest.
     HWND CurrentViewFrame() const;
     void Tell(const std::wstring& text, UINT icon = MB_ICONWARNING);
+    // The files the program has open: what no output may replace.
+    std::vector<RunFile> Inputs() const;
+    // Tells the user when the module's last save failed.
+    void FinishModuleSave();
     // The Sample button: starts or stops playing the recording; each round of the loop delivers what is due.
     void SampleClicked();
     void SampleRound();
@@ -295,6 +388,7 @@ private:
     std::unique_ptr<RecordingChart> chart_;
     std::unique_ptr<FramePlacer> frames_;
     std::unique_ptr<DesktopSampler> sampler_;
+    std::unique_ptr<ModuleSaves> saves_;
     fs::path savedAs_;
     HWND lastFrame_ = nullptr;
     bool exit_ = false;
@@ -322,6 +416,7 @@ std::optional<Opening> DesktopRun::Run()
         document_ = session.EcgDocument();
     }
     session.Pump();
+    saves_ = std::make_unique<ModuleSaves>([this] { return Inputs(); });
 
     CurrentHostApplication()->GetMainWindow(&main_);
     if (main_ == nullptr)
@@ -365,8 +460,12 @@ std::optional<Opening> DesktopRun::Run()
             wchar_t name[32] = {};
             if (active != nullptr && GetClassNameW(active, name, 32) > 0 && std::wstring(name) == L"HfwViewFrame")
                 lastFrame_ = active;
-            return exit_ || next_.has_value() || desktop_->CloseAsked() || !IsWindow(main_);
+            return exit_ || next_.has_value() || desktop_->CloseAsked() || !IsWindow(main_) || saves_->Waiting();
         });
+        if (saves_->Waiting()) {
+            FinishModuleSave();
+            continue;
+        }
         if (!IsWindow(main_) || MayLeave())
             break;
         exit_ = false;
@@ -381,6 +480,7 @@ std::optional<Opening> DesktopRun::Run()
         session.Pump();
     }
     sampler_.reset();
+    saves_.reset();
     chart_.reset();
     desktop_.reset();
     session.Pump();
@@ -452,6 +552,20 @@ void DesktopRun::Tell(const std::wstring& text, UINT icon)
     MessageBoxW(main_, text.c_str(), caption, MB_OK | icon);
 }
 
+std::vector<RunFile> DesktopRun::Inputs() const
+{
+    std::vector<RunFile> inputs = opening_.source.files;
+    if (!opening_.documentPath.empty())
+        inputs.push_back({opening_.documentPath, "the host document"});
+    return inputs;
+}
+
+void DesktopRun::FinishModuleSave()
+{
+    if (const std::optional<std::string> failure = saves_->Finish())
+        Tell(platform::Utf8ToWide(*failure), MB_ICONERROR);
+}
+
 bool DesktopRun::Save(bool askName)
 {
     if (opening_.recordingPath.empty()) {
@@ -463,11 +577,16 @@ bool DesktopRun::Save(bool askName)
         const fs::path initial = !savedAs_.empty() ? savedAs_
                                                    : opening_.recordingPath.parent_path() /
                                                          (opening_.recordingPath.stem().string() + ".hdoc");
+        const ModuleSaves::HostAsks own(*saves_);
         file = AskFile(main_, true, L"Host documents (*.hdoc)\0*.hdoc\0All files\0*\0", L"hdoc", initial);
         if (file.empty())
             return false;
     }
     try {
+        // The host document may replace itself, never a file of its recording.
+        OutputFiles target;
+        target.Add(file, "the host document");
+        target.Check(opening_.source.files);
         session_->Host().Save(file, opening_.recordingPath);
     } catch (const std::exception& error) {
         Tell(platform::Utf8ToWide(error.what()), MB_ICONERROR);
@@ -526,12 +645,21 @@ void DesktopRun::Print()
     wchar_t title[256] = {};
     GetWindowTextW(frame, title, 256);
     const fs::path folder = !opening_.recordingPath.empty() ? opening_.recordingPath.parent_path() : fs::current_path();
-    const fs::path pdf = AskFile(main_, true, L"PDF files (*.pdf)\0*.pdf\0", L"pdf",
-                                 folder / (platform::WideToUtf8(title) + ".pdf"), L"Print to PDF");
+    fs::path pdf;
+    {
+        const ModuleSaves::HostAsks own(*saves_);
+        pdf = AskFile(main_, true, L"PDF files (*.pdf)\0*.pdf\0", L"pdf", folder / (platform::WideToUtf8(title) + ".pdf"),
+                      L"Print to PDF");
+    }
     if (pdf.empty())
         return;
     try {
-        const int pages = PrintViewToPdf(*session_, opened, pdf, platform::WideToUtf8(title));
+        OutputFiles files;
+        files.Add(pdf, "the PDF");
+        files.Check(Inputs());
+        HeldInterrupts held;
+        const int pages = PrintViewToPdf(*session_, opened, files, pdf, platform::WideToUtf8(title));
+        files.Commit();
         desktop_->SetStatus(L"Printed " + std::to_wstring(pages) + (pages == 1 ? L" page to " : L" pages to ") +
                             pdf.wstring());
     } catch (const std::exception& error) {
@@ -557,11 +685,13 @@ void DesktopRun::Choose(const std::wstring& path)
                 Tell(L"There are no analysed averages to save yet: analyse the channel first.", MB_ICONINFORMATION);
             }
             session_->Pump();
+            FinishModuleSave();
         } else if (path == L"&File|&Print...") {
             Print();
         } else if (path == L"&File|&Open...") {
             const fs::path initial = !opening_.recordingPath.empty() ? opening_.recordingPath.parent_path() / ""
                                                                      : fs::current_path() / "";
+            const ModuleSaves::HostAsks own(*saves_);
             const fs::path file = AskFile(main_, false,
                                           L"Recordings and host documents (*.hea, *.csv, *.hdoc)\0*.hea;*.csv;*.hdoc\0"
                                           L"All files\0*\0",
