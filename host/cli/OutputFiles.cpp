@@ -297,7 +297,7 @@ void OutputFiles::Written(const fs::path& path, bool succeeded, int error)
         throw CliError("cannot write " + path.string() + ": " + (cause != 0 ? SystemText(cause) : otherwise));
     };
     if (!succeeded)
-        fail(error, "the writer failed");
+        fail(error, fs::exists(fs::symlink_status(temporary)) ? "the writer failed" : "nothing was written");
     const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         fail(error != 0 ? error : errno, "nothing was written");

@@ -10,6 +10,7 @@
 #include "host/cli/CliError.h"
 #include "host/cli/HostDocumentFile.h"
 #include "host/cli/Interrupt.h"
+#include "host/cli/ModuleSaves.h"
 #include "host/cli/OutputFiles.h"
 #include "host/cli/OpenCommand.h"
 #include "host/cli/ViewCommand.h"
@@ -259,93 +260,6 @@ void ApplyRegionalDecimal()
         platform::SetLocaleInfoValue(LOCALE_SLIST, L";");
     }
 }
-
-// The module's own save dialogs (Save Results as Text, the table's Export). The module tells no failure of
-// these writes, so the host takes the user's answer, checks it as it checks every output of the program,
-// and hands the module a temporary file beside it; once the module is done, the host checks that file and
-// renames it over the target. The host's own dialogs go to the user as they are.
-class ModuleSaves {
-public:
-    explicit ModuleSaves(std::function<std::vector<RunFile>()> inputs)
-        : inputs_(std::move(inputs)), user_(platform::SetFileDialogResponder({}))
-    {
-        platform::SetFileDialogResponder([this](const platform::FileDialogRequest& request) { return Answer(request); });
-    }
-    ~ModuleSaves() { platform::SetFileDialogResponder(user_); }
-    ModuleSaves(const ModuleSaves&) = delete;
-    ModuleSaves& operator=(const ModuleSaves&) = delete;
-
-    // Marks the host's own dialogs for its lifetime.
-    class HostAsks {
-    public:
-        explicit HostAsks(ModuleSaves& saves) : saves_(saves) { ++saves_.hostAsking_; }
-        ~HostAsks() { --saves_.hostAsking_; }
-        HostAsks(const HostAsks&) = delete;
-        HostAsks& operator=(const HostAsks&) = delete;
-
-    private:
-        ModuleSaves& saves_;
-    };
-
-    // Whether a module's save is waiting for its check.
-    bool Waiting() const { return pending_ != nullptr || refused_.has_value(); }
-    // Checks and renames what the module wrote: what to tell the user when it failed.
-    std::optional<std::string> Finish()
-    {
-        if (refused_) {
-            std::optional<std::string> refused = std::move(refused_);
-            refused_.reset();
-            return refused;
-        }
-        if (!pending_)
-            return std::nullopt;
-        const std::unique_ptr<Pending> pending = std::move(pending_);
-        try {
-            pending->files.Written(pending->target, fs::exists(pending->temporary), pending->error);
-            pending->files.Commit();
-        } catch (const std::exception& error) {
-            return std::string(error.what());
-        }
-        return std::nullopt;
-    }
-
-private:
-    struct Pending {
-        OutputFiles files;
-        fs::path target;
-        fs::path temporary;
-        int error = 0;
-    };
-
-    std::optional<platform::FileDialogAnswer> Answer(const platform::FileDialogRequest& request)
-    {
-        std::optional<platform::FileDialogAnswer> answer = user_ ? user_(request) : std::nullopt;
-        if (hostAsking_ > 0 || !request.save || !answer || Waiting())
-            return answer;
-        fs::path target(answer->path);
-        if (!target.has_extension() && !request.defaultExtension.empty())
-            target += L"." + request.defaultExtension.substr(0, 3);
-        auto pending = std::make_unique<Pending>();
-        pending->target = target;
-        pending->files.Add(target, "the file");
-        try {
-            pending->files.Check(inputs_());
-            pending->temporary = fs::absolute(pending->files.Temporary(target));
-        } catch (const std::exception& error) {
-            refused_ = error.what();
-            return std::nullopt; // the module sees a cancel
-        }
-        answer->path = pending->temporary.wstring();
-        pending_ = std::move(pending);
-        return answer;
-    }
-
-    std::function<std::vector<RunFile>()> inputs_;
-    platform::FileDialogResponder user_;
-    int hostAsking_ = 0;
-    std::unique_ptr<Pending> pending_;
-    std::optional<std::string> refused_;
-};
 
 // One file open in the program, from its start to File|Open, File|Exit or the close box.
 class DesktopRun {
