@@ -576,6 +576,11 @@ void DesktopRun::Print()
         files.Commit();
         desktop_->SetStatus(L"Printed " + std::to_wstring(pages) + (pages == 1 ? L" page to " : L" pages to ") +
                             pdf.wstring());
+    } catch (const InterruptedError& error) {
+        // The signal stopped the print and its temporary file is gone: the program ends as it does when the
+        // signal comes while nothing is being written.
+        ReportFailure(error.what());
+        std::_Exit(InterruptExitCode());
     } catch (const std::exception& error) {
         Tell(platform::Utf8ToWide(error.what()), MB_ICONERROR);
     }
