@@ -202,8 +202,8 @@ SampleOptions ParseSampleOptions(const std::vector<std::string>& args)
 const char* SampleUsage()
 {
     static const std::string text =
-        std::string("usage: cardivue sample RECORDING [--output DIR] [--realtime] [--rate HZ] [--channel N] [--preset NAME]\n"
-                    "                       [--set NAME=VALUE]... [--view KIND --png FILE [--every S]]\n"
+        std::string("usage: cardivue sample RECORDING [--output DIR] [--realtime] [--rate HZ] [--channel N]\n"
+                    "                       [--preset NAME] [--set NAME=VALUE]... [--view KIND --png FILE [--every S]]\n"
                     "\n"
                     "Plays RECORDING (a WFDB header .hea or a CSV file) through the host as if it were being\n"
                     "sampled, with the module's \"Analyze while sampling\" on, and writes DIR/results.txt (the\n"
@@ -216,7 +216,8 @@ const char* SampleUsage()
                     "  --rate HZ         the sample rate of a CSV file without a time column (default 1000)\n"
                     "  --view KIND       keep the view KIND open while sampling and save it as the PNG file --png\n"
                     "                    FILE at the end; with --every S also as FILE-0001.png, ... after every S\n"
-                    "                    seconds\n"
+                    "                    seconds (S from the recording's sample interval on, at most 100000\n"
+                    "                    pictures; a shorter series replaces a longer one whole)\n"
                     "  --channel N       the channel to analyse, counted from 0 (chosen in the Settings dialog)\n") +
         SettingsUsage();
     return text.c_str();
