@@ -247,7 +247,7 @@ TEST_F(OutputSafetyTest, AWriteThatFailsLeavesTheEarlierFileOfEachKind)
 // exists, or it has the recording open.
 TEST_F(OutputSafetyTest, ASignalEndsTheRunWithItsCodeAndLeavesTheEarlierOutputs)
 {
-    WriteRecord("long", 4 * 3600, 250);
+    WriteRecord("long", 3600, 250);
     WriteRecord("short", 60, 250);
     const std::vector<std::string> analyse{"analyse", "long.hea", "--output", "out", "--save", "doc.cvd",
                                            "--calc-channel", "RR Interval=rr.csv"};

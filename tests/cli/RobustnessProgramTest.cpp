@@ -142,12 +142,12 @@ TEST_F(RobustnessTest, AWriteThatFailsLeavesThePreviousFilesAndNamesTheFileAndTh
     }
 }
 
-// Ctrl-C during a long analysis (four hours at 250 Hz) ends the run with 130 and leaves every earlier
+// Ctrl-C during a long analysis (an hour at 250 Hz) ends the run with 130 and leaves every earlier
 // output, the saved host document among them, as it was. The signal goes once the run has the recording
 // open: it is then analysing it, which outlasts the polling on any build.
 TEST_F(RobustnessTest, AnInterruptEndsTheRunWith130AndLeavesTheOutputs)
 {
-    WriteRecord("long", 4 * 3600, 250);
+    WriteRecord("long", 3600, 250);
     WriteRecord("short", 20, 250);
     ASSERT_EQ(Cardivue({"analyse", "short.hea", "--output", "out", "--save", "doc.cvd", "--calc-channel",
                         "RR Interval=rr.csv"})
