@@ -129,7 +129,7 @@ HRESULT RunJob(std::vector<HostPrintService::Job>& jobs, IHFWPrintout* printout,
 
 STDMETHODIMP HostPrintService::Print(IHFWPrintout* printout, LONG /*flags*/)
 {
-    return RunJob(jobs_, printout, false, [printout](const Printer& printer, Job& job) {
+    return RunJob(jobs_, printout, false, [this, printout](const Printer& printer, Job& job) {
         HDC dc = CreateDCW(printer.driver.c_str(), printer.device.c_str(), nullptr, nullptr);
         DOCINFOW info{sizeof(DOCINFOW), job.title.c_str(), nullptr, nullptr, 0};
         HRESULT hr = dc != nullptr && StartDocW(dc, &info) > 0 ? S_OK : E_FAIL;
@@ -138,7 +138,12 @@ STDMETHODIMP HostPrintService::Print(IHFWPrintout* printout, LONG /*flags*/)
             hr = Guarded([&] { return printout->SetDevice(&record, dc, nullptr); });
             if (SUCCEEDED(hr))
                 hr = DrawPages(
-                    printout, job.pages, [dc] { StartPage(dc); }, [dc] { return EndPage(dc) > 0 ? S_OK : E_FAIL; });
+                    printout, job.pages, [dc] { StartPage(dc); },
+                    [this, dc] {
+                        if (EndPage(dc) <= 0)
+                            return E_FAIL;
+                        return goOn_ && !goOn_() ? E_ABORT : S_OK;
+                    });
             if (SUCCEEDED(hr) && EndDoc(dc) <= 0)
                 hr = E_FAIL;
             if (FAILED(hr))

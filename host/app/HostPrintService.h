@@ -10,6 +10,7 @@
 #include "host/framework/HostObject.h"
 #include "platform/hostsdk/HostApplication.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     bool OpenOutput(const std::string& pdfPath);
     // Closes it: the pages it holds, 0 when nothing was printed (no file), -1 when it failed.
     int CloseOutput();
+    // Asked after every printed page: false aborts the job (E_ABORT), as a user's cancel does.
+    void SetPageCheck(std::function<bool()> goOn) { goOn_ = std::move(goOn); }
     // Where previews go: <folder>/preview-<n>.png, n counting the run's preview pages from 1.
     void SetPreviewFolder(const std::string& folder) { previewFolder_ = folder; }
 
@@ -50,4 +53,5 @@ private:
     std::vector<Job> jobs_;
     std::vector<std::string> previewFiles_;
     int printRequests_ = 0;
+    std::function<bool()> goOn_;
 };

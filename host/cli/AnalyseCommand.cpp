@@ -161,8 +161,6 @@ CommentCounts WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ec
     return counts;
 }
 
-namespace {
-
 void CreateOutputFolder(const fs::path& folder)
 {
     std::error_code error;
@@ -172,14 +170,12 @@ void CreateOutputFolder(const fs::path& folder)
                        (error ? ": " + error.message() : ": a file of that name exists"));
 }
 
-} // namespace
-
 OutputPaths PrepareOutputs(const fs::path& folder, const std::vector<RunFile>& extra,
                            const std::vector<RunFile>& inputs, OutputFiles& files)
 {
     const OutputPaths paths{fs::absolute(folder / "results.txt"), fs::absolute(folder / "comments.csv")};
-    files.Add(paths.results, "results.txt");
-    files.Add(paths.comments, "comments.csv");
+    files.Add(paths.results, "results.txt", true);
+    files.Add(paths.comments, "comments.csv", true);
     for (const RunFile& file : extra)
         files.Add(file.path, file.role);
     files.Check(inputs);

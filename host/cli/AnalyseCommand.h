@@ -36,6 +36,8 @@ RecordingSource OpenRecordingFile(const AnalyseOptions& options);
 // What every command asks of a recording before the module sees it: channels, and blocks sampled at a
 // rate the program analyses (RateRangeText). CliError naming it.
 void CheckRecording(const hostrec::Recording& recording, const std::string& label);
+// Makes an --output folder with its parents; CliError naming it when it cannot be made.
+void CreateOutputFolder(const std::filesystem::path& folder);
 // The channel of --channel must be one the recording has (UsageError naming its channels).
 void CheckChannelOption(const std::optional<int>& channel, const hostrec::Recording& recording);
 

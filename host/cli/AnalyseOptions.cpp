@@ -30,6 +30,14 @@ T ParseNumber(const std::string& option, const std::string& text)
 
 } // namespace
 
+double RateOption(const std::string& value)
+{
+    const double number = ParseNumber<double>("--rate", value);
+    if (!std::isfinite(number) || number < kLowestRate || number > kHighestRate)
+        throw UsageError("--rate: " + hostrec::Echoed(value) + " is out of range (" + RateRangeText() + ")");
+    return number;
+}
+
 int ChannelOption(const std::string& value)
 {
     const int channel = ParseNumber<int>("--channel", value);
@@ -132,10 +140,7 @@ AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args)
             options.duration = number;
             options.durationGiven = true;
         } else {
-            const double number = ParseNumber<double>(name, *value);
-            if (!std::isfinite(number) || number < kLowestRate || number > kHighestRate)
-                throw UsageError(name + ": " + hostrec::Echoed(*value) + " is out of range (" + RateRangeText() + ")");
-            options.rate = number;
+            options.rate = RateOption(*value);
             options.rateGiven = true;
         }
     }

@@ -51,6 +51,9 @@ AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args);
 // The channel of --channel: a number from 0 on; UsageError otherwise.
 int ChannelOption(const std::string& value);
 
+// The sample rate of --rate in Hz; UsageError when it is no number or outside the analysed rates.
+double RateOption(const std::string& value);
+
 // Whether arg is the option name, alone or as name=value.
 bool IsOption(const std::string& arg, const std::string& name);
 // The value of the option name at args[i]: after "=", or the next argument (i then moves to it). UsageError when

@@ -1,5 +1,7 @@
 #include "host/cli/CliError.h"
 
+#include "host/cli/Interrupt.h"
+
 #include <cstdio>
 
 namespace cli {
@@ -9,7 +11,7 @@ int ExitCodeOf(const std::exception& error)
     if (dynamic_cast<const UsageError*>(&error) != nullptr)
         return kUsageExit;
     if (dynamic_cast<const InterruptedError*>(&error) != nullptr)
-        return kInterruptedExit;
+        return InterruptExitCode();
     return kFailureExit;
 }
 

@@ -34,7 +34,7 @@ private:
     int exitCode_;
 };
 
-// An interrupt (Ctrl-C) that ended the run; exit code 130.
+// An interrupt (SIGINT, SIGTERM, SIGHUP) that ended the run; exit code 128 + the signal.
 class InterruptedError : public CliError {
 public:
     InterruptedError() : CliError("interrupted") {}
@@ -44,7 +44,7 @@ inline constexpr int kUsageExit = 2;
 inline constexpr int kFailureExit = 1;
 inline constexpr int kInterruptedExit = 130;
 
-// The exit code of a failure: 2 for a UsageError, 130 for an InterruptedError, else 1.
+// The exit code of a failure: 2 for a UsageError, 128 + the signal for an InterruptedError, else 1.
 int ExitCodeOf(const std::exception& error);
 
 // Writes "cardivue: message" to standard error.

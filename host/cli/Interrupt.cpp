@@ -10,12 +10,13 @@ namespace cli {
 namespace {
 
 volatile std::sig_atomic_t held = 0;
-volatile std::sig_atomic_t pending = 0;
+volatile std::sig_atomic_t pending = 0; // the signal's number, 0 for none
 volatile std::sig_atomic_t onTerminal = 0;
 
-extern "C" void OnInterrupt(int)
+extern "C" void OnInterrupt(int signal)
 {
-    pending = 1;
+    if (pending == 0)
+        pending = signal;
     if (held > 0)
         return;
     // A progress bar may be on the line: clear it first.
@@ -25,7 +26,7 @@ extern "C" void OnInterrupt(int)
     }
     if (::write(STDERR_FILENO, text, sizeof text - 1) < 0) {
     }
-    ::_exit(kInterruptedExit);
+    ::_exit(128 + signal);
 }
 
 } // namespace
@@ -36,12 +37,17 @@ void InstallInterruptHandler()
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool InterruptPending() noexcept { return pending != 0; }
+
+int InterruptExitCode() noexcept { return pending != 0 ? 128 + pending : kInterruptedExit; }
 
 void ThrowIfInterrupted()
 {

@@ -1,19 +1,22 @@
-// Ctrl-C in the cardivue program. While nothing is being written an interrupt ends the program at once
-// with exit code 130 and "cardivue: interrupted"; no output has been touched yet. While outputs are being
-// written (HeldInterrupts) it is only noted: the writers stop at their next check and the run ends with
-// InterruptedError, its temporary files removed and every existing output as it was.
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP in the cardivue program. While nothing is being written such a signal
+// ends the program at once with exit code 128 + the signal (130, 143, 129) and "cardivue: interrupted";
+// no output has been touched yet and no temporary file exists. While outputs are being written
+// (HeldInterrupts) it is only noted: the writers and long loops stop at their next check and the run ends
+// with InterruptedError, its temporary files removed and every existing output as it was.
 #pragma once
 
 #include "host/cli/CliError.h"
 
 namespace cli {
 
-// Installs the handler of SIGINT, and ignores SIGXFSZ so that a write beyond the file-size limit fails
-// with its error instead of ending the program.
+// Installs the handler of SIGINT, SIGTERM and SIGHUP, and ignores SIGXFSZ so that a write beyond the
+// file-size limit fails with its error instead of ending the program.
 void InstallInterruptHandler();
 
-// Whether an interrupt came while held.
+// Whether one of the signals came while held.
 bool InterruptPending() noexcept;
+// The exit code of the signal that came: 128 + its number; kInterruptedExit when none did.
+int InterruptExitCode() noexcept;
 // InterruptedError when one did.
 void ThrowIfInterrupted();
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <streambuf>
 #include <system_error>
+#include <tuple>
 
 namespace cli {
 
@@ -59,6 +60,20 @@ Identity IdentityOf(const fs::path& path, bool followLinks, mode_t* mode = nullp
             *mode = info.st_mode;
     }
     return identity;
+}
+
+// An identity as a key of a map.
+using Key = std::tuple<bool, dev_t, ino_t, std::string>;
+Key KeyOf(const Identity& id)
+{
+    return id.exists ? Key{true, id.device, id.inode, {}} : Key{false, 0, 0, id.path.string()};
+}
+
+// The folder a file of that path is made in.
+fs::path FolderOf(const fs::path& path)
+{
+    const fs::path folder = path.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
 }
 
 std::string Described(const RunFile& file) { return file.path.string() + " (" + file.role + ")"; }
@@ -173,45 +188,94 @@ OutputFiles::~OutputFiles()
         }
 }
 
-void OutputFiles::Add(const fs::path& path, std::string role) { outputs_.push_back({path, std::move(role), {}, false}); }
+void OutputFiles::Add(const fs::path& path, std::string role, bool folderMadeByRun)
+{
+    byPath_.emplace(path, outputs_.size());
+    outputs_.push_back({path, std::move(role), folderMadeByRun, {}, false});
+}
+
+fs::path OutputFiles::SeriesFile(const fs::path& stem, std::size_t number)
+{
+    std::string digits = std::to_string(number);
+    digits.insert(0, digits.size() < 4 ? 4 - digits.size() : 0, '0');
+    return stem.string() + "-" + digits + ".png";
+}
+
+void OutputFiles::AddSeries(const fs::path& stem, std::size_t count, const std::string& role)
+{
+    series_.push_back({stem, outputs_.size(), count});
+    for (std::size_t n = 1; n <= count; ++n)
+        Add(SeriesFile(stem, n), role);
+}
 
 void OutputFiles::Check(const std::vector<RunFile>& inputs) const
 {
-    std::vector<Identity> inputIds;
-    for (const RunFile& input : inputs)
-        inputIds.push_back(IdentityOf(input.path, true));
-    std::vector<Identity> outputIds;
-    for (const Output& output : outputs_) {
+    std::map<Key, std::size_t> inputIds;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        inputIds.emplace(KeyOf(IdentityOf(inputs[i].path, true)), i);
+    auto input = [&](const Identity& id) -> const RunFile* {
+        const auto found = inputIds.find(KeyOf(id));
+        return found != inputIds.end() ? &inputs[found->second] : nullptr;
+    };
+    std::map<Key, std::size_t> outputIds;
+    std::map<fs::path, int> folders; // checked folders: 0 when they take new files, else the reason
+    for (std::size_t n = 0; n < outputs_.size(); ++n) {
+        const Output& output = outputs_[n];
         const RunFile file{output.path, output.role};
         mode_t mode = 0;
         const Identity id = IdentityOf(output.path, false, &mode);
+        if (id.exists && S_ISDIR(mode))
+            throw UsageError("the output " + Described(file) + " is a directory");
         if (id.exists && !S_ISREG(mode) && !S_ISLNK(mode))
-            throw UsageError("the output " + Described(file) + (S_ISDIR(mode) ? " is a directory" : " exists and is not a regular file"));
-        for (std::size_t i = 0; i < inputs.size(); ++i)
-            if (id == inputIds[i])
-                throw UsageError("the output " + Described(file) + " is the input " + Described(inputs[i]));
-        for (std::size_t i = 0; i < outputIds.size(); ++i)
-            if (id == outputIds[i])
-                throw UsageError("the output " + Described(file) + " is also the output " +
-                                 Described({outputs_[i].path, outputs_[i].role}));
-        outputIds.push_back(id);
+            throw UsageError("the output " + Described(file) + " exists and is not a regular file");
+        if (const RunFile* same = input(id))
+            throw UsageError("the output " + Described(file) + " is the input " + Described(*same));
+        if (id.exists && S_ISLNK(mode))
+            if (const RunFile* same = input(IdentityOf(output.path, true)))
+                throw UsageError("the output " + Described(file) + " is a link to the input " + Described(*same));
+        if (const auto [at, added] = outputIds.emplace(KeyOf(id), n); !added)
+            throw UsageError("the output " + Described(file) + " is also the output " +
+                             Described({outputs_[at->second].path, outputs_[at->second].role}));
+        if (!output.folderMadeByRun) {
+            const fs::path folder = FolderOf(output.path);
+            std::error_code error;
+            if (!fs::is_directory(folder, error))
+                throw UsageError("the folder " + folder.string() + " of the output " + Described(file) +
+                                 (fs::exists(fs::symlink_status(folder, error)) ? " is not a folder" : " does not exist"));
+        }
+    }
+    // Folders the program cannot create files in: the writes would fail after the run.
+    for (const Output& output : outputs_) {
+        const fs::path folder = FolderOf(output.path);
+        std::error_code ignored;
+        if (output.folderMadeByRun && !fs::is_directory(folder, ignored))
+            continue; // made by the run, which tells why it cannot be
+
+        auto [at, added] = folders.emplace(folder, 0);
+        if (added && ::access(folder.c_str(), W_OK | X_OK) != 0)
+            at->second = errno != 0 ? errno : EACCES;
+        if (at->second != 0)
+            throw CliError("cannot write " + output.path.string() + ": " + SystemText(at->second));
     }
 }
 
 OutputFiles::Output& OutputFiles::Find(const fs::path& path)
 {
-    for (Output& output : outputs_)
-        if (output.path == path)
-            return output;
-    throw CliError("internal error: " + path.string() + " is no output of this run");
+    const auto found = byPath_.find(path);
+    if (found == byPath_.end())
+        throw CliError("internal error: " + path.string() + " is no output of this run");
+    return outputs_[found->second];
 }
 
 fs::path OutputFiles::Temporary(const fs::path& path)
 {
     Output& output = Find(path);
     if (output.temporary.empty()) {
-        output.temporary = path;
-        output.temporary += ".tmp-" + std::to_string(::getpid());
+        // The output's extension stays last: a writer that picks the format by it (the table's export)
+        // writes the temporary file as it would the output.
+        const fs::path name = path.filename();
+        output.temporary = path.parent_path() / (name.stem().string() + ".tmp-" + std::to_string(::getpid()) +
+                                                 name.extension().string());
         std::error_code ignored;
         fs::remove(output.temporary, ignored);
     }
@@ -225,6 +289,29 @@ void OutputFiles::WriteWhole(const fs::path& path, std::string_view bytes, const
     writer.Finish();
 }
 
+void OutputFiles::Written(const fs::path& path, bool succeeded, int error)
+{
+    ThrowIfInterrupted();
+    const fs::path temporary = Temporary(path);
+    auto fail = [&](int cause, const char* otherwise) {
+        throw CliError("cannot write " + path.string() + ": " + (cause != 0 ? SystemText(cause) : otherwise));
+    };
+    if (!succeeded)
+        fail(error, fs::exists(fs::symlink_status(temporary)) ? "the writer failed" : "nothing was written");
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        fail(error != 0 ? error : errno, "nothing was written");
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const int synced = regular ? ::fsync(fd) : 0;
+    const int cause = errno;
+    ::close(fd);
+    if (!regular)
+        fail(0, "what was written is not a regular file");
+    if (synced != 0)
+        fail(cause, "it could not be synced to the disk");
+}
+
 void OutputFiles::Commit()
 {
     ThrowIfInterrupted();
@@ -236,6 +323,32 @@ void OutputFiles::Commit()
         if (error)
             throw CliError("cannot replace " + output.path.string() + ": " + error.message());
         output.committed = true;
+    }
+    for (const Series& series : series_)
+        RemoveStale(series);
+}
+
+void OutputFiles::RemoveStale(const Series& series) const
+{
+    std::size_t written = 0;
+    while (written < series.count && outputs_[series.first + written].committed)
+        ++written;
+    const fs::path folder = FolderOf(series.stem);
+    const std::string prefix = series.stem.filename().string() + "-";
+    std::error_code error;
+    for (fs::directory_iterator at(folder, error), end; !error && at != end; at.increment(error)) {
+        const std::string name = at->path().filename().string();
+        if (name.size() < prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".png") != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::size_t number = std::stoul(digits);
+        if (number > written && OutputFiles::SeriesFile(series.stem, number).filename() == name) {
+            std::error_code ignored;
+            fs::remove(at->path(), ignored);
+        }
     }
 }
 

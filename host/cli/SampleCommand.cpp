@@ -11,10 +11,14 @@
 #include "platform/gdi/Snapshot.h"
 #include "platform/win32/CodePage.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 
 namespace cli {
@@ -46,6 +50,16 @@ std::shared_ptr<hostrec::Recording> EmptyLike(const hostrec::Recording& recordin
     return empty;
 }
 
+std::string FormatSeconds(double seconds)
+{
+    std::ostringstream text;
+    text << seconds;
+    return text.str();
+}
+
+// FILE without its extension: the series' pictures are STEM-0001.png, ...
+std::filesystem::path SeriesStem(const std::filesystem::path& png) { return png.parent_path() / png.stem(); }
+
 // Seconds of recording the data document holds.
 double RecordedSeconds(const hostrec::Recording& recording)
 {
@@ -55,33 +69,65 @@ double RecordedSeconds(const hostrec::Recording& recording)
     return seconds;
 }
 
+// The most pictures one --every series may have.
+constexpr std::size_t kLargestSeries = 100000;
+
+// Seconds of recording the recording holds, and the longest sample interval of its blocks.
+double RecordingSeconds(const hostrec::Recording& recording, double* longestInterval = nullptr)
+{
+    double interval = 0.0;
+    for (const hostrec::Block& block : recording.blocks)
+        interval = std::max(interval, block.sampleInterval);
+    if (longestInterval != nullptr)
+        *longestInterval = interval;
+    return RecordedSeconds(recording);
+}
+
+// The pictures of --every S for the recording; UsageError for an S shorter than a sample or a series of
+// more than kLargestSeries pictures.
+std::size_t SeriesLength(const hostrec::Recording& recording, double every)
+{
+    double interval = 0.0;
+    const double seconds = RecordingSeconds(recording, &interval);
+    if (every < interval)
+        throw UsageError("--every: " + FormatSeconds(every) + " s is shorter than the recording's sample interval (" +
+                         FormatSeconds(interval) + " s)");
+    const double pictures = std::floor(seconds / every);
+    if (pictures > static_cast<double>(kLargestSeries))
+        throw UsageError("--every: " + FormatSeconds(every) + " s makes " + FormatSeconds(pictures) +
+                         " pictures of the recording's " + FormatSeconds(seconds) + " s; at most " +
+                         std::to_string(kLargestSeries));
+    // One more than the count: the recording's time is summed sample by sample.
+    return static_cast<std::size_t>(pictures) + 1;
+}
+
 // Plays the recording with the view open, saving it as NAME-0001.png, ... after every options.every seconds
-// of recording time and as options.png at the end.
-void PlayWithView(CardivueSession& session, hostrec::SamplingSession& player, const SampleOptions& options)
+// of recording time and as options.png at the end, each into its temporary file of files.
+void PlayWithView(CardivueSession& session, hostrec::SamplingSession& player, const SampleOptions& options,
+                  OutputFiles& files, std::size_t series)
 {
     const ViewKindEntry& kind = *FindViewKind(options.view);
     const OpenedView view = OpenModuleView(session, session.EcgDocument(), kind);
     SizeModuleView(session, view, 800, 600);
-    const std::filesystem::path stem = options.png.parent_path() / options.png.stem();
+    const std::filesystem::path stem = SeriesStem(options.png);
     auto save = [&](const std::filesystem::path& file) {
-        if (!platform::SaveWindowPng(view.window, file.string()))
-            throw CliError("cannot write the picture " + file.string());
+        errno = 0;
+        const bool saved = platform::SaveWindowPng(view.window, files.Temporary(file).string());
+        files.Written(file, saved, errno);
     };
     if (!player.Start())
         throw CliError("sampling did not start: " + platform::WideToUtf8(player.Refusal()));
-    int saved = 0;
+    std::size_t saved = 0;
     while (player.BeginBlock()) {
         session.Pump();
         while (player.DeliverBatch()) {
             session.Pump();
+            ThrowIfInterrupted();
             if (!options.every)
                 continue;
             const double seconds = RecordedSeconds(*session.Data().GetRecording());
-            while (seconds >= (saved + 1) * *options.every) {
-                std::string number = std::to_string(++saved);
-                number.insert(0, number.size() < 4 ? 4 - number.size() : 0, '0');
-                save(stem.string() + "-" + number + ".png");
-            }
+            while (saved < series && seconds >= static_cast<double>(saved + 1) * *options.every)
+                save(OutputFiles::SeriesFile(stem, ++saved));
         }
         player.EndBlock();
         session.Pump();
@@ -103,6 +149,8 @@ SampleOptions ParseSampleOptions(const std::vector<std::string>& args)
             options.help = true;
         } else if (arg == "--realtime") {
             options.realtime = true;
+        } else if (IsOption(arg, "--rate")) {
+            options.rate = RateOption(OptionValue(args, i, "--rate"));
         } else if (IsOption(arg, "--output")) {
             options.output = OutputFolderOption(args, i);
         } else if (IsOption(arg, "--channel")) {
@@ -145,14 +193,17 @@ SampleOptions ParseSampleOptions(const std::vector<std::string>& args)
         throw UsageError(options.view.empty() ? "--png needs --view KIND" : "--view needs --png FILE");
     if (!options.help && options.every && options.view.empty())
         throw UsageError("--every needs --view KIND and --png FILE");
+    if (!options.help && options.rate && !IsCsvFile(options.recording))
+        throw UsageError("--rate applies to a CSV file without a time column, not to '" +
+                         options.recording.string() + "'");
     return options;
 }
 
 const char* SampleUsage()
 {
     static const std::string text =
-        std::string("usage: cardivue sample RECORDING [--output DIR] [--realtime] [--channel N] [--preset NAME]\n"
-                    "                       [--set NAME=VALUE]... [--view KIND --png FILE [--every S]]\n"
+        std::string("usage: cardivue sample RECORDING [--output DIR] [--realtime] [--rate HZ] [--channel N]\n"
+                    "                       [--preset NAME] [--set NAME=VALUE]... [--view KIND --png FILE [--every S]]\n"
                     "\n"
                     "Plays RECORDING (a WFDB header .hea or a CSV file) through the host as if it were being\n"
                     "sampled, with the module's \"Analyze while sampling\" on, and writes DIR/results.txt (the\n"
@@ -162,9 +213,11 @@ const char* SampleUsage()
                     "\n"
                     "  --output DIR      output folder (default cardivue-out)\n"
                     "  --realtime        play at the recording's own pace (default: as fast as possible)\n"
+                    "  --rate HZ         the sample rate of a CSV file without a time column (default 1000)\n"
                     "  --view KIND       keep the view KIND open while sampling and save it as the PNG file --png\n"
                     "                    FILE at the end; with --every S also as FILE-0001.png, ... after every S\n"
-                    "                    seconds\n"
+                    "                    seconds (S from the recording's sample interval on, at most 100000\n"
+                    "                    pictures; a shorter series replaces a longer one whole)\n"
                     "  --channel N       the channel to analyse, counted from 0 (chosen in the Settings dialog)\n") +
         SettingsUsage();
     return text.c_str();
@@ -174,12 +227,26 @@ void RunSample(const SampleOptions& options, std::ostream& out)
 {
     AnalyseOptions sourceOptions;
     sourceOptions.recording = options.recording;
+    if (options.rate) {
+        sourceOptions.rate = *options.rate;
+        sourceOptions.rateGiven = true;
+    }
     const RecordingSource source = OpenRecordingFile(sourceOptions);
     const std::shared_ptr<hostrec::Recording> recording = source.recording;
     CheckRecording(*recording, source.label);
     CheckChannelOption(options.settings.channel, *recording);
+    // Every file of the run, checked before anything runs.
     OutputFiles files;
-    const OutputPaths paths = PrepareOutputs(options.output, {}, source.files, files);
+    std::vector<RunFile> pictures;
+    std::size_t series = 0;
+    if (!options.png.empty()) {
+        pictures.push_back({options.png, "--png"});
+        if (options.every) {
+            series = SeriesLength(*recording, *options.every);
+            files.AddSeries(SeriesStem(options.png), series, "--every");
+        }
+    }
+    const OutputPaths paths = PrepareOutputs(options.output, pictures, source.files, files);
 
     CardivueSession session;
     // The failure is told while the session still exists: its teardown must not hide the cause.
@@ -199,14 +266,20 @@ void RunSample(const SampleOptions& options, std::ostream& out)
         hostrec::SamplingOptions sampling;
         sampling.realtime = options.realtime;
         hostrec::SamplingSession player(data, recording, sampling);
+        // The pictures are written while the recording plays: from the first on, interrupts are held and
+        // the play stops at the next batch.
+        std::optional<HeldInterrupts> held;
+        if (!options.view.empty())
+            held.emplace();
         if (options.view.empty()) {
             if (!player.Run())
                 throw CliError("sampling did not start: " + platform::WideToUtf8(player.Refusal()));
         } else {
-            PlayWithView(session, player, options);
+            PlayWithView(session, player, options, files, series);
         }
         session.Pump();
-        HeldInterrupts held;
+        if (!held)
+            held.emplace();
         comments = WriteDocumentOutputs(session.Host(), session.EcgDocument(), paths, files);
         session.Pump();
         files.Commit();
@@ -216,7 +289,7 @@ void RunSample(const SampleOptions& options, std::ostream& out)
     }
     const int channel = options.settings.channel.value_or(0);
     WarnWithoutBeats(comments, channel, source.label);
-    PrintAnalysisSummary(out, *session.Data().GetRecording(), channel, comments, paths);
+    PrintAnalysisSummary(out, *session.Data().GetRecording(), channel, comments, paths, source.rateNote);
 }
 
 int SampleMain(const std::vector<std::string>& args)

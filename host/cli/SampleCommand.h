@@ -18,6 +18,8 @@ struct SampleOptions {
     std::filesystem::path recording; // a WFDB header (.hea) or a CSV file
     std::filesystem::path output = "cardivue-out";
     bool realtime = false; // play at the recording's own pace, else as fast as possible
+    // --rate HZ: the sample rate of a CSV file without a time column (default 1000 Hz).
+    std::optional<double> rate;
     // The Settings dialog filled in before sampling starts (--channel, --preset, --set).
     SettingsRequest settings;
     // --view KIND --png FILE [--every S]: the view open while sampling, saved as NAME-0001.png, ... after

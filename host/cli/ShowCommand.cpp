@@ -9,6 +9,9 @@
 #include "host/cli/CardivueSession.h"
 #include "host/cli/CliError.h"
 #include "host/cli/HostDocumentFile.h"
+#include "host/cli/Interrupt.h"
+#include "host/cli/ModuleSaves.h"
+#include "host/cli/OutputFiles.h"
 #include "host/cli/OpenCommand.h"
 #include "host/cli/ViewCommand.h"
 #include "host/app/HostPrintService.h"
@@ -280,6 +283,10 @@ private:
     // The view frame the user worked in last: the active one, else the newest.
     HWND CurrentViewFrame() const;
     void Tell(const std::wstring& text, UINT icon = MB_ICONWARNING);
+    // The files the program has open: what no output may replace.
+    std::vector<RunFile> Inputs() const;
+    // Tells the user when the module's last save failed.
+    void FinishModuleSave();
     // The Sample button: starts or stops playing the recording; each round of the loop delivers what is due.
     void SampleClicked();
     void SampleRound();
@@ -295,6 +302,7 @@ private:
     std::unique_ptr<RecordingChart> chart_;
     std::unique_ptr<FramePlacer> frames_;
     std::unique_ptr<DesktopSampler> sampler_;
+    std::unique_ptr<ModuleSaves> saves_;
     fs::path savedAs_;
     HWND lastFrame_ = nullptr;
     bool exit_ = false;
@@ -322,6 +330,7 @@ std::optional<Opening> DesktopRun::Run()
         document_ = session.EcgDocument();
     }
     session.Pump();
+    saves_ = std::make_unique<ModuleSaves>([this] { return Inputs(); });
 
     CurrentHostApplication()->GetMainWindow(&main_);
     if (main_ == nullptr)
@@ -365,8 +374,12 @@ std::optional<Opening> DesktopRun::Run()
             wchar_t name[32] = {};
             if (active != nullptr && GetClassNameW(active, name, 32) > 0 && std::wstring(name) == L"HfwViewFrame")
                 lastFrame_ = active;
-            return exit_ || next_.has_value() || desktop_->CloseAsked() || !IsWindow(main_);
+            return exit_ || next_.has_value() || desktop_->CloseAsked() || !IsWindow(main_) || saves_->Waiting();
         });
+        if (saves_->Waiting()) {
+            FinishModuleSave();
+            continue;
+        }
         if (!IsWindow(main_) || MayLeave())
             break;
         exit_ = false;
@@ -381,6 +394,7 @@ std::optional<Opening> DesktopRun::Run()
         session.Pump();
     }
     sampler_.reset();
+    saves_.reset();
     chart_.reset();
     desktop_.reset();
     session.Pump();
@@ -452,6 +466,20 @@ void DesktopRun::Tell(const std::wstring& text, UINT icon)
     MessageBoxW(main_, text.c_str(), caption, MB_OK | icon);
 }
 
+std::vector<RunFile> DesktopRun::Inputs() const
+{
+    std::vector<RunFile> inputs = opening_.source.files;
+    if (!opening_.documentPath.empty())
+        inputs.push_back({opening_.documentPath, "the host document"});
+    return inputs;
+}
+
+void DesktopRun::FinishModuleSave()
+{
+    if (const std::optional<std::string> failure = saves_->Finish())
+        Tell(platform::Utf8ToWide(*failure), MB_ICONERROR);
+}
+
 bool DesktopRun::Save(bool askName)
 {
     if (opening_.recordingPath.empty()) {
@@ -463,11 +491,16 @@ bool DesktopRun::Save(bool askName)
         const fs::path initial = !savedAs_.empty() ? savedAs_
                                                    : opening_.recordingPath.parent_path() /
                                                          (opening_.recordingPath.stem().string() + ".hdoc");
+        const ModuleSaves::HostAsks own(*saves_);
         file = AskFile(main_, true, L"Host documents (*.hdoc)\0*.hdoc\0All files\0*\0", L"hdoc", initial);
         if (file.empty())
             return false;
     }
     try {
+        // The host document may replace itself, never a file of its recording.
+        OutputFiles target;
+        target.Add(file, "the host document");
+        target.Check(opening_.source.files);
         session_->Host().Save(file, opening_.recordingPath);
     } catch (const std::exception& error) {
         Tell(platform::Utf8ToWide(error.what()), MB_ICONERROR);
@@ -526,14 +559,28 @@ void DesktopRun::Print()
     wchar_t title[256] = {};
     GetWindowTextW(frame, title, 256);
     const fs::path folder = !opening_.recordingPath.empty() ? opening_.recordingPath.parent_path() : fs::current_path();
-    const fs::path pdf = AskFile(main_, true, L"PDF files (*.pdf)\0*.pdf\0", L"pdf",
-                                 folder / (platform::WideToUtf8(title) + ".pdf"), L"Print to PDF");
+    fs::path pdf;
+    {
+        const ModuleSaves::HostAsks own(*saves_);
+        pdf = AskFile(main_, true, L"PDF files (*.pdf)\0*.pdf\0", L"pdf", folder / (platform::WideToUtf8(title) + ".pdf"),
+                      L"Print to PDF");
+    }
     if (pdf.empty())
         return;
     try {
-        const int pages = PrintViewToPdf(*session_, opened, pdf, platform::WideToUtf8(title));
+        OutputFiles files;
+        files.Add(pdf, "the PDF");
+        files.Check(Inputs());
+        HeldInterrupts held;
+        const int pages = PrintViewToPdf(*session_, opened, files, pdf, platform::WideToUtf8(title));
+        files.Commit();
         desktop_->SetStatus(L"Printed " + std::to_wstring(pages) + (pages == 1 ? L" page to " : L" pages to ") +
                             pdf.wstring());
+    } catch (const InterruptedError& error) {
+        // The signal stopped the print and its temporary file is gone: the program ends as it does when the
+        // signal comes while nothing is being written.
+        ReportFailure(error.what());
+        std::_Exit(InterruptExitCode());
     } catch (const std::exception& error) {
         Tell(platform::Utf8ToWide(error.what()), MB_ICONERROR);
     }
@@ -557,11 +604,13 @@ void DesktopRun::Choose(const std::wstring& path)
                 Tell(L"There are no analysed averages to save yet: analyse the channel first.", MB_ICONINFORMATION);
             }
             session_->Pump();
+            FinishModuleSave();
         } else if (path == L"&File|&Print...") {
             Print();
         } else if (path == L"&File|&Open...") {
             const fs::path initial = !opening_.recordingPath.empty() ? opening_.recordingPath.parent_path() / ""
                                                                      : fs::current_path() / "";
+            const ModuleSaves::HostAsks own(*saves_);
             const fs::path file = AskFile(main_, false,
                                           L"Recordings and host documents (*.hea, *.csv, *.hdoc)\0*.hea;*.csv;*.hdoc\0"
                                           L"All files\0*\0",

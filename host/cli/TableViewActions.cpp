@@ -9,8 +9,10 @@
 #include "platform/win32/Dialog.h"
 #include "platform/win32/GlobalMemory.h"
 #include "platform/win32/Message.h"
+#include "platform/win32/MessageBox.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 
 namespace cli {
 
@@ -96,38 +98,64 @@ void PreloadLedgerix(CardivueSession& session, const TableViewActions& actions)
                        " (missing, or a cell outside 16384 rows by 256 columns)");
 }
 
+std::filesystem::path LedgerixFile(const TableViewActions& actions) { return actions.output / "ledgerix.csv"; }
+
+void AddTableViewFiles(const TableViewActions& actions, OutputFiles& files, std::vector<RunFile>& inputs)
+{
+    if (actions.copy)
+        files.Add(*actions.copy, "--copy");
+    if (actions.exported)
+        files.Add(*actions.exported, "--export");
+    files.Add(LedgerixFile(actions), "the Ledgerix", true);
+    if (actions.ledgerixIn)
+        inputs.push_back({*actions.ledgerixIn, "--ledgerix-in"});
+}
+
 void RunTableViewActions(CardivueSession& session, const OpenedView& view, const TableViewActions& actions,
-                         std::ostream& out)
+                         OutputFiles& files, std::ostream& out)
 {
     if (actions.selectAll)
         SendViewMessage(session, view, kHostSelectAllMessage);
     if (actions.copy) {
         SendViewMessage(session, view, kHostCopyMessage);
-        std::ofstream file(*actions.copy, std::ios::binary);
-        file << platform::WideToUtf8(ClipboardText(view.window));
-        if (!file.flush())
-            throw CliError("cannot write the copied text " + actions.copy->string());
+        files.WriteWhole(*actions.copy, platform::WideToUtf8(ClipboardText(view.window)));
         out << "Copied:    " << actions.copy->string() << "\n";
     }
     if (actions.exported) {
-        const std::wstring chosen = std::filesystem::absolute(*actions.exported).wstring();
-        platform::ScopedFileDialogResponder responder([&](const platform::FileDialogRequest&) {
-            return std::optional<platform::FileDialogAnswer>({chosen, std::nullopt});
-        });
-        ClickButton(session, view, kExportButton);
+        // The export's dialog is given the temporary file: the module writes it, or removes what it began,
+        // and tells nothing else of a failure than a message box of the text export.
+        const std::filesystem::path temporary = std::filesystem::absolute(files.Temporary(*actions.exported));
+        std::optional<std::string> told;
+        int cause = 0;
+        {
+            platform::ScopedFileDialogResponder responder([&](const platform::FileDialogRequest&) {
+                return std::optional<platform::FileDialogAnswer>({temporary.wstring(), std::nullopt});
+            });
+            platform::ScopedMessageBoxResponder box([&](const platform::MessageBoxRequest& request) {
+                cause = errno;
+                told = platform::WideToUtf8(request.text);
+                return platform::DefaultMessageBoxAnswer(request.flags);
+            });
+            errno = 0;
+            ClickButton(session, view, kExportButton);
+            if (cause == 0)
+                cause = errno;
+        }
+        if (told)
+            throw CliError("cannot write " + actions.exported->string() + ": " +
+                           (cause != 0 ? std::string(std::strerror(cause)) : std::string("the export failed")) +
+                           " (the table view: " + *told + ")");
+        files.Written(*actions.exported, std::filesystem::exists(temporary), cause);
         out << "Exported:  " << actions.exported->string() << "\n";
     }
     if (actions.addToLedgerix)
         ClickButton(session, view, kLedgerixButton);
 }
 
-void WriteLedgerix(CardivueSession& session, const TableViewActions& actions, std::ostream& out)
+void WriteLedgerix(CardivueSession& session, const TableViewActions& actions, OutputFiles& files, std::ostream& out)
 {
-    std::error_code error;
-    std::filesystem::create_directories(actions.output, error);
-    const std::filesystem::path file = actions.output / "ledgerix.csv";
-    if (!session.Ledgerix().WriteCsvFile(file.string()))
-        throw CliError("cannot write the Ledgerix " + file.string());
+    const std::filesystem::path file = LedgerixFile(actions);
+    files.WriteWhole(file, session.Ledgerix().ToCsv());
     out << "Ledgerix:  " << file.string() << "\n";
 }
 

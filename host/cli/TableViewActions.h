@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/cli/CardivueSession.h"
+#include "host/cli/OutputFiles.h"
 
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,11 @@ struct TableViewActions {
     bool Any() const { return selectAll || copy || exported || addToLedgerix || ledgerixIn; }
 };
 
+// DIR/ledgerix.csv.
+std::filesystem::path LedgerixFile(const TableViewActions& actions);
+// Names the actions' outputs (--copy, --export, the Ledgerix) in files, and --ledgerix-in in inputs.
+void AddTableViewFiles(const TableViewActions& actions, OutputFiles& files, std::vector<RunFile>& inputs);
+
 // Takes args[i] when it is one of the options above (advancing i past its value); false otherwise.
 // UsageError for an empty file name.
 bool ParseTableViewAction(const std::vector<std::string>& args, size_t& i, TableViewActions& actions);
@@ -34,11 +40,12 @@ const char* TableViewActionsUsage();
 
 // Fills the session's Ledgerix from --ledgerix-in; CliError when the file cannot be read or does not fit.
 void PreloadLedgerix(CardivueSession& session, const TableViewActions& actions);
-// Runs the actions on the open Table View in the order Select All, Copy, Export, Add to Ledgerix, telling
-// out what each wrote. CliError when a file cannot be written.
+// Runs the actions on the open Table View in the order Select All, Copy, Export, Add to Ledgerix, each file
+// into its temporary file of files, telling out what each wrote. CliError when a file cannot be written,
+// the export's among them: the module tells no failure of its own, so the host checks what it left.
 void RunTableViewActions(CardivueSession& session, const OpenedView& view, const TableViewActions& actions,
-                         std::ostream& out);
-// Writes DIR/ledgerix.csv; CliError when it cannot be written.
-void WriteLedgerix(CardivueSession& session, const TableViewActions& actions, std::ostream& out);
+                         OutputFiles& files, std::ostream& out);
+// Writes DIR/ledgerix.csv into its temporary file of files; CliError when it cannot be written.
+void WriteLedgerix(CardivueSession& session, const TableViewActions& actions, OutputFiles& files, std::ostream& out);
 
 } // namespace cli

@@ -18,8 +18,15 @@
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowPos.h"
 
+#include "host/cli/Interrupt.h"
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace cli {
 
@@ -78,6 +85,20 @@ int ParseChannel(const std::string& text)
     return std::stoi(text);
 }
 
+// Whether the file's last bytes hold the PDF end-of-file marker.
+bool EndsWithPdfTrailer(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    if (!in || size <= 0)
+        return false;
+    const std::streamoff tail = std::min<std::streamoff>(size, 64);
+    std::string last(static_cast<size_t>(tail), '\0');
+    in.seekg(size - tail);
+    in.read(last.data(), tail);
+    return in && last.find("%%EOF") != std::string::npos;
+}
+
 // The view's window: the frame's first child.
 HWND ViewWindowOf(HWND frame) { return GetWindow(frame, GW_CHILD); }
 
@@ -115,7 +136,11 @@ ViewOptions ParseViewOptions(const std::vector<std::string>& args, bool print)
                                  ViewKindNames() + ")");
             haveKind = true;
         } else if (IsOption(arg, "--channel")) {
-            options.channel = ParseChannel(OptionValue(args, i, "--channel"));
+            options.settings.channel = ParseChannel(OptionValue(args, i, "--channel"));
+        } else if (IsOption(arg, "--preset")) {
+            options.settings.preset = OptionValue(args, i, "--preset");
+        } else if (IsOption(arg, "--set")) {
+            options.settings.assignments.push_back(ParseSettingsAssignment(OptionValue(args, i, "--set")));
         } else if (IsOption(arg, "--ui-language")) {
             options.uiLanguage = ParseLanguage(OptionValue(args, i, "--ui-language"));
         } else if (!print && IsOption(arg, "--png")) {
@@ -157,21 +182,25 @@ ViewOptions ParseViewOptions(const std::vector<std::string>& args, bool print)
 
 const char* ViewUsage(bool print)
 {
+    static const std::string printText =
+        std::string("usage: cardivue print [RECORDING] --view KIND --pdf FILE [--channel N] [--preset NAME]\n"
+                    "       [--set NAME=VALUE]... [--ui-language ID]\n"
+                    "\n"
+                    "Analyses the recording (the generator's demo recording without one) as analyse does, opens\n"
+                    "the view through its menu command and prints it as the host's Print command does, into\n"
+                    "the PDF file FILE, titled with the printout's title.\n"
+                    "\n"
+                    "  --view KIND       classifier, averaging, qt-rr, qt-time, rr-time, waterfall or table\n"
+                    "  --pdf FILE        the PDF file to write\n"
+                    "  --channel N       the analysed channel (0-based, chosen in the Settings dialog)\n"
+                    "  --ui-language ID  the host's user-interface language (such as 0x411; default 0x409)\n"
+                    "  --help            this text\n") +
+        SettingsUsage();
     if (print)
-        return "usage: cardivue print [RECORDING] --view KIND --pdf FILE [--channel N] [--ui-language ID]\n"
-               "\n"
-               "Analyses the recording (the generator's demo recording without one) as analyse does, opens\n"
-               "the view through its menu command and prints it as the host's Print command does, into\n"
-               "the PDF file FILE, titled with the printout's title.\n"
-               "\n"
-               "  --view KIND       classifier, averaging, qt-rr, qt-time, rr-time, waterfall or table\n"
-               "  --pdf FILE        the PDF file to write\n"
-               "  --channel N       the analysed channel (0-based)\n"
-               "  --ui-language ID  the host's user-interface language (such as 0x411; default 0x409)\n"
-               "  --help            this text\n";
+        return printText.c_str();
     static const char* const view =
         "usage: cardivue view [RECORDING] --view KIND --png FILE [--size WxH] [--channel N]\n"
-        "       [--ui-language ID]\n"
+        "       [--preset NAME] [--set NAME=VALUE]... [--ui-language ID]\n"
         "\n"
         "Analyses the recording (the generator's demo recording without one) as analyse does, opens\n"
         "the view through its menu command and saves a picture of it as the PNG file FILE. The Table\n"
@@ -180,10 +209,10 @@ const char* ViewUsage(bool print)
         "  --view KIND       classifier, averaging, qt-rr, qt-time, rr-time, waterfall or table\n"
         "  --png FILE        the picture to write\n"
         "  --size WxH        the view's client area in pixels (default 800x600, 1 to 8192 each)\n"
-        "  --channel N       the analysed channel (0-based)\n"
+        "  --channel N       the analysed channel (0-based, chosen in the Settings dialog)\n"
         "  --ui-language ID  the host's user-interface language (such as 0x411; default 0x409)\n"
         "  --help            this text\n";
-    static const std::string text = std::string(view) + TableViewActionsUsage();
+    static const std::string text = std::string(view) + SettingsUsage() + TableViewActionsUsage();
     return text.c_str();
 }
 
@@ -273,32 +302,61 @@ void SendViewMessage(CardivueSession& session, const OpenedView& view, HostId id
     session.Pump();
 }
 
-int PrintViewToPdf(CardivueSession& session, const OpenedView& view, const std::filesystem::path& pdf,
-                   const std::string& what)
+int PrintViewToPdf(CardivueSession& session, const OpenedView& view, OutputFiles& files,
+                   const std::filesystem::path& pdf, const std::string& what)
 {
     HostApplication* application = CurrentHostApplication();
     if (application == nullptr)
         throw CliError("the host has no application object");
     HostPrintService& service = application->PrintService();
+    const std::string failed = "cannot print " + what + " into " + pdf.string() + ": ";
     VARIANT_BOOL canPrint = VARIANT_FALSE;
     service.CanPrint(&canPrint);
     if (canPrint == VARIANT_FALSE)
-        throw CliError("cannot print: the host has no printer");
-    if (!service.OpenOutput(pdf.string()))
-        throw CliError("cannot print into " + pdf.string() + ": another print output is open");
+        throw CliError(failed + "the host has no printer");
+    const std::filesystem::path temporary = files.Temporary(pdf);
+    if (!service.OpenOutput(temporary.string()))
+        throw CliError(failed + "another print output is open");
     const size_t jobsBefore = service.Jobs().size();
-    SendViewMessage(session, view, kHostPrintMessage);
+    // Ctrl-C stops the print at the end of its page.
+    service.SetPageCheck([] { return !InterruptPending(); });
+    errno = 0;
+    try {
+        SendViewMessage(session, view, kHostPrintMessage);
+    } catch (...) {
+        service.SetPageCheck({});
+        service.CloseOutput();
+        throw;
+    }
+    service.SetPageCheck({});
     const bool printed = service.Jobs().size() > jobsBefore;
-    const HRESULT result = printed ? service.Jobs().back().result : S_OK;
+    const HostPrintService::Job job = printed ? service.Jobs().back() : HostPrintService::Job{};
     const int pages = service.CloseOutput();
+    const int cause = errno;
+    ThrowIfInterrupted();
     if (!printed)
-        throw CliError(what + " printed nothing");
-    if (FAILED(result))
-        throw CliError("printing " + what + " failed (error " + std::to_string(result) + ")");
+        throw CliError(failed + "the view started no print job");
+    // A page that could not be written fails its job with the system's reason left behind.
+    const bool writeFailed = cause == EFBIG || cause == ENOSPC || cause == EDQUOT || cause == EIO;
+    if (FAILED(job.result) && job.result != E_ABORT && writeFailed)
+        throw CliError("cannot write " + pdf.string() + ": " + std::strerror(cause));
+    if (FAILED(job.result)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(job.result));
+        throw CliError(failed + "the printout failed on page " + std::to_string(job.pages + 1) + " (error " + code +
+                       "); nothing was printed");
+    }
     if (pages < 0)
-        throw CliError("cannot write " + pdf.string());
+        throw CliError("cannot write " + pdf.string() + ": " +
+                       (cause != 0 ? std::string(std::strerror(cause)) : std::string("the PDF could not be finished")));
     if (pages == 0)
-        throw CliError(what + " printed no pages");
+        throw CliError(failed + "the printout made no pages");
+    // The PDF writer does not see every failed write (a write held back until the file is closed): a
+    // complete file ends with its end-of-file marker.
+    if (!EndsWithPdfTrailer(temporary))
+        throw CliError("cannot write " + pdf.string() + ": " +
+                       (cause != 0 ? std::string(std::strerror(cause)) : std::string("the PDF file is incomplete")));
+    files.Written(pdf, true);
     return pages;
 }
 
@@ -309,11 +367,24 @@ void RunView(const ViewOptions& options, std::ostream& out)
     analysis.recording = options.recording;
     const RecordingSource source = OpenRecordingFile(analysis);
     CheckRecording(*source.recording, source.label);
-    if (options.channel && static_cast<size_t>(*options.channel) >= source.recording->ChannelCount())
-        throw UsageError("--channel: the recording " + platform::WideToUtf8(source.recording->name) +
-                         " has no channel " + std::to_string(*options.channel));
+    CheckChannelOption(options.settings.channel, *source.recording);
+
+    // Every file of the run, checked before anything runs.
+    const bool table = !options.print && options.kind == "table";
+    OutputFiles files;
+    std::vector<RunFile> inputs = source.files;
+    if (options.print)
+        files.Add(options.pdf, "--pdf");
+    else
+        files.Add(options.png, "--png");
+    if (table)
+        AddTableViewFiles(options.table, files, inputs);
+    files.Check(inputs);
+    if (table)
+        CreateOutputFolder(options.table.output);
 
     CardivueSession session;
+    std::ostringstream summary;
     try {
         session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
         if (options.uiLanguage) {
@@ -323,35 +394,35 @@ void RunView(const ViewOptions& options, std::ostream& out)
             application->SetUILanguage(*options.uiLanguage);
         }
         session.OpenRecording(source.recording);
-        const bool table = !options.print && options.kind == "table";
         if (table)
             PreloadLedgerix(session, options.table);
         session.OpenEcgDocument();
         ICustomDocument2* ecg = session.EcgDocument();
-        // A channel is chosen in the Settings dialog, whose OK runs the analysis.
-        if (options.channel) {
-            SettingsRequest request;
-            request.channel = options.channel;
-            RunSettingsDialog(session.Host(), ecg, request);
-        } else {
+        // The Settings dialog's OK runs the analysis with the values the options put in.
+        if (options.settings.Any())
+            RunSettingsDialog(session.Host(), ecg, options.settings);
+        else
             session.Host().RunMenuCommand(ecg, kAnalyzeChannelItem);
-        }
         session.Pump();
         const OpenedView view = OpenModuleView(session, ecg, kind);
+        HeldInterrupts held;
         if (options.print) {
-            const int pages = PrintViewToPdf(session, view, options.pdf, "the " + options.kind + " view");
-            out << "Printed:   " << options.pdf.string() << " (" << pages << (pages == 1 ? " page" : " pages")
-                << ")\n";
+            const int pages = PrintViewToPdf(session, view, files, options.pdf, "the " + options.kind + " view");
+            summary << "Printed:   " << options.pdf.string() << " (" << pages << (pages == 1 ? " page" : " pages")
+                    << ")\n";
         } else {
             SizeModuleView(session, view, options.width, options.height);
             if (table)
-                RunTableViewActions(session, view, options.table, out);
-            if (!platform::SaveWindowPng(view.window, options.png.string()))
-                throw CliError("cannot write the picture " + options.png.string());
-            out << "Wrote:     " << options.png.string() << " (" << options.width << "x" << options.height << ")\n";
+                RunTableViewActions(session, view, options.table, files, summary);
+            errno = 0;
+            const bool saved = platform::SaveWindowPng(view.window, files.Temporary(options.png).string());
+            files.Written(options.png, saved, errno);
+            summary << "Wrote:     " << options.png.string() << " (" << options.width << "x" << options.height
+                    << ")\n";
             if (table)
-                WriteLedgerix(session, options.table, out);
+                WriteLedgerix(session, options.table, files, summary);
         }
+        files.Commit();
     } catch (const std::bad_alloc&) {
         ReportFailure("out of memory");
         throw ReportedError(kFailureExit);
@@ -359,6 +430,7 @@ void RunView(const ViewOptions& options, std::ostream& out)
         ReportFailure(error.what());
         throw ReportedError(ExitCodeOf(error));
     }
+    out << summary.str();
 }
 
 int ViewMain(const std::vector<std::string>& args, bool print)

@@ -5,6 +5,8 @@
 
 #include "host/cli/AnalyseOptions.h"
 #include "host/cli/CardivueSession.h"
+#include "host/cli/OutputFiles.h"
+#include "host/cli/SettingsOptions.h"
 #include "host/cli/TableViewActions.h"
 
 #include <filesystem>
@@ -30,7 +32,8 @@ struct ViewOptions {
     bool help = false;
     bool print = false; // `print`: --pdf; `view`: --png and --size
     std::optional<std::filesystem::path> recording;
-    std::optional<int> channel;
+    // --channel, --preset and --set: the Settings dialog filled in as `analyse` fills it.
+    SettingsRequest settings;
     std::string kind;
     std::filesystem::path png;
     std::filesystem::path pdf;
@@ -66,10 +69,12 @@ inline constexpr HostId kHostCopyMessage = 0x80010008u;
 inline constexpr HostId kHostPrintMessage = 0x8001000bu;
 inline constexpr HostId kHostSelectAllMessage = 0x8001000eu;
 
-// Prints the view as the host's Print command does into the PDF file pdf: the pages written. CliError naming
-// what (for example "the averaging view") when nothing could be printed or written.
-int PrintViewToPdf(CardivueSession& session, const OpenedView& view, const std::filesystem::path& pdf,
-                   const std::string& what);
+// Prints the view as the host's Print command does into the temporary file of the output pdf of files (the
+// caller commits it): the pages written. CliError naming pdf, what (for example "the averaging view") and
+// the problem in words when the print started no job, failed or made no page, or the file cannot be
+// written; InterruptedError when an interrupt stopped it.
+int PrintViewToPdf(CardivueSession& session, const OpenedView& view, OutputFiles& files,
+                   const std::filesystem::path& pdf, const std::string& what);
 // Sends the host message id to the view as the host's menu sends it (Print, Print Preview, Copy), then pumps.
 void SendViewMessage(CardivueSession& session, const OpenedView& view, HostId id);
 

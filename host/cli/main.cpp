@@ -35,6 +35,25 @@ void Usage(FILE* out)
                out);
 }
 
+// "COMMAND " of a command the program has, else nothing (the program's own help).
+std::string KnownCommand(const std::vector<std::string>& args)
+{
+    static const char* const commands[] = {"analyse", "analyze", "sample", "open", "view", "print", "show"};
+    for (const char* command : commands)
+        if (!args.empty() && args[0] == command)
+            return args[0] == "analyze" ? std::string("analyse ") : args[0] + " ";
+    return {};
+}
+
+// A command that ended with a signal noted while its outputs were committed: its exit code tells it.
+int Ended(int exitCode)
+{
+    if (!cli::InterruptPending())
+        return exitCode;
+    cli::ReportFailure("interrupted");
+    return cli::InterruptExitCode();
+}
+
 int LoadOnly()
 {
     cli::CardivueSession session;
@@ -69,30 +88,27 @@ int main(int argc, char** argv)
             return 0;
         }
         if (args[0] == "analyse" || args[0] == "analyze")
-            return Analyse(std::vector<std::string>(args.begin() + 1, args.end()));
+            return Ended(Analyse(std::vector<std::string>(args.begin() + 1, args.end())));
         if (args[0] == "sample")
-            return cli::SampleMain(std::vector<std::string>(args.begin() + 1, args.end()));
+            return Ended(cli::SampleMain(std::vector<std::string>(args.begin() + 1, args.end())));
         if (args[0] == "open")
-            return cli::OpenMain(std::vector<std::string>(args.begin() + 1, args.end()));
+            return Ended(cli::OpenMain(std::vector<std::string>(args.begin() + 1, args.end())));
         if (args[0] == "view" || args[0] == "print")
-            return cli::ViewMain(std::vector<std::string>(args.begin() + 1, args.end()), args[0] == "print");
+            return Ended(cli::ViewMain(std::vector<std::string>(args.begin() + 1, args.end()), args[0] == "print"));
         if (args[0] == "show")
             return cli::ShowMain(std::vector<std::string>(args.begin() + 1, args.end()));
         throw cli::UsageError("unknown command '" + hostrec::Echoed(args[0]) + "'");
     } catch (const cli::ReportedError& error) {
+        if (error.ExitCode() == cli::kUsageExit)
+            std::fprintf(stderr, "Try 'cardivue %s--help'.\n", KnownCommand(args).c_str());
         return error.ExitCode();
     } catch (const cli::UsageError& error) {
         cli::ReportFailure(error.what());
-        if (!args.empty() && (args[0] == "analyse" || args[0] == "analyze"))
-            std::fputs("Try 'cardivue analyse --help'.\n", stderr);
-        else if (!args.empty() && (args[0] == "view" || args[0] == "print"))
-            std::fprintf(stderr, "Try 'cardivue %s --help'.\n", args[0].c_str());
-        else
-            Usage(stderr);
+        std::fprintf(stderr, "Try 'cardivue %s--help'.\n", KnownCommand(args).c_str());
         return cli::kUsageExit;
     } catch (const cli::InterruptedError& error) {
         cli::ReportFailure(error.what());
-        return cli::kInterruptedExit;
+        return cli::InterruptExitCode();
     } catch (const std::bad_alloc&) {
         cli::ReportFailure("out of memory");
         return cli::kFailureExit;

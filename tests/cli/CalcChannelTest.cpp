@@ -258,12 +258,16 @@ TEST_F(CalcChannelProgramTest, AnUnknownCaptionIsAUsageErrorListingTheKnownOnes)
     EXPECT_FALSE(fs::exists(folder / "cardivue-out")); // refused before any analysis
 }
 
-TEST_F(CalcChannelProgramTest, AFileThatCannotBeWrittenFailsNamingIt)
+// A file in a folder that does not exist is refused before the analysis, naming the folder.
+TEST_F(CalcChannelProgramTest, AFileThatCannotBeWrittenIsRefusedNamingItsFolder)
 {
     const ProgramRun run = Cardivue({"analyse", "--duration", "5", "--calc-channel", "RR Interval=no/such/rr.csv"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("--calc-channel 'RR Interval': cannot write no/such/rr.csv"), std::string::npos)
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("the folder no/such of the output no/such/rr.csv (--calc-channel 'RR Interval') does "
+                           "not exist"),
+              std::string::npos)
         << run.err;
+    EXPECT_FALSE(fs::exists(folder / "cardivue-out"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // bad headers and CSV files, damaged host documents. Every refused or failed run exits non-zero with a
 // message naming the file and the problem and leaves the previous outputs byte for byte as they were.
 #include "host/cli/HostDocumentFile.h"
+#include "tests/common/ProcessWatch.h"
 #include "tests/common/ProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -11,22 +12,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Every file under a folder with its bytes.
-using Snapshot = std::map<fs::path, std::string>;
+// Every file under a folder with its size and hash.
+using Snapshot = watch::Snapshot;
 
 class RobustnessTest : public ProgramFixture {
 protected:
@@ -53,43 +51,7 @@ protected:
                                         std::to_string(samples) + "\n" + name + ".dat 16 200 16 0 0 0 0 ECG\n");
     }
 
-    Snapshot Files() const
-    {
-        Snapshot files;
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
-            if (entry.is_regular_file() && entry.path().filename() != "stdout.txt" &&
-                entry.path().filename() != "stderr.txt")
-                files[entry.path()] = ReadFile(entry.path());
-        return files;
-    }
-
-    // Runs the program as a child of its own in the folder, sends SIGINT after delay and waits; its exit
-    // status, with standard error in err.
-    int RunInterrupted(const std::vector<std::string>& args, std::chrono::milliseconds delay, std::string& err) const
-    {
-        const fs::path errFile = folder / "stderr.txt";
-        const pid_t child = fork();
-        if (child == 0) {
-            if (chdir(folder.c_str()) != 0)
-                _exit(127);
-            const int out = open("/dev/null", O_WRONLY);
-            const int errFd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, STDOUT_FILENO);
-            dup2(errFd, STDERR_FILENO);
-            std::vector<char*> argv{const_cast<char*>(CARDIVUE_PROGRAM)};
-            for (const std::string& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(CARDIVUE_PROGRAM, argv.data());
-            _exit(127);
-        }
-        std::this_thread::sleep_for(delay);
-        kill(child, SIGINT);
-        int status = 0;
-        waitpid(child, &status, 0);
-        err = ReadFile(errFile);
-        return status;
-    }
+    Snapshot Files() const { return watch::SnapshotOf(folder); }
 
     // No temporary file of an output is left anywhere in the folder.
     void ExpectNoTemporaryFiles() const
@@ -180,11 +142,12 @@ TEST_F(RobustnessTest, AWriteThatFailsLeavesThePreviousFilesAndNamesTheFileAndTh
     }
 }
 
-// Ctrl-C during a long analysis (four hours at 250 Hz) ends the run with 130 and leaves every earlier
-// output, the saved host document among them, as it was.
+// Ctrl-C during a long analysis (an hour at 250 Hz) ends the run with 130 and leaves every earlier
+// output, the saved host document among them, as it was. The signal goes once the run has the recording
+// open: it is then analysing it, which outlasts the polling on any build.
 TEST_F(RobustnessTest, AnInterruptEndsTheRunWith130AndLeavesTheOutputs)
 {
-    WriteRecord("long", 4 * 3600, 250);
+    WriteRecord("long", 3600, 250);
     WriteRecord("short", 20, 250);
     ASSERT_EQ(Cardivue({"analyse", "short.hea", "--output", "out", "--save", "doc.cvd", "--calc-channel",
                         "RR Interval=rr.csv"})
@@ -200,11 +163,15 @@ TEST_F(RobustnessTest, AnInterruptEndsTheRunWith130AndLeavesTheOutputs)
     };
     for (const auto& args : runs) {
         SCOPED_TRACE(args[0]);
-        std::string err;
-        const int status = RunInterrupted(args, std::chrono::milliseconds(1500), err);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        EXPECT_EQ(WEXITSTATUS(status), 130) << err;
-        EXPECT_NE(err.find("cardivue: interrupted"), std::string::npos) << err;
+        watch::Child child(CARDIVUE_PROGRAM, args, folder, folder / "stderr.txt");
+        ASSERT_TRUE(child.WaitUntil([&] { return watch::HasOpen(child.Pid(), folder / "long.dat"); }))
+            << "the run ended (" << watch::StatusText(child.Wait()) << ") before it had the recording open: "
+            << child.Err();
+        kill(child.Pid(), SIGINT);
+        const int status = child.Wait();
+        ASSERT_TRUE(WIFEXITED(status)) << watch::StatusText(status);
+        EXPECT_EQ(WEXITSTATUS(status), 130) << child.Err();
+        EXPECT_NE(child.Err().find("cardivue: interrupted"), std::string::npos) << child.Err();
         EXPECT_EQ(Files(), before);
         ExpectNoTemporaryFiles();
     }

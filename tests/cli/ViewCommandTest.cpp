@@ -5,6 +5,7 @@
 #include "host/app/HostPrintService.h"
 #include "host/app/HostStartup.h"
 #include "host/cli/CliError.h"
+#include "host/cli/OutputFiles.h"
 #include "host/cli/ViewCommand.h"
 #include "host/framework/HfwTestHooks.h"
 #include "platform/gdi/Dc.h"
@@ -16,10 +17,16 @@
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Window.h"
 #include "tests/common/RecordingCommandUI.h"
+#include "tests/host/FakeComObject.h"
+#include "platform/com/Bstr.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/hostsdk/Printout.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +210,107 @@ TEST_F(ViewCommandsTest, PreviewFollowsPrintAndTheTitleFollowsTheDocument)
     EXPECT_EQ(service.Jobs()[n - 2].title, L"flat: ECG QT/RR Plot");
     EXPECT_EQ(service.Jobs()[n - 1].title, L"renamed: ECG QT/RR Plot");
     EXPECT_EQ(service.Jobs()[n - 1].pages, 1);
+}
+
+// A printout of `pages` pages whose page `failsOn` (from 1) fails, and a view that prints it on the host's
+// Print (or prints nothing when it has no printout): what the print command's outcomes are made of.
+class CountedPrintout final : public FakeComObject<IHFWPrintout> {
+public:
+    CountedPrintout(int pages, int failsOn) : FakeComObject(IID_IHFWPrintout), pages_(pages), failsOn_(failsOn) {}
+    STDMETHODIMP GetFlags(ULONG* flags) override { return *flags = 3, S_OK; }
+    STDMETHODIMP GetTitle(BSTR* title) override { return *title = SysAllocString(L"counted"), S_OK; }
+    STDMETHODIMP SetDevice(const RECT*, HDC drawing, HDC) override { return drawing_ = drawing, S_OK; }
+    STDMETHODIMP GetPageCount(LONG* count) override { return *count = pages_, S_OK; }
+    STDMETHODIMP IsPastEnd(LONG page) override { return page >= pages_ ? 1 : 0; }
+    STDMETHODIMP PrintPage(LONG page, const RECT* rect) override
+    {
+        if (page + 1 == failsOn_)
+            return E_FAIL;
+        Rectangle(drawing_, rect->left, rect->top, rect->right, rect->bottom);
+        return S_OK;
+    }
+    STDMETHODIMP GetSettings(IUnknown** settings) override { return *settings = nullptr, S_OK; }
+
+private:
+    HDC drawing_ = nullptr;
+    int pages_;
+    int failsOn_;
+};
+
+class PrintingView final : public FakeComObject<IMessageHandler> {
+public:
+    PrintingView(int pages, int failsOn, bool prints)
+        : FakeComObject(IID_IMessageHandler), pages_(pages), failsOn_(failsOn), prints_(prints)
+    {
+    }
+    STDMETHODIMP HandleMessage(IMessage*) override
+    {
+        if (!prints_)
+            return S_OK;
+        auto* printout = new CountedPrintout(pages_, failsOn_);
+        CurrentHostApplication()->PrintService().Print(printout, 0);
+        printout->Release();
+        return S_FALSE;
+    }
+    STDMETHODIMP AddHandler(IMessageHandler*) override { return E_NOTIMPL; }
+    STDMETHODIMP RemoveHandler(IMessageHandler*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetParent(IMessageHandler*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetParent(IMessageHandler** parent) override { return *parent = nullptr, E_NOTIMPL; }
+    STDMETHODIMP_(VARIANT_BOOL) Accepts(IMessage*) override { return VARIANT_TRUE; }
+
+private:
+    int pages_;
+    int failsOn_;
+    bool prints_;
+};
+
+// A print that made no page, started no job or failed is a failure that says so with the file's name; the
+// earlier file stays and no temporary file is left. Only a print of pages replaces it.
+TEST_F(ViewCommandsTest, APrintWithoutPagesIsAFailureNamingTheFile)
+{
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "printoutcomes";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path pdf = dir / "view.pdf";
+    struct Case {
+        const char* what;
+        int pages;
+        int failsOn;
+        bool prints;
+        std::string message; // empty: printed
+    };
+    const std::string failed = "cannot print the test view into " + pdf.string() + ": ";
+    const Case cases[] = {
+        {"no page", 0, 0, true, failed + "the printout made no pages"},
+        {"no job", 2, 0, false, failed + "the view started no print job"},
+        {"a failed page", 3, 2, true, failed + "the printout failed on page 2 (error 0x80004005); nothing was printed"},
+        {"two pages", 2, 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(pdf, std::ios::binary | std::ios::trunc) << "earlier";
+        auto* fake = new PrintingView(c.pages, c.failsOn, c.prints);
+        const cli::OpenedView printing{view.frame, view.window, fake};
+        std::string message;
+        {
+            cli::OutputFiles files;
+            files.Add(pdf, "--pdf");
+            try {
+                EXPECT_EQ(cli::PrintViewToPdf(session, printing, files, pdf, "the test view"), c.pages);
+                files.Commit();
+            } catch (const cli::CliError& error) {
+                message = error.what();
+            }
+        }
+        fake->Release();
+        EXPECT_EQ(message, c.message);
+        const bool replaced = c.message.empty();
+        std::ifstream in(pdf, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(replaced, bytes.rfind("%PDF", 0) == 0) << bytes.substr(0, 16);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1)
+            << "a temporary file is left";
+    }
 }
 
 } // namespace
