@@ -120,9 +120,10 @@ void Analyse(const AnalyseOptions& options, const RecordingSource& source, const
             session.Pump();
             if (options.save) {
                 const fs::path recording = fs::absolute(*options.recording);
-                files.WriteWhole(*options.save,
-                                 EncodeHostDocument(documents.Collect(
-                                     recording, MakeRecordingCheck(recording, *source.recording))));
+                HostDocumentContents saved =
+                    documents.Collect(recording, MakeRecordingCheck(recording, *source.recording));
+                saved.recordingRate = source.csvRate;
+                files.WriteWhole(*options.save, EncodeHostDocument(saved));
             }
             for (const CalcChannelRequest& request : options.calcChannels) {
                 AddCalcChannel(documents.Data(), request, files);
@@ -259,6 +260,8 @@ RecordingSource OpenRecordingFile(const AnalyseOptions& options)
             source.recording = std::make_shared<hostrec::Recording>(hostrec::ReadCsvRecording(path, 1.0 / rate, &hasTime));
             if (hasTime && options.rateGiven)
                 throw UsageError("--rate: " + path.string() + " has a time column, which sets its sample rate");
+            if (!hasTime)
+                source.csvRate = rate;
             if (!hasTime && !options.rateGiven)
                 source.rateNote = "sample rate: " + RateText(rate) + " Hz (no time column; set it with --rate)";
         } else {

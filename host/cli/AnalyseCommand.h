@@ -23,6 +23,8 @@ struct RecordingSource {
     std::string label;
     // For a CSV file without a time column read at the default rate: the line the summary adds.
     std::optional<std::string> rateNote;
+    // For a CSV file without a time column: the rate it was read at, which a host document keeps.
+    std::optional<double> csvRate;
     // The files it was read from (none for the generated one).
     std::vector<RunFile> files;
 };

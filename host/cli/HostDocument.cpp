@@ -243,9 +243,15 @@ HostDocumentContents HostDocument::Collect(const std::filesystem::path& recordin
     return contents;
 }
 
-void HostDocument::Save(const std::filesystem::path& file, const std::filesystem::path& recording)
+void HostDocument::Save(const std::filesystem::path& file, const std::filesystem::path& recording,
+                        std::optional<double> recordingRate, std::optional<size_t> fileBlocks)
 {
-    WriteHostDocumentFile(file, Collect(recording));
+    HostDocumentContents contents = Collect(recording);
+    contents.recordingRate = recordingRate;
+    const std::vector<hostrec::Block>& blocks = data_->GetRecording()->blocks;
+    for (size_t b = fileBlocks.value_or(blocks.size()); b < blocks.size(); ++b)
+        contents.sampledBlocks.push_back(blocks[b]);
+    WriteHostDocumentFile(file, contents);
     MarkSaved();
 }
 

@@ -66,8 +66,11 @@ public:
     HostDocumentContents Collect(const std::filesystem::path& recording,
                                  std::optional<RecordingCheck> check = std::nullopt) const;
     // Collects and writes the file (the previous file is kept when anything fails); then the documents
-    // are told they were saved (MarkSaved).
-    void Save(const std::filesystem::path& file, const std::filesystem::path& recording);
+    // are told they were saved (MarkSaved). The recording's blocks from fileBlocks on (those sampled into
+    // the document) are kept in the file with their samples, and the rate a CSV file without a time
+    // column was read at.
+    void Save(const std::filesystem::path& file, const std::filesystem::path& recording,
+              std::optional<double> recordingRate = std::nullopt, std::optional<size_t> fileBlocks = std::nullopt);
     // Tells every document that its state reached the file.
     void MarkSaved();
     // Whether a document holds changes that no file has yet (its persist object says it is dirty).
