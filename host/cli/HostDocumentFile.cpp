@@ -288,7 +288,12 @@ std::filesystem::path DecodeRecordingPath(std::string_view payload, const Decode
 
 } // namespace
 
-std::string EchoedPath(const std::filesystem::path& path) { return hostrec::Echoed(path.string()); }
+std::string EchoedPath(const std::filesystem::path& path)
+{
+    // Paths are longer than other fields, and the whole of an ordinary one helps the reader.
+    constexpr size_t kPathLimit = 256;
+    return hostrec::Echoed(path.string(), kPathLimit);
+}
 
 std::string EncodeHostDocument(const HostDocumentContents& contents)
 {

@@ -100,7 +100,7 @@ HostDocumentContents DecodeHostDocument(const std::string& bytes, const std::str
 void WriteHostDocumentFile(const std::filesystem::path& path, const HostDocumentContents& contents);
 HostDocumentContents ReadHostDocumentFile(const std::filesystem::path& path);
 
-// A path as a message echoes it: cut as other echoed fields are (hostrec::Echoed).
+// A path as a message echoes it: cut as other echoed fields are (hostrec::Echoed), at 256 characters.
 std::string EchoedPath(const std::filesystem::path& path);
 
 // The check of a recording read from recordingFile: its samples per channel in its first fileBlocks

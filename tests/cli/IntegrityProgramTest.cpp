@@ -1,0 +1,194 @@
+// What a user analysed comes back unchanged: host documents reopen a recording as it was analysed (a CSV
+// file's rate, blocks sampled into the document), damaged module streams and stored paths are refused,
+// and a save whose module stream could not be written keeps the previous file.
+#include "host/cli/CardivueSession.h"
+#include "host/cli/CliError.h"
+#include "host/cli/HostDocumentFile.h"
+#include "host/recording/CsvRecording.h"
+#include "tests/common/ProgramFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kEcgClass[] = "{A211E67D-81FD-44F7-8E7D-D0FBBFF972E2}";
+
+class IntegrityTest : public ProgramFixture {
+protected:
+    fs::path Write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        return folder / name;
+    }
+
+    // A CSV file of one column and no time column: an R wave of 1 mV every 0.8 s at rate Hz.
+    fs::path WriteCsv(const std::string& name, double seconds, double rate) const
+    {
+        std::string text = "ECG\n";
+        const auto samples = static_cast<size_t>(seconds * rate);
+        for (size_t i = 0; i < samples; ++i) {
+            const double phase = std::fmod(static_cast<double>(i) / rate, 0.8) - 0.3;
+            text += std::to_string(std::exp(-phase * phase / 0.0002)) + "\n";
+        }
+        return Write(name, text);
+    }
+
+    // Analyses the CSV file at 500 Hz into saved/ and saves doc.hdoc.
+    void AnalyseAndSave()
+    {
+        WriteCsv("one.csv", 30, 500);
+        const ProgramRun run =
+            Cardivue({"analyse", "one.csv", "--rate", "500", "--save", "doc.hdoc", "--output", "saved"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        contents = cli::ReadHostDocumentFile(folder / "doc.hdoc");
+        ASSERT_EQ(contents.documents.size(), 1u);
+    }
+
+    void ExpectSameOutputs(const std::string& output) const
+    {
+        EXPECT_EQ(ReadFile(folder / output / "results.txt"), ReadFile(folder / "saved" / "results.txt"));
+        EXPECT_EQ(ReadFile(folder / output / "comments.csv"), ReadFile(folder / "saved" / "comments.csv"));
+    }
+
+    cli::HostDocumentContents contents;
+};
+
+TEST_F(IntegrityTest, ACsvFileAnalysedAtAGivenRateReopensAtThatRate)
+{
+    AnalyseAndSave();
+    ASSERT_TRUE(contents.recordingRate.has_value());
+    EXPECT_EQ(*contents.recordingRate, 500.0);
+    EXPECT_NE(ReadFile(folder / "saved" / "comments.csv").find("RR = 0.8 s"), std::string::npos);
+    const ProgramRun run = Cardivue({"open", "doc.hdoc", "--output", "again"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ExpectSameOutputs("again");
+}
+
+TEST_F(IntegrityTest, OlderFormatVersionsStillOpen)
+{
+    AnalyseAndSave();
+    struct Case {
+        uint32_t version;
+        bool keepCheck;
+    };
+    for (const Case c : {Case{3, true}, Case{2, false}}) {
+        SCOPED_TRACE("version " + std::to_string(c.version));
+        cli::HostDocumentContents older = contents;
+        older.recordingRate.reset();
+        if (!c.keepCheck)
+            older.recordingCheck.reset();
+        std::string bytes = cli::EncodeHostDocument(older);
+        bytes[8] = static_cast<char>(c.version);
+        Write("old.hdoc", bytes);
+        // Without the rate, the file is read at the default rate, as these versions did, and the user is told.
+        const ProgramRun run = Cardivue({"open", "old.hdoc", "--output", "old"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("warning: old.hdoc: this format version " + std::to_string(c.version) +
+                               " document does not keep the sample rate of " + (folder / "one.csv").string() +
+                               ", which has no time column; it is read at 1000 Hz"),
+                  std::string::npos)
+            << run.err;
+    }
+    // A WFDB record sets its own rate: an older document of one opens without a word.
+    const std::string header = "w 1 500 15000\nw.dat 16 200 16 0 0 0 0 ECG\n";
+    Write("w.hea", header);
+    Write("w.dat", std::string(30000, '\0'));
+    ASSERT_EQ(Cardivue({"analyse", "w.hea", "--save", "w.hdoc", "--output", "w"}).exitCode, 0);
+    std::string bytes = ReadFile(folder / "w.hdoc");
+    bytes[8] = 3;
+    Write("w3.hdoc", bytes);
+    const ProgramRun run = Cardivue({"open", "w3.hdoc", "--output", "w3"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("sample rate"), std::string::npos) << run.err;
+}
+
+TEST_F(IntegrityTest, AModuleStreamCutByAByteIsRefusedAndOneWithMoreBytesOpens)
+{
+    AnalyseAndSave();
+    // The section's checksum is computed anew: only the module's reading can find the damage.
+    cli::HostDocumentContents cut = contents;
+    cut.documents[0].bytes.pop_back();
+    Write("cut.hdoc", cli::EncodeHostDocument(cut));
+    const ProgramRun refused = Cardivue({"open", "cut.hdoc", "--output", "cut"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find(std::string("cut.hdoc: the document of class ") + kEcgClass +
+                               " read past the end of its stream"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(folder / "cut" / "results.txt"));
+
+    // What a newer module adds after the record is left unread by this one.
+    cli::HostDocumentContents newer = contents;
+    newer.documents[0].bytes.insert(newer.documents[0].bytes.end(), 64, 0x5A);
+    Write("newer.hdoc", cli::EncodeHostDocument(newer));
+    const ProgramRun opened = Cardivue({"open", "newer.hdoc", "--output", "newer"});
+    EXPECT_EQ(opened.exitCode, 0) << opened.err;
+    ExpectSameOutputs("newer");
+}
+
+TEST_F(IntegrityTest, AStoredRecordingPathTheSystemCannotTakeIsDamage)
+{
+    AnalyseAndSave();
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* problem;
+    };
+    const Case cases[] = {
+        // The part before the NUL names a file that exists.
+        {"a NUL", (folder / "one.csv").string() + std::string(1, '\0') + ".hea", "holds a NUL character"},
+        {"too long", "/" + std::string(100000, 'a'), "is 100001 bytes long; the system allows 4095"},
+        {"a name too long", (folder / std::string(300, 'n')).string(), "has a name of 300 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cli::HostDocumentContents damaged = contents;
+        damaged.recording = c.path;
+        Write("bad.hdoc", cli::EncodeHostDocument(damaged));
+        const ProgramRun run = Cardivue({"open", "bad.hdoc", "--output", "bad"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("bad.hdoc: section 'RECD': the recording's path '"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
+        EXPECT_LT(run.err.size(), 400u) << "the path is echoed cut";
+        EXPECT_FALSE(fs::exists(folder / "bad" / "results.txt"));
+    }
+}
+
+// The stream a document saves into refuses a write (a full medium): the save fails and the file saved
+// before stays as it was.
+TEST_F(IntegrityTest, ASaveWhoseModuleStreamWriteIsRefusedKeepsThePreviousFile)
+{
+    const fs::path csv = WriteCsv("one.csv", 10, 500);
+    const fs::path file = folder / "doc.hdoc";
+    cli::CardivueSession session;
+    session.LoadModule(cli::ProgramFolder() / "Cardivue.zfwext");
+    session.OpenRecording(std::make_shared<hostrec::Recording>(hostrec::ReadCsvRecording(csv, 1.0 / 500)));
+    session.OpenEcgDocument();
+    session.RunMenuCommand(L"Cardivue|A&nalyze Channel");
+    session.Host().Save(file, csv, 500.0);
+    const std::string saved = ReadFile(file);
+    ASSERT_FALSE(saved.empty());
+
+    session.Host().SetStreamWriteLimit(16);
+    try {
+        session.Host().Save(file, csv, 500.0);
+        FAIL() << "saved";
+    } catch (const cli::CliError& error) {
+        EXPECT_NE(std::string(error.what()).find(std::string("the document of class ") + kEcgClass +
+                                                 " could not save its stream"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(ReadFile(file), saved);
+}
+
+} // namespace
