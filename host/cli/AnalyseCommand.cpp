@@ -285,6 +285,9 @@ void CheckRecording(const hostrec::Recording& recording, const std::string& labe
     for (size_t b = 0; b < recording.blocks.size(); ++b) {
         const double interval = recording.blocks[b].sampleInterval;
         const double rate = 1.0 / interval;
+        if (const size_t samples = recording.blocks[b].SampleCount(0); samples > hostrec::kMaxBlockSamples)
+            throw CliError("the recording " + label + ": block " + std::to_string(b) + " holds " +
+                           hostrec::BlockTooLongText(samples, rate));
         if (!(interval > 0.0) || !std::isfinite(rate) || rate < kLowestRate || rate > kHighestRate)
             throw CliError("the recording " + label + ": block " + std::to_string(b) + " is sampled at " +
                            RateText(rate) + " Hz; the analysis takes " + RateRangeText());

@@ -6,6 +6,7 @@
 #include "host/cli/HostDocumentFile.h"
 #include "host/recording/CsvRecording.h"
 #include "tests/common/ProgramFixture.h"
+#include "tests/common/Xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,53 @@ TEST_F(IntegrityTest, ASaveWhoseModuleStreamWriteIsRefusedKeepsThePreviousFile)
             << error.what();
     }
     EXPECT_EQ(ReadFile(file), saved);
+}
+
+// A block of 2^31 + 10^6 samples cannot be counted by the analysis: every command that opens a recording
+// refuses it at once, from the header alone (its signal file is empty and never read), and the generated
+// recording's options cannot ask for one.
+TEST_F(IntegrityTest, ABlockLongerThanTheAnalysisCountsIsRefusedByEveryCommand)
+{
+    AnalyseAndSave();
+    const std::string length = "2148483648 samples per signal (5968010.133 s at 360 Hz) in one block; the analysis "
+                               "takes at most 2147483647 samples per block";
+    Write("big.hea", "big 1 360 2148483648\nbig.dat 16 200 16 0 0 0 0 ECG\n");
+    Write("big.dat", "");
+    cli::HostDocumentContents onBig = contents;
+    onBig.recording = folder / "big.hea";
+    onBig.recordingRate.reset();
+    Write("big.hdoc", cli::EncodeHostDocument(onBig));
+    XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    struct Case {
+        std::vector<std::string> args;
+        std::string shellFirst;
+        std::string message;
+    };
+    const std::string refused = "cardivue: cannot read the recording: big.hea: the record holds " + length;
+    const Case cases[] = {
+        {{"analyse", "big.hea"}, "", refused},
+        {{"sample", "big.hea"}, "", refused},
+        {{"view", "big.hea", "--view", "rr-time", "--png", "v.png"}, "", refused},
+        {{"print", "big.hea", "--view", "rr-time", "--pdf", "v.pdf"}, "", refused},
+        {{"open", "big.hdoc"}, "", "cardivue: big.hdoc: cannot read the recording: big.hea: the record holds " + length},
+        {{"show", "big.hea"}, "DISPLAY=" + server.Display() + " ", refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const ProgramRun run = Cardivue(c.args, c.shellFirst);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(folder / "cardivue-out" / "results.txt"));
+    }
+
+    const ProgramRun generated = Cardivue({"analyse", "--duration", "214749", "--rate", "10000"});
+    EXPECT_EQ(generated.exitCode, 2);
+    EXPECT_NE(generated.err.find("cardivue: --duration and --rate: 214749 s at 10000 Hz make 2147490000 samples in "
+                                 "one block; the analysis takes at most 2147483647 samples per block (at 10000 "
+                                 "Hz, at most 214748.3647 s)"),
+              std::string::npos)
+        << generated.err;
 }
 
 } // namespace
