@@ -239,4 +239,37 @@ TEST_F(IntegrityTest, ABlockLongerThanTheAnalysisCountsIsRefusedByEveryCommand)
         << generated.err;
 }
 
+// A record of more segments than the process may have files open: each segment's signal file is open only
+// while it is read.
+TEST_F(IntegrityTest, ARecordOfManySegmentsIsAnalysedUnderALowOpenFileLimit)
+{
+    constexpr int kSegments = 1100;
+    constexpr int kRate = 250;
+    constexpr int kSamples = 5 * kRate;
+    std::string data;
+    for (int i = 0; i < kSamples; ++i) {
+        const double phase = std::fmod(static_cast<double>(i) / kRate, 0.8) - 0.3;
+        const auto raw = static_cast<int16_t>(std::lround(200.0 * std::exp(-phase * phase / 0.0002)));
+        data.push_back(static_cast<char>(raw & 0xFF));
+        data.push_back(static_cast<char>((raw >> 8) & 0xFF));
+    }
+    std::string header = "multi/" + std::to_string(kSegments) + " 1 " + std::to_string(kRate) + " " +
+                         std::to_string(kSegments * kSamples) + "\n";
+    for (int s = 0; s < kSegments; ++s) {
+        const std::string name = "s" + std::to_string(s);
+        Write(name + ".dat", data);
+        Write(name + ".hea", name + " 1 " + std::to_string(kRate) + " " + std::to_string(kSamples) + "\n" + name +
+                                 ".dat 16 200 16 0 0 0 0 ECG\n");
+        header += name + " " + std::to_string(kSamples) + "\n";
+    }
+    Write("multi.hea", header);
+    const ProgramRun run = Cardivue({"analyse", "multi.hea"}, "ulimit -n 256; ");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Recording: multi (1 channel, 1100 blocks, 1375000 samples per channel)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(ReadFile(folder / "cardivue-out" / "comments.csv").find("1099,"), std::string::npos)
+        << "the last segment is analysed";
+}
+
 } // namespace
