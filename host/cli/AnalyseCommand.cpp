@@ -5,6 +5,7 @@
 #include "host/cli/CommentsCsv.h"
 #include "host/cli/Interrupt.h"
 #include "host/cli/OpenCommand.h"
+#include "host/calc/HostCalculation.h"
 #include "host/recording/CsvRecording.h"
 #include "host/recording/EcgGenerator.h"
 #include "host/recording/RecordingError.h"
@@ -151,6 +152,7 @@ CommentCounts WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ec
 {
     SaveResultsAsText(documents, ecg, paths.results, files);
     CommentCounts counts;
+    counts.averages = CountLines(files.Temporary(paths.results));
     WriteCommentsCsvFile(files, paths.comments, *documents.Data().GetRecording(), [&](CommentsCsvWriter& csv) {
         documents.Data().Comments().ForEach([&](const hostrec::CommentRecord& comment) {
             csv.Add(comment);
@@ -188,10 +190,25 @@ OutputPaths PrepareOutputs(const fs::path& folder, const std::vector<RunFile>& e
     return paths;
 }
 
-void WarnWithoutBeats(const CommentCounts& counts, int channel, const std::string& label)
+void WarnWithoutBeats(const CommentCounts& counts, int channel, const std::string& label, double rate)
 {
-    if (counts.beats == 0)
+    const std::vector<std::string> refused = hostcalc::TakeRefusedCalculations();
+    if (counts.beats == 0 && !refused.empty()) {
+        // The detector's band is centred at 1.3 / QRS width, which must lie below half the rate.
+        std::string allowed;
+        if (rate > 0.0)
+            allowed = ": at " + RateText(rate) + " Hz the QRS width must be more than " +
+                      RateText(2.6 / rate * 1000.0) + " ms";
+        ReportWarning("no beats found in channel " + std::to_string(channel) + " of " + label +
+                      ": the host refused the detector's band-pass filter (" + hostrec::Echoed(refused.front(), 200) +
+                      "); its band is set by the QRS width (--set qrs-width)" + allowed);
+    } else if (counts.beats == 0)
         ReportWarning("no beats found in channel " + std::to_string(channel) + " of " + label);
+    else if (counts.averages == 0)
+        ReportWarning(std::to_string(counts.beats) + " beats found in channel " + std::to_string(channel) + " of " +
+                      label + ", but no average was finished: an average needs more beats or time than a block of the "
+                      "recording gives (ask for fewer with --set averaging-beats or --set averaging-time, or "
+                      "analyse a longer recording)");
 }
 
 void PrintAnalysisSummary(std::ostream& out, const hostrec::Recording& recording, int channel,
@@ -322,7 +339,8 @@ void RunAnalyse(const AnalyseOptions& options, std::ostream& out)
     CommentCounts comments;
     Analyse(options, source, paths, files, comments);
     const int channel = options.channel.value_or(0);
-    WarnWithoutBeats(comments, channel, source.label);
+    WarnWithoutBeats(comments, channel, source.label,
+                     recording.blocks.empty() ? 0.0 : 1.0 / recording.blocks.front().sampleInterval);
     PrintAnalysisSummary(out, recording, channel, comments, paths, source.rateNote);
     if (options.save)
         out << "Saved:     " << options.save->string() << "\n";

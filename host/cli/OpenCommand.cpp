@@ -188,7 +188,8 @@ void RunOpen(const OpenOptions& options, std::ostream& out)
         ReportFailure(error.what());
         throw ReportedError(ExitCodeOf(error));
     }
-    WarnWithoutBeats(comments, channel, source.label);
+    WarnWithoutBeats(comments, channel, source.label,
+                     recording.blocks.empty() ? 0.0 : 1.0 / recording.blocks.front().sampleInterval);
     PrintAnalysisSummary(out, recording, channel, comments, paths);
 }
 

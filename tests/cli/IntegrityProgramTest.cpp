@@ -272,4 +272,80 @@ TEST_F(IntegrityTest, ARecordOfManySegmentsIsAnalysedUnderALowOpenFileLimit)
         << "the last segment is analysed";
 }
 
+// Losses the module keeps quiet about are told, each with what happened and what to change.
+TEST_F(IntegrityTest, QuietLossesAreTold)
+{
+    // Two channels, the second one carrying the beats; the Ledgerix filled up to 10 rows before its end (the
+    // table goes after an empty row).
+    std::string twoChannels = "flat,beats\n";
+    for (int i = 0; i < 30 * 500; ++i) {
+        const double phase = std::fmod(i / 500.0, 0.8) - 0.3;
+        twoChannels += "0," + std::to_string(std::exp(-phase * phase / 0.0002)) + "\n";
+    }
+    Write("two.csv", twoChannels);
+    std::string ledgerix;
+    for (int row = 0; row < 16373; ++row)
+        ledgerix += "row " + std::to_string(row) + "\r\n";
+    Write("ledgerix.csv", ledgerix);
+    ASSERT_EQ(Cardivue({"analyse", "two.csv", "--rate", "500", "--channel", "1", "--save", "two.hdoc", "--output",
+                        "two"})
+                  .exitCode,
+              0);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err; // a part of standard error
+        std::string out; // a part of standard output
+    };
+    const Case cases[] = {
+        {"the Ledgerix full",
+         {"view", "--view", "table", "--png", "t.png", "--add-to-ledgerix", "--ledgerix-in", "ledgerix.csv"},
+         0,
+         "cardivue: warning: Add to Ledgerix: the Ledgerix is full (16383 rows): 9 rows were added up to its last "
+         "row and the table's rows after them were not (start from an emptier Ledgerix with --ledgerix-in, or add "
+         "fewer rows)",
+         "Ledgerix:"},
+        {"the band-pass refused at the rate",
+         {"analyse", "--set", "qrs-width=5"},
+         0,
+         "cardivue: warning: no beats found in channel 0 of the generated recording: the host refused the detector's "
+         "band-pass filter (Narrowbandpass at 1:12: the upper frequency 260 Hz is not below the Nyquist frequency "
+         "250 Hz); its band is set by the QRS width (--set qrs-width): at 500 Hz the QRS width must be more than "
+         "5.2 ms",
+         "Beats:     0"},
+        {"the band-pass refused at 0.001 Hz",
+         {"analyse", "--rate", "0.001", "--duration", "604800"},
+         0,
+         "the host refused the detector's band-pass filter (Narrowbandpass at 1:12: the upper frequency 16.25 Hz is "
+         "not below the Nyquist frequency 5e-04 Hz); its band is set by the QRS width (--set qrs-width): at 0.001 Hz "
+         "the QRS width must be more than 2.6e+06 ms",
+         "Beats:     0"},
+        {"beats without a finished average",
+         {"analyse", "--duration", "3"},
+         0,
+         "cardivue: warning: 2 beats found in channel 0 of the generated recording, but no average was finished: an "
+         "average needs more beats or time than a block of the recording gives (ask for fewer with --set "
+         "averaging-beats or --set averaging-time, or analyse a longer recording)",
+         "Averages:  0"},
+        {"a Settings refusal of --set",
+         {"analyse", "--set", "max-pr=1000000"},
+         2,
+         "cardivue: --set max-pr=1000000: the Settings dialog refused it: The value must be from 0 to 100000.",
+         ""},
+        {"open of a channel-1 document", {"open", "two.hdoc", "--output", "reopened"}, 0, "", "Channel:   1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = Cardivue(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.err.empty())
+            EXPECT_EQ(run.err, "");
+        else
+            EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    }
+}
+
 } // namespace
