@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 
 namespace {
@@ -157,6 +161,26 @@ TEST(HostDocumentFileTest, TheRateAndTheSampledBlocksReadBackAsWritten)
             EXPECT_NE(std::string(error.what()).find(c.problem), std::string::npos) << error.what();
         }
     }
+}
+
+// The fuzz target's seeds are sound files of every version, the newest with a rate and sampled blocks.
+TEST(HostDocumentFileTest, TheFuzzSeedsAreSoundFilesOfEveryVersion)
+{
+    std::set<uint32_t> versions;
+    bool sampled = false;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(CARDIVUE_SOURCE_DIR) / "fuzz/corpus/host_document")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const cli::HostDocumentContents contents = cli::DecodeHostDocument(bytes, entry.path().string());
+        versions.insert(contents.version);
+        sampled = sampled || (!contents.sampledBlocks.empty() && contents.recordingRate);
+        const std::string again = cli::EncodeHostDocument(contents);
+        EXPECT_EQ(cli::EncodeHostDocument(cli::DecodeHostDocument(again, "again")), again);
+    }
+    EXPECT_EQ(versions, (std::set<uint32_t>{2, 3, 4}));
+    EXPECT_TRUE(sampled);
 }
 
 TEST(HostDocumentFileTest, MissingFileIsNamed)
