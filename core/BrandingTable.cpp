@@ -1,13 +1,28 @@
 #include "core/BrandingTable.h"
 
 #include <string_view>
+#include <utility>
 
 namespace KVT {
 
+namespace {
+
+const BrandingTable* moduleTable = nullptr;
+
+// Frees the module's table when the module's statics go (the library unloaded, or the process ending after
+// the module's detach): made at load time, before anything can use the table, so it is destroyed after
+// every static made later, and no heap copy of the table outlives an unloaded module.
+struct ModuleTableRelease {
+    ~ModuleTableRelease() { delete std::exchange(moduleTable, nullptr); }
+} moduleTableRelease;
+
+} // namespace
+
 const BrandingTable& BrandingTable::Module()
 {
-    // Deliberately never freed (see the header).
-    static const BrandingTable* const table = new BrandingTable({
+    if (moduleTable != nullptr)
+        return *moduleTable;
+    moduleTable = new BrandingTable({
         {L"PLEXAFORWINDOWS", L"Wavemill"}, // before its prefix "PLEXA"
         {L"PLEXA", L"Wavemill"},
         {L"VOLTRIX", L"Voltrix"},
@@ -15,7 +30,7 @@ const BrandingTable& BrandingTable::Module()
         {L"OEM", L"Korvath"},
         {L"KORVATH", L"Korvath"},
     });
-    return *table;
+    return *moduleTable;
 }
 
 void BrandingTable::Apply(String& text) const

@@ -18,8 +18,8 @@ public:
 
     explicit BrandingTable(std::initializer_list<Pair> pairs) : m_pairs(pairs) {}
 
-    // The module's table, built on first use. It is never destroyed, so texts loaded or branded during
-    // exit-time clean-up still find it.
+    // The module's table, built on first use. It lasts until the module's statics are destroyed (after the
+    // module's detach at exit), so texts loaded or branded during exit-time clean-up still find it.
     static const BrandingTable& Module();
 
     // For each pair in order, replaces every hit of the pattern (case-sensitive, ordinal) by the value; the

@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <limits>
+#include <new>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -77,9 +78,11 @@ StringRep* StringRep::Create(ULONG capacity)
 
 StringRep* StringRep::Empty() noexcept
 {
-    // Deliberately never freed: strings in static storage may release it after every exit-time clean-up.
+    // In static storage and never destroyed: strings in static storage may release it after every exit-time
+    // clean-up, and nothing of it is left on the heap when the module is unloaded.
+    alignas(StringRep) static unsigned char storage[sizeof(StringRep) + EmptyCapacity * sizeof(wchar_t)];
     static StringRep* const empty = [] {
-        StringRep* rep = Create(EmptyCapacity);
+        auto* rep = new (storage) StringRep(EmptyCapacity);
         std::fill_n(rep->Text(), EmptyCapacity, L'\0');
         return rep;
     }();

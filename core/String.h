@@ -82,8 +82,8 @@ public:
 
     // A new representation of exactly `capacity` units (at least 1), count 1, empty text.
     static StringRep* Create(ULONG capacity);
-    // The shared empty representation (capacity 17). It holds a reference of its own and is never freed,
-    // so strings destroyed at exit may still release it.
+    // The shared empty representation (capacity 17), in static storage. It holds a reference of its own and
+    // is never freed, so strings destroyed at exit may still release it.
     static StringRep* Empty() noexcept;
     static StringRep* FromText(wchar_t* text) noexcept
     {

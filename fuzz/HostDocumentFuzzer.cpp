@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string again = cli::EncodeHostDocument(contents);
     const cli::HostDocumentContents back = cli::DecodeHostDocument(again, "again.cvd");
     Require(back.recording == contents.recording && back.recordingCheck == contents.recordingCheck);
+    Require(back.recordingRate == contents.recordingRate && back.sampledBlocks.size() == contents.sampledBlocks.size());
     Require(back.comments.size() == contents.comments.size() && back.documents.size() == contents.documents.size());
     Require(cli::EncodeHostDocument(back) == again);
     return 0;

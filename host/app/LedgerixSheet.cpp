@@ -73,6 +73,18 @@ STDMETHODIMP LedgerixSheet::SetCellText(LONG sheet, LONG row, LONG column, KVT::
     return S_OK;
 }
 
+LONG LedgerixSheet::RowsWithText() const
+{
+    LONG rows = 0;
+    LONG last = -1;
+    for (const auto& cell : cells_)
+        if (cell.first.first != last) {
+            last = cell.first.first;
+            ++rows;
+        }
+    return rows;
+}
+
 std::string LedgerixSheet::ToCsv() const
 {
     if (cells_.empty())

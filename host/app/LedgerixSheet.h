@@ -14,6 +14,8 @@ class LedgerixSheet final : public SimpleUnknownImp1<ILedgerix> {
 public:
     static constexpr LONG Rows = 16384;
     static constexpr LONG Columns = 256;
+    // The rows a module fills (0 to 16382): a sheet in use up to the last of them is full for it.
+    static constexpr LONG FilledRows = Rows - 1;
 
     STDMETHODIMP GetCellText(LONG sheet, LONG row, LONG column, KVT::String* text) override;
     STDMETHODIMP SetCellText(LONG sheet, LONG row, LONG column, KVT::String text, VARIANT_BOOL update) override;
@@ -27,6 +29,9 @@ public:
     // ToCsv into a file; false when it cannot be written.
     bool WriteCsvFile(const std::string& path) const;
     bool LoadCsvFile(const std::string& path);
+    // Rows up to the last non-empty one (0 for an empty sheet), and the rows that hold a cell.
+    LONG RowsInUse() const { return cells_.empty() ? 0 : cells_.rbegin()->first.first + 1; }
+    LONG RowsWithText() const;
 
 private:
     static bool Inside(LONG sheet, LONG row, LONG column);

@@ -13,6 +13,8 @@
 #include <climits>
 #include <new>
 
+#include <utility>
+
 namespace hostcalc {
 
 HostCalculation::HostCalculation(IUnknown* dataDocument) : dataDocument_(dataDocument) {}
@@ -77,6 +79,18 @@ std::size_t BlockLength(IPlexaDataDocument* document, LONG block)
 } // namespace
 
 HostCalculation::~HostCalculation() { End(); }
+
+namespace {
+
+std::vector<std::string>& RefusedCalculations()
+{
+    static auto* refused = new std::vector<std::string>;
+    return *refused;
+}
+
+} // namespace
+
+std::vector<std::string> TakeRefusedCalculations() { return std::exchange(RefusedCalculations(), {}); }
 
 HRESULT HostCalculation::Fail(HRESULT code, const std::string& text)
 {
@@ -192,6 +206,8 @@ STDMETHODIMP HostCalculation::Begin(LONG block, LONG inputCount, IUnknown** inpu
         return Succeed();
     } catch (const CalcError& e) {
         End();
+        if (RefusedCalculations().size() < 16)
+            RefusedCalculations().push_back(e.what());
         return Fail(e.Code(), e.what());
     } catch (const std::bad_alloc&) {
         End();

@@ -76,4 +76,8 @@ private:
     std::string error_;
 };
 
+// The reasons the host gave, since the last call, for calculations it could not begin (a filter the
+// recording's rate cannot carry): the module goes on without them, so the host tells the user.
+std::vector<std::string> TakeRefusedCalculations();
+
 } // namespace hostcalc

@@ -5,6 +5,7 @@
 #include "host/cli/CommentsCsv.h"
 #include "host/cli/Interrupt.h"
 #include "host/cli/OpenCommand.h"
+#include "host/calc/HostCalculation.h"
 #include "host/recording/CsvRecording.h"
 #include "host/recording/EcgGenerator.h"
 #include "host/recording/RecordingError.h"
@@ -120,9 +121,10 @@ void Analyse(const AnalyseOptions& options, const RecordingSource& source, const
             session.Pump();
             if (options.save) {
                 const fs::path recording = fs::absolute(*options.recording);
-                files.WriteWhole(*options.save,
-                                 EncodeHostDocument(documents.Collect(
-                                     recording, MakeRecordingCheck(recording, *source.recording))));
+                HostDocumentContents saved =
+                    documents.Collect(recording, MakeRecordingCheck(recording, *source.recording));
+                saved.recordingRate = source.csvRate;
+                files.WriteWhole(*options.save, EncodeHostDocument(saved));
             }
             for (const CalcChannelRequest& request : options.calcChannels) {
                 AddCalcChannel(documents.Data(), request, files);
@@ -150,6 +152,7 @@ CommentCounts WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ec
 {
     SaveResultsAsText(documents, ecg, paths.results, files);
     CommentCounts counts;
+    counts.averages = CountLines(files.Temporary(paths.results));
     WriteCommentsCsvFile(files, paths.comments, *documents.Data().GetRecording(), [&](CommentsCsvWriter& csv) {
         documents.Data().Comments().ForEach([&](const hostrec::CommentRecord& comment) {
             csv.Add(comment);
@@ -183,10 +186,25 @@ OutputPaths PrepareOutputs(const fs::path& folder, const std::vector<RunFile>& e
     return paths;
 }
 
-void WarnWithoutBeats(const CommentCounts& counts, int channel, const std::string& label)
+void WarnWithoutBeats(const CommentCounts& counts, int channel, const std::string& label, double rate)
 {
-    if (counts.beats == 0)
+    const std::vector<std::string> refused = hostcalc::TakeRefusedCalculations();
+    if (counts.beats == 0 && !refused.empty()) {
+        // The detector's band is centred at 1.3 / QRS width, which must lie below half the rate.
+        std::string allowed;
+        if (rate > 0.0)
+            allowed = ": at " + RateText(rate) + " Hz the QRS width must be more than " +
+                      RateText(2.6 / rate * 1000.0) + " ms";
+        ReportWarning("no beats found in channel " + std::to_string(channel) + " of " + label +
+                      ": the host refused the detector's band-pass filter (" + hostrec::Echoed(refused.front(), 200) +
+                      "); its band is set by the QRS width (--set qrs-width)" + allowed);
+    } else if (counts.beats == 0)
         ReportWarning("no beats found in channel " + std::to_string(channel) + " of " + label);
+    else if (counts.averages == 0)
+        ReportWarning(std::to_string(counts.beats) + " beats found in channel " + std::to_string(channel) + " of " +
+                      label + ", but no average was finished: an average needs more beats or time than a block of the "
+                      "recording gives (ask for fewer with --set averaging-beats or --set averaging-time, or "
+                      "analyse a longer recording)");
 }
 
 void PrintAnalysisSummary(std::ostream& out, const hostrec::Recording& recording, int channel,
@@ -255,6 +273,8 @@ RecordingSource OpenRecordingFile(const AnalyseOptions& options)
             source.recording = std::make_shared<hostrec::Recording>(hostrec::ReadCsvRecording(path, 1.0 / rate, &hasTime));
             if (hasTime && options.rateGiven)
                 throw UsageError("--rate: " + path.string() + " has a time column, which sets its sample rate");
+            if (!hasTime)
+                source.csvRate = rate;
             if (!hasTime && !options.rateGiven)
                 source.rateNote = "sample rate: " + RateText(rate) + " Hz (no time column; set it with --rate)";
         } else {
@@ -278,6 +298,9 @@ void CheckRecording(const hostrec::Recording& recording, const std::string& labe
     for (size_t b = 0; b < recording.blocks.size(); ++b) {
         const double interval = recording.blocks[b].sampleInterval;
         const double rate = 1.0 / interval;
+        if (const size_t samples = recording.blocks[b].SampleCount(0); samples > hostrec::kMaxBlockSamples)
+            throw CliError("the recording " + label + ": block " + std::to_string(b) + " holds " +
+                           hostrec::BlockTooLongText(samples, rate));
         if (!(interval > 0.0) || !std::isfinite(rate) || rate < kLowestRate || rate > kHighestRate)
             throw CliError("the recording " + label + ": block " + std::to_string(b) + " is sampled at " +
                            RateText(rate) + " Hz; the analysis takes " + RateRangeText());
@@ -312,7 +335,8 @@ void RunAnalyse(const AnalyseOptions& options, std::ostream& out)
     CommentCounts comments;
     Analyse(options, source, paths, files, comments);
     const int channel = options.channel.value_or(0);
-    WarnWithoutBeats(comments, channel, source.label);
+    WarnWithoutBeats(comments, channel, source.label,
+                     recording.blocks.empty() ? 0.0 : 1.0 / recording.blocks.front().sampleInterval);
     PrintAnalysisSummary(out, recording, channel, comments, paths, source.rateNote);
     if (options.save)
         out << "Saved:     " << options.save->string() << "\n";

@@ -23,6 +23,8 @@ struct RecordingSource {
     std::string label;
     // For a CSV file without a time column read at the default rate: the line the summary adds.
     std::optional<std::string> rateNote;
+    // For a CSV file without a time column: the rate it was read at, which a host document keeps.
+    std::optional<double> csvRate;
     // The files it was read from (none for the generated one).
     std::vector<RunFile> files;
 };
@@ -62,14 +64,18 @@ OutputPaths PrepareOutputs(const std::filesystem::path& folder, const std::vecto
 struct CommentCounts {
     size_t comments = 0;
     size_t beats = 0;
+    size_t averages = 0; // finished averages: the lines of results.txt
 };
 
 // Writes, through the document's "Save Results as Text", its results and then the recording's comments
 // to their temporary files in files (the comments straight from the store, without a copy); how many.
 CommentCounts WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ecg, const OutputPaths& paths,
                                    OutputFiles& files);
-// "no beats found in channel N of RECORDING" on standard error when the analysis found none.
-void WarnWithoutBeats(const CommentCounts& counts, int channel, const std::string& label);
+// "no beats found in channel N of RECORDING" on standard error when the analysis found none, and a warning
+// when it found beats but finished no average.
+// When the host refused the detector's filter (TakeRefusedCalculations), the warning says why and what
+// QRS width the recording's rate (rate Hz, 0 when unknown) allows.
+void WarnWithoutBeats(const CommentCounts& counts, int channel, const std::string& label, double rate = 0.0);
 // The summary of a finished analysis (after the outputs were committed).
 void PrintAnalysisSummary(std::ostream& out, const hostrec::Recording& recording, int channel,
                           const CommentCounts& counts, const OutputPaths& paths,

@@ -1,13 +1,16 @@
 #include "host/cli/AnalyseOptions.h"
 
 #include "host/cli/CliError.h"
+#include "host/recording/Recording.h"
 #include "host/recording/RecordingError.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <sstream>
 #include <system_error>
 
 namespace cli {
@@ -26,6 +29,14 @@ T ParseNumber(const std::string& option, const std::string& text)
     if (text.empty() || error != std::errc() || stop != end)
         throw UsageError(option + ": '" + hostrec::Echoed(text) + "' is not a number");
     return value;
+}
+
+// A number as a message gives it: up to 10 significant digits, no trailing zeros.
+std::string FormatNumber(double value)
+{
+    std::ostringstream text;
+    text << std::setprecision(10) << value;
+    return text.str();
 }
 
 } // namespace
@@ -143,6 +154,17 @@ AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args)
             options.rate = RateOption(*value);
             options.rateGiven = true;
         }
+    }
+    // The generated recording is one block: a length the analysis cannot count is refused before it is made.
+    if (!options.recording && options.duration * options.rate > static_cast<double>(hostrec::kMaxBlockSamples)) {
+        std::ostringstream samples;
+        samples << std::fixed << std::setprecision(0) << std::floor(options.duration * options.rate);
+        throw UsageError("--duration and --rate: " + FormatNumber(options.duration) + " s at " +
+                         FormatNumber(options.rate) + " Hz make " + samples.str() +
+                         " samples in one block; the analysis takes at most " +
+                         std::to_string(hostrec::kMaxBlockSamples) + " samples per block (at " +
+                         FormatNumber(options.rate) + " Hz, at most " +
+                         FormatNumber(static_cast<double>(hostrec::kMaxBlockSamples) / options.rate) + " s)");
     }
     if (options.recording && options.durationGiven)
         throw UsageError("--duration applies to the generated recording only, not to '" +

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <iomanip>
 #include <sstream>
+#include <utility>
 
 namespace cli {
 
@@ -59,6 +60,10 @@ CardivueSession::~CardivueSession()
     platform::PumpMessages();
     // The host releases what the module registered while the module is still loaded.
     StopHost();
+    // Then the module goes with the host it registered with: the service pointers and ids it keeps for
+    // its life belong to this host, and a later session loads it afresh.
+    if (module_ != nullptr)
+        FreeLibrary(std::exchange(module_, nullptr));
     platform::SetMessageBoxResponder(std::move(previousResponder_));
 }
 

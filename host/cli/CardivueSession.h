@@ -21,7 +21,8 @@ public:
     // Starts the host and installs the message-box responder (text to stderr, default button).
     CardivueSession();
     // Runs the messages left, detaches and releases the document, runs the messages that caused, then stops
-    // the host. The module stays loaded until the process ends, as in the real host.
+    // the host and unloads the module (a process runs one host at a time; the module's caches of host
+    // services must not outlive the host that gave them).
     ~CardivueSession();
     CardivueSession(const CardivueSession&) = delete;
     CardivueSession& operator=(const CardivueSession&) = delete;
@@ -33,7 +34,7 @@ public:
     // posting without end.
     void Pump();
 
-    // Loads the module (its DllMain runs) and calls its DllRegisterClassObjects.
+    // Loads the module (its DllMain runs) and calls its DllRegisterClassObjects. Once per session.
     void LoadModule(const std::filesystem::path& modulePath);
     // Puts the recording into a new data document (the documents of a recording opened before are released).
     hostrec::DataDocument& OpenRecording(std::shared_ptr<hostrec::Recording> recording);

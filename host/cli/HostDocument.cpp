@@ -3,6 +3,7 @@
 
 #include "host/app/HostStartup.h"
 #include "host/cli/CliError.h"
+#include "host/cli/HostStream.h"
 #include "host/framework/HfwTestHooks.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassObjects.h"
@@ -232,20 +233,33 @@ HostDocumentContents HostDocument::Collect(const std::filesystem::path& recordin
         HRESULT hr = persist->GetClassID(&saved.classId);
         if (FAILED(hr))
             throw CliError("a document gave no class id for its stream (" + Hex(hr) + ")");
-        auto stream = NewStream(STGM_READWRITE);
+        auto stream = HostStream::Create(STGM_READWRITE);
+        if (streamWriteLimit_)
+            stream->Memory().FailWriteAfter(*streamWriteLimit_);
         hr = persist->Save(stream.Get(), FALSE);
         if (FAILED(hr))
             throw CliError("the document of class " + GuidText(saved.classId) + " could not save its stream (" +
                            Hex(hr) + ")");
+        // The document may not check its writes: a refused one leaves its stream incomplete.
+        if (FAILED(stream->RefusedWrite()))
+            throw CliError("the document of class " + GuidText(saved.classId) +
+                           " could not save its stream: a write to it was refused (" + Hex(stream->RefusedWrite()) +
+                           ")");
         saved.bytes = stream->Bytes();
         contents.documents.push_back(std::move(saved));
     }
     return contents;
 }
 
-void HostDocument::Save(const std::filesystem::path& file, const std::filesystem::path& recording)
+void HostDocument::Save(const std::filesystem::path& file, const std::filesystem::path& recording,
+                        std::optional<double> recordingRate, std::optional<size_t> fileBlocks)
 {
-    WriteHostDocumentFile(file, Collect(recording));
+    HostDocumentContents contents = Collect(recording);
+    contents.recordingRate = recordingRate;
+    const std::vector<hostrec::Block>& blocks = data_->GetRecording()->blocks;
+    for (size_t b = fileBlocks.value_or(blocks.size()); b < blocks.size(); ++b)
+        contents.sampledBlocks.push_back(blocks[b]);
+    WriteHostDocumentFile(file, contents);
     MarkSaved();
 }
 
@@ -271,7 +285,7 @@ void HostDocument::LoadStream(ICustomDocument2* document, const HostModuleStream
     KVT::COMPtr<IPersistStreamInit> persist = PersistObject(document);
     if (!persist)
         throw CliError(what + " keeps no stream, but the file holds one");
-    auto stream = NewStream(STGM_READ, saved.bytes);
+    auto stream = HostStream::Create(STGM_READ, saved.bytes);
     // A document that cannot take its stream tells the user in a message box and goes on: here that
     // message is the refusal.
     std::wstring told;
@@ -288,9 +302,12 @@ void HostDocument::LoadStream(ICustomDocument2* document, const HostModuleStream
                        (told.empty() ? "" : ": " + platform::WideToUtf8(told)));
     if (!told.empty())
         throw CliError(what + " refused its stream: " + platform::WideToUtf8(told));
-    if (stream->Position() != saved.bytes.size())
-        throw CliError(what + " read only " + std::to_string(stream->Position()) + " of the " +
-                       std::to_string(saved.bytes.size()) + " bytes of its stream");
+    // A document stays silent about a stream that ends early; reading past its end is damage. Bytes it
+    // leaves unread are not: an older module reads nothing more of a record a newer one wrote.
+    if (const auto& shortRead = stream->FirstShortRead())
+        throw CliError(what + " read past the end of its stream: it asked for " + std::to_string(shortRead->asked) +
+                       " bytes at byte " + std::to_string(shortRead->position) + " of " +
+                       std::to_string(saved.bytes.size()) + " (the stream is damaged or cut short)");
 }
 
 std::vector<std::string> HostDocument::Restore(const HostDocumentContents& contents, const std::string& fileName)

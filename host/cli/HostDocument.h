@@ -61,23 +61,30 @@ public:
     // Runs a command as the host's menu does: asks its state first; CommandDisabledError when disabled.
     void RunCommand(ICustomDocument2* document, HostId commandId, const std::string& label);
 
-    // The recording's reference, its comments and the stream of every document that has one. Documents
-    // stay modified: a failed save must not look saved.
+    // The recording's reference, its comments and the stream of every document that has one; a stream
+    // write the document's stream refused is a CliError. Documents stay modified: a failed save must not
+    // look saved.
     HostDocumentContents Collect(const std::filesystem::path& recording,
                                  std::optional<RecordingCheck> check = std::nullopt) const;
     // Collects and writes the file (the previous file is kept when anything fails); then the documents
-    // are told they were saved (MarkSaved).
-    void Save(const std::filesystem::path& file, const std::filesystem::path& recording);
+    // are told they were saved (MarkSaved). The recording's blocks from fileBlocks on (those sampled into
+    // the document) are kept in the file with their samples, and the rate a CSV file without a time
+    // column was read at.
+    void Save(const std::filesystem::path& file, const std::filesystem::path& recording,
+              std::optional<double> recordingRate = std::nullopt, std::optional<size_t> fileBlocks = std::nullopt);
     // Tells every document that its state reached the file.
     void MarkSaved();
     // Whether a document holds changes that no file has yet (its persist object says it is dirty).
     bool Modified() const;
     // Creates the documents of contents in this (empty) host document, loads their streams, restores the
     // comments and sends the ready notification. A document that refuses its stream (a failure, or a
-    // message it shows while loading) or reads only part of it is a CliError naming the file and giving
-    // the document's message. Comments outside the recording (OutsideRecording) are left out: the
+    // message it shows while loading) or reads past its end is a CliError naming the file and the
+    // document's class and giving the document's message; bytes it leaves unread are not damage. Comments outside the recording (OutsideRecording) are left out: the
     // returned texts say which and why.
     std::vector<std::string> Restore(const HostDocumentContents& contents, const std::string& fileName);
+
+    // The streams of later saves refuse every write beyond bytes in all (a full medium); nullopt: none do.
+    void SetStreamWriteLimit(std::optional<uint64_t> bytes) { streamWriteLimit_ = bytes; }
 
     hostrec::DataDocument& Data() const noexcept { return *data_.Get(); }
     const std::vector<ICustomDocument2*>& Documents() const noexcept { return documents_; }
@@ -87,6 +94,7 @@ private:
 
     KVT::COMPtr<hostrec::DataDocument> data_;
     std::vector<ICustomDocument2*> documents_; // one reference each
+    std::optional<uint64_t> streamWriteLimit_;
 };
 
 // Why comment does not fit the recording (a block, sample position or channel it lacks; channel -1 is

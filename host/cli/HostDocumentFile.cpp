@@ -9,8 +9,12 @@
 
 #include <boost/crc.hpp>
 
+#include <climits>
+#include <cmath>
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -32,6 +36,8 @@ constexpr std::string_view kRecordingCheckTag = "RCHK";
 // The first version whose files hold the recording check.
 constexpr uint32_t kFirstVersionWithCheck = 3;
 constexpr uint32_t kOldestVersion = 2;
+constexpr std::string_view kRateTag = "RATE";
+constexpr std::string_view kSampledTag = "SMPL";
 constexpr std::string_view kCommentsTag = "CMNT";
 constexpr std::string_view kDocumentTag = "MDOC";
 constexpr std::string_view kEndTag = "END ";
@@ -63,7 +69,16 @@ public:
         Put(guid.Data3);
         bytes_.append(reinterpret_cast<const char*>(guid.Data4), sizeof guid.Data4);
     }
+    void PutReal(double value) { Put(std::bit_cast<uint64_t>(value)); }
+    void PutSample(float value) { Put(std::bit_cast<uint32_t>(value)); }
     void PutBytes(std::string_view bytes) { bytes_.append(bytes); }
+    // uint32 byte count, then the text in UTF-8.
+    void PutText(const std::wstring& text)
+    {
+        const std::string utf8 = platform::WideToUtf8(text);
+        Put(static_cast<uint32_t>(utf8.size()));
+        PutBytes(utf8);
+    }
     std::string& Bytes() { return bytes_; }
 
 private:
@@ -95,6 +110,12 @@ public:
         std::memcpy(guid.Data4, bytes_.data() + at_, sizeof guid.Data4);
         at_ += sizeof guid.Data4;
         return guid;
+    }
+    double GetReal(const char* what) { return std::bit_cast<double>(Get<uint64_t>(what)); }
+    std::wstring GetText(const char* what)
+    {
+        const uint32_t bytes = Get<uint32_t>(what);
+        return platform::Utf8ToWide(GetBytes(bytes, what));
     }
     std::string_view GetBytes(uint64_t count, const char* what)
     {
@@ -172,7 +193,107 @@ std::vector<hostrec::CommentRecord> DecodeComments(std::string_view payload, con
     return comments;
 }
 
+// Bytes of one block before its channels, and of one channel without its texts and samples.
+constexpr size_t kBlockFixedBytes = 8 + 8 + 4;
+constexpr size_t kChannelFixedBytes = 4 + 4 + 8 + 8 + 8;
+
+std::vector<hostrec::Block> DecodeSampledBlocks(std::string_view payload, const std::string& where)
+{
+    Decoder in(payload, where);
+    const uint32_t count = in.Get<uint32_t>("the sampled block count");
+    if (count == 0)
+        in.Fail("the sampled blocks section holds no block");
+    if (count > in.Left() / kBlockFixedBytes)
+        in.Fail("the block count " + std::to_string(count) + " exceeds what the section holds");
+    std::vector<hostrec::Block> blocks;
+    blocks.reserve(count);
+    for (uint32_t b = 0; b < count; ++b) {
+        const std::string block = "sampled block " + std::to_string(b + 1);
+        hostrec::Block out;
+        out.sampleInterval = in.GetReal("a block's sample interval");
+        out.startTime = in.GetReal("a block's start time");
+        if (!(out.sampleInterval > 0.0) || !std::isfinite(out.sampleInterval) || !std::isfinite(out.startTime))
+            in.Fail(block + " has a sample interval or start time that is not a finite time");
+        const uint32_t channels = in.Get<uint32_t>("a block's channel count");
+        if (channels == 0 || channels > in.Left() / kChannelFixedBytes)
+            in.Fail(block + " has " + std::to_string(channels) + " channels, which the section cannot hold");
+        for (uint32_t c = 0; c < channels; ++c) {
+            hostrec::Channel channel;
+            channel.title = in.GetText("a channel's title");
+            channel.units = in.GetText("a channel's units");
+            channel.calibration.gain = in.GetReal("a channel's gain");
+            channel.calibration.baseline = in.GetReal("a channel's baseline");
+            const uint64_t samples = in.Get<uint64_t>("a channel's sample count");
+            if (samples > in.Left() / sizeof(float))
+                in.Fail(block + ": the sample count " + std::to_string(samples) + " exceeds what the section holds");
+            channel.samples.resize(static_cast<size_t>(samples));
+            for (float& sample : channel.samples)
+                sample = std::bit_cast<float>(in.Get<uint32_t>("a sample"));
+            out.channels.push_back(std::move(channel));
+        }
+        blocks.push_back(std::move(out));
+    }
+    if (in.Left() != 0)
+        in.Fail(std::to_string(in.Left()) + " stray bytes after the last sampled block");
+    return blocks;
+}
+
+void EncodeSampledBlocks(Encoder& out, const std::vector<hostrec::Block>& blocks)
+{
+    out.Put(static_cast<uint32_t>(blocks.size()));
+    for (const hostrec::Block& block : blocks) {
+        out.PutReal(block.sampleInterval);
+        out.PutReal(block.startTime);
+        out.Put(static_cast<uint32_t>(block.channels.size()));
+        for (const hostrec::Channel& channel : block.channels) {
+            out.PutText(channel.title);
+            out.PutText(channel.units);
+            out.PutReal(channel.calibration.gain);
+            out.PutReal(channel.calibration.baseline);
+            const size_t samples = channel.SampleCount();
+            out.Put(static_cast<uint64_t>(samples));
+            std::vector<float> chunk(std::min<size_t>(samples, 65536));
+            for (size_t first = 0; first < samples; first += chunk.size()) {
+                const size_t n = std::min(chunk.size(), samples - first);
+                if (!channel.ReadSamples(first, n, chunk.data()))
+                    throw HostDocumentFileError("the samples of a sampled block cannot be read");
+                for (size_t i = 0; i < n; ++i)
+                    out.PutSample(chunk[i]);
+            }
+        }
+    }
+}
+
+// The recording's path: a NUL would name another file, and a path the system cannot open is no reference.
+std::filesystem::path DecodeRecordingPath(std::string_view payload, const Decoder& in)
+{
+    if (payload.empty())
+        in.Fail("the recording section names no recording");
+    if (payload.find('\0') != std::string_view::npos)
+        in.Fail("the recording's path '" + hostrec::Echoed(Printable(payload)) + "' holds a NUL character");
+    if (payload.size() >= PATH_MAX)
+        in.Fail("the recording's path '" + hostrec::Echoed(std::string(payload)) + "' is " +
+                std::to_string(payload.size()) + " bytes long; the system allows " + std::to_string(PATH_MAX - 1));
+    for (size_t start = 0; start < payload.size();) {
+        size_t end = payload.find('/', start);
+        if (end == std::string_view::npos)
+            end = payload.size();
+        if (end - start > NAME_MAX)
+            in.Fail("the recording's path '" + hostrec::Echoed(std::string(payload)) + "' has a name of " +
+                    std::to_string(end - start) + " bytes; the system allows " + std::to_string(NAME_MAX));
+        start = end + 1;
+    }
+    return std::filesystem::path(std::string(payload));
+}
+
 } // namespace
+
+std::string EchoedPath(const std::filesystem::path& path)
+{
+    // Paths are longer than other fields, and the whole of an ordinary one helps the reader.
+    constexpr size_t kPathLimit = 256;
+    return hostrec::Echoed(path.string(), kPathLimit);
+}
 
 std::string EncodeHostDocument(const HostDocumentContents& contents)
 {
@@ -186,6 +307,16 @@ std::string EncodeHostDocument(const HostDocumentContents& contents)
         check.Put(contents.recordingCheck->samples);
         check.Put(contents.recordingCheck->headerCrc);
         PutSection(out, kRecordingCheckTag, check.Bytes());
+    }
+    if (contents.recordingRate) {
+        Encoder rate;
+        rate.PutReal(*contents.recordingRate);
+        PutSection(out, kRateTag, rate.Bytes());
+    }
+    if (!contents.sampledBlocks.empty()) {
+        Encoder sampled;
+        EncodeSampledBlocks(sampled, contents.sampledBlocks);
+        PutSection(out, kSampledTag, sampled.Bytes());
     }
 
     Encoder comments;
@@ -226,8 +357,11 @@ HostDocumentContents DecodeHostDocument(const std::string& bytes, const std::str
                 std::to_string(kOldestVersion) + " to " + std::to_string(HDF::Version) + ")");
 
     HostDocumentContents contents;
+    contents.version = version;
     bool haveRecording = false;
     bool haveComments = false;
+    bool haveRate = false;
+    bool haveSampled = false;
     for (;;) {
         const size_t start = in.Offset();
         const std::string tag(in.GetBytes(4, "a section tag"));
@@ -250,12 +384,11 @@ HostDocumentContents DecodeHostDocument(const std::string& bytes, const std::str
         if (tag == kRecordingTag) {
             if (haveRecording)
                 in.Fail("a second recording section");
-            if (payload.empty())
-                in.Fail("the recording section names no recording");
-            contents.recording = std::filesystem::path(std::string(payload));
+            contents.recording = DecodeRecordingPath(payload, Decoder(payload, where));
             haveRecording = true;
         } else if (tag == kRecordingCheckTag) {
-            if (version < kFirstVersionWithCheck || !haveRecording || haveComments || contents.recordingCheck)
+            if (version < kFirstVersionWithCheck || !haveRecording || haveComments || haveRate || haveSampled ||
+                contents.recordingCheck)
                 in.Fail("the recording check section is out of place");
             Decoder check(payload, where);
             RecordingCheck value;
@@ -264,6 +397,22 @@ HostDocumentContents DecodeHostDocument(const std::string& bytes, const std::str
             if (check.Left() != 0)
                 check.Fail(std::to_string(check.Left()) + " stray bytes after the header checksum");
             contents.recordingCheck = value;
+        } else if (tag == kRateTag) {
+            if (version < HDF::FirstVersionWithRate || !haveRecording || haveRate || haveSampled || haveComments)
+                in.Fail("the rate section is out of place");
+            Decoder rate(payload, where);
+            const double value = rate.GetReal("the recording's sample rate");
+            if (rate.Left() != 0)
+                rate.Fail(std::to_string(rate.Left()) + " stray bytes after the sample rate");
+            if (!(value > 0.0) || !std::isfinite(value))
+                rate.Fail("the sample rate is not a positive number of Hz");
+            contents.recordingRate = value;
+            haveRate = true;
+        } else if (tag == kSampledTag) {
+            if (version < HDF::FirstVersionWithRate || !haveRecording || haveSampled || haveComments)
+                in.Fail("the sampled blocks section is out of place");
+            contents.sampledBlocks = DecodeSampledBlocks(payload, where);
+            haveSampled = true;
         } else if (tag == kCommentsTag) {
             if (!haveRecording || haveComments)
                 in.Fail("the comments section is out of order");
@@ -300,11 +449,13 @@ void WriteHostDocumentFile(const std::filesystem::path& path, const HostDocument
     }
 }
 
-RecordingCheck MakeRecordingCheck(const std::filesystem::path& recordingFile, const hostrec::Recording& recording)
+RecordingCheck MakeRecordingCheck(const std::filesystem::path& recordingFile, const hostrec::Recording& recording,
+                                  std::optional<size_t> fileBlocks)
 {
     RecordingCheck check;
-    for (const hostrec::Block& block : recording.blocks)
-        check.samples += block.SampleCount(0);
+    const size_t blocks = std::min(fileBlocks.value_or(recording.blocks.size()), recording.blocks.size());
+    for (size_t b = 0; b < blocks; ++b)
+        check.samples += recording.blocks[b].SampleCount(0);
     // A WFDB header whole; of any other file its first line, which names the columns.
     std::ifstream in(recordingFile, std::ios::binary);
     std::string header;

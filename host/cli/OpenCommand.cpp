@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <system_error>
 
 namespace cli {
@@ -62,6 +63,13 @@ std::filesystem::path ResolveRecordingPath(const std::filesystem::path& file, co
 
 namespace {
 
+std::string RateText(double rate)
+{
+    std::ostringstream text;
+    text << rate;
+    return text.str();
+}
+
 std::string CheckText(const RecordingCheck& check)
 {
     char crc[16];
@@ -69,7 +77,67 @@ std::string CheckText(const RecordingCheck& check)
     return std::to_string(check.samples) + " samples, header checksum " + crc;
 }
 
+// The message with every whole copy of path cut as echoed fields are.
+std::string CutPath(std::string message, const std::filesystem::path& path)
+{
+    const std::string whole = path.string();
+    const std::string cut = EchoedPath(path);
+    if (whole == cut)
+        return message;
+    for (size_t at = message.find(whole); at != std::string::npos; at = message.find(whole, at + cut.size()))
+        message.replace(at, whole.size(), cut);
+    return message;
+}
+
+// The channel the document analysed: that of its beat markers (the host keeps no other record of it).
+std::optional<int> AnalysedChannel(const hostrec::CommentStore& comments)
+{
+    std::optional<int> channel;
+    comments.ForEach([&channel](const hostrec::CommentRecord& comment) {
+        if (!channel && comment.channel >= 0 && comment.text.rfind(L"ECG: Beat ", 0) == 0)
+            channel = static_cast<int>(comment.channel);
+    });
+    return channel;
+}
+
 } // namespace
+
+RecordingSource OpenSavedRecording(const HostDocumentContents& contents, const std::filesystem::path& file,
+                                   size_t& fileBlocks)
+{
+    const std::string fileName = file.string();
+    AnalyseOptions options;
+    options.recording = ResolveRecordingPath(file, contents.recording);
+    if (contents.recordingRate) {
+        options.rate = *contents.recordingRate;
+        options.rateGiven = true;
+    }
+    RecordingSource source;
+    try {
+        try {
+            source = OpenRecordingFile(options);
+        } catch (const UsageError& error) {
+            // Only a stored rate makes one: the file now has a time column.
+            throw CliError("the recording " + options.recording->string() +
+                           " now has a time column, but it was saved read at " +
+                           RateText(*contents.recordingRate) + " Hz");
+        }
+        fileBlocks = source.recording->blocks.size();
+        for (const hostrec::Block& block : contents.sampledBlocks)
+            source.recording->blocks.push_back(block);
+        CheckRecording(*source.recording, source.label);
+    } catch (const CliError& error) {
+        throw CliError(fileName + ": " + CutPath(error.what(), *options.recording));
+    }
+    source.label = EchoedPath(*options.recording);
+    if (source.csvRate && contents.version < HostDocumentFormat::FirstVersionWithRate) {
+        ReportWarning(fileName + ": this format version " + std::to_string(contents.version) +
+                      " document does not keep the sample rate of " + source.label + ", which has no time column; "
+                      "it is read at " + RateText(*source.csvRate) + " Hz (save it again with the right --rate)");
+        source.rateNote.reset();
+    }
+    return source;
+}
 
 void RunOpen(const OpenOptions& options, std::ostream& out)
 {
@@ -84,15 +152,9 @@ void RunOpen(const OpenOptions& options, std::ostream& out)
                                         [](const HostModuleStream& d) { return d.classId == kEcgDocumentClass; });
     if (ecgStream == contents.documents.end())
         throw CliError(fileName + ": the host document holds no ECG document");
-    AnalyseOptions recordingOptions;
-    recordingOptions.recording = ResolveRecordingPath(options.file, contents.recording);
-    RecordingSource source;
-    try {
-        source = OpenRecordingFile(recordingOptions);
-        CheckRecording(*source.recording, source.label);
-    } catch (const CliError& error) {
-        throw CliError(fileName + ": " + error.what());
-    }
+    size_t fileBlocks = 0;
+    const RecordingSource source = OpenSavedRecording(contents, options.file, fileBlocks);
+    const std::filesystem::path recordingFile = ResolveRecordingPath(options.file, contents.recording);
     const hostrec::Recording& recording = *source.recording;
 
     std::vector<RunFile> inputs = source.files;
@@ -100,7 +162,7 @@ void RunOpen(const OpenOptions& options, std::ostream& out)
     OutputFiles files;
     const OutputPaths paths = PrepareOutputs(options.output, {}, inputs, files);
     if (contents.recordingCheck) {
-        const RecordingCheck now = MakeRecordingCheck(*recordingOptions.recording, recording);
+        const RecordingCheck now = MakeRecordingCheck(recordingFile, recording, fileBlocks);
         if (now != *contents.recordingCheck)
             ReportWarning(fileName + ": the recording " + source.label + " no longer matches what was saved (saved: " +
                           CheckText(*contents.recordingCheck) + "; now: " + CheckText(now) + ")");
@@ -108,6 +170,7 @@ void RunOpen(const OpenOptions& options, std::ostream& out)
 
     CardivueSession session;
     CommentCounts comments;
+    int channel = 0;
     try {
         session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
         session.OpenRecording(source.recording);
@@ -118,14 +181,16 @@ void RunOpen(const OpenOptions& options, std::ostream& out)
         const auto at = static_cast<size_t>(ecgStream - contents.documents.begin());
         HeldInterrupts held;
         comments = WriteDocumentOutputs(documents, documents.Documents()[at], paths, files);
+        channel = AnalysedChannel(documents.Data().Comments()).value_or(0);
         session.Pump();
         files.Commit();
     } catch (const std::exception& error) {
         ReportFailure(error.what());
         throw ReportedError(ExitCodeOf(error));
     }
-    WarnWithoutBeats(comments, 0, source.label);
-    PrintAnalysisSummary(out, recording, 0, comments, paths);
+    WarnWithoutBeats(comments, channel, source.label,
+                     recording.blocks.empty() ? 0.0 : 1.0 / recording.blocks.front().sampleInterval);
+    PrintAnalysisSummary(out, recording, channel, comments, paths);
 }
 
 int OpenMain(const std::vector<std::string>& args)

@@ -26,6 +26,13 @@ const char* OpenUsage();
 // The recording a saved file names: a path relative to the file's folder, or absolute.
 std::filesystem::path ResolveRecordingPath(const std::filesystem::path& file, const std::filesystem::path& recording);
 
+// The recording a read host document names, opened as it was saved: a CSV file without a time column at
+// its stored rate (version 3 files kept none: the default rate, with a warning), and the blocks sampled
+// into the document appended after the file's own. Paths it echoes are cut (EchoedPath). CliError
+// "<file>: <problem>". fileBlocks is the number of blocks the recording file gave.
+RecordingSource OpenSavedRecording(const HostDocumentContents& contents, const std::filesystem::path& file,
+                                   size_t& fileBlocks);
+
 // Reads the file (refused whole when damaged or foreign, before anything is opened), opens its recording,
 // restores its documents and comments and writes the outputs; the summary goes to out.
 void RunOpen(const OpenOptions& options, std::ostream& out);

@@ -171,9 +171,22 @@ std::optional<std::string> FillIn(platform::DialogSession& session, const Settin
         return "the Settings dialog: " + LastRefusal(session);
     if (!session.Running())
         return std::nullopt;
-    // OK refused the values: the dialog said why in a message box.
-    if (session.MessageBoxes().size() > boxes)
-        return platform::WideToUtf8(session.MessageBoxes().back().text);
+    // OK refused the values: the dialog said why in a message box, and put the focus on the field it
+    // refused. The message names the option that filled that field in, before the dialog's text.
+    if (session.MessageBoxes().size() > boxes) {
+        const std::string told = platform::WideToUtf8(session.MessageBoxes().back().text);
+        const int focus = session.Focus();
+        for (auto it = request.assignments.rbegin(); it != request.assignments.rend(); ++it)
+            if (focus != 0 && FindField(it->name)->id == focus)
+                return "--set " + it->name + "=" + hostrec::Echoed(it->value) + ": the Settings dialog refused it: " +
+                       told;
+        std::string given;
+        for (const SettingsAssignment& assignment : request.assignments)
+            given += (given.empty() ? "" : ", ") + ("--set " + assignment.name + "=" + hostrec::Echoed(assignment.value));
+        if (request.preset)
+            given += (given.empty() ? "" : ", ") + ("--preset " + hostrec::Echoed(*request.preset));
+        return "the Settings dialog refused the values" + (given.empty() ? "" : " (" + given + ")") + ": " + told;
+    }
     return std::string("the Settings dialog did not close on OK");
 }
 

@@ -124,12 +124,13 @@ struct Opening {
     fs::path recordingPath; // absolute; empty for the generated recording
     std::optional<HostDocumentContents> contents;
     fs::path documentPath; // the host document file it came from
+    // The blocks the recording file gave; those after them were sampled into the document, which keeps them.
+    size_t fileBlocks = 0;
 };
 
 Opening Prepare(const std::optional<fs::path>& file)
 {
     Opening opening;
-    AnalyseOptions options;
     if (file && IsHostDocumentFile(*file)) {
         try {
             opening.contents = ReadHostDocumentFile(*file);
@@ -137,12 +138,15 @@ Opening Prepare(const std::optional<fs::path>& file)
             throw CliError(error.what());
         }
         opening.documentPath = fs::absolute(*file);
-        options.recording = ResolveRecordingPath(*file, opening.contents->recording);
-    } else {
-        options.recording = file;
+        opening.source = OpenSavedRecording(*opening.contents, *file, opening.fileBlocks);
+        opening.recordingPath = fs::absolute(ResolveRecordingPath(*file, opening.contents->recording));
+        return opening;
     }
+    AnalyseOptions options;
+    options.recording = file;
     opening.source = OpenRecordingFile(options);
     CheckRecording(*opening.source.recording, opening.source.label);
+    opening.fileBlocks = opening.source.recording->blocks.size();
     if (options.recording)
         opening.recordingPath = fs::absolute(*options.recording);
     return opening;
@@ -279,6 +283,8 @@ private:
     bool Save(bool askName);
     // The host's question before it lets go of unsaved changes: false when the user cancelled.
     bool MayLeave();
+    // The samples per channel of the open document's blocks, which sampling makes grow.
+    size_t SampleTotal() const;
     void Print();
     // The view frame the user worked in last: the active one, else the newest.
     HWND CurrentViewFrame() const;
@@ -304,6 +310,7 @@ private:
     std::unique_ptr<DesktopSampler> sampler_;
     std::unique_ptr<ModuleSaves> saves_;
     fs::path savedAs_;
+    size_t savedSamples_ = 0; // SampleTotal when the document was opened or last saved
     HWND lastFrame_ = nullptr;
     bool exit_ = false;
     std::optional<Opening> next_;
@@ -331,6 +338,7 @@ std::optional<Opening> DesktopRun::Run()
     }
     session.Pump();
     saves_ = std::make_unique<ModuleSaves>([this] { return Inputs(); });
+    savedSamples_ = SampleTotal();
 
     CurrentHostApplication()->GetMainWindow(&main_);
     if (main_ == nullptr)
@@ -501,19 +509,29 @@ bool DesktopRun::Save(bool askName)
         OutputFiles target;
         target.Add(file, "the host document");
         target.Check(opening_.source.files);
-        session_->Host().Save(file, opening_.recordingPath);
+        session_->Host().Save(file, opening_.recordingPath, opening_.source.csvRate, opening_.fileBlocks);
     } catch (const std::exception& error) {
         Tell(platform::Utf8ToWide(error.what()), MB_ICONERROR);
         return false;
     }
     savedAs_ = file;
+    savedSamples_ = SampleTotal();
     desktop_->SetStatus(L"Saved " + file.wstring());
     return true;
 }
 
+size_t DesktopRun::SampleTotal() const
+{
+    size_t total = 0;
+    for (const hostrec::Block& block : session_->Data().GetRecording()->blocks)
+        total += block.SampleCount(0);
+    return total;
+}
+
 bool DesktopRun::MayLeave()
 {
-    if (opening_.recordingPath.empty() || !session_->Host().Modified())
+    // Samples sampled since the last save change the document as much as an analysis does.
+    if (opening_.recordingPath.empty() || (!session_->Host().Modified() && SampleTotal() == savedSamples_))
         return true;
     const std::wstring name = !savedAs_.empty() ? savedAs_.filename().wstring()
                                                 : platform::Utf8ToWide(opening_.recordingPath.filename().string());

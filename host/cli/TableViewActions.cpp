@@ -148,8 +148,18 @@ void RunTableViewActions(CardivueSession& session, const OpenedView& view, const
         files.Written(*actions.exported, std::filesystem::exists(temporary), cause);
         out << "Exported:  " << actions.exported->string() << "\n";
     }
-    if (actions.addToLedgerix)
+    if (actions.addToLedgerix) {
+        // The module stops at the Ledgerix's last row without a word: the host tells the user.
+        const LONG before = session.Ledgerix().RowsWithText();
         ClickButton(session, view, kLedgerixButton);
+        const LONG after = session.Ledgerix().RowsWithText();
+        if (session.Ledgerix().RowsInUse() >= LedgerixSheet::FilledRows)
+            ReportWarning("Add to Ledgerix: the Ledgerix is full (" + std::to_string(LedgerixSheet::FilledRows) +
+                          " rows): " + (after > before ? std::to_string(after - before) + " rows were added up to its "
+                                                         "last row and the table's rows after them were not"
+                                                       : std::string("no row of the table was added")) +
+                          " (start from an emptier Ledgerix with --ledgerix-in, or add fewer rows)");
+    }
 }
 
 void WriteLedgerix(CardivueSession& session, const TableViewActions& actions, OutputFiles& files, std::ostream& out)

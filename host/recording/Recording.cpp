@@ -4,9 +4,22 @@
 #include "host/recording/RecordingFile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iomanip>
 #include <set>
+#include <sstream>
 
 namespace hostrec {
+
+std::string BlockTooLongText(std::uint64_t samples, double rate)
+{
+    std::ostringstream text;
+    text << samples << " samples per signal";
+    if (rate > 0.0 && std::isfinite(rate))
+        text << " (" << std::setprecision(10) << static_cast<double>(samples) / rate << " s at " << rate << " Hz)";
+    text << " in one block; the analysis takes at most " << kMaxBlockSamples << " samples per block";
+    return text.str();
+}
 
 bool Channel::ReadSamples(std::size_t first, std::size_t count, float* out) const
 {

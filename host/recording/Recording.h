@@ -15,6 +15,13 @@
 
 namespace hostrec {
 
+// The most samples a block may hold: the analysis counts a block's samples with 32-bit signed positions.
+inline constexpr std::uint64_t kMaxBlockSamples = 2147483647;
+
+// "... samples per signal (T s at R Hz) in one block; the analysis takes at most 2147483647 samples per
+// block": why a block of samples at rate Hz cannot be analysed.
+std::string BlockTooLongText(std::uint64_t samples, double rate);
+
 // Calibration of a channel: value in units = (raw - baseline) / gain. Kept for display and export; the
 // samples are already in units.
 struct Calibration {

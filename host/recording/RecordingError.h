@@ -31,11 +31,11 @@ private:
     std::size_t line_ = 0;
 };
 
-// A field of the input as a message echoes it: whole up to 60 characters, else its first 59 and "…" (cut
-// between UTF-8 characters), so a damaged file cannot flood the message.
-inline std::string Echoed(std::string_view text)
+// A field of the input as a message echoes it: whole up to 60 characters (or limit), else its first 59 and
+// "…" (cut between UTF-8 characters), so a damaged file cannot flood the message.
+inline std::string Echoed(std::string_view text, std::size_t limit = 60)
 {
-    constexpr std::size_t Limit = 60;
+    const std::size_t Limit = limit;
     std::size_t characters = 0;
     std::size_t cut = std::string_view::npos;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "host/recording/StoredSignal.h"
 
+#include "host/recording/RecordingError.h"
 #include "host/recording/RecordingFile.h"
 
 #include <unistd.h>
@@ -8,7 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <limits>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace hostrec {
 
@@ -90,22 +93,88 @@ unsigned DecodeWfdbSamples(const unsigned char* bytes, std::int64_t base, std::i
     return sum;
 }
 
+namespace {
+
+// The signal files open now, the one read last at the back; at most SignalFile::kOpenSignalFiles.
+struct OpenSignalFiles {
+    struct Entry {
+        const SignalFile* file;
+        int fd;
+    };
+    std::mutex lock;
+    std::vector<Entry> entries;
+
+    static OpenSignalFiles& Instance()
+    {
+        static auto* files = new OpenSignalFiles;
+        return *files;
+    }
+
+    // The descriptor of file, opened (and another closed) when needed; -1 when it cannot be opened. Called
+    // with the lock held.
+    int Descriptor(const SignalFile& file)
+    {
+        const auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.file == &file; });
+        if (found != entries.end()) {
+            const Entry entry = *found;
+            entries.erase(found);
+            entries.push_back(entry);
+            return entry.fd;
+        }
+        int fd = -1;
+        std::int64_t size = 0;
+        try {
+            OpenRecordingFile(file.Path(), fd, size);
+        } catch (const RecordingError&) {
+            return -1;
+        }
+        if (entries.size() >= SignalFile::kOpenSignalFiles) {
+            ::close(entries.front().fd);
+            entries.erase(entries.begin());
+        }
+        entries.push_back({&file, fd});
+        return fd;
+    }
+
+    void Close(const SignalFile& file)
+    {
+        std::lock_guard guard(lock);
+        const auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.file == &file; });
+        if (found != entries.end()) {
+            ::close(found->fd);
+            entries.erase(found);
+        }
+    }
+};
+
+} // namespace
+
 SignalFile::SignalFile(const std::filesystem::path& path) : path_(path)
 {
-    OpenRecordingFile(path, fd_, size_);
+    int fd = -1;
+    OpenRecordingFile(path, fd, size_);
+    ::close(fd);
 }
 
-SignalFile::~SignalFile()
+SignalFile::~SignalFile() { OpenSignalFiles::Instance().Close(*this); }
+
+std::size_t OpenSignalFileCount()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    OpenSignalFiles& files = OpenSignalFiles::Instance();
+    std::lock_guard guard(files.lock);
+    return files.entries.size();
 }
 
 bool SignalFile::ReadAt(std::int64_t offset, std::size_t size, unsigned char* out) const
 {
+    OpenSignalFiles& files = OpenSignalFiles::Instance();
+    std::lock_guard guard(files.lock);
+    const int fd = files.Descriptor(*this);
+    if (fd < 0)
+        return false;
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

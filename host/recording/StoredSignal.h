@@ -42,10 +42,15 @@ unsigned DecodeWfdbSamples(const unsigned char* bytes, std::int64_t base, std::i
 // A header checksum: the low 16 bits of a sum of raw values, as a signed number.
 inline int WfdbChecksum(unsigned sum) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(sum & 0xFFFFu)); }
 
-// An open file read at given offsets.
+// A file read at given offsets. It is open only while it is read: the process keeps a few of the files
+// read last open (kOpenSignalFiles), so that a record of many files (a multi-segment record) never holds
+// one descriptor per file.
 class SignalFile {
 public:
-    // Opens a regular file; RecordingError naming it as ReadRecordingFile does.
+    static constexpr std::size_t kOpenSignalFiles = 8;
+
+    // Checks that path is a regular file that can be opened and takes its size; RecordingError naming it as
+    // ReadRecordingFile does. The file is closed again.
     explicit SignalFile(const std::filesystem::path& path);
     ~SignalFile();
     SignalFile(const SignalFile&) = delete;
@@ -54,14 +59,17 @@ public:
     const std::filesystem::path& Path() const { return path_; }
     // The size when opened.
     std::int64_t Size() const { return size_; }
-    // Reads exactly size bytes at offset; false when the file no longer holds them or reading fails.
+    // Reads exactly size bytes at offset, opening the file when it is not open; false when it cannot be
+    // opened, no longer holds them or reading fails.
     bool ReadAt(std::int64_t offset, std::size_t size, unsigned char* out) const;
 
 private:
     std::filesystem::path path_;
-    int fd_ = -1;
     std::int64_t size_ = 0;
 };
+
+// How many signal files are open now (for tests).
+std::size_t OpenSignalFileCount();
 
 // A buffer whose elements are not cleared when it is made or grows: what it holds is written before it is
 // read.

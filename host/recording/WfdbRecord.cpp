@@ -491,6 +491,12 @@ Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath
 {
     const fs::path dir = headerPath.parent_path();
     const auto& signals = header.signals;
+    // A block too long to analyse is refused before a file is opened or a sample allocated.
+    if (const std::int64_t declared = expectedLength > 0 ? expectedLength : header.sampleCount;
+        static_cast<std::uint64_t>(declared) > kMaxBlockSamples)
+        throw RecordingError(headerPath, "the record holds " +
+                                             BlockTooLongText(static_cast<std::uint64_t>(declared),
+                                                              header.samplingFrequency));
     for (std::size_t i = 0; i < signals.size(); ++i) {
         const auto& info = signals[i];
         if (IsNullSignal(info))
@@ -572,6 +578,10 @@ Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath
     }
     if (length <= 0)
         length = std::max<std::int64_t>(derived, 0);
+    if (static_cast<std::uint64_t>(length) > kMaxBlockSamples)
+        throw RecordingError(headerPath, "the record's signal files hold " +
+                                             BlockTooLongText(static_cast<std::uint64_t>(length),
+                                                              header.samplingFrequency));
 
     // Every signal, bounded by its own byte offset and its file's size, must hold the whole length.
     for (std::size_t g = 0; g < groups.size(); ++g) {

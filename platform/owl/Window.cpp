@@ -538,13 +538,13 @@ void TWindow::GetWindowClass(WNDCLASSW& windowClass)
 LPCWSTR TWindow::GetClassName()
 {
     // One class per window type by default, so that a type whose GetWindowClass differs (class styles,
-    // background) never shares the class another type registered first.
-    static std::map<std::type_index, std::wstring> names;
-    const auto [it, added] = names.try_emplace(std::type_index(typeid(*this)));
-    if (added) {
-        const std::string type = typeid(*this).name();
+    // background) never shares the class another type registered first. Keyed by the type's name, copied:
+    // the type may live in a module that is unloaded and loaded again.
+    static std::map<std::string, std::wstring> names;
+    const std::string type = typeid(*this).name();
+    const auto [it, added] = names.try_emplace(type);
+    if (added)
         it->second = L"OwlWindow:" + std::wstring(type.begin(), type.end());
-    }
     return it->second.c_str();
 }
 

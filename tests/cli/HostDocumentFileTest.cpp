@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 
 namespace {
@@ -73,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"Empty", [](std::string& b) { b.clear(); }, "not a Cardivue host document"},
         Damage{"Foreign", [](std::string& b) { b = "RIFF....WAVEfmt " + b.substr(16); }, "not a Cardivue"},
         Damage{"TextModeCopy", [](std::string& b) { b.erase(6, 1); }, "not a Cardivue"},
-        Damage{"LaterVersion", [](std::string& b) { b[8] = 4; }, "format version 4"},
+        Damage{"LaterVersion", [](std::string& b) { b[8] = 5; }, "format version 5"},
         Damage{"CutInHeader", [](std::string& b) { b.resize(10); }, "ends inside the version"},
         Damage{"CutInSection", [](std::string& b) { b.resize(b.size() / 2); }, "only"},
         Damage{"CutBeforeEnd", [](std::string& b) { b.resize(b.size() - 16); }, "ends inside"},
@@ -90,12 +94,93 @@ TEST(HostDocumentFileTest, AVersion2FileWithoutTheCheckReads)
     cli::HostDocumentContents older = Sample();
     older.recordingCheck.reset();
     std::string bytes = cli::EncodeHostDocument(older);
-    ASSERT_EQ(bytes[8], 3);
+    ASSERT_EQ(bytes[8], 4);
     bytes[8] = 2;
     const cli::HostDocumentContents read = cli::DecodeHostDocument(bytes, "old.cvd");
     EXPECT_FALSE(read.recordingCheck.has_value());
     EXPECT_EQ(read.comments.size(), 2u);
     EXPECT_EQ(read.documents.size(), 2u);
+}
+
+// The rate and the blocks sampled into the document come back bit for bit; neither is allowed in a file
+// of a version before them, and a section of them that cannot be right is damage.
+TEST(HostDocumentFileTest, TheRateAndTheSampledBlocksReadBackAsWritten)
+{
+    cli::HostDocumentContents in = Sample();
+    in.recordingRate = 499.5;
+    hostrec::Block block;
+    block.sampleInterval = 0.002;
+    block.startTime = 1801.25;
+    block.channels.push_back({L"MLII \u00e9", L"mV", {200.0, -3.0}, {0.5f, -1.25f, 1e-30f}});
+    block.channels.push_back({L"V5", L"mV", {}, {1.0f, 2.0f, 3.0f}});
+    in.sampledBlocks.push_back(block);
+    const std::string bytes = cli::EncodeHostDocument(in);
+    const cli::HostDocumentContents out = cli::DecodeHostDocument(bytes, "doc");
+    EXPECT_EQ(out.version, 4u);
+    EXPECT_EQ(out.recordingRate, in.recordingRate);
+    ASSERT_EQ(out.sampledBlocks.size(), 1u);
+    const hostrec::Block& read = out.sampledBlocks[0];
+    EXPECT_EQ(read.sampleInterval, 0.002);
+    EXPECT_EQ(read.startTime, 1801.25);
+    ASSERT_EQ(read.channels.size(), 2u);
+    EXPECT_EQ(read.channels[0].title, L"MLII \u00e9");
+    EXPECT_EQ(read.channels[0].calibration.gain, 200.0);
+    EXPECT_EQ(read.channels[0].calibration.baseline, -3.0);
+    EXPECT_EQ(read.channels[0].samples, block.channels[0].samples);
+    EXPECT_EQ(read.channels[1].samples, block.channels[1].samples);
+    EXPECT_EQ(cli::EncodeHostDocument(out), bytes);
+
+    struct Case {
+        const char* what;
+        std::function<void(cli::HostDocumentContents&, std::string&)> change;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a rate in version 3", [](cli::HostDocumentContents&, std::string& b) { b[8] = 3; },
+         "the rate section is out of place"},
+        {"no rate", [](cli::HostDocumentContents& c, std::string&) { c.recordingRate = 0.0; },
+         "the sample rate is not a positive number of Hz"},
+        {"an endless interval",
+         [](cli::HostDocumentContents& c, std::string&) { c.sampledBlocks[0].sampleInterval = 1.0 / 0.0; },
+         "sampled block 1 has a sample interval or start time that is not a finite time"},
+        {"a block without channels",
+         [](cli::HostDocumentContents& c, std::string&) { c.sampledBlocks[0].channels.clear(); },
+         "sampled block 1 has 0 channels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cli::HostDocumentContents changed = in;
+        std::string unused;
+        c.change(changed, unused);
+        std::string damaged = cli::EncodeHostDocument(changed);
+        c.change(changed, damaged);
+        try {
+            cli::DecodeHostDocument(damaged, "saved.hdoc");
+            ADD_FAILURE() << "accepted";
+        } catch (const cli::HostDocumentFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.problem), std::string::npos) << error.what();
+        }
+    }
+}
+
+// The fuzz target's seeds are sound files of every version, the newest with a rate and sampled blocks.
+TEST(HostDocumentFileTest, TheFuzzSeedsAreSoundFilesOfEveryVersion)
+{
+    std::set<uint32_t> versions;
+    bool sampled = false;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(CARDIVUE_SOURCE_DIR) / "fuzz/corpus/host_document")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const cli::HostDocumentContents contents = cli::DecodeHostDocument(bytes, entry.path().string());
+        versions.insert(contents.version);
+        sampled = sampled || (!contents.sampledBlocks.empty() && contents.recordingRate);
+        const std::string again = cli::EncodeHostDocument(contents);
+        EXPECT_EQ(cli::EncodeHostDocument(cli::DecodeHostDocument(again, "again")), again);
+    }
+    EXPECT_EQ(versions, (std::set<uint32_t>{2, 3, 4}));
+    EXPECT_TRUE(sampled);
 }
 
 TEST(HostDocumentFileTest, MissingFileIsNamed)

@@ -307,8 +307,8 @@ TEST_F(DamagedHostDocumentTest, AStreamTheDocumentRefusesFailsTheRun)
         // The record's version word follows the 4-byte frame header.
         {"a newer record", [](std::vector<uint8_t>& s) { s[4] = 99; },
          "bad.cvd: the document of class {A211E67D-81FD-44F7-8E7D-D0FBBFF972E2} refused its stream: "},
-        {"bytes after the record", [](std::vector<uint8_t>& s) { s.insert(s.end(), 8, 0x5A); },
-         "bad.cvd: the document of class {A211E67D-81FD-44F7-8E7D-D0FBBFF972E2} read only "},
+        {"a record cut by a byte", [](std::vector<uint8_t>& s) { s.pop_back(); },
+         "bad.cvd: the document of class {A211E67D-81FD-44F7-8E7D-D0FBBFF972E2} read past the end of its stream"},
     };
     ASSERT_EQ(Cardivue({"open", "doc.cvd", "--output", "out"}).exitCode, 0);
     const Snapshot before = Files();

@@ -386,15 +386,19 @@ TEST_F(WfdbFiles, SizesAreCheckedBeforeTheyAreUsed)
          "the byte offset 1000"},
         {"stated length from two offsets", "t 2 100 500\nt.dat 16+1000\nt.dat 16\n", std::string(2000, '\0'),
          "t.dat: signal 1 cannot be read: the file has 2000 bytes, 3000 needed"},
-        // 2^61 frames of 4 signals are 2^63 values.
+        // Lengths beyond what a block of the analysis holds are refused from the header, before the sizes
+        // they would make (2^63 values of 4 signals, 1.5 * 2^62 bytes of format 212, 4 TB) are worked out.
         {"count times signals beyond 64 bits",
          "t 4 100 2305843009213693952\nt.dat 16\nt.dat 16\nt.dat 16\nt.dat 16\n", "",
-         "t.hea: sample count 2305843009213693952 is too large for signal 1"},
-        // 2^62 samples of format 212 are 1.5 * 2^62 bytes, but 3 * 2^62 does not fit on the way.
+         "t.hea: the record holds 2305843009213693952 samples per signal"},
         {"format 212 bytes beyond 64 bits", "t 1 100 4611686018427387904\nt.dat 212\n", "",
-         "t.hea: sample count 4611686018427387904 is too large for signal 1"},
-        {"null signal beyond the memory", "t 1 100 1000000000000\n~ 0\n", "",
-         "t.hea: the recording's 1000000000000 samples need 4.0 TB of memory, more than the"},
+         "t.hea: the record holds 4611686018427387904 samples per signal"},
+        {"null signal beyond a block", "t 1 100 1000000000000\n~ 0\n", "",
+         "t.hea: the record holds 1000000000000 samples per signal (1e+10 s at 100 Hz) in one block; the analysis "
+         "takes at most 2147483647 samples per block"},
+        // Within a block's length, the memory limit still holds: 2^31 - 1 null samples of 8 signals.
+        {"null signals beyond the memory", "t 8 100 2147483647\n~ 0\n~ 0\n~ 0\n~ 0\n~ 0\n~ 0\n~ 0\n~ 0\n", "",
+         "samples need 68.7 GB of memory, more than the"},
         {"long field cut", "t 1 100\nt.dat 16 " + std::string(100, 'g') + "\n", "",
          "bad gain '" + std::string(59, 'g') + "\u2026'"},
     };

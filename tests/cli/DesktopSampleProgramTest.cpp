@@ -1,0 +1,165 @@
+// What Sample adds on the desktop belongs to the document: Exit asks to save it, Save keeps it in the host
+// document and `cardivue open` analyses it again to the same results, under a private Xvfb server.
+#include "host/cli/HostDocumentFile.h"
+#include "tests/common/DesktopDriver.h"
+#include "tests/common/ProgramFixture.h"
+#include "tests/common/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+namespace {
+
+using desktoptest::Box;
+
+class DesktopSampleProgramTest : public ProgramFixture {
+public:
+    void Xdotool(const std::string& arguments) { desktoptest::XdoTool(server_.Display(), arguments); }
+
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        ASSERT_FALSE(server_.Display().empty());
+        // Six seconds at 250 Hz, an R wave every 0.8 s: the Sample button plays it at its own pace.
+        const int rate = 250;
+        const int samples = 6 * rate;
+        std::string data;
+        for (int i = 0; i < samples; ++i) {
+            const double phase = std::fmod(static_cast<double>(i) / rate, 0.8) - 0.3;
+            const auto raw = static_cast<int16_t>(std::lround(200.0 * std::exp(-phase * phase / 0.0002)));
+            data.push_back(static_cast<char>(raw & 0xFF));
+            data.push_back(static_cast<char>((raw >> 8) & 0xFF));
+        }
+        std::ofstream(folder / "t.dat", std::ios::binary) << data;
+        std::ofstream(folder / "t.hea", std::ios::binary)
+            << "t 1 " << rate << " " << samples << "\nt.dat 16 200 16 0 0 0 0 ECG\n";
+    }
+
+    std::optional<Box> WaitFor(const std::string& className, const std::string& text, bool present = true)
+    {
+        return desktoptest::WaitForTraceLine(folder / "trace.txt", className + "\t" + text, present);
+    }
+    void Click(const std::string& className, const std::string& text)
+    {
+        const auto box = WaitFor(className, text);
+        ASSERT_TRUE(box) << className << " " << text;
+        desktoptest::ClickCentre(server_.Display(), *box);
+    }
+    void Choose(const std::string& menu, const std::string& item)
+    {
+        std::optional<Box> entry;
+        for (int attempt = 0; attempt < 3 && !entry; ++attempt) {
+            Click("HostMenuBarItem", menu + "\t");
+            entry = desktoptest::WaitForTraceLine(folder / "trace.txt", "PopupMenuItem\t" + item + "\t", true,
+                                                  std::chrono::seconds(4));
+        }
+        ASSERT_TRUE(entry) << menu << "|" << item;
+        desktoptest::ClickCentre(server_.Display(), *entry);
+        ASSERT_TRUE(WaitFor("PopupMenu\t", "", false)) << "the menu stayed open";
+    }
+    // Names the file in the dialog of this caption: typed over the name field, then Return.
+    void Name(const std::string& caption, const std::filesystem::path& file)
+    {
+        ASSERT_TRUE(WaitFor("#32770", caption)) << caption;
+        Xdotool("type --delay 20 '" + file.string() + "'");
+        ASSERT_TRUE(WaitFor("Edit", file.string()));
+        Xdotool("key Return");
+        ASSERT_TRUE(WaitFor("#32770", caption, false)) << "the dialog stayed";
+    }
+    void Sample()
+    {
+        Click("Button", "Sample\t");
+        ASSERT_TRUE(WaitFor("HostStatusBar", "Sampling\t")) << "sampling did not start";
+        // The whole recording is played again as a second block.
+        ASSERT_TRUE(desktoptest::WaitForTraceLine(folder / "trace.txt", "HostStatusBar\tSampling done", true,
+                                                  std::chrono::seconds(30)));
+    }
+    std::future<ProgramRun> Show()
+    {
+        return std::async(std::launch::async, [this] {
+            return Cardivue({"show", (folder / "t.hea").string()},
+                            "DISPLAY=" + server_.Display() + " CARDIVUE_X11_TRACE=trace.txt ");
+        });
+    }
+
+    XvfbServer server_;
+};
+
+TEST_F(DesktopSampleProgramTest, ExitAfterSamplingAsksToSave)
+{
+    auto program = Show();
+    struct EndsTheProgram {
+        DesktopSampleProgramTest& test;
+        ~EndsTheProgram() { test.Xdotool("search --name '^Wavemill$' windowkill >/dev/null 2>&1"); }
+    } ends{*this};
+    ASSERT_TRUE(WaitFor("HostStatusBar", "Ready"));
+    Sample();
+    Choose("&File", "E&xit");
+    ASSERT_TRUE(WaitFor("Static", "Save the changes to t.hea?")) << "sampling changed the document";
+    Click("Button", "&No\t");
+    ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(program.get().exitCode, 0);
+}
+
+TEST_F(DesktopSampleProgramTest, ADocumentSavedAfterSamplingReopensWithItsSamplesAndComments)
+{
+    const std::filesystem::path document = folder / "doc.hdoc";
+    {
+        auto program = Show();
+        struct EndsTheProgram {
+            DesktopSampleProgramTest& test;
+            ~EndsTheProgram() { test.Xdotool("search --name '^Wavemill$' windowkill >/dev/null 2>&1"); }
+        } ends{*this};
+        ASSERT_TRUE(WaitFor("HostStatusBar", "Ready"));
+        Sample();
+        Choose("Cardivue", "A&nalyze Channel");
+        ASSERT_TRUE(WaitFor("HostStatusBar", "Ready"));
+        Choose("&File", "Save &Results as Text...");
+        Name("Save Results as Text", folder / "desktop.txt");
+        Choose("&File", "Save &As...");
+        Name("Save As", folder / "doc");
+        ASSERT_TRUE(WaitFor("HostStatusBar", "Saved " + document.string()));
+        Choose("&File", "E&xit");
+        ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "it asked to save";
+        EXPECT_EQ(program.get().exitCode, 0);
+    }
+    const cli::HostDocumentContents contents = cli::ReadHostDocumentFile(document);
+    ASSERT_EQ(contents.sampledBlocks.size(), 1u);
+    EXPECT_EQ(contents.sampledBlocks[0].channels.at(0).samples.size(), 1500u);
+    std::set<std::tuple<long, long, std::string>> saved;
+    for (const hostrec::CommentRecord& comment : contents.comments)
+        saved.insert({comment.block, comment.position, ""});
+    ASSERT_GT(std::count_if(contents.comments.begin(), contents.comments.end(),
+                            [](const hostrec::CommentRecord& c) { return c.block == 1; }),
+              2)
+        << "beats of the sampled block";
+
+    const ProgramRun run = Cardivue({"open", document.string(), "--output", "out"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "no comment is left out";
+    EXPECT_NE(run.out.find("Recording: t (1 channel, 2 blocks, 3000 samples per channel)"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(ReadFile(folder / "out" / "results.txt"), ReadFile(folder / "desktop.txt"));
+    // Every comment the desktop held is written: their block and position, line by line.
+    std::set<std::tuple<long, long, std::string>> written;
+    std::istringstream lines(ReadFile(folder / "out" / "comments.csv"));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        const size_t first = line.find(',');
+        const size_t second = line.find(',', first + 1);
+        written.insert({std::stol(line.substr(0, first)), std::stol(line.substr(first + 1, second - first - 1)), ""});
+    }
+    EXPECT_EQ(written, saved);
+}
+
+} // namespace
