@@ -83,8 +83,9 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::temp_directory_path() / ("cardivue-" + std::string(info->test_suite_name()) + "-" +
-                                                           std::to_string(getpid()) + "-" + info->name());
+        folder = std::filesystem::temp_directory_path() /
+                 ("cardivue-" + std::string(info->test_suite_name()) + "-" + std::to_string(getpid()) + "-" +
+                  info->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
