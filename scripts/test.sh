@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs all tests.
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs all tests, then the tests
+# that start the cardivue program on the optimised build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -10,5 +11,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export CARDIVUE_REQUIRE_DATA=1 # a missing recording fails the tests that read it
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# The tests that start the cardivue program again on the optimised build: its timing differs.
+scripts/test-release.sh --program
 # The loaders and readers under libFuzzer, for a bounded time each (six targets: about three minutes).
 FUZZ_SECONDS=${FUZZ_SECONDS:-30} scripts/fuzz.sh

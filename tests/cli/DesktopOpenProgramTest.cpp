@@ -90,14 +90,8 @@ TEST_F(DesktopOpenProgramTest, AHostDocumentTheProgramCannotTakeLeavesOrBringsBa
     newer.documents[0].bytes[4] = 99;
     std::ofstream(folder / "newer.hdoc", std::ios::binary) << cli::EncodeHostDocument(newer);
 
-    auto program = std::async(std::launch::async, [&] {
-        return Cardivue({"show", (folder / "good.hdoc").string()},
-                        "DISPLAY=" + server_.Display() + " CARDIVUE_X11_TRACE=trace.txt ");
-    });
-    struct EndsTheProgram {
-        DesktopOpenProgramTest& test;
-        ~EndsTheProgram() { test.Xdotool("search --name '^Wavemill$' windowkill >/dev/null 2>&1"); }
-    } endsTheProgram{*this};
+    StartedProgram program = Start({"show", (folder / "good.hdoc").string()},
+                                   "DISPLAY=" + server_.Display() + " CARDIVUE_X11_TRACE=trace.txt");
     ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - good.hdoc\t"));
 
     EXPECT_NE(OpenRefused(folder / "damaged.hdoc").find("checksum mismatch"), std::string::npos);

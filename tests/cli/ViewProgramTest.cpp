@@ -164,16 +164,22 @@ TEST_F(ViewProgramTest, TheHostsLanguageSettingChoosesTheCsvEncoding)
 TEST_F(ViewProgramTest, SamplingSavesTheViewAfterEveryStretchOfRecordingTime)
 {
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
-    // 650000 samples at 360 Hz are 1805.6 s: fifteen stretches of 120 s.
-    const ProgramRun run = Cardivue({"sample", testdata::File("100.hea").string(), "--view", "averaging", "--png",
-                                     "live.png", "--every", "120"});
+    // The first three minutes of record 100 (its signal file read in place; a checksum of 0 is none to
+    // check): 64800 samples at 360 Hz are 180 s, seven stretches of 25 s and a part of one.
+    const std::string data = testdata::File("100.dat").string();
+    std::ofstream(folder / "first3.hea") << "first3 2 360 64800\n"
+                                         << data << " 212 200 11 1024 995 0 0 MLII\n"
+                                         << data << " 212 200 11 1024 1011 0 0 V5\n";
+    const ProgramRun run = Cardivue(
+        {"sample", (folder / "first3.hea").string(), "--view", "averaging", "--png", "live.png", "--every", "25"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (int i = 1; i <= 15; ++i) {
+    constexpr int kStretches = 7;
+    for (int i = 1; i <= kStretches; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "live-%04d.png", i);
         EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
     }
-    EXPECT_FALSE(std::filesystem::exists(folder / "live-0016.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "live-0008.png"));
     EXPECT_TRUE(std::filesystem::exists(folder / "live.png"));
     EXPECT_TRUE(std::filesystem::exists(folder / "cardivue-out" / "results.txt")) << "--output as before";
 
@@ -184,7 +190,7 @@ TEST_F(ViewProgramTest, SamplingSavesTheViewAfterEveryStretchOfRecordingTime)
     const auto first = std::count_if(comments.begin(), comments.end(),
                                      [](const std::string& line) { return line.find("First in block") != std::string::npos; });
     const long grouped = static_cast<long>(comments.size() - 1) - first - 4 * static_cast<long>(results.size());
-    ASSERT_GT(grouped, 0) << "record 100 ends in a group of fewer than 4 beats";
+    ASSERT_GT(grouped, 0) << "the recording ends in a group of fewer than 4 beats";
     ASSERT_LT(grouped, 4);
 
     // The last picture shows that newest average, still open: its beats are drawn, but neither the mean
@@ -206,7 +212,7 @@ TEST_F(ViewProgramTest, SamplingSavesTheViewAfterEveryStretchOfRecordingTime)
     EXPECT_EQ(markers, 0);
     // A stretch that ended on a completed average shows its mean and markers, in the same place.
     bool completedShown = false;
-    for (int i = 1; i <= 15 && !completedShown; ++i) {
+    for (int i = 1; i <= kStretches && !completedShown; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "live-%04d.png", i);
         const testpng::PngPixels picture(folder / name);

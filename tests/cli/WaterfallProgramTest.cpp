@@ -1,6 +1,6 @@
 // `cardivue view|print|sample --view waterfall` run as a user runs them: record 100 printed as one picture,
 // a recording without beats shown and printed with its label, and a sampled run ending on the picture of
-// the analysed recording.
+// the analysed recording (its first minutes).
 #include "tests/common/CommandOutput.h"
 #include "tests/common/PngPixels.h"
 #include "tests/common/ProgramFixture.h"
@@ -94,11 +94,18 @@ TEST_F(WaterfallProgramTest, ARecordingWithoutBeatsShowsAndPrintsNoDataAnalyzed)
 TEST_F(WaterfallProgramTest, SamplingRecord100EndsOnThePictureOfTheAnalysedRecording)
 {
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
-    const std::string record = testdata::File("100.hea").string();
+    // The first three minutes of record 100 (its signal file read in place; a checksum of 0 is none to
+    // check): some fifty averages, enough for the surface to fill the view.
+    const std::string data = testdata::File("100.dat").string();
+    std::ofstream(folder / "first3.hea") << "first3 2 360 64800\n"
+                                         << data << " 212 200 11 1024 995 0 0 MLII\n"
+                                         << data << " 212 200 11 1024 1011 0 0 V5\n";
+    const std::string record = (folder / "first3.hea").string();
     const ProgramRun sampled =
-        Cardivue({"sample", record, "--view", "waterfall", "--png", "live.png", "--every", "120"});
+        Cardivue({"sample", record, "--view", "waterfall", "--png", "live.png", "--every", "60"});
     ASSERT_EQ(sampled.exitCode, 0) << sampled.err;
-    EXPECT_TRUE(fs::exists(folder / "live-0015.png"));
+    EXPECT_TRUE(fs::exists(folder / "live-0003.png")) << "a picture after each minute";
+    EXPECT_FALSE(fs::exists(folder / "live-0004.png"));
     const ProgramRun analysed = Cardivue({"view", record, "--view", "waterfall", "--png", "analysed.png"});
     ASSERT_EQ(analysed.exitCode, 0) << analysed.err;
 

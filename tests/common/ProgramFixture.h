@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline std::string ReadFile(const std::filesystem::path& path)
@@ -24,6 +28,54 @@ struct ProgramRun {
     int exitCode = -1;
     std::string out;
     std::string err;
+};
+
+// A run of the program started beside the test (ProgramFixture::Start). One that still runs when the object
+// goes is killed and waited for: a test whose step failed ends instead of waiting for a program that waits
+// for its user (a message box nobody answers).
+class StartedProgram {
+public:
+    StartedProgram() = default;
+    StartedProgram(std::future<ProgramRun> run, std::filesystem::path pidFile)
+        : run_(std::move(run)), pidFile_(std::move(pidFile))
+    {}
+    StartedProgram(StartedProgram&&) = default;
+    StartedProgram& operator=(StartedProgram&& other)
+    {
+        End();
+        run_ = std::move(other.run_);
+        pidFile_ = std::move(other.pidFile_);
+        return *this;
+    }
+    ~StartedProgram() { End(); }
+
+    template <class Rep, class Period>
+    std::future_status wait_for(const std::chrono::duration<Rep, Period>& patience) const
+    {
+        return run_.wait_for(patience);
+    }
+    ProgramRun get() { return run_.get(); }
+
+    // Kills the program if it still runs, then waits for its run to end.
+    void End()
+    {
+        if (!run_.valid())
+            return;
+        // The shell writes its process id before it becomes the program (exec): wait for the file.
+        while (run_.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            std::ifstream in(pidFile_);
+            pid_t pid = 0;
+            if (in >> pid && pid > 0) {
+                kill(pid, SIGKILL);
+                break;
+            }
+        }
+        run_.wait();
+    }
+
+private:
+    std::future<ProgramRun> run_;
+    std::filesystem::path pidFile_;
 };
 
 class ProgramFixture : public ::testing::Test {
@@ -57,6 +109,18 @@ protected:
         run.out = ReadFile(folder / "stdout.txt");
         run.err = ReadFile(folder / "stderr.txt");
         return run;
+    }
+
+    // The program with args started on a thread of its own, in the folder, environment ("NAME=VALUE ...")
+    // added; ended when the returned object goes while it still runs.
+    StartedProgram Start(const std::vector<std::string>& args, const std::string& environment = {}) const
+    {
+        const std::filesystem::path pidFile = folder / "program.pid";
+        std::filesystem::remove(pidFile);
+        // The shell's process id is the program's: env and the program replace the shell in turn.
+        const std::string shellFirst = "echo $$ >" + Quoted(pidFile.string()) + " && exec env " + environment + " ";
+        return StartedProgram(
+            std::async(std::launch::async, [this, args, shellFirst] { return Cardivue(args, shellFirst); }), pidFile);
     }
 
     std::filesystem::path folder;

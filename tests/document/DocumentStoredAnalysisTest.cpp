@@ -183,5 +183,30 @@ TEST_F(StoredAnalysisTest, ASaveBeforeTheLoadedAnalysisIsReRunKeepsItAsLoaded)
     }
 }
 
+TEST_F(StoredAnalysisTest, ASaveOfTheLiveAnalysisWritesTheEditsOfEveryAverageTheLastIncluded)
+{
+    // By block the last block's average is closed too: an edit made on it is as much the user's as any.
+    ECGDoc& doc = Open(GeneratedRecording({8.0, 6.0}));
+    doc.settings.averagingMode = AveragingMode::ByBlock;
+    doc.RunAnalysis(true);
+    const size_t count = doc.Analyser().AverageCount();
+    ASSERT_EQ(count, 2u);
+    for (size_t at = 0; at < count; ++at) {
+        const double moved = doc.Analyser().GetAverage(at).points[AveragedBeat::TEnd].time + 0.004;
+        ASSERT_TRUE(
+            doc.Analyser().EditFiducialPoint(static_cast<int32_t>(at), BeatAnalyser::PointIdTEnd, false, moved));
+    }
+    const DocumentStreamState saved = Saved(doc);
+    ASSERT_EQ(saved.edits.size(), count) << "an edit is lost on save";
+    for (size_t at = 0; at < count; ++at) {
+        SCOPED_TRACE(at);
+        const ManualEditRecord expected =
+            ManualEditRecord::FromAverage(static_cast<int32_t>(at), doc.Analyser().GetAverage(at));
+        EXPECT_EQ(saved.edits[at].index, expected.index);
+        for (size_t k = 0; k < expected.points.size(); ++k)
+            EXPECT_EQ(saved.edits[at].points[k].time, expected.points[k].time);
+    }
+}
+
 } // namespace
 } // namespace doctest

@@ -8,6 +8,7 @@
 //   cardivue analyse ../shared/data/105.hea --output tests/data/golden/105
 //   cardivue analyse --output tests/data/golden/demo
 #include "tests/common/ProgramFixture.h"
+#include "tests/common/RecordingData.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,11 @@ TEST_F(GoldenOutputTest, ResultsAndCommentsMatchTheKeptFiles)
         std::vector<std::string> recording; // empty: the generated demo
     };
     const Case cases[] = {
-        {"100", {CARDIVUE_DATA_DIR "/100.hea"}},
-        {"105", {CARDIVUE_DATA_DIR "/105.hea"}},
+        {"100", {testdata::File("100.hea").string()}},
+        {"105", {testdata::File("105.hea").string()}},
         {"demo", {}},
     };
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat", "105.hea", "105.dat");
     const fs::path golden = fs::path(CARDIVUE_SOURCE_DIR) / "tests/data/golden";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

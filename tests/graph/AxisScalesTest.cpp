@@ -46,17 +46,19 @@ struct BareScale : IAxisScale {
 
 TEST(ScaleFactory, AFailedLookupIsTriedAgain)
 {
-    auto withhold = Hook<HfwTestWithholdAxisScaleFactoryProc>(HfwTestWithholdAxisScaleFactoryName);
-    withhold(TRUE);
-    EXPECT_EQ(GetScaleFactory(), nullptr);
-    EXPECT_EQ(CreatePlainScale(-1, PlainXScaleFlags), nullptr);
-    withhold(FALSE);
-    IAxisScaleFactory* factory = GetScaleFactory();
-    ASSERT_NE(factory, nullptr);
-    EXPECT_EQ(GetScaleFactory(), factory);
-    withhold(TRUE);
-    EXPECT_EQ(GetScaleFactory(), factory) << "kept once found";
-    withhold(FALSE);
+    graphtest::InAFreshProcess([] {
+        auto withhold = Hook<HfwTestWithholdAxisScaleFactoryProc>(HfwTestWithholdAxisScaleFactoryName);
+        withhold(TRUE);
+        EXPECT_EQ(GetScaleFactory(), nullptr);
+        EXPECT_EQ(CreatePlainScale(-1, PlainXScaleFlags), nullptr);
+        withhold(FALSE);
+        IAxisScaleFactory* factory = GetScaleFactory();
+        ASSERT_NE(factory, nullptr);
+        EXPECT_EQ(GetScaleFactory(), factory);
+        withhold(TRUE);
+        EXPECT_EQ(GetScaleFactory(), factory) << "kept once found";
+        withhold(FALSE);
+    });
 }
 
 TEST(ScaleFactory, PlainScalesAndRangesCrossingAsMaxMin)

@@ -499,32 +499,30 @@ TEST(Graph2DDrawer, UnderAnXTokenAPaintRenewsOnlyTheXBand)
 
 TEST(Graph2DDrawer, WithoutTheFactoryTheScalesAreNullAndTheNextDrawerTriesAgain)
 {
-    graphtest::WithholdScaleFactory(true);
-    {
-        Canvas canvas;
-        Graph2DDrawer drawer(-1, -1);
-        if (drawer.XScale() != nullptr) {
-            graphtest::WithholdScaleFactory(false);
-            GTEST_SKIP() << "the factory was found earlier in this process and is kept";
+    graphtest::InAFreshProcess([] {
+        graphtest::WithholdScaleFactory(true);
+        {
+            Canvas canvas;
+            Graph2DDrawer drawer(-1, -1);
+            EXPECT_EQ(drawer.XScale(), nullptr);
+            EXPECT_EQ(drawer.YScale(), nullptr);
+            auto* plotter = new TestPlotter;
+            drawer.AddPlotter(plotter, true);
+            drawer.SetDomain(2, 5);
+            double min = 0, max = 0;
+            drawer.GetDomain(min, max);
+            EXPECT_EQ(min, 2) << "applied at once";
+            drawer.ShowXAxis(true);
+            drawer.SetXBounds(-5, 5);
+            drawer.DrawTo(canvas.dc, nullptr, {5, 5, 465, 265});
+            EXPECT_EQ(GetPixel(canvas.dc, 75, 15), RGB(255, 0, 0)) << "plotters drawn without axes";
+            EXPECT_FALSE(canvas.Black(65, 206)) << "no x ticks";
         }
-        EXPECT_EQ(drawer.XScale(), nullptr);
-        EXPECT_EQ(drawer.YScale(), nullptr);
-        auto* plotter = new TestPlotter;
-        drawer.AddPlotter(plotter, true);
-        drawer.SetDomain(2, 5);
-        double min = 0, max = 0;
-        drawer.GetDomain(min, max);
-        EXPECT_EQ(min, 2) << "applied at once";
-        drawer.ShowXAxis(true);
-        drawer.SetXBounds(-5, 5);
-        drawer.DrawTo(canvas.dc, nullptr, {5, 5, 465, 265});
-        EXPECT_EQ(GetPixel(canvas.dc, 75, 15), RGB(255, 0, 0)) << "plotters drawn without axes";
-        EXPECT_FALSE(canvas.Black(65, 206)) << "no x ticks";
-    }
-    graphtest::WithholdScaleFactory(false);
-    Graph2DDrawer drawer(-1, -1);
-    EXPECT_NE(drawer.XScale(), nullptr);
-    EXPECT_NE(drawer.YScale(), nullptr);
+        graphtest::WithholdScaleFactory(false);
+        Graph2DDrawer drawer(-1, -1);
+        EXPECT_NE(drawer.XScale(), nullptr);
+        EXPECT_NE(drawer.YScale(), nullptr);
+    });
 }
 
 } // namespace

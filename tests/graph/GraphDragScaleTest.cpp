@@ -88,25 +88,26 @@ TEST_F(GraphDragScaleTest, WithoutAControlTheAxisAnswersAsAPlainOne)
     EXPECT_EQ(plain.GetLimits(), std::make_pair(0.0, 1.0));
     EXPECT_FALSE(plain.DrivesAxis());
     EXPECT_EQ(plain.GetScale(), nullptr);
-    graphtest::WithholdScaleFactory(true);
-    Parent parent;
-    const bool created = parent.Create();
-    graphtest::WithholdScaleFactory(false);
-    ASSERT_TRUE(created) << "the graph's window is made without its axis";
-    GraphDragScaleWindow& axis = *parent.axis;
-    if (axis.control != nullptr)
-        GTEST_SKIP() << "the factory was found earlier in this process and is kept";
-    EXPECT_EQ(axis.GetHandle(), nullptr);
-    EXPECT_FALSE(axis.observerRegistered);
-    EXPECT_EQ(axis.GetLimits(), std::make_pair(0.0, 1.0));
-    EXPECT_FALSE(axis.DrivesAxis());
-    EXPECT_EQ(axis.GetScale(), nullptr);
-    axis.SetUnitName(nullptr);
-    AxisReceiver receiver;
-    axis.AddReceiver(&receiver);
-    EXPECT_EQ(axis.OnScalingChanged(100, 0, nullptr), S_OK);
-    EXPECT_EQ(receiver.log, "") << "a report without a pixel map";
-    axis.RemoveReceiver(&receiver);
+    graphtest::InAFreshProcess([] {
+        graphtest::WithholdScaleFactory(true);
+        Parent parent;
+        const bool created = parent.Create();
+        graphtest::WithholdScaleFactory(false);
+        ASSERT_TRUE(created) << "the graph's window is made without its axis";
+        GraphDragScaleWindow& axis = *parent.axis;
+        EXPECT_EQ(axis.control, nullptr);
+        EXPECT_EQ(axis.GetHandle(), nullptr);
+        EXPECT_FALSE(axis.observerRegistered);
+        EXPECT_EQ(axis.GetLimits(), std::make_pair(0.0, 1.0));
+        EXPECT_FALSE(axis.DrivesAxis());
+        EXPECT_EQ(axis.GetScale(), nullptr);
+        axis.SetUnitName(nullptr);
+        AxisReceiver receiver;
+        axis.AddReceiver(&receiver);
+        EXPECT_EQ(axis.OnScalingChanged(100, 0, nullptr), S_OK);
+        EXPECT_EQ(receiver.log, "") << "a report without a pixel map";
+        axis.RemoveReceiver(&receiver);
+    });
 }
 
 TEST_F(GraphDragScaleTest, AnAxisNeverMadeRemovesNoObserver)

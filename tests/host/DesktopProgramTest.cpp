@@ -29,13 +29,6 @@ namespace {
 
 using desktoptest::Box;
 
-// Ends the server when it goes: a test that fails midway leaves its program running, and the display's end
-// ends it too.
-struct EndsTheDisplay {
-    std::unique_ptr<XvfbServer>& server;
-    ~EndsTheDisplay() { server.reset(); }
-};
-
 class DesktopProgramTest : public ProgramFixture {
 protected:
     // The trace line of the first window of this class and text: its screen box; waits up to patience. With
@@ -61,15 +54,12 @@ protected:
     // xdotool with the arguments on the test's display; its output.
     std::string XdoTool(const std::string& arguments) { return desktoptest::XdoTool(server_->Display(), arguments); }
     // Starts `cardivue show ARGS` with the trace on (program_), environment ("NAME=VALUE ...") added;
-    // wait for its menu bar before driving it. A test that fails midway leaves it running: the server's
-    // end at tear-down ends it too.
+    // wait for its menu bar before driving it. A test that fails midway kills it at tear-down.
     void StartShow(const std::vector<std::string>& args, const std::string& environment = "")
     {
         std::vector<std::string> command{"show"};
         command.insert(command.end(), args.begin(), args.end());
-        program_ = std::async(std::launch::async, [this, command, environment] {
-            return Cardivue(command, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt " + environment + " ");
-        });
+        program_ = Start(command, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt " + environment);
     }
     // `cardivue show` over record 100, analysed, with the view of this Cardivue menu item open: its frame's
     // box; none (the step that did not happen reported) when a step fails.
@@ -138,8 +128,8 @@ protected:
         XSync(display, False);
     }
 
-    // Destroyed after the server (members end in reverse order), so a program left running ends first.
-    std::future<ProgramRun> program_;
+    // Killed when the test ends with it still running.
+    StartedProgram program_;
     std::unique_ptr<XvfbServer> server_ = std::make_unique<XvfbServer>();
 };
 
@@ -155,9 +145,8 @@ TEST_F(DesktopProgramTest, MenuClicksOpenAViewFrameAndTheCloseBoxesEndIt)
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
     const std::string header = testdata::File("100.hea").string();
     ASSERT_FALSE(server_->Display().empty());
-    auto program = std::async(std::launch::async, [&] {
-        return Cardivue({"show", header}, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt ");
-    });
+    StartedProgram program =
+        Start({"show", header}, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt ");
     const auto menu = WaitFor("HostMenuBarItem", "Cardivue");
     ASSERT_TRUE(menu);
     const auto main = WaitFor("WavemillMainWindow", "Wavemill");
@@ -241,11 +230,7 @@ TEST_F(DesktopProgramTest, AnalysisViewPixelsDragAndSavedResultsEndToEnd)
     server_ = std::make_unique<XvfbServer>(24, "1920x1080");
     ASSERT_FALSE(server_->Display().empty());
     const std::string display = "DISPLAY=" + server_->Display() + " ";
-    auto program = std::async(std::launch::async, [&] {
-        return Cardivue({"show", header}, display + "CARDIVUE_X11_TRACE=trace.txt ");
-    });
-    // A failed step leaves the program running: the display goes first, which ends it.
-    EndsTheDisplay endsTheDisplay{server_};
+    StartedProgram program = Start({"show", header}, display + "CARDIVUE_X11_TRACE=trace.txt ");
     // The module's results through File's "Save Results as Text...": the dialog's name field typed into.
     auto saveResults = [&](const std::string& name) {
         Choose("&File", "Save &Results as Text...");
@@ -366,10 +351,7 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
     };
     const std::filesystem::path document = folder / "run.hdoc";
     {
-        auto program = std::async(std::launch::async, [&] {
-            return Cardivue({"show", header}, display() + "CARDIVUE_X11_TRACE=trace.txt ");
-        });
-        EndsTheDisplay guard{server_};
+        StartedProgram program = Start({"show", header}, display() + "CARDIVUE_X11_TRACE=trace.txt ");
         // Before the analysis the module's results command is disabled: the host says why.
         Choose("&File", "Save &Results as Text...");
         const std::string why = "There are no analysed averages to save yet: analyse the channel first.";
@@ -389,10 +371,7 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
     }
     server_ = std::make_unique<XvfbServer>();
     std::filesystem::remove(folder / "trace.txt");
-    auto program = std::async(std::launch::async, [&] {
-        return Cardivue({"show", document.string()}, display() + "CARDIVUE_X11_TRACE=trace.txt ");
-    });
-    EndsTheDisplay guard{server_};
+    StartedProgram program = Start({"show", document.string()}, display() + "CARDIVUE_X11_TRACE=trace.txt ");
     ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - run.hdoc"));
     Choose("Cardivue", "&Averaging View");
     ASSERT_TRUE(WaitFor("HfwViewFrame", "ECG Averaging View"));
@@ -424,9 +403,7 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
 TEST_F(DesktopProgramTest, ALostDisplayEndsTheProgramWithAMessage)
 {
     ASSERT_FALSE(server_->Display().empty());
-    auto program = std::async(std::launch::async, [&] {
-        return Cardivue({"show"}, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt ");
-    });
+    StartedProgram program = Start({"show"}, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt ");
     ASSERT_TRUE(WaitFor("HostMenuBarItem", "Cardivue"));
     server_.reset(); // the display goes away under the running program
     ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready);

@@ -6,6 +6,7 @@
 #include "host/recording/WfdbRecord.h"
 
 #include "RecordFiles.h"
+#include "tests/common/RecordingData.h"
 
 #include <gtest/gtest.h>
 
@@ -159,9 +160,8 @@ TEST_F(StoredSignalTest, ReadersGetTheFileValuesAcrossChunkFileAndSegmentBoundar
 
 TEST_F(StoredSignalTest, Record100ReadOnDemandEqualsRecord100InMemory)
 {
-    const fs::path record = fs::path(CARDIVUE_DATA_DIR) / "100";
-    if (!fs::exists(record.string() + ".hea"))
-        GTEST_SKIP() << "record 100 is missing";
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    const fs::path record = testdata::File("100");
     auto recording = std::make_shared<const Recording>(OnDemand(record)); // its checksums are verified
     const Recording inMemory = ReadWfdbRecord(record);
     for (int ch = 0; ch < 2; ++ch)

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +33,8 @@ protected:
         log.On(WM_PAINT, [this](HWND h, UINT, WPARAM, LPARAM) {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(h, &ps);
+            if (clipInPaint)
+                clipInPaint(dc);
             HBRUSH brush = CreateSolidBrush(paintColour);
             const RECT all{0, 0, 1000, 1000};
             FillRect(dc, &all, brush);
@@ -59,6 +62,7 @@ protected:
 
     HWND window = nullptr;
     COLORREF paintColour = kRed;
+    std::function<void(HDC)> clipInPaint; // called on the paint's DC before it fills
     int paints = 0;
 
 private:
@@ -212,6 +216,71 @@ TEST_F(WindowDcTest, AKeptDCLeavesOutWhatCoversItNow)
     EXPECT_NE(platform::PixelAt(lower, 5, 25), kGreen) << "under the sibling in front";
     ReleaseDC(lower, lowerDc);
     ReleaseDC(parent, dc);
+}
+
+TEST_F(WindowDcTest, AClipSetInsideAClippedAreaDrawsOnlyWhereBothAllow)
+{
+    // Blue everywhere, then a green fill of all the DC reaches: through a DC of the child at (20, 10)-(50, 30),
+    // or in a paint of the update rectangle (10, 10)-(40, 40), each with a clip of its own set first.
+    struct Probe {
+        int x, y; // the window's client coordinates
+        COLORREF colour;
+    };
+    struct Case {
+        const char* what;
+        bool inPaint;
+        std::function<void(HDC)> clip;
+        std::vector<Probe> probes;
+    };
+    auto region = [](RECT r) {
+        return [r](HDC dc) {
+            HRGN rgn = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+            SelectClipRgn(dc, rgn);
+            DeleteObject(rgn);
+        };
+    };
+    const Case cases[] = {
+        {"a rectangle reaching past the child's left and bottom",
+         false,
+         [](HDC dc) { IntersectClipRect(dc, -10, 5, 20, 100); },
+         {{20, 15, kGreen}, {39, 29, kGreen}, {40, 15, kBlue}, {20, 14, kBlue}, {19, 15, kBlue}, {25, 30, kBlue}}},
+        {"a region larger than the child",
+         false,
+         region({-10, -10, 100, 100}),
+         {{20, 10, kGreen}, {49, 29, kGreen}, {19, 10, kBlue}, {50, 29, kBlue}, {20, 30, kBlue}, {20, 9, kBlue}}},
+        {"a rectangle over the update rectangle's right part",
+         true,
+         [](HDC dc) { IntersectClipRect(dc, 30, 0, 100, 100); },
+         {{30, 10, kGreen}, {39, 39, kGreen}, {29, 20, kBlue}, {40, 20, kBlue}, {35, 9, kBlue}, {35, 40, kBlue}}},
+        {"a region over the update rectangle's upper part",
+         true,
+         region({0, 0, 100, 25}),
+         {{10, 10, kGreen}, {39, 24, kGreen}, {10, 25, kBlue}, {9, 10, kBlue}, {40, 10, kBlue}, {20, 5, kBlue}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FillAll(window, kBlue);
+        if (c.inPaint) {
+            clipInPaint = c.clip;
+            paintColour = kGreen;
+            const RECT update{10, 10, 40, 40};
+            InvalidateRect(window, &update, FALSE);
+            platform::PumpMessages();
+            clipInPaint = nullptr;
+        } else {
+            HWND child = Child(window, {20, 10, 50, 30});
+            platform::PumpMessages();
+            FillAll(window, kBlue);
+            HDC dc = GetDC(child);
+            c.clip(dc);
+            FillThrough(dc, kGreen);
+            ReleaseDC(child, dc);
+            DestroyWindow(child);
+        }
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(platform::PixelAt(window, p.x, p.y), p.colour) << p.x << ", " << p.y;
+        platform::PumpMessages();
+    }
 }
 
 TEST_F(WindowDcTest, SaveWindowPngPaintsFirstAndHonoursTheShape)

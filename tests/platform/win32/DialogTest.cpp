@@ -166,6 +166,35 @@ TEST_F(DialogTest, KeysMoveAndPressAsTheDialogInterfaceSays)
     }
 }
 
+TEST_F(DialogTest, EnterOnADisabledDefaultButtonSendsNothing)
+{
+    struct Case {
+        const char* what;
+        int defId; // 0: the template's default (OK)
+        int disabled;
+    };
+    const Case cases[] = {
+        {"the template's default push button disabled", 0, IDOK},
+        {"the button set by DM_SETDEFID disabled", 9, 9},
+    };
+    const auto bytes = Bytes(NavigationTemplate());
+    handlers_.endOnCancel = false;
+    for (const Case& c : cases) {
+        handlers_.commands.clear();
+        platform::ScopedDialogResponder responder([&](platform::DialogSession& s) {
+            HWND dialog = s.Dialog();
+            if (c.defId != 0)
+                SendMessageW(dialog, DM_SETDEFID, static_cast<WPARAM>(c.defId), 0);
+            EnableWindow(GetDlgItem(dialog, c.disabled), FALSE);
+            SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, 1002)), TRUE);
+            s.Key(VK_RETURN, platform::kNoModifiers);
+            EndDialog(dialog, IDOK);
+        });
+        EXPECT_EQ(DialogBoxIndirectParamW(kTestInstance, As(bytes), nullptr, &TestDialogProc, 0), IDOK) << c.what;
+        EXPECT_EQ(handlers_.commands, std::vector<int>{}) << c.what;
+    }
+}
+
 TEST_F(DialogTest, InitDialogAnswerDecidesTheFirstFocus)
 {
     const auto bytes = Bytes(NavigationTemplate());

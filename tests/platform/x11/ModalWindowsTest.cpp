@@ -12,14 +12,17 @@
 
 #include <atomic>
 #include <chrono>
-#include <cwchar>
-#include <functional>
-#include <optional>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -37,6 +40,7 @@ XvfbServer& Server()
 
 struct Box {
     int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Box&) const = default;
 };
 
 // One step of the user: wait for the window of this class and text in the trace, then act on it.
@@ -46,6 +50,15 @@ struct Step {
     // "click"; "look" (runs the look function); "gone": waits until no window of the class has a text that
     // starts with text; or xdotool arguments ("key Escape").
     std::string action;
+    // The action changes what shows (a window comes or goes, a text changes): the next step waits for that,
+    // since its window may share this one's class and text.
+    bool changes = true;
+};
+
+// A trace line: class, text and screen box of a shown window, top-level windows each before their children.
+struct TraceLine {
+    std::string className, text;
+    Box box;
 };
 
 class ModalWindowsTest : public WindowFixture {
@@ -79,6 +92,69 @@ protected:
         std::filesystem::remove_all(folder_);
     }
 
+    std::string Trace() const
+    {
+        std::ifstream in(trace_);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<TraceLine> Lines() const
+    {
+        std::vector<TraceLine> lines;
+        std::istringstream in(Trace());
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t tab = line.find('\t'), last = line.rfind('\t');
+            if (tab == std::string::npos || last == tab)
+                continue;
+            TraceLine t{line.substr(0, tab), line.substr(tab + 1, last - tab - 1), {}};
+            std::istringstream(line.substr(last + 1)) >> t.box.left >> t.box.top >> t.box.right >> t.box.bottom;
+            lines.push_back(t);
+        }
+        return lines;
+    }
+    // Whether the keyboard is on the X window of the top-level window that holds the trace's last window of
+    // this class and text. The trace shows a window before X has mapped it and handed it the keyboard, and a
+    // message box over a dialog may share the class and text of a button with it.
+    bool KeyboardOn(const std::string& className, const std::string& text) const
+    {
+        const std::vector<TraceLine> lines = Lines();
+        std::size_t at = lines.size();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].className == className && lines[i].text == text)
+                at = i;
+        if (at == lines.size())
+            return false;
+        // The presenter's top-level X windows: id and screen box.
+        const std::string display = "DISPLAY=" + Server().Display() + " xdotool ";
+        std::istringstream listed(
+            CommandOutput(display + "search --maxdepth 1 --name '' getwindowgeometry --shell %@ 2>/dev/null"));
+        std::vector<std::pair<std::string, Box>> windows;
+        for (std::string line; std::getline(listed, line);) {
+            const std::size_t eq = line.find('=');
+            if (eq == std::string::npos)
+                continue;
+            const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+            if (key == "WINDOW")
+                windows.push_back({value, {}});
+            else if (windows.empty())
+                continue;
+            else if (key == "X")
+                windows.back().second.left = std::stoi(value);
+            else if (key == "Y")
+                windows.back().second.top = std::stoi(value);
+            else if (key == "WIDTH")
+                windows.back().second.right = windows.back().second.left + std::stoi(value);
+            else if (key == "HEIGHT")
+                windows.back().second.bottom = windows.back().second.top + std::stoi(value);
+        }
+        // Back from the line to the first one that is a top-level window: the holder.
+        const std::string focus = CommandOutput(display + "getwindowfocus 2>/dev/null");
+        for (std::size_t i = at + 1; i-- > 0;)
+            for (const auto& [id, box] : windows)
+                if (box == lines[i].box)
+                    return focus == id + "\n";
+        return false;
+    }
+
     std::optional<Box> Find(const std::string& className, const std::string& text) const
     {
         std::ifstream in(trace_);
@@ -90,6 +166,15 @@ protected:
                 return b;
             }
         return std::nullopt;
+    }
+    // The box of the trace's last window of this class and text (the newest window's).
+    std::optional<Box> FindLast(const std::string& className, const std::string& text) const
+    {
+        std::optional<Box> found;
+        for (const TraceLine& line : Lines())
+            if (line.className == className && line.text == text)
+                found = line.box;
+        return found;
     }
     // Whether a window of the class with a text that starts with text shows.
     bool Shows(const std::string& className, const std::string& text) const
@@ -116,29 +201,38 @@ protected:
                     }
                     continue;
                 }
+                // The window shows and its top-level window has the keyboard.
                 std::optional<Box> box;
                 const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                while (!(box = Find(step.className, step.text)) && std::chrono::steady_clock::now() < end)
+                while (!((box = FindLast(step.className, step.text)) && KeyboardOn(step.className, step.text)) &&
+                       std::chrono::steady_clock::now() < end)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                if (!box) {
-                    missed_ = step.className + " '" + step.text + "'";
+                if (!box || !KeyboardOn(step.className, step.text)) {
+                    missed_ = step.className + " '" + step.text + "'" + (box ? " taking the keyboard" : "");
                     Unstick();
                     return;
                 }
-                // The window shows: give the presenter a moment to hand it the keyboard.
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 const std::string display = "DISPLAY=" + Server().Display() + " xdotool ";
                 if (step.action == "look") {
                     look();
                     continue;
                 }
+                const std::string before = Trace();
                 if (step.action == "click")
                     CommandOutput(display + "mousemove " + std::to_string((box->left + box->right) / 2) + " " +
                                   std::to_string((box->top + box->bottom) / 2) + " click 1");
                 else
                     CommandOutput(display + step.action);
-                // The next step's window may share this one's name: wait until this one has gone or changed.
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                if (!step.changes)
+                    continue;
+                const auto changeEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!returned_ && Trace() == before && std::chrono::steady_clock::now() < changeEnd)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (!returned_ && Trace() == before) {
+                    missed_ = "a change after '" + step.action + "' on " + step.className + " '" + step.text + "'";
+                    Unstick();
+                    return;
+                }
             }
             Unstick();
         });
@@ -200,8 +294,10 @@ TEST_F(ModalWindowsTest, MessageBoxWaitsForTheUsersAnswer)
         {"Enter on the second default button", MB_YESNO | MB_DEFBUTTON2, {{"Button", "&Yes", "key Return"}}, IDNO},
         {"Esc with Cancel", MB_OKCANCEL, {{"Button", "OK", "key Escape"}}, IDCANCEL},
         {"Esc on OK alone", MB_OK, {{"Button", "OK", "key Escape"}}, IDOK},
-        {"Esc without Cancel does nothing", MB_YESNO,
-         {{"Button", "&No", "key Escape"}, {"Button", "&Yes", "click"}}, IDYES},
+        {"Esc without Cancel does nothing",
+         MB_YESNO,
+         {{"Button", "&No", "key Escape", false}, {"Button", "&Yes", "click"}},
+         IDYES},
         {"a mnemonic", MB_ABORTRETRYIGNORE, {{"Button", "&Retry", "key i"}}, IDIGNORE},
         {"Tab then Enter", MB_RETRYCANCEL, {{"Button", "&Retry", "key Tab Return"}}, IDCANCEL},
     };
@@ -309,10 +405,14 @@ TEST_F(ModalWindowsTest, FileDialogChecksBeforeItAnswers)
     const Case cases[] = {
         {"Esc cancels", true, 0, {{"Edit", "", "key Escape"}}, std::nullopt},
         {"Cancel cancels", false, 0, {{"Button", "Cancel", "click"}}, std::nullopt},
-        {"an empty name does nothing", true, 0,
-         {{"Edit", "", "key Return"}, {"Edit", "", "type --delay 10 new"}, {"Edit", "new", "key Return"}},
+        {"an empty name does nothing",
+         true,
+         0,
+         {{"Edit", "", "key Return", false}, {"Edit", "", "type --delay 10 new"}, {"Edit", "new", "key Return"}},
          (folder_ / "new.txt").wstring()},
-        {"a missing file to open is told, then another name taken", false, OFN_FILEMUSTEXIST,
+        {"a missing file to open is told, then another name taken",
+         false,
+         OFN_FILEMUSTEXIST,
          {{"Edit", "", "type --delay 10 missing"},
           {"Edit", "missing", "key Return"},
           {"Button", "OK", "key Return"},
@@ -320,7 +420,9 @@ TEST_F(ModalWindowsTest, FileDialogChecksBeforeItAnswers)
           {"Edit", "missing", "type --delay 10 kept"},
           {"Edit", "kept", "key Return"}},
          (folder_ / "kept.txt").wstring()},
-        {"replacing a file is asked: No keeps the dialog, Yes answers", true, OFN_OVERWRITEPROMPT,
+        {"replacing a file is asked: No keeps the dialog, Yes answers",
+         true,
+         OFN_OVERWRITEPROMPT,
          {{"Edit", "", "type --delay 10 kept"},
           {"Edit", "kept", "key Return"},
           {"Button", "&No", "key Return"}, // No is the default
@@ -328,16 +430,21 @@ TEST_F(ModalWindowsTest, FileDialogChecksBeforeItAnswers)
           {"Edit", "kept", "key Return"},
           {"Button", "&Yes", "click"}},
          (folder_ / "kept.txt").wstring()},
-        {"a folder that does not exist is told", true, 0,
+        {"a folder that does not exist is told",
+         true,
+         0,
          {{"Edit", "", "type --delay 10 nowhere/x"},
           {"Edit", "nowhere/x", "key Return"},
           {"Button", "OK", "key Return"}, // the box's OK has the focus (the dialog's own is disabled)
           {"Static", nowhereText, "gone"},
           {"Edit", "nowhere/x", "key Escape"}},
          std::nullopt},
-        {"the second file type", true, 0,
+        {"the second file type",
+         true,
+         0,
          {{"Edit", "", "type --delay 10 all"}, {"Edit", "all", "key Tab Down Return"}},
-         (folder_ / "all.txt").wstring(), 2},
+         (folder_ / "all.txt").wstring(),
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
