@@ -587,14 +587,17 @@ Recording ReadCsvRecording(const fs::path& path, double sampleInterval, bool* ha
         throw RecordingError(path, "the file has " + ByteCountText(static_cast<std::uint64_t>(fileSize)) +
                                        ", more than the " + ByteCountText(limit) +
                                        " this program reads on this machine (half its memory)");
+    // A small file gets a buffer of its size, not a piece's.
+    const std::size_t piece = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(fileSize + 1, 4096, static_cast<std::int64_t>(kPieceBytes)));
     CsvParser parser(path, sampleInterval);
     parser.Start();
     std::string buffer;
     std::size_t held = 0; // bytes at the front of buffer not parsed yet
     bool end = false;
     while (!end) {
-        if (buffer.size() < held + kPieceBytes)
-            buffer.resize(held + kPieceBytes);
+        if (buffer.size() < held + piece)
+            buffer.resize(held + piece);
         const ssize_t n = ::read(fd, buffer.data() + held, buffer.size() - held);
         if (n < 0 && errno == EINTR)
             continue;
