@@ -41,55 +41,59 @@ std::string Lower(std::string_view text)
     return out;
 }
 
-// The run of decimal digits at p (up to 8, p readable for 8 bytes) and their value, eight bytes at a time:
-// a byte is a digit when subtracting '0' leaves 0..9; the digits, padded with leading zeros, are summed
-// pairwise by multiplication.
-inline int DigitRun(const char* p, std::uint64_t& value)
+const char* ParseGeneralNumber(const char* p, const char* end, double& value);
+
+// How many of the eight bytes of w, from the lowest, are decimal digits before the first that is not: a
+// byte is a digit when subtracting '0' leaves 0..9 (a borrow only reaches bytes above the first
+// non-digit, which are not looked at).
+inline int DigitRun(std::uint64_t w)
 {
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, p, sizeof bytes);
-    const std::uint64_t x = bytes - 0x3030303030303030u;
+    const std::uint64_t x = w - 0x3030303030303030u;
     const std::uint64_t notDigit = ((x + 0x7676767676767676u) | x) & 0x8080808080808080u;
-    const int n = notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
-    if (n == 0) {
-        value = 0;
-        return 0;
-    }
-    std::uint64_t v = (x << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Fu;
-    v = (v * 2561) >> 8;
-    v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
-    value = ((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
-    return n;
+    return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
 }
 
-// ParsePlainNumber for the common field, a sign, up to 7 digits before the point and 7 after, with at
-// least 40 bytes of text after p (no step reads more than 20, so none checks for the end). Anything else
-// goes to ParsePlainNumber.
+// The low `bytes` bytes of a word set (0 to 7 bytes).
+inline std::uint64_t LowBytes(int bytes) { return (std::uint64_t{1} << (8 * bytes)) - 1; }
+
+// ParsePlainNumber: the common field, a sign and up to 7 digits with or without a point, read from one
+// 8-byte load when at least 40 bytes of text follow p (so that no step checks for the end); the digits,
+// the point taken out, are summed pairwise by multiplication. Anything else goes to ParseGeneralNumber.
 inline const char* ParseShortNumber(const char* p, const char* end, double& value)
 {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-    static constexpr std::uint64_t kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
     if (end - p < 40)
-        return ParsePlainNumber(p, end, value);
-    const char* q = p;
-    const bool negative = *q == '-';
-    q += negative ? 1 : 0;
-    std::uint64_t whole = 0, part = 0;
-    const int digits = DigitRun(q, whole);
-    q += digits;
+        return ParseGeneralNumber(p, end, value);
+    const bool negative = *p == '-';
+    const char* const q = p + (negative ? 1 : 0);
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, q, sizeof bytes);
+    const int whole = DigitRun(bytes);
+    if (whole >= 7)
+        return ParseGeneralNumber(p, end, value);
+    const std::uint64_t nibbles = bytes & 0x0F0F0F0F0F0F0F0Fu;
+    std::uint64_t digits = nibbles & LowBytes(whole);
     int fraction = 0;
-    if (*q == '.') {
-        ++q;
-        fraction = DigitRun(q, part);
-        q += fraction;
+    if (q[whole] == '.') {
+        fraction = DigitRun(bytes >> (8 * (whole + 1)));
+        if (whole + 1 + fraction >= 8)
+            return ParseGeneralNumber(p, end, value);
+        // The fraction's digits one byte down, next to the whole part's.
+        digits |= (nibbles >> 8) & LowBytes(whole + fraction) & ~LowBytes(whole);
     }
-    if (digits == 8 || fraction == 8 || digits + fraction == 0 || (*q | 0x20) == 'e')
-        return ParsePlainNumber(p, end, value);
-    // At most 14 digits: the mantissa and the power of ten are exact, the one division rounds correctly.
-    value = static_cast<double>(whole * kScales[fraction] + part) / kPowers[fraction];
+    const int count = whole + fraction;
+    const char* const after = q + whole + (q[whole] == '.' ? 1 + fraction : 0);
+    if (count == 0 || (*after | 0x20) == 'e')
+        return ParseGeneralNumber(p, end, value);
+    // At most 7 digits: the mantissa and the power of ten are exact, the one division rounds correctly.
+    std::uint64_t v = digits << (8 * (8 - count));
+    v = (v * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+    v = ((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+    value = static_cast<double>(v) / kPowers[fraction];
     if (negative)
         value = -value;
-    return q;
+    return after;
 }
 
 class CsvParser {
@@ -503,9 +507,11 @@ private:
 
 } // namespace
 
+namespace {
+
 // Up to 15 digits and a power of ten up to 22 convert in one correctly rounded operation of
 // exact operands, which is the value from_chars gives; the rest goes to from_chars.
-const char* ParsePlainNumber(const char* p, const char* end, double& value)
+const char* ParseGeneralNumber(const char* p, const char* end, double& value)
 {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -558,6 +564,13 @@ const char* ParsePlainNumber(const char* p, const char* end, double& value)
     }
     const auto [ptr, ec] = std::from_chars(number, q, value);
     return ptr == q && ec == std::errc() ? q : nullptr;
+}
+
+} // namespace
+
+const char* ParsePlainNumber(const char* p, const char* end, double& value)
+{
+    return ParseShortNumber(p, end, value);
 }
 
 Recording ParseCsvRecording(std::string_view text, const fs::path& fileForErrors, double sampleInterval,
