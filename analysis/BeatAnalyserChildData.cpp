@@ -5,11 +5,13 @@
 #include "core/XKVT.h"
 #include "hostframework/HostId.h"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <new>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -190,16 +192,32 @@ bool BeatAnalyser::DumpText(const std::filesystem::path& name) const
     std::ofstream file(name, std::ios::binary | std::ios::trunc);
     if (!file)
         return false;
-    file.imbue(std::locale::classic());
-    file.precision(6);
+    // The digits of a classic-locale stream at precision 6 (%g), from to_chars into one buffer.
+    std::string text;
+    char digits[64];
+    const auto number = [&](double value) {
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6).ptr);
+        text += '\t';
+    };
+    constexpr std::size_t kFlushBytes = 1 << 16;
     for (const AveragedBeat& average : averages) {
         if (average.state != AveragedBeat::Analysed)
             continue;
         const double meanRR = average.rrSum / average.beatsUsed;
-        file << average.time << '\t' << meanRR << '\t' << average.beatsUsed << '\t'
-             << average.points[AveragedBeat::QRSOnset].time << '\t' << average.points[AveragedBeat::R].time << '\t'
-             << average.points[AveragedBeat::QRSEnd].time << '\t' << "\r\n";
+        number(average.time);
+        number(meanRR);
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, average.beatsUsed).ptr);
+        text += '\t';
+        number(average.points[AveragedBeat::QRSOnset].time);
+        number(average.points[AveragedBeat::R].time);
+        number(average.points[AveragedBeat::QRSEnd].time);
+        text += "\r\n";
+        if (text.size() >= kFlushBytes) {
+            file.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
+        }
     }
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.close();
     return !file.fail();
 }

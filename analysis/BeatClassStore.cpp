@@ -115,8 +115,7 @@ void BeatClassStore::ComputeMetrics(std::span<const float> window, BeatMetrics& 
     const int32_t n = static_cast<int32_t>(std::min<size_t>(window.size(), std::numeric_limits<int32_t>::max()));
 
     const std::span<const float> baseline = Part(window, DerivedCounts::NoiseSegment(preset, dt, n));
-    std::vector<float> sorted(baseline.begin(), baseline.end());
-    beat.noise = MedianAbsoluteDeviation(Median(sorted), baseline);
+    beat.noise = MedianAbsoluteDeviationAboutMedian(baseline);
 
     beat.activity = Activity(window);
 

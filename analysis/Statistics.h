@@ -14,6 +14,10 @@ double Median(std::span<float> values);
 // deviation.
 double MedianAbsoluteDeviation(double centre, std::span<const float> values);
 
+// MedianAbsoluteDeviation(Median(copy of values), values), bit for bit, by a branch-free selection on
+// buffers of its own: the per-beat noise estimate.
+double MedianAbsoluteDeviationAboutMedian(std::span<const float> values);
+
 struct LinearFitResult {
     double intercept = 0.0;
     double slope = 0.0;

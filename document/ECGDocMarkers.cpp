@@ -4,23 +4,29 @@
 #include "document/WaitCursor.h"
 #include "hostframework/HostId.h"
 
+#include <charconv>
 #include <cmath>
 #include <cwchar>
-#include <locale>
-#include <sstream>
 
 HostId ECGDoc::GetBeatMarkerKind() { return GetHostId<ECGDocGUID, 1>(); }
 
 std::wstring ECGDoc::BeatMarkerText(const BeatMetrics& beat)
 {
-    std::wostringstream text;
-    text.imbue(std::locale::classic());
-    text << L"ECG: Beat " << (static_cast<int64_t>(beat.id) + 1);
-    if (beat.beatClass == BeatMetrics::FirstInBlock)
-        text << L"; First in block.";
-    else
-        text << L"; RR = " << beat.rr << L" s";
-    return text.str();
+    // The digits a classic-locale stream prints (the id in decimal, the RR as %g with 6 significant
+    // digits), without a stream per beat.
+    char digits[64];
+    char* end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(beat.id) + 1).ptr;
+    std::wstring text = L"ECG: Beat ";
+    text.append(digits, end);
+    if (beat.beatClass == BeatMetrics::FirstInBlock) {
+        text += L"; First in block.";
+    } else {
+        end = std::to_chars(digits, digits + sizeof digits, beat.rr, std::chars_format::general, 6).ptr;
+        text += L"; RR = ";
+        text.append(digits, end);
+        text += L" s";
+    }
+    return text;
 }
 
 COLORREF ECGDoc::BeatMarkerColour(int32_t beatClass)

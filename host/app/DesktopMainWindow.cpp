@@ -388,6 +388,8 @@ DesktopMainWindow::DesktopMainWindow(HWND main, std::vector<DesktopMenu> menus, 
         return GetKeyState(VK_CONTROL) < 0 && st.accelerator && st.accelerator(static_cast<UINT>(msg.wParam), msg.hwnd);
     });
     s.Layout();
+    // The host makes its main window hidden; the desktop is what shows it.
+    ShowWindow(main, SW_SHOW);
 }
 
 DesktopMainWindow::~DesktopMainWindow()

@@ -25,6 +25,6 @@ HWND CreateHostMainWindow()
 {
     if (!RegisterMainWindowClass())
         return nullptr;
-    return CreateWindowExW(0, kMainWindowClass, L"Wavemill", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
+    return CreateWindowExW(0, kMainWindowClass, L"Wavemill", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
 }

@@ -4,5 +4,6 @@
 
 #include "platform/win32/WinTypes.h"
 
-// Makes the main window (shown, default size); null with the last error when it cannot be made.
+// Makes the main window (default size), hidden: a headless command shows nobody the window, so it is not
+// painted and gets no surface; the desktop shows it. Null with the last error when it cannot be made.
 HWND CreateHostMainWindow();

@@ -7,15 +7,22 @@
 //
 // Changes made outside a batch redraw the host's data view at once; changes inside nested batches redraw
 // it once, when the outermost batch ends. The redraws are counted.
+//
+// A recording can carry a comment per beat for days, so the store keeps each comment as a small entry and
+// its text as UTF-8 in an arena of large chunks; the IEventComment objects the module reads are made when
+// it asks for comments, each with its own copy of the comment.
 #pragma once
 
 #include "core/COMPtr.h"
 #include "platform/hostsdk/DataDocument.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hostrec {
@@ -88,17 +95,45 @@ public:
     std::vector<CommentRecord> List() const;
     // Calls visit with every comment in order, without copying them.
     void ForEach(const std::function<void(const CommentRecord&)>& visit) const;
-    std::size_t Count() const noexcept { return comments_.size(); }
+    std::size_t Count() const noexcept { return entries_.size(); }
     ULONG RedrawCount() const noexcept { return redraws_; }
     ULONG BatchDepth() const noexcept { return batchDepth_; }
 
 private:
     class Comment;
+    struct Link;
 
+    // One comment as stored: its text is `length` bytes of UTF-8 at `text`, in one of the arena's chunks.
+    struct Entry {
+        LONG block;
+        LONG position;
+        LONG channel;
+        COLORREF colour;
+        ULONG flags;
+        std::uint32_t kind;   // index into kinds_
+        std::uint32_t serial; // of adding: tells a handed-out comment whether it was removed
+        std::uint32_t length;
+        const char* text;
+    };
+
+    std::uint32_t KindIndex(const CommentKind& kind);
+    char* Reserve(std::size_t bytes);
+    const char* Store(std::wstring_view text, std::uint32_t& length);
+    void Insert(const Entry& entry);
+    CommentRecord RecordOf(const Entry& entry) const;
+    KVT::COMPtr<IEventComment> Object(const Entry& entry) const;
+    bool Matches(const Entry& entry, LONG channel) const noexcept { return channel == -1 || entry.channel == channel; }
     void Changed();
 
     KindRegistry registry_;
-    std::vector<Comment*> comments_; // one reference each
+    std::deque<Entry> entries_;                     // in order; grows without moving what it holds
+    std::vector<CommentKind> kinds_;                // the distinct kinds stored, the no-kind first
+    std::vector<std::unique_ptr<char[]>> chunks_;   // the arena; a text moves only when RemoveAll compacts it
+    std::size_t chunkUsed_ = 0, chunkSize_ = 0;     // of the last chunk
+    LONG lastKind_ = 0;                             // the kind Add was given last, and its index
+    std::uint32_t lastKindIndex_ = 0;
+    std::shared_ptr<Link> link_;                    // what handed-out comments know of the store
+    std::uint32_t nextSerial_ = 0;
     ULONG batchDepth_ = 0;
     bool pendingRedraw_ = false;
     ULONG redraws_ = 0;

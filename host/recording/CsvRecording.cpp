@@ -3,9 +3,15 @@
 #include "host/recording/RecordingFile.h"
 #include "platform/win32/CodePage.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -35,6 +41,61 @@ std::string Lower(std::string_view text)
     return out;
 }
 
+const char* ParseGeneralNumber(const char* p, const char* end, double& value);
+
+// How many of the eight bytes of w, from the lowest, are decimal digits before the first that is not: a
+// byte is a digit when subtracting '0' leaves 0..9 (a borrow only reaches bytes above the first
+// non-digit, which are not looked at).
+inline int DigitRun(std::uint64_t w)
+{
+    const std::uint64_t x = w - 0x3030303030303030u;
+    const std::uint64_t notDigit = ((x + 0x7676767676767676u) | x) & 0x8080808080808080u;
+    return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
+}
+
+// The low `bytes` bytes of a word set (0 to 7 bytes).
+inline std::uint64_t LowBytes(int bytes) { return (std::uint64_t{1} << (8 * bytes)) - 1; }
+
+// ParsePlainNumber: the common field, a sign and up to 7 digits with or without a point, read from one
+// 8-byte load when at least 40 bytes of text follow p (so that no step checks for the end); the digits,
+// the point taken out, are summed pairwise by multiplication. Anything else goes to ParseGeneralNumber.
+inline const char* ParseShortNumber(const char* p, const char* end, double& value)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    if (end - p < 40)
+        return ParseGeneralNumber(p, end, value);
+    const bool negative = *p == '-';
+    const char* const q = p + (negative ? 1 : 0);
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, q, sizeof bytes);
+    const int whole = DigitRun(bytes);
+    if (whole >= 7)
+        return ParseGeneralNumber(p, end, value);
+    const std::uint64_t nibbles = bytes & 0x0F0F0F0F0F0F0F0Fu;
+    std::uint64_t digits = nibbles & LowBytes(whole);
+    int fraction = 0;
+    if (q[whole] == '.') {
+        fraction = DigitRun(bytes >> (8 * (whole + 1)));
+        if (whole + 1 + fraction >= 8)
+            return ParseGeneralNumber(p, end, value);
+        // The fraction's digits one byte down, next to the whole part's.
+        digits |= (nibbles >> 8) & LowBytes(whole + fraction) & ~LowBytes(whole);
+    }
+    const int count = whole + fraction;
+    const char* const after = q + whole + (q[whole] == '.' ? 1 + fraction : 0);
+    if (count == 0 || (*after | 0x20) == 'e')
+        return ParseGeneralNumber(p, end, value);
+    // At most 7 digits: the mantissa and the power of ten are exact, the one division rounds correctly.
+    std::uint64_t v = digits << (8 * (8 - count));
+    v = (v * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+    v = ((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+    value = static_cast<double>(v) / kPowers[fraction];
+    if (negative)
+        value = -value;
+    return after;
+}
+
 class CsvParser {
 public:
     CsvParser(const fs::path& file, double sampleInterval) : file_(file), defaultInterval_(sampleInterval) {}
@@ -43,49 +104,76 @@ public:
 
     Recording Parse(std::string_view text)
     {
+        Start();
+        Feed(text, true);
+        return Finish();
+    }
+
+    void Start()
+    {
         if (!(defaultInterval_ > 0.0) || !std::isfinite(defaultInterval_))
             throw RecordingError(file_, "sample interval " + std::to_string(defaultInterval_) + " is not positive");
-        if (text.substr(0, 3) == "\xEF\xBB\xBF")
-            text.remove_prefix(3);
+        recording_.name = file_.stem().wstring();
+        recording_.sourcePath = file_.wstring();
+    }
 
-        Recording recording;
-        recording.name = file_.stem().wstring();
-        recording.sourcePath = file_.wstring();
-
+    // Reads the lines of text: every line when it is the file's last piece, else up to the last line end.
+    // Returns how many bytes were read; the rest must come again at the front of the next piece.
+    std::size_t Feed(std::string_view text, bool last)
+    {
         std::size_t pos = 0;
-        bool haveHeader = false;
-        bool inBlock = false;
+        if (!started_) {
+            if (text.size() < 3 && !last)
+                return 0;
+            if (text.substr(0, 3) == "\xEF\xBB\xBF")
+                pos = 3;
+            started_ = true;
+        }
         while (pos < text.size()) {
+            if (inBlock_) {
+                if (const std::size_t next = ParsePlainRow(text, pos, last); next != std::string_view::npos) {
+                    pos = next;
+                    ++line_;
+                    continue;
+                }
+            }
             std::size_t eol = text.find('\n', pos);
+            if (eol == std::string_view::npos && !last)
+                break;
             std::string_view line = text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
             pos = eol == std::string_view::npos ? text.size() : eol + 1;
             ++line_;
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
             if (Trim(line).empty()) {
-                if (inBlock)
-                    FinishBlock(recording);
-                inBlock = false;
+                if (inBlock_)
+                    FinishBlock(recording_);
+                inBlock_ = false;
                 continue;
             }
-            if (!haveHeader) {
+            if (!haveHeader_) {
                 ParseHeader(line);
-                haveHeader = true;
+                haveHeader_ = true;
                 continue;
             }
-            if (!inBlock) {
+            if (!inBlock_) {
                 StartBlock();
-                inBlock = true;
+                inBlock_ = true;
             }
             ParseRow(line);
         }
-        if (!haveHeader)
+        return pos;
+    }
+
+    Recording Finish()
+    {
+        if (!haveHeader_)
             throw RecordingError(file_, "the file is empty");
-        if (inBlock)
-            FinishBlock(recording);
-        if (recording.blocks.empty())
+        if (inBlock_)
+            FinishBlock(recording_);
+        if (recording_.blocks.empty())
             throw RecordingError(file_, "no data rows after the header");
-        return recording;
+        return std::move(recording_);
     }
 
 private:
@@ -281,6 +369,55 @@ private:
         return static_cast<float>(value);
     }
 
+    // The common row at pos: plain numbers, no quotes, nothing refused, up to its line's end. Returns
+    // where the next line begins when it was taken; npos, with nothing stored, for a row that the general
+    // path must read (and, if need be, refuse).
+    std::size_t ParsePlainRow(std::string_view text, std::size_t pos, bool last)
+    {
+        constexpr std::size_t no = std::string_view::npos;
+        const char* p = text.data() + pos;
+        const char* const end = text.data() + text.size();
+        if (row_.size() != columns_)
+            row_.resize(columns_);
+        const char separator = separator_;
+        const auto blank = [separator](char c) { return (c == ' ' || c == '\t') && c != separator; };
+        for (std::size_t column = 0; column < columns_; ++column) {
+            while (p < end && blank(*p))
+                ++p;
+            p = ParseShortNumber(p, end, row_[column]);
+            if (p == nullptr)
+                return no;
+            while (p < end && blank(*p))
+                ++p;
+            if (column + 1 < columns_) {
+                if (p == end || *p != separator)
+                    return no;
+                ++p;
+            }
+        }
+        if (p < end && *p == '\r' && (p + 1 == end || p[1] == '\n'))
+            ++p;
+        if (p < end ? *p != '\n' : !last)
+            return no;
+        const std::size_t next = p < end ? static_cast<std::size_t>(p + 1 - text.data()) : text.size();
+        std::size_t column = 0;
+        double t = 0.0;
+        if (hasTime_) {
+            t = row_[0] * timeScale_;
+            if (!std::isfinite(t))
+                return no;
+            column = 1;
+        }
+        for (std::size_t c = column; c < columns_; ++c)
+            if (!(std::abs(row_[c]) <= std::numeric_limits<float>::max()))
+                return no;
+        if (hasTime_)
+            times_.push_back(t);
+        for (auto& channel : block_.channels)
+            channel.samples.push_back(static_cast<float>(row_[column++]));
+        return next;
+    }
+
     void ParseRow(std::string_view line)
     {
         Split(line, fields_);
@@ -348,6 +485,10 @@ private:
 
     fs::path file_;
     double defaultInterval_;
+    Recording recording_;
+    bool started_ = false;
+    bool haveHeader_ = false;
+    bool inBlock_ = false;
     std::size_t line_ = 0;
     char separator_ = ',';
     bool hasTime_ = false;
@@ -356,6 +497,7 @@ private:
     std::vector<Channel> templates_;
     std::string quoted_;
     std::vector<std::string_view> fields_;
+    std::vector<double> row_; // ParsePlainRow's values
     Block block_;
     std::vector<double> times_;
     std::size_t blockLine_ = 0;
@@ -364,6 +506,72 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+// Up to 15 digits and a power of ten up to 22 convert in one correctly rounded operation of
+// exact operands, which is the value from_chars gives; the rest goes to from_chars.
+const char* ParseGeneralNumber(const char* p, const char* end, double& value)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const auto isDigit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    const bool negative = p < end && *p == '-';
+    const char* const number = p + (p < end && *p == '+' ? 1 : 0); // where from_chars begins (it takes no '+')
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    std::uint64_t mantissa = 0;
+    const char* q = p;
+    for (; q < end && isDigit(*q) && q - p < 19; ++q)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+    while (q < end && isDigit(*q))
+        ++q;
+    std::ptrdiff_t digits = q - p;
+    std::ptrdiff_t fraction = 0;
+    if (q < end && *q == '.') {
+        const char* f = ++q;
+        for (; q < end && isDigit(*q) && digits + (q - f) < 19; ++q)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        fraction = q - f;
+        while (q < end && isDigit(*q))
+            ++q;
+        digits += q - f;
+    }
+    if (digits == 0)
+        return nullptr;
+    int exponent = 0;
+    if (q < end && (*q == 'e' || *q == 'E')) {
+        const char* e = q + 1;
+        const bool minus = e < end && *e == '-';
+        if (e < end && (*e == '-' || *e == '+'))
+            ++e;
+        if (e == end || !isDigit(*e))
+            return nullptr;
+        for (; e < end && isDigit(*e); ++e)
+            exponent = std::min(exponent * 10 + (*e - '0'), 100000);
+        exponent = minus ? -exponent : exponent;
+        q = e;
+    }
+    // Exact when every digit went into the mantissa and it is below 2^53; leading zeros count here, which
+    // only sends a few more numbers to from_chars.
+    const std::ptrdiff_t power = exponent - fraction;
+    if (digits <= 15 && power >= -22 && power <= 22) {
+        const double m = static_cast<double>(mantissa);
+        value = power < 0 ? m / kPowers[-power] : m * kPowers[power];
+        if (negative)
+            value = -value;
+        return q;
+    }
+    const auto [ptr, ec] = std::from_chars(number, q, value);
+    return ptr == q && ec == std::errc() ? q : nullptr;
+}
+
+} // namespace
+
+const char* ParsePlainNumber(const char* p, const char* end, double& value)
+{
+    return ParseShortNumber(p, end, value);
+}
 
 Recording ParseCsvRecording(std::string_view text, const fs::path& fileForErrors, double sampleInterval,
                             bool* hasTimeColumn)
@@ -377,8 +585,47 @@ Recording ParseCsvRecording(std::string_view text, const fs::path& fileForErrors
 
 Recording ReadCsvRecording(const fs::path& path, double sampleInterval, bool* hasTimeColumn)
 {
-    const std::string text = ReadRecordingFile(path, SampleMemoryLimit());
-    return ParseCsvRecording(text, path, sampleInterval, hasTimeColumn);
+    // Pieces of a few megabytes: the text is never held whole, and what is read is parsed while it is in
+    // the cache.
+    constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
+    int fd = -1;
+    std::int64_t fileSize = 0;
+    OpenRecordingFile(path, fd, fileSize);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const std::uint64_t limit = SampleMemoryLimit();
+    if (static_cast<std::uint64_t>(fileSize) > limit)
+        throw RecordingError(path, "the file has " + ByteCountText(static_cast<std::uint64_t>(fileSize)) +
+                                       ", more than the " + ByteCountText(limit) +
+                                       " this program reads on this machine (half its memory)");
+    // A small file gets a buffer of its size, not a piece's.
+    const std::size_t piece = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(fileSize + 1, 4096, static_cast<std::int64_t>(kPieceBytes)));
+    CsvParser parser(path, sampleInterval);
+    parser.Start();
+    std::string buffer;
+    std::size_t held = 0; // bytes at the front of buffer not parsed yet
+    bool end = false;
+    while (!end) {
+        if (buffer.size() < held + piece)
+            buffer.resize(held + piece);
+        const ssize_t n = ::read(fd, buffer.data() + held, buffer.size() - held);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw RecordingError(path, "cannot read the file: " + std::string(std::strerror(errno)));
+        end = n == 0;
+        const std::size_t have = held + static_cast<std::size_t>(n);
+        const std::size_t used = parser.Feed(std::string_view(buffer.data(), have), end);
+        held = have - used;
+        std::memmove(buffer.data(), buffer.data() + used, held);
+    }
+    Recording recording = parser.Finish();
+    if (hasTimeColumn != nullptr)
+        *hasTimeColumn = parser.HasTimeColumn();
+    return recording;
 }
 
 } // namespace hostrec

@@ -29,4 +29,10 @@ Recording ReadCsvRecording(const std::filesystem::path& path, double sampleInter
 Recording ParseCsvRecording(std::string_view text, const std::filesystem::path& fileForErrors,
                             double sampleInterval = 0.001, bool* hasTimeColumn = nullptr);
 
+// The number of a CSV field that starts at p: an optional sign, decimal digits with an optional point and
+// an optional exponent, read up to the first character that cannot continue it; the value is the one
+// std::from_chars gives. Returns where the number ends, or null when the text there is no such number or
+// it is beyond the range of a double (the reader's general path then judges the field).
+const char* ParsePlainNumber(const char* p, const char* end, double& value);
+
 } // namespace hostrec

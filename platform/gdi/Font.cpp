@@ -4,7 +4,6 @@
 
 #include <cairo-ft.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -27,7 +26,7 @@ std::atomic<bool> fixedMetricFont{false};
 
 enum class Family { Sans, Serif, Mono };
 
-// The files of the layer's font set.
+// The files of the layer's font set, in the order of Family, regular then bold.
 constexpr const char* kFontFiles[] = {"DejaVuSans.ttf",     "DejaVuSans-Bold.ttf",     "DejaVuSerif.ttf",
                                       "DejaVuSerif-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"};
 
@@ -37,52 +36,33 @@ struct Face {
     cairo_font_face_t* cairo = nullptr;
 };
 
-// The font set: its own fontconfig configuration holding only the files above, so that user settings
-// and other installed fonts never change what is matched or measured. Every face is matched once, when
-// the set is made; the configuration is not needed after that.
+// The font set: the bundled face files, each opened directly when a font first needs it. Every family
+// the layer resolves to is one of these files, so nothing is matched: user settings and other installed
+// fonts never change what is drawn or measured, and no font configuration is built at start.
 class FontSet {
 public:
-    FontSet()
+    FontSet() { FT_Init_FreeType(&library_); }
+
+    // Called under FindOrMakeFont's lock.
+    const Face& FaceFor(Family family, bool bold)
     {
-        FT_Init_FreeType(&library_);
-        FcConfig* config = FcConfigCreate();
-        for (const char* name : kFontFiles) {
-            const std::string path = std::string(PLATFORM_FONT_DIR) + "/" + name;
-            FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()));
+        const int index = static_cast<int>(family) * 2 + (bold ? 1 : 0);
+        Face& face = faces_[index];
+        if (!opened_[index]) {
+            opened_[index] = true;
+            const std::string path = std::string(PLATFORM_FONT_DIR) + "/" + kFontFiles[index];
+            if (library_ != nullptr && FT_New_Face(library_, path.c_str(), 0, &face.ft) == 0)
+                face.cairo = cairo_ft_font_face_create_for_ft_face(face.ft, 0);
+            else
+                face.ft = nullptr;
         }
-        static constexpr const char* names[] = {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"};
-        for (int family = 0; family < 3; ++family)
-            for (int bold = 0; bold < 2; ++bold)
-                faces_[family * 2 + bold] = Match(config, names[family], bold != 0);
-        FcConfigDestroy(config);
-    }
-
-    const Face& FaceFor(Family family, bool bold) const { return faces_[static_cast<int>(family) * 2 + (bold ? 1 : 0)]; }
-
-private:
-    Face Match(FcConfig* config, const char* family, bool bold)
-    {
-        Face face;
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pattern, &result);
-        FcChar8* file = nullptr;
-        if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-            FT_New_Face(library_, reinterpret_cast<const char*>(file), 0, &face.ft) == 0)
-            face.cairo = cairo_ft_font_face_create_for_ft_face(face.ft, 0);
-        if (match != nullptr)
-            FcPatternDestroy(match);
-        FcPatternDestroy(pattern);
         return face;
     }
 
+private:
     FT_Library library_ = nullptr;
     Face faces_[6];
+    bool opened_[6] = {};
 };
 
 FontSet& TheFontSet()

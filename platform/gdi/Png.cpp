@@ -30,6 +30,10 @@ bool WritePng(const std::string& path, const ImageView& image, bool withAlpha)
     png_init_io(png, file.get());
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Level 1 without row filters: several times faster than zlib's default for pictures a few times
+    // larger at most; the pixels are the same.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     for (int y = 0; y < image.height; ++y) {
         const std::uint32_t* src = image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride;

@@ -32,6 +32,14 @@ bool SaveWindowPng(HWND window, const std::string& path)
     const int width = onSurface.right - onSurface.left, height = onSurface.bottom - onSurface.top;
     if (width <= 0 || height <= 0)
         return false;
+    // A window inside its surface and without a shape is written from the surface as it is (the alpha
+    // byte is not written).
+    if (!w->shape && onSurface.left >= 0 && onSurface.top >= 0 && onSurface.right <= surface->Width() &&
+        onSurface.bottom <= surface->Height()) {
+        const auto* first = reinterpret_cast<const std::uint32_t*>(surface->Data()) +
+                            static_cast<std::ptrdiff_t>(onSurface.top) * surface->Width() + onSurface.left;
+        return gdi::WritePng(path, gdi::ImageView{first, width, height, surface->Width()}, false);
+    }
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFFFFFFFFu);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -76,6 +77,47 @@ TEST(MedianAbsoluteDeviationTest, HandValues)
     EXPECT_EQ(MedianAbsoluteDeviation(2.0, {}), 0.0);
     EXPECT_TRUE(std::isnan(MedianAbsoluteDeviation(2.0, std::vector<float>{1, FloatNaN, 3})));
     EXPECT_EQ(values, (std::vector<float>{1, 2, 3})) << "input reordered";
+}
+
+// The noise estimate's own selection must give the very bits of the composition it replaces, on the
+// inputs that break selections: ties, all equal, signed zeros, sorted runs, infinities, the heap path.
+TEST(MedianAbsoluteDeviationTest, AboutMedianIsTheCompositionBitForBit)
+{
+    const auto reference = [](const std::vector<float>& values) {
+        std::vector<float> copy = values;
+        return MedianAbsoluteDeviation(Median(copy), values);
+    };
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); };
+    std::mt19937 random(11);
+    std::normal_distribution<float> noise(0.0f, 0.05f);
+    std::uniform_int_distribution<int> small(-3, 3);
+    for (size_t n : {1u, 2u, 3u, 4u, 12u, 13u, 14u, 100u, 101u, 281u, 1024u, 1025u, 3001u}) {
+        std::vector<std::pair<const char*, std::vector<float>>> inputs;
+        std::vector<float> v(n);
+        for (float& x : v)
+            x = noise(random);
+        inputs.emplace_back("noise", v);
+        std::sort(v.begin(), v.end());
+        inputs.emplace_back("sorted", v);
+        std::reverse(v.begin(), v.end());
+        inputs.emplace_back("reversed", v);
+        for (float& x : v)
+            x = static_cast<float>(small(random)) * 0.25f;
+        inputs.emplace_back("ties", v);
+        for (size_t i = 0; i < n; ++i)
+            v[i] = i % 3 == 0 ? -0.0f : i % 3 == 1 ? 0.0f : 1.0f;
+        inputs.emplace_back("signed zeros", v);
+        inputs.emplace_back("all equal", std::vector<float>(n, 0.125f));
+        for (size_t i = 0; i < n; ++i)
+            v[i] = i % 5 == 0 ? INFINITY : i % 5 == 1 ? -INFINITY : noise(random);
+        inputs.emplace_back("infinities", v);
+        v[n / 2] = FloatNaN;
+        inputs.emplace_back("NaN", v);
+        for (const auto& [what, values] : inputs) {
+            EXPECT_TRUE(same(MedianAbsoluteDeviationAboutMedian(values), reference(values))) << what << ", " << n;
+        }
+    }
+    EXPECT_EQ(MedianAbsoluteDeviationAboutMedian({}), 0.0);
 }
 
 TEST(LinearFitTest, PerfectLines)

@@ -2,6 +2,8 @@
 #include "DocumentHost.h"
 
 #include <algorithm>
+#include <locale>
+#include <sstream>
 
 namespace doctest {
 namespace {
@@ -20,6 +22,16 @@ TEST(BeatMarkerTest, TextColourAndPositionFollowTheBeat)
     EXPECT_EQ(ECGDoc::BeatMarkerText(good), L"ECG: Beat 42; RR = 0.857143 s");
     good.rr = 1.0;
     EXPECT_EQ(ECGDoc::BeatMarkerText(good), L"ECG: Beat 42; RR = 1 s");
+
+    // The digits are a classic-locale stream's, exponents and all.
+    for (const double rr : {0.000123456789, 1e-5, 123456789.0, 0.1, 2.5, 1e21, 0.0}) {
+        good.rr = rr;
+        good.id = 2147483646;
+        std::wostringstream expected;
+        expected.imbue(std::locale::classic());
+        expected << L"ECG: Beat 2147483647; RR = " << rr << L" s";
+        EXPECT_EQ(ECGDoc::BeatMarkerText(good), expected.str()) << rr;
+    }
 
     const struct {
         int32_t beatClass;

@@ -2,6 +2,7 @@
 #include "HostFixture.h"
 #include "host/app/HostApplication.h"
 #include "platform/hostsdk/HostSdk.h"
+#include "platform/win32/Focus.h"
 #include "platform/win32/WindowPos.h"
 
 #include <stdexcept>
@@ -61,13 +62,15 @@ TEST(HostStartup, RegistersEverythingAndTakesItAllBack)
     EXPECT_EQ(references(), 0u);
 }
 
-TEST(HostStartup, MakesAVisibleTopLevelMainWindowAndDestroysItOnStop)
+// Headless, nobody sees the main window: it starts hidden, so that nothing paints it.
+TEST(HostStartup, MakesAHiddenTopLevelMainWindowAndDestroysItOnStop)
 {
     const std::size_t windows = platform::LiveWindowCount();
     ASSERT_EQ(StartHost(), S_OK);
     HWND main = nullptr;
     ASSERT_EQ(CurrentHostApplication()->GetMainWindow(&main), S_OK);
-    EXPECT_TRUE(IsWindowVisible(main));
+    EXPECT_FALSE(IsWindowVisible(main));
+    EXPECT_EQ(GetActiveWindow(), nullptr) << "activating the main window would paint its caption";
     EXPECT_EQ(GetParent(main), nullptr);
     EXPECT_EQ(GetWindowLongPtrW(main, GWL_STYLE) & WS_CHILD, 0);
     EXPECT_EQ(platform::LiveWindowCount(), windows + 1);

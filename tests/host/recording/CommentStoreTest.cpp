@@ -189,6 +189,42 @@ TEST_F(CommentContainerTest, ACommentHeldByTheModuleOutlivesItsRemoval)
     EXPECT_EQ(kind, 0);
 }
 
+// The store keeps texts in its own compact form: every wide text must come back exactly, before and after
+// a removal compacts the rest, and a comment read before a removal that spared it keeps its kind.
+TEST_F(CommentContainerTest, TextsComeBackExactlyAndSurviveTheRemovalOfOthers)
+{
+    const std::wstring texts[] = {
+        L"",
+        L"ECG: Beat 1; RR = 0.857143 s",
+        L"\u00B5V \u2264 5 \U0001F600",                          // two, three and four UTF-8 bytes
+        std::wstring{static_cast<wchar_t>(0xD800), L'x'},           // a lone surrogate
+        std::wstring{static_cast<wchar_t>(0x7FFFFFFF), static_cast<wchar_t>(-1)}, // no code points at all
+        std::wstring(3'000'000, L'\u00E9'),                        // more than a chunk of the arena
+    };
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        ASSERT_EQ(container->Add(0, 0, static_cast<LONG>(10 * i), 0, other, 0, 0, texts[i].c_str()), S_OK);
+        container->Add(0, 0, static_cast<LONG>(10 * i + 5), 0, marker, 0, 0, L"goes");
+    }
+    KVT::COMPtr<IEventComment> spared = document->Comments().At(2);
+    KVT::COMPtr<IEventComment> removed = document->Comments().At(3);
+    ASSERT_EQ(container->RemoveAll(marker), S_OK);
+    const std::vector<CommentRecord> list = document->Comments().List();
+    ASSERT_EQ(list.size(), std::size(texts));
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        // BSTRs end at a NUL, so the empty and the odd texts are compared through the listing.
+        EXPECT_EQ(list[i].text, texts[i]) << i;
+        EXPECT_EQ(list[i].position, static_cast<LONG>(10 * i));
+    }
+    LONG kind = 0;
+    EXPECT_EQ(spared->GetKind(&kind), S_OK);
+    EXPECT_EQ(kind, other);
+    EXPECT_TRUE(FAILED(removed->GetKind(&kind))) << "a removed marker";
+    BSTR text = nullptr;
+    ASSERT_EQ(spared->GetText(&text), S_OK);
+    EXPECT_EQ(std::wstring(text), texts[1]);
+    SysFreeString(text);
+}
+
 TEST_F(CommentContainerTest, NestedBatchesRedrawOnceAtTheOutermostEnd)
 {
     const ULONG before = document->Comments().RedrawCount();

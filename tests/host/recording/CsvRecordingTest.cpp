@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -164,6 +167,60 @@ INSTANTIATE_TEST_SUITE_P(
         CsvErrorCase{"LongFieldCut", "a\nxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n",
                      "bad.csv: line 2: column 1 (a): 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\u2026' is not a number"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The rows' own number reader must give from_chars's value bit for bit, and leave to the general path
+// (null) whatever from_chars would not read whole.
+TEST(CsvNumbers, PlainNumbersAreFromCharsValuesBitForBit)
+{
+    const auto fromChars = [](std::string_view text, double& value) {
+        const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
+        const auto [ptr, ec] = std::from_chars(begin, text.data() + text.size(), value);
+        return ptr == text.data() + text.size() && ec == std::errc();
+    };
+    // Null is always allowed (the general path reads the field); a number read must be from_chars's.
+    // Each text is read alone and followed by a line's end and padding: with 40 bytes after it the
+    // reader takes its short path.
+    int taken = 0;
+    const auto check = [&](const std::string& alone) {
+        for (const std::string& text : {alone, alone + "\n" + std::string(48, ' ')}) {
+            double fast = 0.0, slow = 0.0;
+            const char* end = ParsePlainNumber(text.data(), text.data() + text.size(), fast);
+            if (end == nullptr)
+                continue;
+            taken += text.size() == alone.size() ? 1 : 0;
+            const std::string_view number(text.data(), static_cast<size_t>(end - text.data()));
+            ASSERT_TRUE(fromChars(number, slow)) << text;
+            ASSERT_LE(number.size(), alone.size()) << text;
+            EXPECT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0) << text << ": " << fast << " against " << slow;
+        }
+    };
+    for (const char* text : {"0", "-0", "+0.0", "-0.145", "1.", ".5", "007.250", "1e5", "1E-5", "-2.5e+3",
+                             "123456789012345", "1234567890123456", "0.1234567890123456789", "9007199254740993",
+                             "1e22", "1e23", "1e-22", "1e-23", "4.9e-324", "12a", "1.5.2"})
+        check(text);
+    EXPECT_EQ(taken, 21) << "every number of the table is read";
+    for (const std::string text : {"1e-400", "1e400", "1e", "1e+", "-", "+-1", ".", "nan", "inf", ""}) {
+        for (const std::string& padded : {text, text + "," + std::string(48, ' ')}) {
+            double value = 0.0;
+            EXPECT_EQ(ParsePlainNumber(padded.data(), padded.data() + padded.size(), value), nullptr) << padded;
+        }
+    }
+    std::mt19937_64 random(5);
+    std::uniform_int_distribution<int> digits(1, 18), point(0, 18), exponent(-30, 30), which(0, 3);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = which(random) == 0 ? "-" : "";
+        const int n = digits(random), at = point(random);
+        for (int d = 0; d < n; ++d) {
+            if (d == at)
+                text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        if (which(random) == 1)
+            text += "e" + std::to_string(exponent(random));
+        check(text);
+    }
+    EXPECT_EQ(taken, 21 + 20000);
+}
 
 TEST_F(CsvFiles, BadIntervalAndMissingFile)
 {
