@@ -129,12 +129,8 @@ void ECGPlot::SetupWindow()
 
 void ECGPlot::MeasureAxes()
 {
-    if (graph_ == nullptr || graph_->GetHandle() == nullptr)
-        return;
-    if (const HDC dc = GetDC(graph_->GetHandle())) {
-        graph_->LayoutForDC(dc, 9, 9, true);
-        ReleaseDC(graph_->GetHandle(), dc);
-    }
+    if (graph_ != nullptr)
+        MeasureAxesOnScreen(*graph_, *graph_);
 }
 
 void ECGPlot::EvSize(UINT, const owl::TSize& size)
