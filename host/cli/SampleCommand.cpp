@@ -60,7 +60,7 @@ double RecordedSeconds(const hostrec::Recording& recording)
 void PlayWithView(CardivueSession& session, hostrec::SamplingSession& player, const SampleOptions& options)
 {
     const ViewKindEntry& kind = *FindViewKind(options.view);
-    const OpenedView view = OpenModuleView(session, session.EcgDocument(), kind);
+    const OpenedView view = OpenModuleView(session, session.EcgDocument(), kind, SIZE{800, 600});
     SizeModuleView(session, view, 800, 600);
     const std::filesystem::path stem = options.png.parent_path() / options.png.stem();
     auto save = [&](const std::filesystem::path& file) {

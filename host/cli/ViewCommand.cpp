@@ -187,12 +187,22 @@ const char* ViewUsage(bool print)
     return text.c_str();
 }
 
-OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, const ViewKindEntry& kind)
+OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, const ViewKindEntry& kind,
+                          std::optional<SIZE> size)
 {
     const auto count = FrameworkExport<HfwViewCountProc>(HfwViewCountName);
     const auto view = FrameworkExport<HfwViewProc>(HfwViewName);
     const ULONG before = count();
     session.Host().RunMenuCommand(document, kind.menuPath);
+    // The view opens at the size asked for: its first paint is at that size.
+    if (size && count() > before) {
+        OpenedView opened;
+        if (SUCCEEDED(view(count() - 1, &opened.frame, &opened.docView, nullptr)) && opened.frame != nullptr) {
+            opened.window = ViewWindowOf(opened.frame);
+            if (opened.window != nullptr)
+                PlaceModuleView(opened, size->cx, size->cy);
+        }
+    }
     session.Pump();
     const ULONG after = count();
     if (after <= before)
@@ -221,7 +231,7 @@ std::optional<OpenedView> OpenViewOf(HWND window)
     return std::nullopt;
 }
 
-void SizeModuleView(CardivueSession& session, const OpenedView& view, int width, int height)
+void PlaceModuleView(const OpenedView& view, int width, int height)
 {
     // The frame around a client area of the view's size, the view filling it.
     RECT frame{};
@@ -232,7 +242,13 @@ void SizeModuleView(CardivueSession& session, const OpenedView& view, int width,
     const int frameHeight = frame.bottom - frame.top - client.bottom + height;
     SetWindowPos(view.frame, nullptr, 0, 0, frameWidth, frameHeight, SWP_NOMOVE | SWP_NOZORDER);
     SetWindowPos(view.window, nullptr, 0, 0, width, height, SWP_NOZORDER);
+}
+
+void SizeModuleView(CardivueSession& session, const OpenedView& view, int width, int height)
+{
+    PlaceModuleView(view, width, height);
     session.Pump();
+    RECT client{};
     GetClientRect(view.window, &client);
     if (client.right != width || client.bottom != height)
         throw CliError("the view cannot be sized to " + std::to_string(width) + "x" + std::to_string(height) +
@@ -337,7 +353,8 @@ void RunView(const ViewOptions& options, std::ostream& out)
             session.Host().RunMenuCommand(ecg, kAnalyzeChannelItem);
         }
         session.Pump();
-        const OpenedView view = OpenModuleView(session, ecg, kind);
+        const OpenedView view = options.print ? OpenModuleView(session, ecg, kind)
+                                              : OpenModuleView(session, ecg, kind, SIZE{options.width, options.height});
         if (options.print) {
             const int pages = PrintViewToPdf(session, view, options.pdf, "the " + options.kind + " view");
             out << "Printed:   " << options.pdf.string() << " (" << pages << (pages == 1 ? " page" : " pages")
