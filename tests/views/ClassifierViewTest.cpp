@@ -63,6 +63,32 @@ void Click(HWND window, POINT at)
     platform::PumpMessages();
 }
 
+TEST(ClassifierAutoScale, LimitsAreWorkedOutInDisplayedUnitsAndASingleValueGetsASpanAroundIt)
+{
+    const struct {
+        const char* what;
+        double lo, hi, unitScale;
+        double low, high;
+    } cases[] = {
+        {"half the smallest to 1.2 times the largest", 0.01, 0.02, 1.0, 0.005, 0.024},
+        {"the same shown a thousand times larger: raw limits", 0.01, 0.02, 1000.0, 0.005, 0.024},
+        {"one value: a tenth either side", 4.0, 4.0, 1.0, 3.6, 4.4},
+        {"one value of 0: half a displayed unit either side", 0.0, 0.0, 1.0, -0.5, 0.5},
+        {"0 shown a thousand times larger", 0.0, 0.0, 1000.0, -0.0005, 0.0005},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        double low = 0.0, high = 0.0;
+        ASSERT_TRUE(ClassifierPlot::AutoScaleLimits(c.lo, c.hi, c.unitScale, low, high));
+        EXPECT_NEAR(low, c.low, 1e-12);
+        EXPECT_NEAR(high, c.high, 1e-12);
+    }
+    double low = 7.0, high = 8.0;
+    EXPECT_FALSE(ClassifierPlot::AutoScaleLimits(0.0, 1.0, 0.0, low, high)) << "no factor";
+    EXPECT_FALSE(ClassifierPlot::AutoScaleLimits(std::nan(""), 1.0, 1.0, low, high));
+    EXPECT_EQ(std::pair(low, high), std::pair(7.0, 8.0));
+}
+
 TEST_F(ClassifierViewTest, LaysOutTwoPlotsOverTheBarAndCountsTheBeats)
 {
     ECGDoc& doc = Analysed();
