@@ -31,6 +31,28 @@ void Label(HDC dc, HFONT font, COLORREF colour, UINT align, int x, int y, const 
     SelectObject(dc, oldFont);
 }
 
+struct TextExtent {
+    int width, ascent, descent;
+};
+
+// text's width, ascent and descent in font on dc.
+TextExtent MeasureText(HDC dc, HFONT font, const std::wstring& text)
+{
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    return {size.cx, metrics.tmAscent, metrics.tmDescent};
+}
+
+// Two boxes share a pixel.
+bool Overlap(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 // The rows (or columns) between two partner positions in pixels, inclusive, cut to [first, last];
 // false when nothing of it lies there.
 bool Span(double a, double b, int first, int last, int& from, int& to)
@@ -195,8 +217,32 @@ QueenLineVLabelled::QueenLineVLabelled(int32_t id) : QueenLineV(LabelledColour, 
 
 void QueenLineVLabelled::DrawLabel(HDC dc, const RECT& plot, int px)
 {
-    const double shown = (x + xUnitMap->offset) * xUnitMap->scale;
-    Label(dc, valueFont_.Handle(), colour, TA_CENTER | TA_BASELINE, px, plot.top - 2, FormatAxisNumber(shown, 4));
+    Label(dc, valueFont_.Handle(), colour, TA_CENTER | TA_BASELINE, px, plot.top - 2, LabelText());
+}
+
+std::wstring QueenLineVLabelled::LabelText() const
+{
+    return FormatAxisNumber((x + xUnitMap->offset) * xUnitMap->scale, 4);
+}
+
+bool QueenLineVLabelled::LabelBox(HDC dc, const RECT& plot, const RECT& frame, int px, RECT& box) const
+{
+    const std::wstring text = LabelText();
+    const TextExtent extent = MeasureText(dc, valueFont_.Handle(), text);
+    // Centred on the line, its baseline 2 pixels above the plot.
+    box.left = px - extent.width / 2;
+    box.right = box.left + extent.width;
+    box.top = plot.top - 2 - extent.ascent;
+    box.bottom = plot.top - 2 + extent.descent;
+    return box.left >= frame.left && box.right <= frame.right;
+}
+
+void QueenLineVLabelled::DrawFittedLabel(HDC dc, const RECT& plot, const RECT& frame, int px, const RECT* other)
+{
+    RECT box{};
+    if (!LabelBox(dc, plot, frame, px, box) || (other != nullptr && Overlap(box, *other)))
+        return;
+    DrawLabel(dc, plot, px);
 }
 
 QueenLineHLabelled::QueenLineHLabelled(int32_t id) : QueenLineH(LabelledColour, id, LabelledTrackColour)
@@ -213,9 +259,30 @@ void QueenLineHLabelled::DrawTrackGhost(HDC dc, HDC, const RECT& plot, const REC
 
 void QueenLineHLabelled::DrawLabel(HDC dc, const RECT& plot, int py)
 {
-    const double shown = (y + yUnitMap->offset) * yUnitMap->scale;
-    Label(dc, valueFont_.Handle(), colour, TA_LEFT | TA_TOP, plot.right + 2, py - textHeight_ / 2,
-          FormatAxisNumber(shown, 4));
+    Label(dc, valueFont_.Handle(), colour, TA_LEFT | TA_TOP, plot.right + 2, py - textHeight_ / 2, LabelText());
+}
+
+std::wstring QueenLineHLabelled::LabelText() const
+{
+    return FormatAxisNumber((y + yUnitMap->offset) * yUnitMap->scale, 4);
+}
+
+bool QueenLineHLabelled::LabelBox(HDC dc, const RECT& plot, const RECT& frame, int py, RECT& box) const
+{
+    const TextExtent extent = MeasureText(dc, valueFont_.Handle(), LabelText());
+    box.left = plot.right + 2;
+    box.right = box.left + extent.width;
+    box.top = py - textHeight_ / 2;
+    box.bottom = box.top + extent.ascent + extent.descent;
+    return box.right <= frame.right;
+}
+
+void QueenLineHLabelled::DrawFittedLabel(HDC dc, const RECT& plot, const RECT& frame, int py, const RECT* other)
+{
+    RECT box{};
+    if (!LabelBox(dc, plot, frame, py, box) || (other != nullptr && Overlap(box, *other)))
+        return;
+    DrawLabel(dc, plot, py);
 }
 
 int QueenLineHLabelled::TextWidth(const std::wstring& text) const
@@ -241,17 +308,31 @@ double QueenLineVBoxSide::HitDistance(double px, double py)
     return d;
 }
 
-void QueenLineVBoxSide::OnDraw(HDC dc, HDC, const RECT& plot, const RECT&)
+bool QueenLineVBoxSide::Place(const RECT& plot, int& px, int& from, int& to) const
 {
-    const int px = Pixel(PixelX(plot, x));
+    px = Pixel(PixelX(plot, x));
     if (px < plot.left || px >= plot.right)
-        return;
-    int from = plot.top, to = plot.bottom - 1;
-    if (partner1 != nullptr && partner2 != nullptr &&
-        !Span(PixelY(plot, partner1->y), PixelY(plot, partner2->y), plot.top, plot.bottom - 1, from, to))
+        return false;
+    from = plot.top, to = plot.bottom - 1;
+    return partner1 == nullptr || partner2 == nullptr ||
+           Span(PixelY(plot, partner1->y), PixelY(plot, partner2->y), plot.top, plot.bottom - 1, from, to);
+}
+
+bool QueenLineVBoxSide::ShownLabelBox(HDC dc, const RECT& plot, const RECT& frame, RECT& box) const
+{
+    int px = 0, from = 0, to = 0;
+    return visible && Place(plot, px, from, to) && LabelBox(dc, plot, frame, px, box);
+}
+
+void QueenLineVBoxSide::OnDraw(HDC dc, HDC, const RECT& plot, const RECT& frame)
+{
+    int px = 0, from = 0, to = 0;
+    if (!Place(plot, px, from, to))
         return;
     Line(dc, colour, px, from, px, to + 1);
-    DrawLabel(dc, plot, px);
+    RECT other{};
+    const bool yields = labelYieldsTo != nullptr && labelYieldsTo->ShownLabelBox(dc, plot, frame, other);
+    DrawFittedLabel(dc, plot, frame, px, yields ? &other : nullptr);
 }
 
 void QueenLineVBoxSide::DrawTrackGhost(HDC dc, HDC, const RECT& plot, const RECT&)
@@ -280,17 +361,31 @@ double QueenLineHBoxSide::HitDistance(double px, double py)
     return d;
 }
 
-void QueenLineHBoxSide::OnDraw(HDC dc, HDC, const RECT& plot, const RECT&)
+bool QueenLineHBoxSide::Place(const RECT& plot, int& py, int& from, int& to) const
 {
-    const int py = Pixel(PixelY(plot, y));
+    py = Pixel(PixelY(plot, y));
     if (py < plot.top || py >= plot.bottom)
-        return;
-    int from = plot.left, to = plot.right - 1;
-    if (partner1 != nullptr && partner2 != nullptr &&
-        !Span(PixelX(plot, partner1->x), PixelX(plot, partner2->x), plot.left, plot.right - 1, from, to))
+        return false;
+    from = plot.left, to = plot.right - 1;
+    return partner1 == nullptr || partner2 == nullptr ||
+           Span(PixelX(plot, partner1->x), PixelX(plot, partner2->x), plot.left, plot.right - 1, from, to);
+}
+
+bool QueenLineHBoxSide::ShownLabelBox(HDC dc, const RECT& plot, const RECT& frame, RECT& box) const
+{
+    int py = 0, from = 0, to = 0;
+    return visible && Place(plot, py, from, to) && LabelBox(dc, plot, frame, py, box);
+}
+
+void QueenLineHBoxSide::OnDraw(HDC dc, HDC, const RECT& plot, const RECT& frame)
+{
+    int py = 0, from = 0, to = 0;
+    if (!Place(plot, py, from, to))
         return;
     Line(dc, colour, from, py, to + 1, py);
-    DrawLabel(dc, plot, py);
+    RECT other{};
+    const bool yields = labelYieldsTo != nullptr && labelYieldsTo->ShownLabelBox(dc, plot, frame, other);
+    DrawFittedLabel(dc, plot, frame, py, yields ? &other : nullptr);
 }
 
 void QueenLineHBoxSide::DrawTrackGhost(HDC dc, HDC, const RECT& plot, const RECT&)

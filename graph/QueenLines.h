@@ -83,9 +83,16 @@ public:
         textHeight_ = valueFont_.Build(dc, labelPointSize, 0);
     }
     int TextHeight() const noexcept { return textHeight_; }
+    // The value the label shows now.
+    std::wstring LabelText() const;
+    // The label's box on dc for the line at column x; false when it would not lie inside frameRect's
+    // left and right edges, and is left out.
+    bool LabelBox(HDC dc, const RECT& plotRect, const RECT& frameRect, int x, RECT& box) const;
 
 protected:
     void DrawLabel(HDC dc, const RECT& plotRect, int x) override;
+    // Draws the label unless it does not fit or overlaps other (when given); the line stays.
+    void DrawFittedLabel(HDC dc, const RECT& plotRect, const RECT& frameRect, int x, const RECT* other);
 
     QueenFont valueFont_;
     int textHeight_ = 0;
@@ -105,9 +112,13 @@ public:
     // The width of text in the value font on the screen.
     int TextWidth(const std::wstring& text) const;
     int TextHeight() const noexcept { return textHeight_; }
+    std::wstring LabelText() const;
+    // The label's box on dc for the line at row y; false when it would end past frameRect's right edge.
+    bool LabelBox(HDC dc, const RECT& plotRect, const RECT& frameRect, int y, RECT& box) const;
 
 protected:
     void DrawLabel(HDC dc, const RECT& plotRect, int y) override;
+    void DrawFittedLabel(HDC dc, const RECT& plotRect, const RECT& frameRect, int y, const RECT* other);
 
     QueenFont valueFont_;
     int textHeight_ = 0;
@@ -122,9 +133,18 @@ public:
     void OnDraw(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
     void DrawTrackGhost(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
 
+    // Where the line and its label show now: false when the line is not drawn or its label is left out.
+    bool ShownLabelBox(HDC dc, const RECT& plotRect, const RECT& frameRect, RECT& box) const;
+
     Queen* partner1 = nullptr; // the two horizontal sides; not owned
     Queen* partner2 = nullptr;
+    // The other vertical side, drawn first: where their labels would overlap, this one's is left out.
+    const QueenLineVBoxSide* labelYieldsTo = nullptr;
     COLORREF sideColour = 0xDCDCFF;
+
+private:
+    // The line's column and rows in the plot; false when it is not drawn.
+    bool Place(const RECT& plotRect, int& px, int& from, int& to) const;
 };
 
 class QueenLineHBoxSide : public QueenLineHLabelled {
@@ -134,9 +154,16 @@ public:
     void OnDraw(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
     void DrawTrackGhost(HDC dc, HDC dc2, const RECT& plotRect, const RECT& frameRect) override;
 
+    bool ShownLabelBox(HDC dc, const RECT& plotRect, const RECT& frameRect, RECT& box) const;
+
     Queen* partner1 = nullptr; // the two vertical sides; not owned
     Queen* partner2 = nullptr;
+    // The other horizontal side, drawn first: where their labels would overlap, this one's is left out.
+    const QueenLineHBoxSide* labelYieldsTo = nullptr;
     COLORREF sideColour = 0xDCDCFF;
+
+private:
+    bool Place(const RECT& plotRect, int& py, int& from, int& to) const;
 };
 
 } // namespace MGraph1

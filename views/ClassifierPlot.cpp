@@ -7,7 +7,9 @@
 #include "platform/owl/Gadget.h"
 #include "views/ECGViewBase.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <sstream>
 
 using MGraph1::Graph2DDrawer;
@@ -66,6 +68,7 @@ ClassifierPlot::ClassifierPlot(const ClassifierPlotKind& kind, owl::TWindow* par
 ClassifierPlot::~ClassifierPlot()
 {
     if (graph_ != nullptr) {
+        graph_->RemoveDomainRangeReceiver(this);
         graph_->ResetQueens();
         graph_->ClearPlotters();
     }
@@ -112,6 +115,10 @@ void ClassifierPlot::MakeBox(Graph2DDrawer& drawer, const ClassifierPlotKind& ki
     maxV->constraints.push_back({minV.get(), 0.0, MGraph1::QueenFlags::AtLeastPartnerX});
     minH->constraints.push_back({maxH.get(), 0.0, MGraph1::QueenFlags::AtMostPartnerY});
     maxH->constraints.push_back({minH.get(), 0.0, MGraph1::QueenFlags::AtLeastPartnerY});
+    // Where two limits lie close, the maximum's label gives way to the minimum's (vertical) and the
+    // minimum's to the maximum's (horizontal), the first drawn of each pair.
+    maxV->labelYieldsTo = minV.get();
+    minH->labelYieldsTo = maxH.get();
     lines[MinVertical] = std::move(minV);
     lines[MaxVertical] = std::move(maxV);
     lines[MaxHorizontal] = std::move(maxH);
@@ -131,8 +138,33 @@ void ClassifierPlot::WidenMargins(Graph2DDrawer& drawer, std::array<std::unique_
 {
     auto& horizontal = static_cast<MGraph1::QueenLineHLabelled&>(*lines[MaxHorizontal]);
     auto& vertical = static_cast<MGraph1::QueenLineVLabelled&>(*lines[MinVertical]);
-    drawer.SetRightMargin(drawer.RightMargin() + LabelGap + horizontal.TextWidth(L"-0.0000+e123"));
-    drawer.SetTopMargin(drawer.TopMargin() + vertical.TextHeight());
+    drawer.SetRightMargin(LabelGap + horizontal.TextWidth(WidestLabel));
+    drawer.SetTopMargin(vertical.TextHeight());
+}
+
+void ClassifierPlot::MeasureAxes()
+{
+    if (graph_ == nullptr || graph_->GetHandle() == nullptr)
+        return;
+    WidenMargins(*graph_, lines_);
+    if (const HDC dc = GetDC(graph_->GetHandle())) {
+        graph_->LayoutForDC(dc, 9, 9, true);
+        ReleaseDC(graph_->GetHandle(), dc);
+    }
+    // A plot too narrow for its data gives room: first the labels' margin shrinks to the labels it has,
+    // then to what is left (labels that no longer fit are left out), then the y band (KeepDataArea).
+    if (DataWidth(*graph_) < MinDataSize) {
+        int widest = 0;
+        for (Line line : {MaxHorizontal, MinHorizontal}) {
+            const auto& h = static_cast<const MGraph1::QueenLineHLabelled&>(*lines_[line]);
+            widest = std::max(widest, h.TextWidth(h.LabelText()));
+        }
+        const int width = graph_->rect.right - graph_->rect.left;
+        const int labels = LabelGap + widest;
+        graph_->SetRightMargin(std::max(0, std::min(labels, width - graph_->LeftMargin() - MinDataSize)));
+        graph_->Layout(graph_->rect, true);
+    }
+    KeepDataArea(*graph_);
 }
 
 void ClassifierPlot::CreateGraph()
@@ -178,13 +210,17 @@ void ClassifierPlot::SetupWindow()
     graph_->SetRange(0.0, 1.0);
     graph_->SetXScaleFlag();
     graph_->SetYScaleFlag();
+    graph_->AddDomainRangeReceiver(this);
     ApplyDisplaySettings();
+    MeasureAxes();
 }
 
 void ClassifierPlot::EvSize(UINT, const owl::TSize& size)
 {
-    if (graph_ != nullptr && graph_->GetHandle() != nullptr)
+    if (graph_ != nullptr && graph_->GetHandle() != nullptr) {
         ::MoveWindow(graph_->GetHandle(), 0, StripHeight, size.cx, std::max(0, size.cy - StripHeight), TRUE);
+        MeasureAxes();
+    }
     // The strip spans the new width: the view moves its plots without repainting them.
     if (GetHandle() != nullptr)
         InvalidateRect(owl::TRect(0, 0, size.cx, StripHeight), false);
@@ -228,9 +264,9 @@ void ClassifierPlot::AutoScale(bool force)
     const ObservedRange& yRange =
         kind_.scaled ? store->ActivityRange() : store->FormFactorRange();
     const double scale = kind_.scaled ? unitScale : 1.0;
-    const double x0 = 0.5 * xRange.min * scale, x1 = 1.2 * xRange.max * scale;
-    const double y0 = 0.5 * yRange.min * scale, y1 = 1.2 * yRange.max * scale;
-
+    double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
+    if (!AutoScaleLimits(xRange.min, xRange.max, scale, x0, x1) || !AutoScaleLimits(yRange.min, yRange.max, scale, y0, y1))
+        return;
     const auto xLimits = graph_->GetXDataLimits();
     double dMin = 0.0, dMax = 0.0;
     graph_->GetDomain(dMin, dMax);
@@ -248,6 +284,31 @@ void ClassifierPlot::AutoScale(bool force)
         if (yFollowed || force)
             graph_->SetRange(y0, y1);
     }
+}
+
+bool ClassifierPlot::AutoScaleLimits(double lo, double hi, double unitScale, double& low, double& high)
+{
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(unitScale != 0.0) || !std::isfinite(unitScale))
+        return false;
+    // In displayed units: the values stay raw, the drawer's unit factor scales only the labels.
+    lo *= unitScale;
+    hi *= unitScale;
+    if (lo > hi)
+        std::swap(lo, hi);
+    if (lo == hi) {
+        // Every beat has the same value: a span around it, so the points lie off the axis line.
+        const double half = lo != 0.0 ? 0.1 * std::fabs(lo) : 0.5;
+        low = lo - half;
+        high = hi + half;
+    } else {
+        low = 0.5 * lo;
+        high = 1.2 * hi;
+    }
+    low /= unitScale;
+    high /= unitScale;
+    if (low > high)
+        std::swap(low, high);
+    return true;
 }
 
 void ClassifierPlot::UpdateFromDocument()
@@ -272,6 +333,8 @@ void ClassifierPlot::UpdateFromDocument()
         q.x0 = q.x = vertical ? value : 0.0;
         q.y0 = q.y = vertical ? 0.0 : value;
     }
+    // The limits' labels and the axes' labels may have changed width.
+    MeasureAxes();
 }
 
 void ClassifierPlot::SetUnits(const KVT::String& text)
@@ -356,6 +419,10 @@ bool ClassifierPlot::Receive(const MessSys::Message* message)
         // The document's service takes one value: x for the vertical lines, y for the horizontal ones.
         const bool vertical = id < kind_.firstLine + 2;
         return document->SetClassifierLimit(vertical ? end->live.x : end->live.y, id);
+    }
+    if (dynamic_cast<const MsgGraph2DDrawerOnRangeChanged*>(message) != nullptr) {
+        MeasureAxes();
+        return true;
     }
     if (dynamic_cast<const MessageQueenControllerTrackEnd*>(message) != nullptr) {
         if (document != nullptr)

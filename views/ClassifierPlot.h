@@ -51,6 +51,8 @@ public:
     static constexpr COLORREF BoxColour = 0xDCDCFF;
     // Pixels between the plot's right edge and the horizontal lines' value labels.
     static constexpr int LabelGap = 4;
+    // The widest value label the horizontal lines' margin keeps room for.
+    static constexpr const wchar_t* WidestLabel = L"-0.0000+e123";
     enum Line { MinVertical, MaxVertical, MaxHorizontal, MinHorizontal, LineCount };
 
     ClassifierPlot(const ClassifierPlotKind& kind, owl::TWindow* parent, owl::TModule* module);
@@ -61,7 +63,14 @@ public:
     // The data limits from the beats' extremes (half the smallest to 1.2 times the largest); the visible
     // domain and range follow them while they showed the full extent, or when forced.
     void AutoScale(bool force);
+    // The data limits AutoScale gives the extremes lo..hi of raw values shown with unitScale: worked out in
+    // displayed units (half the smallest to 1.2 times the largest, or 10 % either side of a single value,
+    // half a displayed unit either side of 0) and divided back. False for no usable extremes or factor.
+    static bool AutoScaleLimits(double lo, double hi, double unitScale, double& low, double& high);
     void SetUnits(const KVT::String& text);
+    // The axis bands and the labels' margins measured on the screen; a plot narrower than its data area
+    // needs gives way (the labels' margin, then the y band).
+    void MeasureAxes();
     void RenderToDC(HDC dc, HDC attributeDc, const RECT& rect);
 
     bool GetPoints(int series, int& count, int& indexBase, const float*& xs, const float*& ys,

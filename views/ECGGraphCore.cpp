@@ -6,6 +6,8 @@
 #include "hostframework/ChannelDisplayInfo.h"
 #include "hostframework/HostServices.h"
 
+#include <algorithm>
+
 ECGGraphCore::ECGGraphCore(owl::TWindow* parent, LPCWSTR title, owl::TModule* module)
     : owl::TWindow(parent, title, module)
 {
@@ -76,4 +78,29 @@ void ECGGraphCore::CopyForRender(const MGraph1::Graph2DDrawer& screen, MGraph1::
     detached.ShowYAxis(showYAxis);
     detached.SetYUnits(screen.GetYUnits());
     detached.SetDisplayInfo(screen.GetDisplayInfo());
+}
+
+int ECGGraphCore::DataWidth(const MGraph1::Graph2DDrawer& drawer)
+{
+    return drawer.rect.right - drawer.rect.left - drawer.LeftMargin() - drawer.RightMargin();
+}
+
+void ECGGraphCore::KeepDataArea(MGraph1::Graph2DDrawer& drawer)
+{
+    const int missing = MinDataSize - DataWidth(drawer);
+    if (missing <= 0 || drawer.LeftMargin() == 0)
+        return;
+    drawer.SetLeftMargin(std::max(0, drawer.LeftMargin() - missing));
+    drawer.Layout(drawer.rect, true);
+}
+
+void ECGGraphCore::MeasureAxesOnScreen(owl::TWindow& graphWindow, MGraph1::Graph2DDrawer& drawer)
+{
+    if (graphWindow.GetHandle() == nullptr)
+        return;
+    if (const HDC dc = GetDC(graphWindow.GetHandle())) {
+        drawer.LayoutForDC(dc, 9, 9, true);
+        ReleaseDC(graphWindow.GetHandle(), dc);
+    }
+    KeepDataArea(drawer);
 }

@@ -30,6 +30,18 @@ public:
     static void CopyForRender(const MGraph1::Graph2DDrawer& screen, MGraph1::Graph2DDrawer& detached, HDC dc,
                               HDC attributeDc, const RECT& rect, int labelSize, bool showYAxis);
 
+    // The smallest data area a plot keeps on screen, in pixels: narrower, its y band gives way.
+    static constexpr int MinDataSize = 40;
+    // The axis bands of drawer (the drawer of graphWindow) measured on the screen for the labels and titles
+    // the axes have now, at 9 points; the y band then narrowed as far as the data area needs
+    // (KeepDataArea). Nothing before the graph window exists.
+    static void MeasureAxesOnScreen(owl::TWindow& graphWindow, MGraph1::Graph2DDrawer& drawer);
+    // The left margin narrowed so that the data area is at least MinDataSize wide where the drawer's
+    // rectangle allows; the axis scale leaves out what its narrower band cannot hold.
+    static void KeepDataArea(MGraph1::Graph2DDrawer& drawer);
+    // The data area's width in drawer's rectangle.
+    static int DataWidth(const MGraph1::Graph2DDrawer& drawer);
+
     ECGDoc* document = nullptr;
     // Copies of the channel display properties 0x800c0006, 0x800c0007 and 0x800c004b.
     bool displayFlag1 = false;

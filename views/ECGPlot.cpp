@@ -129,12 +129,8 @@ void ECGPlot::SetupWindow()
 
 void ECGPlot::MeasureAxes()
 {
-    if (graph_ == nullptr || graph_->GetHandle() == nullptr)
-        return;
-    if (const HDC dc = GetDC(graph_->GetHandle())) {
-        graph_->LayoutForDC(dc, 9, 9, true);
-        ReleaseDC(graph_->GetHandle(), dc);
-    }
+    if (graph_ != nullptr)
+        MeasureAxesOnScreen(*graph_, *graph_);
 }
 
 void ECGPlot::EvSize(UINT, const owl::TSize& size)
@@ -222,6 +218,40 @@ void ECGPlot::AutoScaleY()
         graph_->SetYDataLimits(low, high);
 }
 
+void ECGPlot::FitRangeToAverage()
+{
+    if (graph_ == nullptr || document == nullptr || graph_->GetHandle() == nullptr)
+        return;
+    // Only when the view opens, the stored range is set or the current average changes, and only while
+    // the view fits its axes; a range the user zoomed stays.
+    if (fitFor_ == document->currentAverage || userRange_ || document->settings.keepAveragingRanges)
+        return;
+    ECGDoc::PlotSeries series;
+    if (!document->GetTraceData(0, series) || series.count <= 0 || series.samples == nullptr)
+        return;
+    fitFor_ = document->currentAverage;
+    double shownLow = 0.0, shownHigh = 0.0;
+    graph_->GetRange(shownLow, shownHigh);
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (int i = 0; i < series.count; ++i) {
+        const double v = series.samples[i];
+        if (!std::isfinite(v))
+            continue;
+        // A range that shows part of the average stays as it is.
+        if (v >= shownLow && v <= shownHigh)
+            return;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    double low = 0.0, high = 0.0;
+    if (!AutoScaleLimits(lo, hi, unitScale, low, high))
+        return;
+    // For display only: the settings keep their stored range.
+    displayFit_ = true;
+    graph_->SetRange(low, high);
+    displayFit_ = false;
+}
+
 bool ECGPlot::AutoScaleLimits(double lo, double hi, double unitScale, double& low, double& high)
 {
     if (!(hi > lo) || !(unitScale != 0.0) || !std::isfinite(unitScale) || !std::isfinite(hi - lo))
@@ -243,6 +273,7 @@ void ECGPlot::UpdateFromDocument()
 {
     if (graph_ != nullptr) {
         AutoScaleY();
+        FitRangeToAverage();
         SetChanged(true);
         if (graph_->GetHandle() != nullptr)
             graph_->Invalidate(false);
@@ -312,8 +343,13 @@ void ECGPlot::SetRange(double low, double high)
 {
     if (graph_ == nullptr)
         return;
+    storedRange_ = true;
     graph_->SetRange(low, high);
+    storedRange_ = false;
     graph_->SetYDataLimits(low, high);
+    // The stored range is shown as it is unless it shows nothing of the average.
+    fitFor_ = NoAverageSeen;
+    FitRangeToAverage();
 }
 
 void ECGPlot::MenuState(int32_t item, MGraph1::MenuItemState& state) const
@@ -340,8 +376,11 @@ bool ECGPlot::Receive(const MessSys::Message* message)
         return true;
     }
     if (dynamic_cast<const MsgGraph2DDrawerOnRangeChanged*>(message) != nullptr) {
-        if (document != nullptr && graph_ != nullptr)
+        if (document != nullptr && graph_ != nullptr && !displayFit_)
             graph_->GetRange(document->settings.averagingYMin, document->settings.averagingYMax);
+        // A range set from outside the document's settings is the user's zoom.
+        if (!displayFit_ && !storedRange_)
+            userRange_ = true;
         // New amplitude labels may be wider or narrower: the margin is measured on them.
         MeasureAxes();
         return true;

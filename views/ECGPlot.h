@@ -36,6 +36,10 @@ public:
     // The y limits from the current average: its extremes widened by a tenth of their span and snapped
     // outward to powers of two, computed in displayed units. The visible range stays.
     void AutoScaleY();
+    // When the view opens or the current average changes while the view fits its axes (the settings do not
+    // keep the ranges) and the visible range shows no sample of the average: the visible range fitted to
+    // it by AutoScaleY's rule, for display only (the settings' stored range stays).
+    void FitRangeToAverage();
     // The limits AutoScaleY gives raw extremes lo and hi shown with unitScale; false for no span.
     static bool AutoScaleLimits(double lo, double hi, double unitScale, double& low, double& high);
     // drawer gets n raw traces and the average (n + 1 plotters), rebuilt only when n changes.
@@ -77,6 +81,11 @@ private:
     MGraph1::Graph2DWindow* graph_ = nullptr; // child window, deleted with this one
     std::array<std::unique_ptr<MGraph1::QueenLineV>, MarkerCount> markers_;
     std::unique_ptr<MGraph1::QueenLineH> baseline_;
+    static constexpr int32_t NoAverageSeen = INT32_MIN;
+    int32_t fitFor_ = NoAverageSeen; // the current average the fit last looked at
+    bool displayFit_ = false;        // while the fit sets the range, which the settings do not take
+    bool storedRange_ = false;       // while SetRange shows the settings' stored range
+    bool userRange_ = false;         // the user zoomed or scrolled the range
 
     DECLARE_RESPONSE_TABLE(ECGPlot);
 };

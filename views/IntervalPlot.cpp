@@ -34,10 +34,19 @@ void IntervalPlotWindow::Paint(owl::TDC& dc, bool, owl::TRect&)
     dc.RestoreFont();
 }
 
+void IntervalPlotWindow::MeasureAxes()
+{
+    if (graph_ != nullptr)
+        MeasureAxesOnScreen(*graph_, *graph_);
+}
+
 void IntervalPlotWindow::EvSize(UINT, const owl::TSize& size)
 {
-    if (graph_ != nullptr && graph_->GetHandle() != nullptr)
+    if (graph_ != nullptr && graph_->GetHandle() != nullptr) {
         ::MoveWindow(graph_->GetHandle(), 0, StripHeight, size.cx, std::max(0, size.cy - StripHeight), TRUE);
+        // The ticks follow the plot's height, and the margin follows their labels.
+        MeasureAxes();
+    }
     // The view moves the plot without repainting it: the strip is drawn again at its new width.
     const RECT strip{0, 0, size.cx, StripHeight};
     ::InvalidateRect(GetHandle(), &strip, FALSE);
@@ -136,6 +145,7 @@ IntervalPlot<Traits>::~IntervalPlot()
         graph_->ClearOverlays();
         graph_->RemoveQueenReceiver(this);
         graph_->RemoveMouseReceiver(this);
+        graph_->RemoveDomainRangeReceiver(this);
     }
 }
 
@@ -192,7 +202,9 @@ void IntervalPlot<Traits>::SetupWindow()
     graph_->SetYBounds(0.0, DBL_MAX);
     graph_->SetXScaleFlag();
     graph_->SetYScaleFlag();
+    graph_->AddDomainRangeReceiver(this);
     ApplyDisplaySettings();
+    MeasureAxes();
 }
 
 template <class Traits>
@@ -366,6 +378,11 @@ bool IntervalPlot<Traits>::Receive(const MessSys::Message* message)
     if (const auto* hints = dynamic_cast<const MGraph1::MouseTrackHintMsg*>(message)) {
         if (hints->hints != nullptr)
             ShowHints(*hints->hints);
+        return true;
+    }
+    // New value labels may be wider or narrower: the margin is measured on them.
+    if (dynamic_cast<const MGraph1::MsgGraph2DDrawerOnRangeChanged*>(message) != nullptr) {
+        MeasureAxes();
         return true;
     }
     return false;

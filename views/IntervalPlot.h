@@ -29,6 +29,8 @@ public:
     MGraph1::Graph2DDrawer* GetDrawer() override { return graph_; }
     MGraph1::Graph2DWindow* Graph() const noexcept { return graph_; }
     virtual void RenderToDC(HDC dc, HDC attributeDc, const RECT& rect) = 0;
+    // The axis bands measured on the screen for the labels and titles the axes have now.
+    void MeasureAxes();
 
     std::wstring hintText;
 

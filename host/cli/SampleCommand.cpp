@@ -107,7 +107,7 @@ void PlayWithView(CardivueSession& session, hostrec::SamplingSession& player, co
                   OutputFiles& files, std::size_t series)
 {
     const ViewKindEntry& kind = *FindViewKind(options.view);
-    const OpenedView view = OpenModuleView(session, session.EcgDocument(), kind);
+    const OpenedView view = OpenModuleView(session, session.EcgDocument(), kind, SIZE{800, 600});
     SizeModuleView(session, view, 800, 600);
     const std::filesystem::path stem = SeriesStem(options.png);
     auto save = [&](const std::filesystem::path& file) {

@@ -216,12 +216,22 @@ const char* ViewUsage(bool print)
     return text.c_str();
 }
 
-OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, const ViewKindEntry& kind)
+OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, const ViewKindEntry& kind,
+                          std::optional<SIZE> size)
 {
     const auto count = FrameworkExport<HfwViewCountProc>(HfwViewCountName);
     const auto view = FrameworkExport<HfwViewProc>(HfwViewName);
     const ULONG before = count();
     session.Host().RunMenuCommand(document, kind.menuPath);
+    // The view opens at the size asked for: its first paint is at that size.
+    if (size && count() > before) {
+        OpenedView opened;
+        if (SUCCEEDED(view(count() - 1, &opened.frame, &opened.docView, nullptr)) && opened.frame != nullptr) {
+            opened.window = ViewWindowOf(opened.frame);
+            if (opened.window != nullptr)
+                PlaceModuleView(opened, size->cx, size->cy);
+        }
+    }
     session.Pump();
     const ULONG after = count();
     if (after <= before)
@@ -250,7 +260,7 @@ std::optional<OpenedView> OpenViewOf(HWND window)
     return std::nullopt;
 }
 
-void SizeModuleView(CardivueSession& session, const OpenedView& view, int width, int height)
+void PlaceModuleView(const OpenedView& view, int width, int height)
 {
     // The frame around a client area of the view's size, the view filling it.
     RECT frame{};
@@ -261,7 +271,13 @@ void SizeModuleView(CardivueSession& session, const OpenedView& view, int width,
     const int frameHeight = frame.bottom - frame.top - client.bottom + height;
     SetWindowPos(view.frame, nullptr, 0, 0, frameWidth, frameHeight, SWP_NOMOVE | SWP_NOZORDER);
     SetWindowPos(view.window, nullptr, 0, 0, width, height, SWP_NOZORDER);
+}
+
+void SizeModuleView(CardivueSession& session, const OpenedView& view, int width, int height)
+{
+    PlaceModuleView(view, width, height);
     session.Pump();
+    RECT client{};
     GetClientRect(view.window, &client);
     if (client.right != width || client.bottom != height)
         throw CliError("the view cannot be sized to " + std::to_string(width) + "x" + std::to_string(height) +
@@ -404,7 +420,8 @@ void RunView(const ViewOptions& options, std::ostream& out)
         else
             session.Host().RunMenuCommand(ecg, kAnalyzeChannelItem);
         session.Pump();
-        const OpenedView view = OpenModuleView(session, ecg, kind);
+        const OpenedView view = options.print ? OpenModuleView(session, ecg, kind)
+                                              : OpenModuleView(session, ecg, kind, SIZE{options.width, options.height});
         HeldInterrupts held;
         if (options.print) {
             const int pages = PrintViewToPdf(session, view, files, options.pdf, "the " + options.kind + " view");

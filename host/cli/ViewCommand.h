@@ -57,11 +57,15 @@ struct OpenedView {
     IUnknown* docView = nullptr;
 };
 
-// Runs the view's menu command on the document, pumps, and answers the view it opened. CliError when no
-// view opened.
-OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, const ViewKindEntry& kind);
+// Runs the view's menu command on the document, pumps, and answers the view it opened. With size, the view
+// is sized for a client area of that size before the pump, so that it paints first at that size. CliError
+// when no view opened.
+OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, const ViewKindEntry& kind,
+                          std::optional<SIZE> size = std::nullopt);
 // The open module view whose frame is frame, or whose frame holds window; empty when none.
 std::optional<OpenedView> OpenViewOf(HWND window);
+// Sizes the frame so that the view's client area is width x height (no pump).
+void PlaceModuleView(const OpenedView& view, int width, int height);
 // Sizes the frame so that the view's client area is width x height, then pumps.
 void SizeModuleView(CardivueSession& session, const OpenedView& view, int width, int height);
 // The host's commands as its menu sends them to the active view.

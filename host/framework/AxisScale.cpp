@@ -23,6 +23,7 @@ constexpr LONG MinYTickSpacing = 25;
 constexpr LONG TickLength = 4;
 constexpr LONG LabelGap = 6; // tick base to label
 constexpr LONG MarginPadding = 12;
+constexpr LONG TitleGap = 4; // the y title's line of text to the widest label
 
 double Displayed(const AxisTransform& unit, double value) { return (value + unit.offset) * unit.scale; }
 
@@ -59,6 +60,24 @@ SIZE TextSize(HDC dc, const std::wstring& text)
 }
 
 LONG Clamp(LONG value, LONG low, LONG high) { return std::max(low, std::min(value, high)); }
+
+// text as it stands when it fits in width; otherwise cut at a character and ended with an ellipsis, as much
+// of it as fits (the ellipsis alone, or nothing, when even that is too wide).
+std::wstring FittedText(HDC dc, const std::wstring& text, LONG width)
+{
+    if (TextSize(dc, text).cx <= width)
+        return text;
+    static const std::wstring ellipsis = L"\u2026";
+    for (size_t keep = text.size(); keep-- > 0;) {
+        std::wstring cut = text.substr(0, keep);
+        while (!cut.empty() && cut.back() == L' ')
+            cut.pop_back();
+        cut += ellipsis;
+        if (TextSize(dc, cut).cx <= width)
+            return cut;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -280,10 +299,17 @@ STDMETHODIMP PlainAxisScale::Draw(HDC dc, HDC /*attributeDc*/, VARIANT_BOOL pain
     const LONG height = metrics.tmHeight;
     SetTextAlign(dc, TA_LEFT | TA_TOP);
     // A label kept inside the band's ends can reach its neighbour's: such a label is left out, its tick stays.
+    struct Placed {
+        LONG at;
+        SIZE size;
+        const std::wstring* label;
+    };
+    const std::vector<AxisScaleTick> ticks = state_.Ticks();
+    std::vector<Placed> labels;
     LONG labelEnd = std::numeric_limits<LONG>::min();
-    for (const AxisScaleTick& tick : state_.Ticks()) {
+    LONG widest = 0;
+    for (const AxisScaleTick& tick : ticks) {
         const SIZE size = TextSize(dc, tick.label);
-        const int count = static_cast<int>(tick.label.size());
         if (state_.horizontal) {
             const LONG x = band.left + tick.offset;
             MoveToEx(dc, x, band.top, nullptr);
@@ -291,7 +317,7 @@ STDMETHODIMP PlainAxisScale::Draw(HDC dc, HDC /*attributeDc*/, VARIANT_BOOL pain
             const LONG left = Clamp(x - size.cx / 2, band.left, band.right - size.cx);
             if (left <= labelEnd)
                 continue;
-            TextOutW(dc, left, band.top + LabelGap, tick.label.c_str(), count);
+            labels.push_back({left, size, &tick.label});
             labelEnd = left + size.cx;
         } else {
             const LONG y = band.top + tick.offset;
@@ -300,26 +326,41 @@ STDMETHODIMP PlainAxisScale::Draw(HDC dc, HDC /*attributeDc*/, VARIANT_BOOL pain
             const LONG top = Clamp(y - size.cy / 2, band.top, band.bottom - size.cy);
             if (top < labelEnd)
                 continue;
-            TextOutW(dc, band.right - LabelGap - size.cx, top, tick.label.c_str(), count);
+            labels.push_back({top, size, &tick.label});
             labelEnd = top + size.cy;
         }
+        widest = std::max(widest, size.cx);
     }
     const std::wstring title = state_.title + L" (" + state_.units + L")";
-    const int titleCount = static_cast<int>(title.size());
     if (state_.horizontal) {
-        const SIZE size = TextSize(dc, title);
+        for (const Placed& label : labels)
+            TextOutW(dc, label.at, band.top + LabelGap, label.label->c_str(), static_cast<int>(label.label->size()));
+        // A title wider than the band ends in an ellipsis where it still fits.
+        const std::wstring shown = FittedText(dc, title, band.right - band.left);
+        const SIZE size = TextSize(dc, shown);
         const LONG centre = (band.left + band.right) / 2;
-        TextOutW(dc, Clamp(centre - size.cx / 2, band.left, band.right - size.cx), band.top + height + 8, title.c_str(),
-                 titleCount);
+        TextOutW(dc, Clamp(centre - size.cx / 2, band.left, band.right - size.cx), band.top + height + 8,
+                 shown.c_str(), static_cast<int>(shown.size()));
     } else {
-        const SIZE size = TextSize(dc, title);
-        HFONT turned = CreateLabelFont(dc, state_.labelPointSize, 900);
-        SelectObject(dc, turned);
-        const LONG centre = (band.top + band.bottom) / 2;
-        TextOutW(dc, band.left + 2, Clamp(centre + size.cx / 2, band.top + size.cx, band.bottom), title.c_str(),
-                 titleCount);
-        SelectObject(dc, font);
-        DeleteObject(turned);
+        // A narrow band gives way: first the title, then the labels; the ticks stay.
+        const LONG labelsLeft = band.right - LabelGap - widest;
+        const bool labelsFit = labelsLeft >= band.left;
+        if (labelsFit)
+            for (const Placed& label : labels)
+                TextOutW(dc, band.right - LabelGap - label.size.cx, label.at, label.label->c_str(),
+                         static_cast<int>(label.label->size()));
+        // The turned title reads upwards; its line of text lies left of the widest label drawn.
+        const LONG titleLeft = (labels.empty() ? band.right - LabelGap : labelsLeft) - TitleGap - height;
+        if (labelsFit && titleLeft >= band.left) {
+            const SIZE size = TextSize(dc, title);
+            HFONT turned = CreateLabelFont(dc, state_.labelPointSize, 900);
+            SelectObject(dc, turned);
+            const LONG centre = (band.top + band.bottom) / 2;
+            TextOutW(dc, titleLeft, Clamp(centre + size.cx / 2, band.top + size.cx, band.bottom), title.c_str(),
+                     static_cast<int>(title.size()));
+            SelectObject(dc, font);
+            DeleteObject(turned);
+        }
     }
     RestoreDC(dc, savedDc);
     DeleteObject(font);

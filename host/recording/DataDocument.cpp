@@ -115,7 +115,8 @@ std::string CheckRange(const Recording& recording, const SelectionRange& range)
 // A unit object: value = (count + offset) x gain, in the units of the text.
 class UnitObject final : public SimpleUnknownImp1<IPlexaUnits> {
 public:
-    UnitObject(double gain, double offset, std::wstring text) : gain_(gain), offset_(offset), text_(std::move(text))
+    UnitObject(double gain, double offset, std::wstring text, double scale = 1.0)
+        : gain_(gain), offset_(offset), text_(std::move(text)), scale_(scale)
     {
     }
 
@@ -125,7 +126,7 @@ public:
     {
         const double gain = channel.calibration.gain;
         const double usable = std::isfinite(gain) && gain != 0.0 ? gain : 1.0;
-        return new UnitObject(1.0 / usable, -channel.calibration.baseline, channel.units);
+        return new UnitObject(1.0 / usable, -channel.calibration.baseline, channel.units, channel.unitScale);
     }
 
     STDMETHODIMP GetCalibration(double* gain, double* offset) override
@@ -147,7 +148,7 @@ public:
     {
         if (scale == nullptr)
             return E_POINTER;
-        *scale = 1.0;
+        *scale = scale_;
         return S_OK;
     }
 
@@ -155,6 +156,7 @@ private:
     double gain_;
     double offset_;
     std::wstring text_;
+    double scale_;
 };
 
 template <class I>

@@ -37,6 +37,9 @@ struct Channel {
     // The samples made on demand (read from a file, or computed); set by the WFDB reader and the generator,
     // dropped when the samples are edited.
     std::shared_ptr<const OnDemandSignal> stored{};
+    // The factor from the channel's values to the values it displays, which its unit object reports; the
+    // host's recordings have 1, a test may give another.
+    double unitScale = 1.0;
 
     std::size_t SampleCount() const { return stored ? static_cast<std::size_t>(stored->Length()) : samples.size(); }
     // Copies samples first .. first + count to out; false when they lie outside the channel or the file

@@ -3,6 +3,7 @@
 #include "ViewFixture.h"
 
 #include "host/recording/WfdbRecord.h"
+#include "platform/com/MemoryStream.h"
 #include "platform/comdlg/FileNameDialog.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/owl/PrintDc.h"
@@ -457,6 +458,83 @@ TEST_F(Record100AveragingTest, TheFirstAverageIsDrawnInBlackWithGreyMarkersAtIts
                                               [this](double x) { return Px(x); }, [this](double y) { return Py(y); },
                                               markerColumns, baselineRow);
     EXPECT_GT(checked, series.count / 2);
+}
+
+// Every sample of the current average maps inside the plot rectangle.
+void ExpectAverageInside(ECGDoc& doc, ECGPlot& plot)
+{
+    RECT plotRect{};
+    plot.Graph()->GetPlotRect(plotRect, plot.Graph()->rect);
+    double low = 0.0, high = 0.0;
+    plot.Graph()->GetRange(low, high);
+    ECGDoc::PlotSeries series;
+    ASSERT_TRUE(doc.GetTraceData(0, series));
+    ASSERT_GT(series.count, 100);
+    int outside = 0;
+    for (int i = 0; i < series.count; ++i) {
+        const double y = plotRect.bottom - (series.samples[i] - low) / (high - low) * (plotRect.bottom - plotRect.top);
+        outside += y >= plotRect.top && y <= plotRect.bottom ? 0 : 1;
+    }
+    EXPECT_EQ(outside, 0) << "of " << series.count << " samples, range " << low << " to " << high;
+}
+
+TEST_F(Record100AveragingTest, AnAverageOutsideTheStoredRangeIsShownFittedWhileTheSettingsKeepTheirRange)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    // Record 100 with its ADC zero at 64 instead of 1024: every sample 960 counts, 4.8 mV, higher.
+    hostrec::WfdbReadOptions options;
+    options.readFile = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (file.extension() == ".hea") {
+            const std::string from = "100.dat 212 200 11 1024 ", to = "100.dat 212 200 11 64 ";
+            const size_t at = bytes.find(from);
+            EXPECT_NE(at, std::string::npos);
+            if (at != std::string::npos)
+                bytes.replace(at, from.size(), to);
+        }
+        return bytes;
+    };
+    ECGDoc& doc = Open(std::make_shared<hostrec::Recording>(hostrec::ReadWfdbRecord(testdata::File("100"), options)));
+    Notify(0x80000000u, {3, 3});
+    doc.RunAnalysis(true);
+    ASSERT_FALSE(doc.settings.keepAveragingRanges);
+    const auto storedRange = [&] { return std::pair{doc.settings.averagingYMin, doc.settings.averagingYMax}; };
+    const std::pair<double, double> stored{-1.0, 2.0};
+    ASSERT_EQ(storedRange(), stored);
+
+    Show(&doc);
+    ExpectAverageInside(doc, *view->plot);
+    EXPECT_EQ(storedRange(), stored) << "after the view opened";
+    // Closed and opened again, the view shows the average fitted again.
+    const auto reopen = [&] {
+        delete view;
+        view = new ECGView(&frame, &module, nullptr, nullptr, &host);
+        view->GetWindowAttr().W = 800;
+        view->GetWindowAttr().H = 600;
+        ASSERT_TRUE(view->Create());
+        platform::PumpMessages();
+    };
+    reopen();
+    ExpectAverageInside(doc, *view->plot);
+    EXPECT_EQ(storedRange(), stored) << "after reopening";
+
+    // The save writes the stored range: loading it back brings -1 to 2 again, now kept as the saved
+    // file's ranges are, and shown as stored.
+    auto* stream = new platform::MemoryStream();
+    ASSERT_EQ(doc.SaveState(stream, true), S_OK);
+    EXPECT_EQ(storedRange(), stored) << "after a save";
+    doc.settings.averagingYMin = 5.0;
+    doc.settings.averagingYMax = 6.0;
+    ASSERT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr), S_OK);
+    ASSERT_EQ(doc.LoadState(stream), S_OK);
+    stream->Release();
+    EXPECT_EQ(storedRange(), stored) << "as saved";
+    ASSERT_TRUE(doc.settings.keepAveragingRanges);
+    reopen();
+    double low = 0.0, high = 0.0;
+    view->plot->Graph()->GetRange(low, high);
+    EXPECT_EQ(std::pair(low, high), stored) << "a loaded range is shown as stored";
 }
 
 TEST_F(Record100AveragingTest, DraggingQRSEndEditsTheSavedResultAndClearEditsRestoresIt)

@@ -4,18 +4,23 @@
 // line where its value puts it, the points in their class colours, and the colours a drag changes.
 #include "ViewFixture.h"
 
+#include "DrawnTexts.h"
+
 #include "host/recording/WfdbRecord.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/win32/Message.h"
 #include "tests/common/PngPixels.h"
 #include "tests/common/RecordingData.h"
+#include "core/LocaleInfo.h"
+#include "host/recording/EcgGenerator.h"
 #include "views/ClassifierView.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -56,6 +61,32 @@ void Click(HWND window, POINT at)
     SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
     SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
     platform::PumpMessages();
+}
+
+TEST(ClassifierAutoScale, LimitsAreWorkedOutInDisplayedUnitsAndASingleValueGetsASpanAroundIt)
+{
+    const struct {
+        const char* what;
+        double lo, hi, unitScale;
+        double low, high;
+    } cases[] = {
+        {"half the smallest to 1.2 times the largest", 0.01, 0.02, 1.0, 0.005, 0.024},
+        {"the same shown a thousand times larger: raw limits", 0.01, 0.02, 1000.0, 0.005, 0.024},
+        {"one value: a tenth either side", 4.0, 4.0, 1.0, 3.6, 4.4},
+        {"one value of 0: half a displayed unit either side", 0.0, 0.0, 1.0, -0.5, 0.5},
+        {"0 shown a thousand times larger", 0.0, 0.0, 1000.0, -0.0005, 0.0005},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        double low = 0.0, high = 0.0;
+        ASSERT_TRUE(ClassifierPlot::AutoScaleLimits(c.lo, c.hi, c.unitScale, low, high));
+        EXPECT_NEAR(low, c.low, 1e-12);
+        EXPECT_NEAR(high, c.high, 1e-12);
+    }
+    double low = 7.0, high = 8.0;
+    EXPECT_FALSE(ClassifierPlot::AutoScaleLimits(0.0, 1.0, 0.0, low, high)) << "no factor";
+    EXPECT_FALSE(ClassifierPlot::AutoScaleLimits(std::nan(""), 1.0, 1.0, low, high));
+    EXPECT_EQ(std::pair(low, high), std::pair(7.0, 8.0));
 }
 
 TEST_F(ClassifierViewTest, LaysOutTwoPlotsOverTheBarAndCountsTheBeats)
@@ -331,6 +362,175 @@ TEST_F(ClassifierViewTest, TheHorizontalLinesValueLabelsShowWholeRightOfThePlot)
             EXPECT_LT(rightmost, client.right - 1) << "and ends inside the window";
         }
     }
+}
+
+// The boxes of every text a plot draws on the screen (axes, titles and limit labels), from a recording of
+// its drawer's picture.
+std::vector<std::pair<std::string, RECT>> ScreenTextBoxes(ClassifierPlot& plot)
+{
+    MGraph1::Graph2DWindow& graph = *plot.Graph();
+    const HDC recording = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    graph.DrawTo(recording, nullptr, graph.rect);
+    const HENHMETAFILE metafile = CloseEnhMetaFile(recording);
+    const std::vector<viewtest::DrawnText> texts = viewtest::TextsOf(metafile);
+    DeleteEnhMetaFile(metafile);
+    const HDC screen = GetDC(nullptr);
+    std::vector<std::pair<std::string, RECT>> boxes;
+    for (const viewtest::DrawnText& t : texts)
+        boxes.emplace_back(t.text, viewtest::BoxOf(t, screen));
+    ReleaseDC(nullptr, screen);
+    return boxes;
+}
+
+// Both plots keep a data area of 40 pixels, draw no text over another and none past their window's sides.
+void ExpectReadablePlots(ClassifierView& v)
+{
+    for (ClassifierPlot* plot : {static_cast<ClassifierPlot*>(v.noisePlot), static_cast<ClassifierPlot*>(v.formPlot)}) {
+        SCOPED_TRACE(plot->Kind().graphTitle);
+        const PlotMap map(*plot);
+        EXPECT_GE(map.plot.right - map.plot.left, ECGGraphCore::MinDataSize);
+        EXPECT_GE(map.plot.bottom - map.plot.top, ECGGraphCore::MinDataSize);
+        RECT client{};
+        GetClientRect(plot->Graph()->GetHandle(), &client);
+        const auto boxes = ScreenTextBoxes(*plot);
+        EXPECT_GE(boxes.size(), 4u) << "tick labels, titles and limit labels";
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_GE(boxes[i].second.left, client.left) << boxes[i].first;
+            EXPECT_LE(boxes[i].second.right, client.right) << boxes[i].first;
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(viewtest::Overlap(boxes[i].second, boxes[j].second))
+                    << '"' << boxes[i].first << "\" and \"" << boxes[j].first << '"';
+        }
+    }
+}
+
+TEST_F(ClassifierViewTest, AtTheSmallestSizeEveryTextKeepsApartAndEveryPlotKeepsItsDataArea)
+{
+    ECGDoc& doc = Analysed();
+    ClassifierView& v = Show(&doc, 320, 240);
+    ExpectReadablePlots(v);
+    // The noise plot's x title is wider than its band: it ends in an ellipsis.
+    const auto boxes = ScreenTextBoxes(*v.noisePlot);
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const auto& b) {
+        return b.first.rfind("Isoelectric", 0) == 0 && b.first.size() > 3 &&
+               b.first.compare(b.first.size() - 3, 3, "\xE2\x80\xA6") == 0;
+    }));
+}
+
+TEST_F(ClassifierViewTest, LimitsLyingCloseShowOneLabelOfEachPairAndKeepTheirLines)
+{
+    ECGDoc& doc = Analysed();
+    ClassifierView& v = Show(&doc, 800, 600);
+    // Each pair of limits a hundredth of the visible span apart: their labels would overprint.
+    ClassifierLimits& limits = doc.settings.limits;
+    for (ClassifierPlot* plot : {static_cast<ClassifierPlot*>(v.noisePlot), static_cast<ClassifierPlot*>(v.formPlot)}) {
+        const PlotMap map(*plot);
+        const ClassifierPlotKind& kind = plot->Kind();
+        limits.*kind.xMin = map.x0 + 0.40 * (map.x1 - map.x0);
+        limits.*kind.xMax = map.x0 + 0.41 * (map.x1 - map.x0);
+        limits.*kind.yMin = map.y0 + 0.40 * (map.y1 - map.y0);
+        limits.*kind.yMax = map.y0 + 0.41 * (map.y1 - map.y0);
+    }
+    v.UpdateFromDocument();
+    platform::PumpMessages();
+    ExpectReadablePlots(v);
+    for (ClassifierPlot* plot : {static_cast<ClassifierPlot*>(v.noisePlot), static_cast<ClassifierPlot*>(v.formPlot)}) {
+        SCOPED_TRACE(plot->Kind().graphTitle);
+        const auto boxes = ScreenTextBoxes(*plot);
+        for (ClassifierPlot::Line line : {ClassifierPlot::MinVertical, ClassifierPlot::MaxHorizontal}) {
+            const std::string label =
+                platform::WideToUtf8(MGraph1::FormatAxisNumber(plot->LimitValue(limits, line), 4));
+            EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const auto& b) { return b.first == label; }))
+                << "the first of the pair keeps its label " << label;
+        }
+        // Every line still runs through its column or row in the picture.
+        const HWND graph = plot->Graph()->GetHandle();
+        UpdateWindow(graph);
+        const PlotMap map(*plot);
+        const int column = static_cast<int>(std::lround(map.X(plot->LimitValue(limits, ClassifierPlot::MaxVertical))));
+        const int row = static_cast<int>(std::lround(map.Y(plot->LimitValue(limits, ClassifierPlot::MinHorizontal))));
+        const int middleY = (static_cast<int>(map.Y(limits.*plot->Kind().yMin)) + static_cast<int>(map.Y(limits.*plot->Kind().yMax))) / 2;
+        const int middleX = (static_cast<int>(map.X(limits.*plot->Kind().xMin)) + static_cast<int>(map.X(limits.*plot->Kind().xMax))) / 2;
+        bool vertical = false, horizontal = false;
+        for (int k = -1; k <= 1; ++k) {
+            vertical = vertical || platform::PixelAt(graph, column + k, middleY) == 0x0000FFu;
+            horizontal = horizontal || platform::PixelAt(graph, middleX, row + k) == 0x0000FFu;
+        }
+        EXPECT_TRUE(vertical) << "the maximum's vertical line";
+        EXPECT_TRUE(horizontal) << "the minimum's horizontal line";
+    }
+}
+
+TEST_F(ClassifierViewTest, BeatsOfOneNoiseValueShowOffTheAxisLine)
+{
+    // The demo recording: no noise on the isoelectric segments, so every beat's noise is 0.
+    hostrec::EcgGeneratorOptions options = hostrec::EcgGeneratorOptions::Human();
+    options.blockDurations = {30.0};
+    ECGDoc& doc = Open(std::make_shared<hostrec::Recording>(hostrec::EcgGenerator(options).Generate().recording));
+    Notify(0x80000000u, {3, 3});
+    doc.RunAnalysis(true);
+    const BeatClassStore& store = doc.ClassStore();
+    ASSERT_TRUE(store.RangesValid());
+    ASSERT_EQ(store.NoiseRange().min, 0.0);
+    ASSERT_EQ(store.NoiseRange().max, 0.0);
+    ClassifierView& v = Show(&doc, 800, 600);
+    const HWND graph = v.noisePlot->Graph()->GetHandle();
+    UpdateWindow(graph);
+    const PlotMap map(*v.noisePlot);
+    const POINT at = PixelOf(*v.noisePlot, 0.0, store.ActivityValues()[0]);
+    EXPECT_GT(at.x, map.plot.left + 20) << "the points stand off the y axis";
+    EXPECT_LT(at.x, map.plot.right - 20);
+    int coloured = 0;
+    for (int dx = -3; dx <= 3; ++dx)
+        for (int dy = -3; dy <= 3; ++dy)
+            coloured += platform::PixelAt(graph, at.x + dx, at.y + dy) == store.Colours()[0] ? 1 : 0;
+    EXPECT_GT(coloured, 2) << "the beat's mark in its class colour";
+}
+
+// The Noise Plot of a channel whose values show a thousand times larger: every beat inside the plot, the
+// axes and the hover text in the displayed unit.
+TEST_F(ClassifierViewTest, AChannelUnitFactorScalesTheNoisePlotsAxesAndHoverTextOnce)
+{
+    auto recording = doctest::GeneratedRecording({30.0});
+    recording->blocks[0].channels[0].unitScale = 1000.0;
+    const std::wstring units = recording->blocks[0].channels[0].units;
+    ECGDoc& doc = Open(recording);
+    Notify(0x80000000u, {3, 3});
+    doc.RunAnalysis(true);
+    ClassifierView& v = Show(&doc, 800, 600);
+    ClassifierPlot& noise = *v.noisePlot;
+    ASSERT_EQ(noise.unitScale, 1000.0);
+    const BeatClassStore& store = doc.ClassStore();
+    ASSERT_GT(store.NoiseRange().max, store.NoiseRange().min);
+    const PlotMap map(noise);
+    for (size_t i = 0; i < store.Count(); ++i) {
+        const POINT at = PixelOf(noise, store.NoiseValues()[i], store.ActivityValues()[i]);
+        EXPECT_TRUE(at.x >= map.plot.left && at.x < map.plot.right && at.y >= map.plot.top && at.y < map.plot.bottom)
+            << "beat " << i << " at " << at.x << ", " << at.y;
+    }
+    const HWND graph = noise.Graph()->GetHandle();
+    UpdateWindow(graph);
+    const POINT at = PixelOf(noise, store.NoiseValues()[0], store.ActivityValues()[0]);
+    MGraph1::GraphPointInfo info;
+    info.px = at.x;
+    info.py = at.y;
+    info.dx = at.x - map.plot.left;
+    info.dy = at.y - map.plot.top;
+    info.plotRect = map.plot;
+    ASSERT_TRUE(noise.GetPointInfo(0, &info));
+    const std::string text = platform::WideToUtf8(info.text);
+    const std::string unit = platform::WideToUtf8(units);
+    const std::string separator = platform::WideToUtf8(LocaleInfo::Get().m_szList);
+    const std::regex form("Activity = (\\S+) " + unit + separator + " Isoelectric Noise = (\\S+) " + unit);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(text, m, form)) << text;
+    const double activity = std::stod(m[1]), noiseValue = std::stod(m[2]);
+    // Both values are some beat's, times the factor.
+    bool found = false;
+    for (size_t i = 0; i < store.Count() && !found; ++i)
+        found = std::fabs(activity - 1000.0 * store.ActivityValues()[i]) <= 1e-5 * std::fabs(activity) &&
+                std::fabs(noiseValue - 1000.0 * store.NoiseValues()[i]) <= 1e-5 * std::fabs(noiseValue) + 1e-9;
+    EXPECT_TRUE(found) << text;
 }
 
 // Record 100 in an 800 x 600 view, and its picture.

@@ -2,6 +2,8 @@
 // and click of a point after an average without a value.
 #include "ViewFixture.h"
 
+#include "DrawnTexts.h"
+
 #include "analysis/ParameterKinds.h"
 #include "core/LocaleInfo.h"
 #include "host/recording/SamplingSession.h"
@@ -195,27 +197,8 @@ TEST_F(QTRRViewTest, APointAfterAnAverageWithoutQTNamesAndSelectsItsOwnAverage)
     EXPECT_FALSE(plot.GetPointInfo(1, &info)) << "only the points' series has hover texts";
 }
 
-// The texts of a recording: the start of each one's baseline, its text, font and height, and whether it
-// runs upward.
-struct DrawnText {
-    int x = 0, y = 0;
-    std::string text;
-    std::string face;
-    int height = 0;
-    bool upward = false;
-};
-
-std::vector<DrawnText> TextsOf(const std::vector<std::string>& calls)
-{
-    static const std::regex text(R"re(^Text \((-?\d+),(-?\d+)\) "([^"]*)" font "([^"]*)" (-?\d+) \d+( escapement 900)?.*$)re");
-    std::vector<DrawnText> texts;
-    for (const std::string& call : calls) {
-        std::smatch m;
-        if (std::regex_match(call, m, text))
-            texts.push_back({std::stoi(m[1]), std::stoi(m[2]), m[3], m[4], std::stoi(m[5]), m[6].matched});
-    }
-    return texts;
-}
+using viewtest::DrawnText;
+using viewtest::TextsOf;
 
 TEST_F(RRTimeViewTest, APrintedPageKeepsTheValueLabelsClearOfTheAxisTitle)
 {
@@ -251,6 +234,53 @@ TEST_F(RRTimeViewTest, APrintedPageKeepsTheValueLabelsClearOfTheAxisTitle)
             EXPECT_GE(t.x, title->x + metrics.tmDescent) << t.text;
         }
     EXPECT_GT(labels, 3);
+}
+
+// QT from 0.3655 to 0.37 s: tick labels of six characters. The turned y title keeps out of every label's
+// box on the screen at 800 x 600 and on a 300 dpi page.
+TEST_F(QTRRViewTest, TheYTitleKeepsOutOfSixCharacterTickLabelsOnScreenAndOnPaper)
+{
+    ECGDoc& doc = Analysed({30.0});
+    QTRRView& v = Show(&doc, 800, 600);
+    MGraph1::Graph2DWindow& graph = *v.Plot().Graph();
+    graph.SetRange(0.3655, 0.37);
+    platform::PumpMessages();
+    const struct {
+        const char* what;
+        bool page;
+    } cases[] = {{"screen", false}, {"page", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HDC printer = c.page ? CreateDCW(L"pdf", nullptr, nullptr, nullptr) : nullptr;
+        const HDC recording = CreateEnhMetaFileW(printer, nullptr, nullptr, nullptr);
+        if (c.page)
+            v.RenderToDC(recording, printer, RECT{0, 0, 2400, 3400});
+        else
+            graph.DrawTo(recording, nullptr, graph.rect);
+        const HENHMETAFILE metafile = CloseEnhMetaFile(recording);
+        const std::vector<DrawnText> texts = TextsOf(metafile);
+        DeleteEnhMetaFile(metafile);
+        const HDC measure = c.page ? CreateICW(L"pdf", nullptr, nullptr, nullptr) : GetDC(nullptr);
+        const auto title = std::find_if(texts.begin(), texts.end(), [](const DrawnText& t) { return t.upward; });
+        ASSERT_NE(title, texts.end());
+        EXPECT_EQ(title->text, "QT Interval (s)");
+        const RECT titleBox = viewtest::BoxOf(*title, measure);
+        int labels = 0;
+        for (const DrawnText& t : texts) {
+            if (t.upward)
+                continue;
+            const RECT box = viewtest::BoxOf(t, measure);
+            EXPECT_FALSE(viewtest::Overlap(box, titleBox)) << t.text;
+            labels += t.text.size() == 6 && t.text.rfind("0.36", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_GE(labels, 3) << "six-character QT labels";
+        if (c.page)
+            DeleteDC(measure);
+        else
+            ReleaseDC(nullptr, measure);
+        if (printer != nullptr)
+            DeleteDC(printer);
+    }
 }
 
 TEST_F(QTTimeViewTest, CommentsAreAskedForOnlyWhileTheirDisplayIsOn)
