@@ -91,6 +91,27 @@ const char* TableViewActionsUsage()
            "  --output DIR      the folder of ledgerix.csv, the Ledgerix at the end (default cardivue-out)\n";
 }
 
+namespace {
+
+// The rows "Add to Ledgerix" writes into an empty Ledgerix: the table added once more into a scratch sheet
+// that stands in for the data document's Ledgerix meanwhile.
+LONG RowsTheTableAdds(CardivueSession& session, const OpenedView& view)
+{
+    KVT::COMPtr<LedgerixSheet> scratch(new LedgerixSheet);
+    const HostId ledgerixClass = HostDocument::HostClassId(11);
+    session.Data().SetChildDocument(ledgerixClass, static_cast<ILedgerix*>(scratch.Get()));
+    try {
+        ClickButton(session, view, kLedgerixButton);
+    } catch (...) {
+        session.Data().SetChildDocument(ledgerixClass, static_cast<ILedgerix*>(&session.Ledgerix()));
+        throw;
+    }
+    session.Data().SetChildDocument(ledgerixClass, static_cast<ILedgerix*>(&session.Ledgerix()));
+    return scratch->RowsWithText();
+}
+
+} // namespace
+
 void PreloadLedgerix(CardivueSession& session, const TableViewActions& actions)
 {
     if (actions.ledgerixIn && !session.Ledgerix().LoadCsvFile(actions.ledgerixIn->string()))
@@ -152,13 +173,14 @@ void RunTableViewActions(CardivueSession& session, const OpenedView& view, const
         // The module stops at the Ledgerix's last row without a word: the host tells the user.
         const LONG before = session.Ledgerix().RowsWithText();
         ClickButton(session, view, kLedgerixButton);
-        const LONG after = session.Ledgerix().RowsWithText();
-        if (session.Ledgerix().RowsInUse() >= LedgerixSheet::FilledRows)
+        const LONG added = session.Ledgerix().RowsWithText() - before;
+        if (session.Ledgerix().RowsInUse() >= LedgerixSheet::FilledRows) {
+            const LONG wanted = RowsTheTableAdds(session, view);
             ReportWarning("Add to Ledgerix: the Ledgerix is full (" + std::to_string(LedgerixSheet::FilledRows) +
-                          " rows): " + (after > before ? std::to_string(after - before) + " rows were added up to its "
-                                                         "last row and the table's rows after them were not"
-                                                       : std::string("no row of the table was added")) +
-                          " (start from an emptier Ledgerix with --ledgerix-in, or add fewer rows)");
+                          " rows): " + std::to_string(std::max<LONG>(wanted - added, 0)) + " of the table's " +
+                          std::to_string(wanted) + " rows were not added (start from an emptier Ledgerix with "
+                          "--ledgerix-in, or add fewer rows)");
+        }
     }
 }
 

@@ -303,9 +303,9 @@ TEST_F(IntegrityTest, QuietLossesAreTold)
         {"the Ledgerix full",
          {"view", "--view", "table", "--png", "t.png", "--add-to-ledgerix", "--ledgerix-in", "ledgerix.csv"},
          0,
-         "cardivue: warning: Add to Ledgerix: the Ledgerix is full (16383 rows): 9 rows were added up to its last "
-         "row and the table's rows after them were not (start from an emptier Ledgerix with --ledgerix-in, or add "
-         "fewer rows)",
+         // The table's title and 22 averages; the 9 rows left in the Ledgerix take the first 9.
+         "cardivue: warning: Add to Ledgerix: the Ledgerix is full (16383 rows): 14 of the table's 23 rows were not "
+         "added (start from an emptier Ledgerix with --ledgerix-in, or add fewer rows)",
          "Ledgerix:"},
         {"the band-pass refused at the rate",
          {"analyse", "--set", "qrs-width=5"},

@@ -216,7 +216,9 @@ TEST_F(RobustnessTest, BadRecordingsFailNamingTheFileAndTheProblem)
     const std::string rates = "the analysis takes from 0.001 to 100000 Hz";
     const Case cases[] = {
         {{"analyse", "two.hea"}, "two.dat: signal 2 cannot be read: the file has 2000 bytes, 3000 needed"},
-        {{"analyse", "huge.hea"}, "huge.hea: the recording's 1000000000000 samples need 4.0 TB of memory"},
+        {{"analyse", "huge.hea"},
+         "huge.hea: the record holds 1000000000000 samples per signal (1e+10 s at 100 Hz) in one block; the "
+         "analysis takes at most 2147483647 samples per block"},
         {{"analyse", "fast.hea"}, "the recording fast.hea: block 0 is sampled at 1e+300 Hz; " + rates},
         {{"sample", "fast.hea"}, "the recording fast.hea: block 0 is sampled at 1e+300 Hz; " + rates},
         {{"sample", "slow.hea", "--realtime"}, "the recording slow.hea: block 0 is sampled at 1e-300 Hz; " + rates},

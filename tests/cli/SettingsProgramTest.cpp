@@ -116,9 +116,15 @@ TEST_F(SettingsProgramTest, ARefusedValueEndsTheRunWithTheDialogsReason)
         std::string message;
     };
     const Case cases[] = {
-        {{"--set", "qrs-width=0.012"}, "cardivue: The value must be from 0.013 to 100000.\n"},
-        {{"--set", "qrs-width=400"}, "cardivue: RT interval must be greater than QRS width\n"},
-        {{"--set", "averaging-time=0"}, "cardivue: Time to average must be greater than zero.\n"},
+        {{"--set", "qrs-width=0.012"},
+         "cardivue: --set qrs-width=0.012: the Settings dialog refused it: The value must be from 0.013 to 100000.\n"},
+        // A refusal of two fields together names every value given.
+        {{"--set", "qrs-width=400"},
+         "cardivue: the Settings dialog refused the values (--set qrs-width=400): RT interval must be greater than "
+         "QRS width\n"},
+        {{"--set", "averaging-time=0"},
+         "cardivue: --set averaging-time=0: the Settings dialog refused it: Time to average must be greater than "
+         "zero.\n"},
         {{"--set", "averaging-beats=-5"}, "cardivue: --set averaging-beats: the dialog took '5' for '-5'\n"},
         {{"--preset", "Cat"},
          "cardivue: --preset: 'Cat' is not offered (offered: \"Dog (large)\", \"Dog (small)\", \"Guinea pig\", "
@@ -190,7 +196,9 @@ TEST_F(SettingsProgramTest, SamplingTakesTheSettingsBeforeItStarts)
 
     const ProgramRun refused = Cardivue({"sample", header, "--output", "refused", "--set", "max-rt=80"});
     EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_NE(refused.err.find("cardivue: RT interval must be greater than QRS width"), std::string::npos)
+    EXPECT_NE(refused.err.find("cardivue: --set max-rt=80: the Settings dialog refused it: RT interval must be "
+                               "greater than QRS width"),
+              std::string::npos)
         << refused.err;
     EXPECT_FALSE(fs::exists(folder / "refused" / "results.txt"));
 }
