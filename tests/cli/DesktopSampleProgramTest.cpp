@@ -83,12 +83,11 @@ protected:
         ASSERT_TRUE(desktoptest::WaitForTraceLine(folder / "trace.txt", "HostStatusBar\tSampling done", true,
                                                   std::chrono::seconds(30)));
     }
-    std::future<ProgramRun> Show()
+    // Killed when it goes while it still runs, so a failed step ends the program instead of leaving it.
+    StartedProgram Show() const
     {
-        return std::async(std::launch::async, [this] {
-            return Cardivue({"show", (folder / "t.hea").string()},
-                            "DISPLAY=" + server_.Display() + " CARDIVUE_X11_TRACE=trace.txt ");
-        });
+        return Start({"show", (folder / "t.hea").string()},
+                     "DISPLAY=" + server_.Display() + " CARDIVUE_X11_TRACE=trace.txt");
     }
 
     XvfbServer server_;
@@ -96,11 +95,7 @@ protected:
 
 TEST_F(DesktopSampleProgramTest, ExitAfterSamplingAsksToSave)
 {
-    auto program = Show();
-    struct EndsTheProgram {
-        DesktopSampleProgramTest& test;
-        ~EndsTheProgram() { test.Xdotool("search --name '^Wavemill$' windowkill >/dev/null 2>&1"); }
-    } ends{*this};
+    StartedProgram program = Show();
     ASSERT_TRUE(WaitFor("HostStatusBar", "Ready"));
     Sample();
     Choose("&File", "E&xit");
@@ -114,11 +109,7 @@ TEST_F(DesktopSampleProgramTest, ADocumentSavedAfterSamplingReopensWithItsSample
 {
     const std::filesystem::path document = folder / "doc.hdoc";
     {
-        auto program = Show();
-        struct EndsTheProgram {
-            DesktopSampleProgramTest& test;
-            ~EndsTheProgram() { test.Xdotool("search --name '^Wavemill$' windowkill >/dev/null 2>&1"); }
-        } ends{*this};
+        StartedProgram program = Show();
         ASSERT_TRUE(WaitFor("HostStatusBar", "Ready"));
         Sample();
         Choose("Cardivue", "A&nalyze Channel");
