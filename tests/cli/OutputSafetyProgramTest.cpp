@@ -387,25 +387,4 @@ TEST_F(OutputSafetyTest, UsageErrorsPointToTheCommandsHelp)
     }
 }
 
-// `sample` reads a CSV file without a time column at the rate --rate gives, as `analyse` does.
-TEST_F(OutputSafetyTest, SampleTakesTheRateOfACsvFile)
-{
-    std::string csv = "ECG\n";
-    for (int i = 0; i < 3000; ++i)
-        csv += (i % 250 == 75 ? "1\n" : "0\n");
-    Write("beats.csv", csv);
-    const ProgramRun rated = Cardivue({"sample", "beats.csv", "--rate", "250", "--output", "b"});
-    EXPECT_EQ(rated.exitCode, 0) << rated.err;
-    EXPECT_EQ(rated.out.find("Note:"), std::string::npos) << rated.out;
-    const ProgramRun analysed = Cardivue({"analyse", "beats.csv", "--rate", "250", "--output", "a"});
-    ASSERT_EQ(analysed.exitCode, 0) << analysed.err;
-    // The first marked beat, sample 325, is 1.3 s in at 250 Hz.
-    EXPECT_NE(ReadFile(folder / "b" / "comments.csv").find("\n0,325,1.3,0,ECG: Beat 1;"), std::string::npos)
-        << ReadFile(folder / "b" / "comments.csv");
-    const ProgramRun plain = Cardivue({"sample", "beats.csv", "--output", "c"});
-    EXPECT_NE(plain.out.find("Note:      sample rate: 1000 Hz (no time column; set it with --rate)\n"),
-              std::string::npos)
-        << plain.out;
-}
-
 } // namespace

@@ -250,7 +250,8 @@ TEST_F(RobustnessTest, AnUpperCaseHeaderNameIsTheHeader)
     EXPECT_NE(run.out.find("5000 samples per channel"), std::string::npos) << run.out;
 }
 
-// A CSV file without a time column is read at 1000 Hz and says so, or at the rate --rate gives.
+// A CSV file without a time column is read at 1000 Hz and says so, or at the rate --rate gives, by `analyse`
+// and `sample` alike.
 TEST_F(RobustnessTest, ACsvFileWithoutTimeTakesItsRateFromTheOption)
 {
     std::string csv = "ECG\n";
@@ -258,17 +259,20 @@ TEST_F(RobustnessTest, ACsvFileWithoutTimeTakesItsRateFromTheOption)
         csv += (i % 250 == 75 ? "1\n" : "0\n");
     Write("beats.csv", csv);
     Write("timed.csv", "t,ECG\n0,0\n0.004,1\n");
-    const ProgramRun plain = Cardivue({"analyse", "beats.csv", "--output", "a"});
-    EXPECT_EQ(plain.exitCode, 0) << plain.err;
-    EXPECT_NE(plain.out.find("Note:      sample rate: 1000 Hz (no time column; set it with --rate)\n"),
-              std::string::npos)
-        << plain.out;
-    const ProgramRun rated = Cardivue({"analyse", "beats.csv", "--rate", "250", "--output", "b"});
-    EXPECT_EQ(rated.exitCode, 0) << rated.err;
-    EXPECT_EQ(rated.out.find("Note:"), std::string::npos) << rated.out;
-    // The first marked beat, sample 325, is 1.3 s in at 250 Hz.
-    EXPECT_NE(ReadFile(folder / "b" / "comments.csv").find("\n0,325,1.3,0,ECG: Beat 1;"), std::string::npos)
-        << ReadFile(folder / "b" / "comments.csv");
+    for (const std::string command : {"analyse", "sample"}) {
+        SCOPED_TRACE(command);
+        const ProgramRun plain = Cardivue({command, "beats.csv", "--output", command + "-a"});
+        EXPECT_EQ(plain.exitCode, 0) << plain.err;
+        EXPECT_NE(plain.out.find("Note:      sample rate: 1000 Hz (no time column; set it with --rate)\n"),
+                  std::string::npos)
+            << plain.out;
+        const ProgramRun rated = Cardivue({command, "beats.csv", "--rate", "250", "--output", command + "-b"});
+        EXPECT_EQ(rated.exitCode, 0) << rated.err;
+        EXPECT_EQ(rated.out.find("Note:"), std::string::npos) << rated.out;
+        // The first marked beat, sample 325, is 1.3 s in at 250 Hz.
+        const std::string comments = ReadFile(folder / (command + "-b") / "comments.csv");
+        EXPECT_NE(comments.find("\n0,325,1.3,0,ECG: Beat 1;"), std::string::npos) << comments;
+    }
     const ProgramRun timed = Cardivue({"analyse", "timed.csv", "--rate", "250"});
     EXPECT_EQ(timed.exitCode, 2);
     EXPECT_NE(timed.err.find("--rate: timed.csv has a time column, which sets its sample rate"), std::string::npos)
