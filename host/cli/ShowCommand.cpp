@@ -182,8 +182,11 @@ private:
     {
         wchar_t name[64] = {};
         GetClassNameW(window, name, 64);
-        if (std::wstring(name) == L"HfwViewFrame" && known_.insert(window).second)
+        if (std::wstring(name) == L"HfwViewFrame" && known_.insert(window).second) {
+            // Owned by the main window, so a click there does not cover the views.
+            SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(main_));
             fresh_.push_back(window);
+        }
     }
 
     HWND main_;

@@ -16,19 +16,20 @@ namespace {
 // window's scroll bars.
 RECT ClientFromStyle(const Window& w, RECT r)
 {
+    const DWORD style = FrameStyle(w);
     auto inset = [&r](LONG x, LONG y) {
         r.left += x;
         r.right -= x;
         r.top += y;
         r.bottom -= y;
     };
-    if ((w.style & WS_THICKFRAME) != 0)
+    if ((style & WS_THICKFRAME) != 0)
         inset(GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME));
-    else if ((w.style & WS_DLGFRAME) != 0)
+    else if ((style & WS_DLGFRAME) != 0)
         inset(GetSystemMetrics(SM_CXDLGFRAME), GetSystemMetrics(SM_CYDLGFRAME));
-    else if ((w.style & WS_BORDER) != 0)
+    else if ((style & WS_BORDER) != 0)
         inset(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
-    if ((w.style & WS_CAPTION) == WS_CAPTION)
+    if ((style & WS_CAPTION) == WS_CAPTION)
         r.top += GetSystemMetrics(SM_CYCAPTION);
     if ((w.exStyle & WS_EX_CLIENTEDGE) != 0)
         inset(GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));

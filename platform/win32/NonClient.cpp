@@ -110,9 +110,10 @@ void PaintNonClient(HWND window, bool active)
         return;
     const RECT screen = ScreenRect(*w);
     RECT r{0, 0, Width(screen), Height(screen)};
-    if ((w->style & (WS_THICKFRAME | WS_DLGFRAME)) != 0) {
+    const DWORD style = FrameStyle(*w);
+    if ((style & (WS_THICKFRAME | WS_DLGFRAME)) != 0) {
         // A raised edge, then the face up to the frame's thickness.
-        const bool thick = (w->style & WS_THICKFRAME) != 0;
+        const bool thick = (style & WS_THICKFRAME) != 0;
         const int fx = GetSystemMetrics(thick ? SM_CXFRAME : SM_CXDLGFRAME);
         const int fy = GetSystemMetrics(thick ? SM_CYFRAME : SM_CYDLGFRAME);
         RECT edge = r;
@@ -122,11 +123,11 @@ void PaintNonClient(HWND window, bool active)
             Inset(edge, 1, 1);
         }
         Inset(r, fx, fy);
-    } else if ((w->style & WS_BORDER) != 0) {
+    } else if ((style & WS_BORDER) != 0) {
         Frame(dc, r, GetSysColor(COLOR_WINDOWFRAME));
         Inset(r, GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
     }
-    if ((w->style & WS_CAPTION) == WS_CAPTION) {
+    if ((style & WS_CAPTION) == WS_CAPTION) {
         const RECT bar{r.left, r.top, r.right, r.top + GetSystemMetrics(SM_CYCAPTION)};
         PaintCaption(dc, *w, bar, active);
         r.top = bar.bottom;

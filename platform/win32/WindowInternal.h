@@ -109,6 +109,8 @@ struct UiState {
     HWND active = nullptr;
     std::array<BYTE, 256> keys{}; // by virtual key: 0x80 down, 0x01 toggled (Caps Lock)
     std::uint64_t clock = 0;      // virtual milliseconds
+    HWND pointerWindow = nullptr; // the top-level window a display says is under the pointer; null: any
+    bool managedFrames = false;   // a window manager draws captioned top-level windows' frames
     int dispatchDepth = 0;
     std::vector<std::unique_ptr<Window>> released; // destroyed, waiting for the outermost dispatch
     std::mutex queueMutex;
@@ -153,8 +155,12 @@ inline bool Contains(const RECT& r, POINT p)
 }
 
 // The deepest visible, enabled window under a screen point, with its WM_NCHITTEST answer; windows
-// answering HTTRANSPARENT let the windows below answer. Null when there is none.
+// answering HTTRANSPARENT let the windows below answer. Null when there is none. While a display names
+// the top-level window under the pointer (platform::SetPointerWindow), only that one is looked in.
 HWND HitTest(POINT screen, LRESULT* hitCode);
+// The style bits that give the window's frame: without border and caption for a captioned top-level
+// window while a window manager draws the frames (platform::SetFramesByWindowManager).
+DWORD FrameStyle(const Window& window);
 
 // Painting. Surface coordinates have their origin at the top-left of the top-level window.
 // The surface a window paints into (its top-level window's), sized to that window now.
