@@ -339,6 +339,8 @@ struct X11Presenter::State {
     HWND keyboardWindow = nullptr; // the active window the keyboard was last given to
     bool managed = false;          // a window manager runs (it held SubstructureRedirect at the start)
     std::vector<::Window> stacking; // our X windows as the display stacks them, topmost first
+    ::Window focusAsked = 0;         // the window our last focus request named
+    unsigned long focusSerial = 0;   // that request's serial
     bool restackDue = false;        // the root's children changed: read the stacking again
     bool installedMenus = false;
     bool installedDialogs = false;
@@ -370,6 +372,7 @@ struct X11Presenter::State {
     void ReadStacking();
     void PushStacking();
     void Raise(Shown& s);
+    void Focus(::Window xid);
     void Key(XKeyEvent& event, bool down);
     void Configure(const XConfigureEvent& event);
     void WindowManagerState(const XPropertyEvent& event);
@@ -449,7 +452,7 @@ void X11Presenter::State::Sync()
     // The keyboard goes back to the window the platform activated (a dialog's owner), not to the root.
     if (hadFocus)
         if (const Shown* active = Find(GetActiveWindow()); active != nullptr && !active->minimised)
-            XSetInputFocus(display, active->xid, RevertToParent, CurrentTime);
+            Focus(active->xid);
     // Owners before the windows they own: the top-level list is topmost first, so walk it backwards.
     const std::vector<HWND> topLevel = Ui().topLevel;
     for (auto it = topLevel.rbegin(); it != topLevel.rend(); ++it) {
@@ -573,6 +576,13 @@ void X11Presenter::State::PushStacking()
     for (std::size_t i = want.size() - same; i-- > 0;)
         XRaiseWindow(display, want[i]);
     stacking = want;
+}
+
+void X11Presenter::State::Focus(::Window xid)
+{
+    focusAsked = xid;
+    focusSerial = NextRequest(display);
+    XSetInputFocus(display, xid, RevertToParent, CurrentTime);
 }
 
 void X11Presenter::State::Raise(Shown& s)
@@ -939,7 +949,10 @@ void X11Presenter::State::Handle(XEvent& event)
             return;
         if (s->input != nullptr)
             XSetICFocus(s->input);
-        if (GetActiveWindow() != s->window && IsWindowEnabled(s->window)) {
+        // The focus one of our own earlier requests gave, overtaken by a later one, activates nothing: the
+        // platform has moved on (a new frame took over from the window a closed menu gave the keyboard back to).
+        const bool overtaken = event.xfocus.serial < focusSerial && event.xfocus.window != focusAsked;
+        if (!overtaken && GetActiveWindow() != s->window && IsWindowEnabled(s->window)) {
             SetActiveWindow(s->window);
             PumpMessages();
         }
@@ -979,7 +992,7 @@ void X11Presenter::State::Handle(XEvent& event)
         }
         // A new frame or dialog takes the keyboard, as the platform activated it (pop-ups never do).
         if (Shown* s = Find(event.xmap.window); s != nullptr && !event.xmap.override_redirect)
-            XSetInputFocus(display, s->xid, RevertToParent, CurrentTime);
+            Focus(s->xid);
         return;
     case ClientMessage: {
         Shown* s = Find(event.xclient.window);
@@ -1193,7 +1206,7 @@ void X11Presenter::Present()
     if (HWND active = GetActiveWindow(); active != s.keyboardWindow) {
         s.keyboardWindow = active;
         if (State::Shown* shown = active != nullptr ? s.Find(active) : nullptr)
-            XSetInputFocus(s.display, shown->xid, RevertToParent, CurrentTime);
+            s.Focus(shown->xid);
     }
     s.UpdateCursor();
     s.OfferClipboard();
