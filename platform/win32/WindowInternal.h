@@ -179,8 +179,18 @@ HDC CreateWindowDc(HWND window, const platform::Region& clip);
 // A window DC whose (0, 0) is the window's top-left corner, clipped to what shows of its non-client
 // parts; released with ReleaseDC.
 HDC CreateFrameDc(HWND window);
-// Draws the window's border, caption (in the active or inactive colours), client edge and scroll bars.
+// Draws the window's border, caption (in the active or inactive colours, with its buttons), client edge
+// and scroll bars.
 void PaintNonClient(HWND window, bool active);
+// The caption button (HTCLOSE, HTMAXBUTTON) of a window that has it, in window coordinates; false when it
+// has none.
+bool CaptionButtonRect(const Window& window, LRESULT button, RECT& rect);
+// The default of WM_SYSCOMMAND.
+LRESULT SysCommand(HWND window, WPARAM command, LPARAM lParam);
+// The default of WM_NCLBUTTONDOWN and WM_NCLBUTTONDBLCLK over the frame (caption, edges, buttons).
+LRESULT FramePress(HWND window, LRESULT hit, POINT screen, bool doubleClick);
+// Feeds a mouse event to a frame drag (moving, sizing, a pressed caption button); false when none runs.
+bool FrameDragTakesMouse(UINT message, POINT screen);
 // Adds area (client coordinates) to the update region, and to the children it covers unless the window
 // has WS_CLIPCHILDREN.
 void Invalidate(Window& window, const platform::Region& area, bool erase);

@@ -158,6 +158,8 @@ unsigned CursorShapeOf(WORD id)
     case 32649: return XC_hand2;             // IDC_HAND
     case 32513: return XC_xterm;             // IDC_IBEAM
     case 32646: return XC_fleur;             // IDC_SIZEALL
+    case 32642: return XC_bottom_right_corner; // IDC_SIZENWSE
+    case 32643: return XC_bottom_left_corner;  // IDC_SIZENESW
     default: return XC_left_ptr;
     }
 }
@@ -903,7 +905,8 @@ void X11Presenter::State::Handle(XEvent& event)
         if (s == nullptr || !Usable(s->window))
             return;
         mouseInput = true;
-        const POINT p{s->rect.left + event.xbutton.x, s->rect.top + event.xbutton.y};
+        // The root's coordinates are the platform's screen: right while a drag moves the window under the pointer.
+        const POINT p{event.xbutton.x_root, event.xbutton.y_root};
         const bool down = event.type == ButtonPress;
         // X knows which window the user sees under the pointer; a press brings it to the front.
         SetPointerWindow(s->window);
@@ -927,9 +930,9 @@ void X11Presenter::State::Handle(XEvent& event)
             return;
         mouseInput = true;
         SetPointerWindow(s->window);
-        const int x = event.type == MotionNotify ? event.xmotion.x : event.xcrossing.x;
-        const int y = event.type == MotionNotify ? event.xmotion.y : event.xcrossing.y;
-        MouseMoveTo(POINT{s->rect.left + x, s->rect.top + y});
+        const int x = event.type == MotionNotify ? event.xmotion.x_root : event.xcrossing.x_root;
+        const int y = event.type == MotionNotify ? event.xmotion.y_root : event.xcrossing.y_root;
+        MouseMoveTo(POINT{x, y});
         return;
     }
     case LeaveNotify:
