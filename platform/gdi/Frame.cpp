@@ -258,7 +258,7 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state)
         const UINT kind = state & 0xFF;
         if (kind != DFCS_MENUARROW && kind != DFCS_MENUCHECK && kind != DFCS_MENUBULLET)
             break;
-        const COLORREF ink = Text();
+        const COLORREF ink = GetTextColor(hdc);
         const int side = std::min(w, h);
         const int x0 = r.left + (w - side) / 2, y0 = r.top + (h - side) / 2;
         if (kind == DFCS_MENUCHECK) {

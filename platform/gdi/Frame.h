@@ -65,7 +65,7 @@ constexpr UINT DFCS_MONO = 0x8000;
 // DFC_BUTTON with DFCS_BUTTONCHECK: a check box (13 x 13 at most, centred; flat and mono: black frame
 // on white) ticked when DFCS_CHECKED; DFC_CAPTION: a raised button (sunken when DFCS_PUSHED) with a cross
 // (DFCS_CAPTIONCLOSE), a window outline with a thick top (DFCS_CAPTIONMAX) or two of them overlapping
-// (DFCS_CAPTIONRESTORE); DFC_MENU: the glyph alone in the text colour on a transparent background, centred and
+// (DFCS_CAPTIONRESTORE); DFC_MENU: the glyph alone in the DC's text colour on a transparent background, centred and
 // scaled to the rectangle's smaller side: a tick (DFCS_MENUCHECK), a round dot (DFCS_MENUBULLET) or a
 // triangle pointing right (DFCS_MENUARROW).
 // FALSE with ERROR_INVALID_PARAMETER for another kind.

@@ -1,6 +1,7 @@
 #include "platform/x11/PopupMenuWindow.h"
 
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/Frame.h"
 #include "platform/gdi/Draw.h"
 #include "platform/gdi/Objects.h"
 #include "platform/gdi/Text.h"
@@ -115,13 +116,20 @@ LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                 for (const RECT& side : sides)
                     FillRect(dc, &side, brush);
             }
-        } else if (item->checked) {
-            RECT mark{r.left + 6, r.top + 6, r.left + 14, r.bottom - 6};
-            FillRect(dc, &mark, GetSysColorBrush(ink));
+        }
+        // The standard glyphs at the menu font's height: the check mark centred in the indent, the sub-menu
+        // arrow at the right.
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        const int side = std::max<int>(8, metrics.tmHeight);
+        const int top = r.top + (r.bottom - r.top - side) / 2;
+        if (item->image == nullptr && item->checked) {
+            RECT mark{r.left + (kTextIndent - side) / 2, top, r.left + (kTextIndent - side) / 2 + side, top + side};
+            DrawFrameControl(dc, &mark, DFC_MENU, DFCS_MENUCHECK);
         }
         if (item->kind == MF_POPUP) {
-            RECT arrow{r.right - 12, r.top + 7, r.right - 8, r.bottom - 7};
-            FillRect(dc, &arrow, GetSysColorBrush(ink));
+            RECT arrow{r.right - side - 2, top, r.right - 2, top + side};
+            DrawFrameControl(dc, &arrow, DFC_MENU, DFCS_MENUARROW);
         }
         SelectObject(dc, oldFont);
     }
