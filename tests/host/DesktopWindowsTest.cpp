@@ -385,6 +385,113 @@ TEST_P(DesktopWindowsTest, OneTitleBar)
     EXPECT_EQ(run->exitCode, 0) << run->err;
 }
 
+// What the user does to a frame: without a window manager with the platform's own caption and border
+// (drag, buttons, double click, Alt+F4), under one through the manager's requests (its resize, _NET_WM_STATE
+// maximise, WM_CHANGE_STATE minimise, WM_DELETE_WINDOW close). Each step's frame as the trace shows it.
+TEST_P(DesktopWindowsTest, AFrameMovesResizesMaximisesAndCloses)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_TRUE(ShowViews({"&Averaging View"}));
+    const std::string title = "ECG Averaging View";
+    // The frame's box once it is as wanted; the last one seen when it is not within 10 s.
+    Box last;
+    auto until = [&](const std::function<bool(const Box&)>& wanted) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            if (const auto now = WaitFor("HfwViewFrame", title)) {
+                last = *now;
+                if (wanted(last))
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    auto sized = [&](int w, int h) {
+        return [w, h](const Box& b) { return b.right - b.left == w && (h < 0 || b.bottom - b.top == h); };
+    };
+    auto seen = [&] {
+        return std::to_string(last.left) + " " + std::to_string(last.top) + " " + std::to_string(last.right) + " " +
+               std::to_string(last.bottom);
+    };
+    ASSERT_TRUE(until([](const Box&) { return true; }));
+    const Box start = last;
+    const int width = start.right - start.left, height = start.bottom - start.top;
+    Display* d = peer_;
+    const ::Window window = XWindowTitled(title);
+    auto drag = [&](int x, int y, int dx, int dy) {
+        XdoTool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 mousemove " +
+                std::to_string(x + dx / 2) + " " + std::to_string(y + dy / 2) + " mousemove " + std::to_string(x + dx) +
+                " " + std::to_string(y + dy) + " mouseup 1");
+    };
+    if (GetParam() == Manager::Absent) {
+        // The caption: 19 high inside the 4-pixel frame; the close button 16 wide, 6 in from the right, maximise
+        // 18 left of it.
+        drag((start.left + start.right) / 2, start.top + 12, 40, 30);
+        EXPECT_TRUE(until([&](const Box& b) {
+            return b.left == start.left + 40 && b.top == start.top + 30 && b.right - b.left == width;
+        })) << "the caption drag moves it: " << seen();
+        const Box moved = last;
+        drag(moved.right - 2, (moved.top + moved.bottom) / 2, 60, 0);
+        EXPECT_TRUE(until([&](const Box& b) { return b.right - b.left == width + 60 && b.left == moved.left; }))
+            << "the border drag resizes it: " << seen();
+        const Box wide = last;
+        ClickAt(wide.right - 6 - 16 - 2 - 8, wide.top + 12);
+        EXPECT_TRUE(until(sized(1280, 800))) << "the maximise button: " << seen();
+        ClickAt(last.right - 6 - 16 - 2 - 8, last.top + 12);
+        EXPECT_TRUE(until(sized(width + 60, height))) << "the restore button: " << seen();
+        XdoTool("mousemove " + std::to_string((last.left + last.right) / 2) + " " + std::to_string(last.top + 12) +
+                " click --repeat 2 --delay 60 1");
+        EXPECT_TRUE(until(sized(1280, 800))) << "a double click on the caption: " << seen();
+        XdoTool("mousemove 640 12 click --repeat 2 --delay 60 1");
+        EXPECT_TRUE(until(sized(width + 60, height))) << "a second double click: " << seen();
+        ClickAt(last.right - 6 - 8, last.top + 12);
+        EXPECT_TRUE(WaitFor("HfwViewFrame", title, false)) << "the close button";
+        ASSERT_TRUE(ChooseMenu("Cardivue", "&Averaging View"));
+        ASSERT_TRUE(WaitFor("HfwViewFrame", title));
+        XdoTool("key alt+F4");
+        EXPECT_TRUE(WaitFor("HfwViewFrame", title, false)) << "Alt+F4";
+    } else {
+        XdoTool("windowsize " + std::to_string(window) + " " + std::to_string(width + 60) + " " +
+                std::to_string(height + 40));
+        EXPECT_TRUE(until(sized(width + 60, height + 40))) << "the manager's resize: " << seen();
+        EXPECT_TRUE(desktoptest::WaitForTraceLine(folder / "trace.txt",
+                                                  "OwlWindow:7ECGView\t" + title + "\t" + std::to_string(last.left)))
+            << "the view follows its frame";
+        // Maximise as the manager is asked for it: _NET_WM_STATE on the root.
+        XEvent state{};
+        state.xclient.type = ClientMessage;
+        state.xclient.window = window;
+        state.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+        state.xclient.format = 32;
+        state.xclient.data.l[0] = 1;
+        state.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+        state.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+        state.xclient.data.l[3] = 1;
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &state);
+        XSync(d, False);
+        EXPECT_TRUE(until([](const Box& b) { return b.right - b.left > 1200; })) << "the manager's maximise: " << seen();
+        // Minimise: WM_CHANGE_STATE IconicState; the manager unmaps the window.
+        XIconifyWindow(d, window, DefaultScreen(d));
+        XSync(d, False);
+        bool unmapped = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!unmapped && std::chrono::steady_clock::now() < end) {
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(d, window, &attributes);
+            unmapped = attributes.map_state == IsUnmapped;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(unmapped) << "the manager's minimise";
+        XdoTool("windowactivate " + std::to_string(window));
+        SendClose(window);
+        EXPECT_TRUE(WaitFor("HfwViewFrame", title, false)) << "the manager's close";
+    }
+    const auto run = CloseProgram();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 0) << run->err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopWindowsTest, ::testing::Values(Manager::Absent, Manager::Openbox),
                          [](const ::testing::TestParamInfo<Manager>& info) {
                              return info.param == Manager::Absent ? "NoWindowManager" : "UnderOpenbox";
