@@ -26,7 +26,7 @@ struct ChartFixture : WindowFixture {
         recording.blocks.push_back(block);
         comments.AddUserComment(L"first", -1, 100, 0);
         comments.AddUserComment(L"second", -1, 600, 0);
-        parent = Create(WS_POPUP | WS_VISIBLE, {0, 0, 200, 100});
+        parent = Create(WS_POPUP | WS_VISIBLE, {0, 0, 264, 100});
     }
 
     hostrec::Recording recording;
@@ -37,28 +37,28 @@ struct ChartFixture : WindowFixture {
 TEST_F(ChartFixture, CommentLinesFallOnTheirColumnsAndClicksNearThemReportThem)
 {
     std::vector<std::size_t> clicked;
-    RecordingChart chart(parent, {0, 0, 200, 100}, recording, comments, [&](std::size_t i) { clicked.push_back(i); });
+    RecordingChart chart(parent, {0, 0, 264, 100}, recording, comments, [&](std::size_t i) { clicked.push_back(i); });
     platform::PumpMessages();
-    // Four samples a pixel: sample 100 in column 25, sample 600 in column 150. The trace runs from the
-    // bottom left to the top right, away from the rows checked.
+    // Right of the 64-pixel labels, four samples a pixel: sample 100 in column 25 (x 89), sample 600 in column 150
+    // (x 214). The trace runs from the bottom left to the top right, away from the rows checked.
     struct Pixel {
         int x, y;
         COLORREF colour;
     };
     const Pixel pixels[] = {
-        {25, 10, RGB(0, 0, 0)}, {26, 10, RGB(255, 255, 255)}, {150, 70, RGB(0, 0, 0)}, {149, 70, RGB(255, 255, 255)},
+        {89, 10, RGB(0, 0, 0)}, {90, 10, RGB(255, 255, 255)}, {214, 70, RGB(0, 0, 0)}, {213, 70, RGB(255, 255, 255)},
     };
     for (const Pixel& p : pixels)
         EXPECT_EQ(platform::PixelAt(chart.Window(), p.x, p.y), p.colour) << p.x << "," << p.y;
 
-    for (int x : {28, 147, 80})
+    for (int x : {92, 211, 144})
         platform::Click(POINT{x, 50});
-    EXPECT_EQ(clicked, (std::vector<std::size_t>{0, 1})); // 80 is near neither
+    EXPECT_EQ(clicked, (std::vector<std::size_t>{0, 1})); // 144 is near neither
 }
 
 TEST_F(ChartFixture, WheelZoomsAboutTheMiddleAndKeysScroll)
 {
-    RecordingChart chart(parent, {0, 0, 200, 100}, recording, comments, {});
+    RecordingChart chart(parent, {0, 0, 264, 100}, recording, comments, {});
     platform::Click(POINT{80, 50}); // takes the focus
     ASSERT_EQ(chart.SamplesPerPixel(), 4);
     struct Step {
@@ -68,7 +68,7 @@ TEST_F(ChartFixture, WheelZoomsAboutTheMiddleAndKeysScroll)
         std::size_t first;
         int perPixel;
     };
-    // The middle column 100 shows sample first + 100 * perPixel before and after a zoom.
+    // The trace is 200 columns wide; its middle column 100 shows sample first + 100 * perPixel before and after a zoom.
     const Step steps[] = {
         {"zoom in", 1, 0, 200, 2},        // middle 400
         {"right", 0, VK_RIGHT, 300, 2},   // a quarter of 200 columns
