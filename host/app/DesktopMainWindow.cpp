@@ -159,6 +159,8 @@ struct DesktopMainWindow::State {
     Accelerator accelerator;
     platform::MessagePreprocessor previousPreprocessor;
     bool closeAsked = false;
+    std::wstring appTitle; // the main window's title when it was dressed
+    std::wstring file;     // the document's file, as the status bar names it
 
     void Layout()
     {
@@ -350,6 +352,9 @@ DesktopMainWindow::DesktopMainWindow(HWND main, std::vector<DesktopMenu> menus, 
 {
     State& s = *state_;
     s.main = main;
+    wchar_t title[256] = {};
+    GetWindowTextW(main, title, 256);
+    s.appTitle = title;
     s.menus = std::move(menus);
     s.run = std::move(run);
     s.state = std::move(state);
@@ -409,6 +414,15 @@ void DesktopMainWindow::SetStatus(const std::wstring& text)
     SetWindowTextW(state_->status, text.c_str());
     InvalidateRect(state_->status, nullptr, TRUE);
 }
+
+void DesktopMainWindow::SetDocument(const std::wstring& name, const std::wstring& file)
+{
+    state_->file = file;
+    const std::wstring title = name.empty() ? state_->appTitle : name + L" - " + state_->appTitle;
+    SetWindowTextW(state_->main, title.c_str());
+}
+
+void DesktopMainWindow::ShowReady() { SetStatus(state_->file.empty() ? L"Ready" : L"Ready - " + state_->file); }
 
 bool DesktopMainWindow::CloseAsked() const noexcept { return state_->closeAsked; }
 

@@ -96,7 +96,7 @@ TEST_F(DesktopOpenProgramTest, AHostDocumentTheProgramCannotTakeLeavesOrBringsBa
     });
     struct EndsTheProgram {
         DesktopOpenProgramTest& test;
-        ~EndsTheProgram() { test.Xdotool("search --name '^Wavemill$' windowkill >/dev/null 2>&1"); }
+        ~EndsTheProgram() { test.Xdotool("search --name ' - Wavemill$' windowkill >/dev/null 2>&1"); }
     } endsTheProgram{*this};
     ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - good.hdoc\t"));
 

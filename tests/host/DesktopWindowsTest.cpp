@@ -114,7 +114,8 @@ public: // the cases' tables drive the fixture too
     bool ShowViews(const std::vector<std::string>& items)
     {
         StartShow();
-        if (!ChooseMenu("Cardivue", "A&nalyze Channel") || !WaitFor("HostStatusBar", "Ready")) {
+        if (!ChooseMenu("Cardivue", "A&nalyze Channel") ||
+            !WaitFor("HostStatusBar", "Ready - " + testdata::File("100.hea").string())) {
             ADD_FAILURE() << "the analysis did not finish:\n" << ReadFile(folder / "trace.txt");
             return false;
         }
@@ -215,7 +216,7 @@ public: // the cases' tables drive the fixture too
     // Closes the main window as the manager's close box does, answering No to the unsaved-changes question.
     std::optional<ProgramRun> CloseProgram()
     {
-        SendClose(XWindowTitled("Wavemill"));
+        SendClose(XWindowTitled("100 - Wavemill"));
         if (program_.wait_for(std::chrono::seconds(1)) != std::future_status::ready)
             if (const auto no = WaitFor("Button", "&No"))
                 desktoptest::ClickCentre(server_->Display(), *no);
@@ -369,11 +370,14 @@ TEST_P(DesktopWindowsTest, ANewViewTakesTheWheelAndTheKeysWithoutAClick)
 }
 
 // Under a window manager the manager's title bar is the only one: the main window's menu bar starts at the
-// top of its X window. Without one the platform draws the caption above it.
-TEST_P(DesktopWindowsTest, OneTitleBar)
+// top of its X window. Without one the platform draws the caption above it. The title names the record, and
+// the status bar keeps the file after a command.
+TEST_P(DesktopWindowsTest, OneTitleBarNamingTheRecord)
 {
-    StartShow();
-    const auto main = WaitFor("WavemillMainWindow", "Wavemill");
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_TRUE(ShowViews({}));
+    EXPECT_EQ(XdoTool("search --name ' - Wavemill$' getwindowname"), "100 - Wavemill\n");
+    const auto main = WaitFor("WavemillMainWindow", "100 - Wavemill");
     const auto bar = WaitFor("HostMenuBar", "");
     ASSERT_TRUE(main && bar);
     if (GetParam() == Manager::Openbox)
