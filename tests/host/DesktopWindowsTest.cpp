@@ -73,6 +73,17 @@ public: // the cases' tables drive the fixture too
         return desktoptest::WaitForTraceLine(folder / "trace.txt", className + "\t" + text + "\t", present, patience);
     }
     std::string XdoTool(const std::string& arguments) { return desktoptest::XdoTool(server_->Display(), arguments); }
+    // Whether the X window titled title has the keyboard within 10 s.
+    bool WaitForKeyboard(const std::string& title)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            if (XdoTool("getwindowfocus getwindowname") == title + "\n")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
     void ClickAt(int x, int y) { desktoptest::ClickAt(server_->Display(), x, y); }
 
     void StartShow()
@@ -93,6 +104,8 @@ public: // the cases' tables drive the fixture too
             if (!bar)
                 return false;
             desktoptest::ClickCentre(server_->Display(), *bar);
+            if (path.empty())
+                return WaitFor("PopupMenu", "", true, std::chrono::seconds(4)).has_value();
             entry = WaitFor("PopupMenuItem", path.front(), true, std::chrono::seconds(4));
         }
         for (std::size_t i = 0; i < path.size(); ++i) {
@@ -216,13 +229,18 @@ public: // the cases' tables drive the fixture too
     // Closes the main window as the manager's close box does, answering No to the unsaved-changes question.
     std::optional<ProgramRun> CloseProgram()
     {
-        SendClose(XWindowTitled("100 - Wavemill"));
-        if (program_.wait_for(std::chrono::seconds(1)) != std::future_status::ready)
-            if (const auto no = WaitFor("Button", "&No"))
+        // A close request that arrives while the program is still busy with the last step is made again, as a
+        // user clicks the close box again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SendClose(XWindowTitled("100 - Wavemill"));
+            if (program_.wait_for(std::chrono::seconds(1)) == std::future_status::ready)
+                return program_.get();
+            if (const auto no = WaitFor("Button", "&No", true, std::chrono::seconds(2)))
                 desktoptest::ClickCentre(server_->Display(), *no);
-        if (program_.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
-            return std::nullopt;
-        return program_.get();
+            if (program_.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+                return program_.get();
+        }
+        return std::nullopt;
     }
     // WM_DELETE_WINDOW, as a window manager sends it.
     void SendClose(::Window window)
@@ -491,6 +509,40 @@ TEST_P(DesktopWindowsTest, AFrameMovesResizesMaximisesAndCloses)
         SendClose(window);
         EXPECT_TRUE(WaitFor("HfwViewFrame", title, false)) << "the manager's close";
     }
+    const auto run = CloseProgram();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 0) << run->err;
+}
+
+// The menus from the keyboard: F10 selects the menu bar, Right moves to the Cardivue menu, Down opens it and
+// moves through it, Enter chooses the Averaging View. A checked item's mark is the check glyph, not a filled square.
+TEST_P(DesktopWindowsTest, TheMenusOpenFromTheKeyboardAndShowTheirCheckMarks)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_TRUE(ShowViews({}));
+    ASSERT_TRUE(WaitForKeyboard("100 - Wavemill"));
+    XdoTool("key F10 Right Down");
+    ASSERT_TRUE(WaitFor("PopupMenuItem", "&Averaging View")) << "F10, Right, Down did not open the Cardivue menu";
+    // Settings..., Beat Classifier View, Averaging View.
+    XdoTool("key Down Down Down Return");
+    EXPECT_TRUE(WaitFor("HfwViewFrame", "ECG Averaging View")) << "Enter did not open the view";
+    ASSERT_TRUE(WaitAbove("ECG Averaging View", "100 - Wavemill"));
+
+    ASSERT_TRUE(ChooseMenu("Cardivue", std::vector<std::string>{}));
+    const auto checked = WaitFor("PopupMenuItem", "&Show Beat Markers");
+    ASSERT_TRUE(checked);
+    // The mark is drawn in the indent, 22 pixels, centred on the item's height.
+    const Pixels mark = GrabSettled(Box{checked->left, checked->top, checked->left + 22, checked->bottom});
+    const std::uint32_t face = mark.At(checked->left + 1, checked->top + 1);
+    int ink = 0;
+    for (int y = checked->top; y < checked->bottom; ++y)
+        for (int x = checked->left; x < checked->left + 22; ++x)
+            ink += mark.At(x, y) != face;
+    // A tick three pixels thick has some 30 pixels; the small filled square it replaces had 64.
+    EXPECT_GT(ink, 12) << "no check mark";
+    EXPECT_LT(ink, 48) << "the mark is a filled square";
+    XdoTool("key Escape");
+    EXPECT_TRUE(WaitFor("PopupMenu", "", false));
     const auto run = CloseProgram();
     ASSERT_TRUE(run);
     EXPECT_EQ(run->exitCode, 0) << run->err;
