@@ -232,7 +232,8 @@ public: // the cases' tables drive the fixture too
         // A close request that arrives while the program is still busy with the last step is made again, as a
         // user clicks the close box again.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            SendClose(XWindowTitled("100 - Wavemill"));
+            if (const ::Window main = XWindowTitled("100 - Wavemill"))
+                SendClose(main);
             if (program_.wait_for(std::chrono::seconds(1)) == std::future_status::ready)
                 return program_.get();
             if (const auto no = WaitFor("Button", "&No", true, std::chrono::seconds(2)))
