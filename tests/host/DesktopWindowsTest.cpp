@@ -322,14 +322,21 @@ TEST_P(DesktopWindowsTest, TheFrameOnTopOfTheScreenTakesTheClickAndTheMarkerDrag
         // The marker lines are grey columns across the plot; QRS End is the sixth of record 100's first average.
         const auto plot = WaitFor("OwlWindow:N7MGraph113Graph2DWindowE", "YC Plot of the ECG waveform");
         ASSERT_TRUE(plot);
-        const Pixels shown = GrabSettled(*plot);
+        // Read until the view's picture has reached the screen where the table showed before.
         std::vector<int> lines;
-        for (int x = plot->left; x < plot->right; ++x) {
-            int grey = 0;
-            for (int y = plot->top; y < plot->bottom; ++y)
-                grey += shown.At(x, y) == 0x808080u;
-            if (grey > (plot->bottom - plot->top) / 2)
-                lines.push_back(x);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (lines.size() != 7 && std::chrono::steady_clock::now() < end) {
+            const Pixels shown = Grab(*plot);
+            lines.clear();
+            for (int x = plot->left; x < plot->right; ++x) {
+                int grey = 0;
+                for (int y = plot->top; y < plot->bottom; ++y)
+                    grey += shown.At(x, y) == 0x808080u;
+                if (grey > (plot->bottom - plot->top) / 2)
+                    lines.push_back(x);
+            }
+            if (lines.size() != 7)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ASSERT_EQ(lines.size(), 7u) << "the Averaging View's markers do not show";
         const int x = lines[5], y = (plot->top + plot->bottom) / 2;
@@ -350,7 +357,12 @@ TEST_P(DesktopWindowsTest, TheFrameOnTopOfTheScreenTakesTheClickAndTheMarkerDrag
         else
             XRaiseWindow(peer_, tableWindow), XSync(peer_, False);
         ASSERT_TRUE(WaitAbove("Cardivue Table View", "ECG Averaging View"));
-        EXPECT_TRUE(GrabSettled(rows) == tableRows) << "the Table View's rows changed";
+        bool same = false;
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             !same && std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+            same = Grab(rows) == tableRows;
+        EXPECT_TRUE(same) << "the Table View's rows changed";
         const auto run = CloseProgram();
         ASSERT_TRUE(run);
         EXPECT_EQ(run->exitCode, 0) << run->err;
