@@ -25,6 +25,7 @@
 #include <exception>
 #include <map>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -113,19 +114,19 @@ UINT ImageOf(const std::wstring& line)
     return 0;
 }
 
-// Draws a bar's text (the window text) left-aligned on the button face.
-void PaintText(HWND window, int indent)
+// Draws a bar's text (the window text) left-aligned on the button face (on the highlight when hot).
+void PaintText(HWND window, int indent, bool hot = false)
 {
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(window, &paint);
     RECT r{};
     GetClientRect(window, &r);
-    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    FillRect(dc, &r, GetSysColorBrush(hot ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
     wchar_t text[512] = {};
     const int n = GetWindowTextW(window, text, 512);
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    SetTextColor(dc, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT));
     RECT inner{r.left + indent, r.top, r.right, r.bottom};
     DrawTextW(dc, text, n, &inner, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     SelectObject(dc, oldFont);
@@ -159,6 +160,10 @@ struct DesktopMainWindow::State {
     Accelerator accelerator;
     platform::MessagePreprocessor previousPreprocessor;
     bool closeAsked = false;
+    int barHot = -1;         // the menu-bar menu selected from the keyboard (F10, Alt alone); -1 for none
+    bool altAlone = false;   // Alt is down with no other key since
+    std::wstring appTitle; // the main window's title when it was dressed
+    std::wstring file;     // the document's file, as the status bar names it
 
     void Layout()
     {
@@ -174,8 +179,46 @@ struct DesktopMainWindow::State {
             MoveWindow(work, 0, kMenuBarHeight, r.right, statusTop - kMenuBarHeight, TRUE);
     }
 
-    // Tracks the pop-up of menu bar item index below the item and runs the command chosen.
+    // Selects menu-bar menu index from the keyboard (-1: none), highlighting its item.
+    void SelectBar(int index)
+    {
+        if (barHot >= 0 && static_cast<std::size_t>(barHot) < items.size())
+            InvalidateRect(items[static_cast<std::size_t>(barHot)], nullptr, TRUE);
+        barHot = index;
+        if (barHot >= 0)
+            InvalidateRect(items[static_cast<std::size_t>(barHot)], nullptr, TRUE);
+    }
+
+    // Tracks the pop-up of menu-bar item index and the ones Left and Right move to, and runs the command chosen.
     void Track(std::size_t index)
+    {
+        SelectBar(-1);
+        for (;;) {
+            TrackOne(index);
+            const platform::MenuExit exit = platform::LastMenuExit();
+            if (exit == platform::MenuExit::None || menus.empty())
+                return;
+            index = (index + (exit == platform::MenuExit::Right ? 1 : menus.size() - 1)) % menus.size();
+        }
+    }
+
+    // The keys while the menu bar is selected from the keyboard; true when they were the bar's.
+    bool BarKey(UINT key)
+    {
+        const int count = static_cast<int>(items.size());
+        switch (key) {
+        case VK_LEFT: SelectBar((barHot + count - 1) % count); return true;
+        case VK_RIGHT: SelectBar((barHot + 1) % count); return true;
+        case VK_DOWN:
+        case VK_RETURN: Track(static_cast<std::size_t>(barHot)); return true;
+        case VK_ESCAPE:
+        case VK_F10: SelectBar(-1); return true;
+        default: return false;
+        }
+    }
+
+    // Tracks the pop-up of menu bar item index below the item and runs the command chosen.
+    void TrackOne(std::size_t index)
     {
         std::vector<const DesktopMenu*> commands;
         std::function<HMENU(const DesktopMenu&)> build = [&](const DesktopMenu& menu) {
@@ -237,7 +280,15 @@ DesktopMainWindow::State* StateOf(HWND window)
 LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_PAINT: PaintText(window, 8); return 0;
+    case WM_PAINT: {
+        // Selected from the keyboard, the item shows in the highlight colours.
+        const DesktopMainWindow::State* state = StateOf(GetParent(GetParent(window)));
+        const bool hot = state != nullptr && state->barHot >= 0 &&
+                         static_cast<std::size_t>(state->barHot) < state->items.size() &&
+                         state->items[static_cast<std::size_t>(state->barHot)] == window;
+        PaintText(window, 8, hot);
+        return 0;
+    }
     case WM_LBUTTONDOWN:
         if (DesktopMainWindow::State* state = StateOf(GetParent(GetParent(window)))) {
             const auto it = std::find(state->items.begin(), state->items.end(), window);
@@ -350,6 +401,9 @@ DesktopMainWindow::DesktopMainWindow(HWND main, std::vector<DesktopMenu> menus, 
 {
     State& s = *state_;
     s.main = main;
+    wchar_t title[256] = {};
+    GetWindowTextW(main, title, 256);
+    s.appTitle = title;
     s.menus = std::move(menus);
     s.run = std::move(run);
     s.state = std::move(state);
@@ -380,10 +434,31 @@ DesktopMainWindow::DesktopMainWindow(HWND main, std::vector<DesktopMenu> menus, 
         State& st = *state_;
         if (st.previousPreprocessor && st.previousPreprocessor(msg))
             return true;
-        const bool letter = msg.wParam >= 'A' && msg.wParam <= 'Z';
-        if (!letter || (msg.message != WM_SYSKEYDOWN && msg.message != WM_KEYDOWN) || !InProgramWindow(st.main, msg.hwnd))
+        const bool down = msg.message == WM_SYSKEYDOWN || msg.message == WM_KEYDOWN;
+        const bool up = msg.message == WM_SYSKEYUP || msg.message == WM_KEYUP;
+        if ((!down && !up) || !InProgramWindow(st.main, msg.hwnd))
             return false;
-        if (msg.message == WM_SYSKEYDOWN)
+        // F10, or Alt pressed and released alone, selects the menu bar; its keys then move and open it.
+        if (down && msg.wParam == VK_MENU) {
+            st.altAlone = (msg.lParam & (1 << 30)) == 0 || st.altAlone;
+            return false;
+        }
+        if (down)
+            st.altAlone = false;
+        if (up && msg.wParam == VK_MENU && std::exchange(st.altAlone, false) && !st.items.empty()) {
+            st.SelectBar(st.barHot >= 0 ? -1 : 0);
+            return true;
+        }
+        if (down && msg.wParam == VK_F10 && st.barHot < 0 && !st.items.empty()) {
+            st.SelectBar(0);
+            return true;
+        }
+        if (down && st.barHot >= 0 && st.BarKey(static_cast<UINT>(msg.wParam)))
+            return true;
+        const bool letter = msg.wParam >= 'A' && msg.wParam <= 'Z';
+        if (!letter || !down)
+            return false;
+        if (msg.message == WM_SYSKEYDOWN || st.barHot >= 0)
             return OpenMenuByMnemonic(static_cast<wchar_t>(msg.wParam));
         return GetKeyState(VK_CONTROL) < 0 && st.accelerator && st.accelerator(static_cast<UINT>(msg.wParam), msg.hwnd);
     });
@@ -411,6 +486,15 @@ void DesktopMainWindow::SetStatus(const std::wstring& text)
     SetWindowTextW(state_->status, text.c_str());
     InvalidateRect(state_->status, nullptr, TRUE);
 }
+
+void DesktopMainWindow::SetDocument(const std::wstring& name, const std::wstring& file)
+{
+    state_->file = file;
+    const std::wstring title = name.empty() ? state_->appTitle : name + L" - " + state_->appTitle;
+    SetWindowTextW(state_->main, title.c_str());
+}
+
+void DesktopMainWindow::ShowReady() { SetStatus(state_->file.empty() ? L"Ready" : L"Ready - " + state_->file); }
 
 bool DesktopMainWindow::CloseAsked() const noexcept { return state_->closeAsked; }
 

@@ -49,6 +49,11 @@ public:
     DesktopMainWindow& operator=(const DesktopMainWindow&) = delete;
 
     void SetStatus(const std::wstring& text);
+    // The document shown: the main window's title becomes "NAME - " and the title it had when dressed
+    // ("100 - Wavemill"), and ShowReady names file.
+    void SetDocument(const std::wstring& name, const std::wstring& file);
+    // "Ready - FILE" in the status bar (plain "Ready" before SetDocument).
+    void ShowReady();
     // The close box was used (WM_CLOSE reached the main window).
     bool CloseAsked() const noexcept;
     // The close was refused (the user kept the program open): the next one is asked again.

@@ -3,6 +3,7 @@
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Draw.h"
 #include "platform/gdi/Objects.h"
+#include "platform/gdi/Text.h"
 #include "platform/win32/Focus.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/Paint.h"
@@ -11,7 +12,11 @@
 #include "platform/win32/WindowPos.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cwchar>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -19,6 +24,29 @@ namespace {
 constexpr const wchar_t* kChartClass = L"HostRecordingChart";
 constexpr int kMaxSamplesPerPixel = 1024;
 constexpr int kClickSlop = 3;
+constexpr int kLabelWidth = 64; // the channels' titles, units and scales at the left
+constexpr int kAxisHeight = 16; // the time axis along the bottom
+
+// Seconds from the recording's start as hh:mm:ss.
+std::wstring Clock(double seconds)
+{
+    const long long total = static_cast<long long>(seconds + 0.5);
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+    return text;
+}
+
+std::wstring Amplitude(float value)
+{
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%.3g", static_cast<double>(value));
+    return text;
+}
+
+void Text(HDC dc, const std::wstring& text, RECT box, UINT format)
+{
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, format | DT_SINGLELINE | DT_NOPREFIX);
+}
 
 } // namespace
 
@@ -35,11 +63,12 @@ struct RecordingChart::State {
     {
         return block < recording->blocks.size() ? recording->blocks[block].SampleCount(0) : 0;
     }
+    // The trace's width: the client's right of the labels.
     int Width() const
     {
         RECT r{};
         GetClientRect(window, &r);
-        return r.right;
+        return std::max<int>(0, r.right - kLabelWidth);
     }
     void ScrollTo(long long sample)
     {
@@ -63,50 +92,104 @@ struct RecordingChart::State {
             return;
         const hostrec::Block& shown = recording->blocks[block];
         const int channels = static_cast<int>(shown.channels.size());
-        if (channels == 0 || r.bottom <= 0)
+        const int plotBottom = r.bottom - kAxisHeight;
+        if (channels == 0 || plotBottom <= 0 || r.right <= kLabelWidth)
             return;
+        const int width = r.right - kLabelWidth;
         for (const hostrec::CommentRecord& comment : comments->List()) {
             const int x = static_cast<std::size_t>(comment.block) == block ? ColumnOf(comment.position) : -1;
             if (x < 0)
                 continue;
             HPEN pen = CreatePen(PS_SOLID, 1, comment.colour);
             HGDIOBJ old = SelectObject(dc, pen);
-            MoveToEx(dc, x, 0, nullptr);
-            LineTo(dc, x, r.bottom);
+            MoveToEx(dc, kLabelWidth + x, 0, nullptr);
+            LineTo(dc, kLabelWidth + x, plotBottom);
             SelectObject(dc, old);
             DeleteObject(pen);
         }
-        HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
-        const int band = r.bottom / channels;
+        HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        HPEN grey = CreatePen(PS_SOLID, 1, RGB(160, 160, 160));
+        HGDIOBJ oldPen = SelectObject(dc, grey);
+        // The labels' edge and the axis line.
+        MoveToEx(dc, kLabelWidth - 1, 0, nullptr);
+        LineTo(dc, kLabelWidth - 1, plotBottom);
+        LineTo(dc, r.right, plotBottom);
+        const int band = plotBottom / channels;
         std::vector<float> samples(static_cast<std::size_t>(perPixel));
         for (int c = 0; c < channels; ++c) {
             const hostrec::Channel& channel = shown.channels[static_cast<std::size_t>(c)];
             const std::size_t count = channel.SampleCount();
-            // The vertical scale: the range of what shows, with a pixel to spare at each edge.
+            const int top = c * band, bottom = top + band;
+            // Each column spans its samples and the last one of the column before, so neighbours touch.
             std::vector<std::pair<float, float>> columns;
-            float low = 0, high = 0;
-            for (int x = 0; x < r.right; ++x) {
+            float low = 0, high = 0, previous = 0;
+            for (int x = 0; x < width; ++x) {
                 const std::size_t at = first + static_cast<std::size_t>(x) * static_cast<std::size_t>(perPixel);
                 if (at >= count)
                     break;
                 const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(perPixel), count - at);
                 if (!channel.ReadSamples(at, n, samples.data()))
                     break;
-                const auto [mn, mx] = std::minmax_element(samples.begin(), samples.begin() + static_cast<long>(n));
-                columns.emplace_back(*mn, *mx);
-                low = columns.size() == 1 ? *mn : std::min(low, *mn);
-                high = columns.size() == 1 ? *mx : std::max(high, *mx);
+                auto [mn, mx] = std::minmax_element(samples.begin(), samples.begin() + static_cast<long>(n));
+                float lo = *mn, hi = *mx;
+                if (x > 0)
+                    lo = std::min(lo, previous), hi = std::max(hi, previous);
+                previous = samples[n - 1];
+                columns.emplace_back(lo, hi);
+                low = columns.size() == 1 ? lo : std::min(low, lo);
+                high = columns.size() == 1 ? hi : std::max(high, hi);
             }
+            // The vertical scale: the range of what shows, inside the band with a pixel to spare at each edge.
             const float span = high > low ? high - low : 1.0f;
+            const int inner = std::max(1, band - 4);
             auto yOf = [&](float v) {
-                return c * band + 1 + static_cast<int>((high - v) / span * static_cast<float>(std::max(1, band - 3)));
+                const int y = top + 2 + static_cast<int>((high - v) / span * static_cast<float>(inner - 1) + 0.5f);
+                return std::clamp(y, top + 1, bottom - 2);
             };
+            if (c > 0) {
+                MoveToEx(dc, 0, top, nullptr);
+                LineTo(dc, r.right, top);
+            }
+            SelectObject(dc, GetStockObject(BLACK_PEN));
             for (std::size_t x = 0; x < columns.size(); ++x) {
-                MoveToEx(dc, static_cast<int>(x), yOf(columns[x].second), nullptr);
-                LineTo(dc, static_cast<int>(x), yOf(columns[x].first) + 1);
+                MoveToEx(dc, kLabelWidth + static_cast<int>(x), yOf(columns[x].second), nullptr);
+                LineTo(dc, kLabelWidth + static_cast<int>(x), yOf(columns[x].first) + 1);
+            }
+            SelectObject(dc, grey);
+            // Title and units at the top left, the scale's ends below them and at the band's bottom.
+            const RECT labels{2, top + 2, kLabelWidth - 4, bottom - 2};
+            Text(dc, channel.title, RECT{labels.left, labels.top, labels.right, labels.top + 14}, DT_LEFT | DT_END_ELLIPSIS);
+            Text(dc, channel.units, RECT{labels.left, labels.top + 14, labels.right, labels.top + 28}, DT_LEFT);
+            if (!columns.empty() && band >= 60) {
+                Text(dc, Amplitude(high), RECT{labels.left, labels.top + 30, labels.right, labels.top + 44}, DT_RIGHT);
+                Text(dc, Amplitude(low), RECT{labels.left, labels.bottom - 14, labels.right, labels.bottom}, DT_RIGHT);
+            }
+        }
+        // The time axis: ticks a round number of seconds apart, at least 80 pixels, labelled hh:mm:ss.
+        if (shown.sampleInterval > 0) {
+            const double perColumn = shown.sampleInterval * perPixel;
+            static constexpr double kSteps[] = {0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600};
+            double step = kSteps[std::size(kSteps) - 1];
+            for (double candidate : kSteps)
+                if (candidate / perColumn >= 80) {
+                    step = candidate;
+                    break;
+                }
+            const double start = shown.startTime + static_cast<double>(first) * shown.sampleInterval;
+            for (double t = std::ceil(start / step) * step;; t += step) {
+                const int x = kLabelWidth + static_cast<int>((t - start) / perColumn + 0.5);
+                if (x >= r.right)
+                    break;
+                MoveToEx(dc, x, plotBottom, nullptr);
+                LineTo(dc, x, plotBottom + 3);
+                Text(dc, Clock(t), RECT{x - 40, plotBottom + 2, x + 40, r.bottom}, DT_CENTER);
             }
         }
         SelectObject(dc, oldPen);
+        SelectObject(dc, oldFont);
+        DeleteObject(grey);
     }
 
     void Click(int x)
@@ -147,8 +230,12 @@ LRESULT CALLBACK ChartProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN:
         SetFocus(window);
-        s->Click(static_cast<short>(LOWORD(lParam)));
+        s->Click(static_cast<short>(LOWORD(lParam)) - kLabelWidth);
         return 0;
+    case WM_SIZE:
+        // Every label and column moves with the size: all of it is drawn again.
+        InvalidateRect(window, nullptr, TRUE);
+        break;
     case WM_MOUSEWHEEL: {
         // Away from the user zooms in; the sample at the middle stays where it is.
         const int width = s->Width();
@@ -182,6 +269,7 @@ RecordingChart::RecordingChart(HWND parent, const RECT& rect, const hostrec::Rec
 {
     static const bool registered = [] {
         WNDCLASSW chart{};
+        chart.style = CS_HREDRAW | CS_VREDRAW;
         chart.lpfnWndProc = ChartProc;
         chart.lpszClassName = kChartClass;
         return RegisterClassW(&chart) != 0;

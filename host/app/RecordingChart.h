@@ -1,7 +1,8 @@
 // The desktop main window's chart of a recording: the channels of one block (the first until ShowLatest)
-// one above the other, each
-// drawn as the smallest and largest sample of every pixel column, and the comments (beat markers among
-// them) as vertical lines in their colours. The wheel zooms in time (each notch halves or doubles the
+// one above the other, each in its own band with its title, units and the ends of its amplitude scale at the
+// left, and a time axis in hh:mm:ss along the bottom. Each pixel column spans the smallest and largest of its
+// samples and the last sample of the column before (neighbouring columns always touch), clipped to its band;
+// the comments (beat markers among them) are vertical lines in their colours. A resize draws it all again. The wheel zooms in time (each notch halves or doubles the
 // samples per pixel, 1 to 1024), Left and Right scroll by a quarter of the width, Home and End go to the
 // ends; a click within 3 pixels of a comment's line reports that comment's index (in comment order).
 #pragma once

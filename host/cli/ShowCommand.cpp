@@ -189,8 +189,11 @@ private:
     {
         wchar_t name[64] = {};
         GetClassNameW(window, name, 64);
-        if (std::wstring(name) == L"HfwViewFrame" && known_.insert(window).second)
+        if (std::wstring(name) == L"HfwViewFrame" && known_.insert(window).second) {
+            // Owned by the main window, so a click there does not cover the views.
+            SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(main_));
             fresh_.push_back(window);
+        }
     }
 
     HWND main_;
@@ -367,7 +370,8 @@ std::optional<Opening> DesktopRun::Run()
     desktop_->SetWorkWindow(chart_->Window());
     const std::wstring label = platform::Utf8ToWide(opening_.contents ? opening_.documentPath.filename().string()
                                                                       : opening_.source.label);
-    desktop_->SetStatus(L"Ready - " + label);
+    desktop_->SetDocument(opening_.source.recording->name, label);
+    desktop_->ShowReady();
     // Sampling appends the recording's blocks after those the document holds, as a new acquisition into
     // the open document does; the source is the recording as it was opened.
     sampler_ = std::make_unique<DesktopSampler>(data, std::make_shared<const hostrec::Recording>(*opening_.source.recording));
@@ -645,7 +649,7 @@ void DesktopRun::Choose(const std::wstring& path)
             session_->Pump();
             frames_->PlaceNew(desktop_->WorkArea());
             InvalidateRect(chart_->Window(), nullptr, TRUE); // the comments may have changed
-            desktop_->SetStatus(L"Ready");
+            desktop_->ShowReady();
         }
     } catch (const std::exception& error) {
         Tell(platform::Utf8ToWide(error.what()));

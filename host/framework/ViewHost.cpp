@@ -6,6 +6,7 @@
 #include "platform/com/ClassObjects.h"
 #include "platform/win32/Cursor.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/Focus.h"
 #include "platform/win32/System.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/Message.h"
@@ -17,12 +18,18 @@ namespace {
 
 constexpr const wchar_t* FrameClass = L"HfwViewFrame";
 
-// The frame keeps its view (its first child) filling the client area, as the host's view frames do.
+// The frame keeps its view (its first child) filling the client area and hands it the keyboard focus, as
+// the host's view frames do: keys and wheel notches reach the view, not the frame.
 LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SIZE && wParam != SIZE_MINIMIZED)
         if (HWND view = GetWindow(frame, GW_CHILD); view != nullptr)
             MoveWindow(view, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+    if (message == WM_SETFOCUS)
+        if (HWND view = GetWindow(frame, GW_CHILD); view != nullptr) {
+            SetFocus(view);
+            return 0;
+        }
     return DefWindowProcW(frame, message, wParam, lParam);
 }
 
@@ -235,6 +242,9 @@ HRESULT ViewHost::Open(HostId viewType, IUnknown* document, IHostDocumentTitle* 
         RECT area{};
         if (SUCCEEDED(hr) && window != nullptr && GetClientRect(frame->Window(), &area))
             MoveWindow(window, 0, 0, area.right, area.bottom, TRUE);
+        // The frame took the focus when it opened, before its view was there: the view gets it now.
+        if (SUCCEEDED(hr) && window != nullptr && GetFocus() == frame->Window())
+            SetFocus(window);
     }
     if (FAILED(hr) || view == nullptr) {
         if (view != nullptr)

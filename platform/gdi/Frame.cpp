@@ -214,22 +214,76 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state)
         return TRUE;
     }
     case DFC_CAPTION: {
-        if ((state & 0xFF) != DFCS_CAPTIONCLOSE)
+        const UINT kind = state & 0xFF;
+        if (kind != DFCS_CAPTIONCLOSE && kind != DFCS_CAPTIONMAX && kind != DFCS_CAPTIONRESTORE)
             break;
         Fill(*dc, r, Face());
         if (!(state & DFCS_FLAT)) {
             RECT edge = r;
             DrawEdge(hdc, &edge, (state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         }
-        // A cross two pixels thick in the middle square, a quarter of the size in from each side.
+        // The glyph in the middle square, a quarter of the size in from each side.
         const int side = std::min(w, h);
         const int inset = std::max(2, side / 4);
         const int x0 = r.left + (w - side) / 2 + inset, y0 = r.top + (h - side) / 2 + inset;
         const int n = side - 2 * inset;
         const COLORREF ink = (state & DFCS_INACTIVE) ? Shadow() : Text();
-        for (int t = 0; t < 2 && n > 0; ++t) {
-            Line(*dc, POINT{x0 + t, y0}, POINT{x0 + n + t, y0 + n}, ink);
-            Line(*dc, POINT{x0 + n - 1 + t, y0}, POINT{x0 - 1 + t, y0 + n}, ink);
+        if (kind == DFCS_CAPTIONCLOSE) {
+            for (int t = 0; t < 2 && n > 0; ++t) { // a cross two pixels thick
+                Line(*dc, POINT{x0 + t, y0}, POINT{x0 + n + t, y0 + n}, ink);
+                Line(*dc, POINT{x0 + n - 1 + t, y0}, POINT{x0 - 1 + t, y0 + n}, ink);
+            }
+            return TRUE;
+        }
+        // A window's outline, its top two pixels thick; restore shows a smaller one behind, up and right.
+        auto window = [&](int left, int top, int size) {
+            if (size < 3)
+                return;
+            Fill(*dc, RECT{left, top, left + size, top + 2}, ink);
+            Fill(*dc, RECT{left, top + size - 1, left + size, top + size}, ink);
+            Fill(*dc, RECT{left, top, left + 1, top + size}, ink);
+            Fill(*dc, RECT{left + size - 1, top, left + size, top + size}, ink);
+        };
+        if (kind == DFCS_CAPTIONMAX) {
+            window(x0, y0, n + 1);
+        } else {
+            const int small = (n + 1) * 2 / 3;
+            window(x0 + n + 1 - small, y0, small);
+            Fill(*dc, RECT{x0, y0 + n + 1 - small, x0 + small, y0 + n + 1}, Face());
+            window(x0, y0 + n + 1 - small, small);
+        }
+        return TRUE;
+    }
+    case DFC_MENU: {
+        const UINT kind = state & 0xFF;
+        if (kind != DFCS_MENUARROW && kind != DFCS_MENUCHECK && kind != DFCS_MENUBULLET)
+            break;
+        const COLORREF ink = GetTextColor(hdc);
+        const int side = std::min(w, h);
+        const int x0 = r.left + (w - side) / 2, y0 = r.top + (h - side) / 2;
+        if (kind == DFCS_MENUCHECK) {
+            // A tick three rows thick: down a third of the side, then up to the right.
+            const int x = x0 + side / 4, y = y0 + side / 2 - 1, a = std::max(2, side / 6), b = std::max(4, side / 3);
+            for (int t = 0; t < 3; ++t) {
+                Line(*dc, POINT{x, y + t}, POINT{x + a, y + a + t}, ink);
+                Line(*dc, POINT{x + a, y + a + t}, POINT{x + a + b + 1, y + a - b - 1 + t}, ink);
+            }
+        } else if (kind == DFCS_MENUBULLET) {
+            // A round dot, a third of the side across, in the middle.
+            const double radius = std::max(2, side / 3) / 2.0;
+            const double cx = x0 + side / 2.0, cy = y0 + side / 2.0;
+            for (int y = y0; y < y0 + side; ++y)
+                for (int x = x0; x < x0 + side; ++x) {
+                    const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                    if (dx * dx + dy * dy <= radius * radius)
+                        Fill(*dc, RECT{x, y, x + 1, y + 1}, ink);
+                }
+        } else {
+            // A solid triangle pointing right: columns shrinking by a pixel at each end.
+            const int height = std::max(3, side / 2) | 1, left = x0 + (side - height / 2 - 1) / 2;
+            const int top = y0 + (side - height) / 2;
+            for (int c = 0; c <= height / 2; ++c)
+                Fill(*dc, RECT{left + c, top + c, left + c + 1, top + height - c}, ink);
         }
         return TRUE;
     }

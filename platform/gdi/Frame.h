@@ -42,6 +42,11 @@ constexpr UINT DFC_MENU = 2;
 constexpr UINT DFC_SCROLL = 3;
 constexpr UINT DFC_BUTTON = 4;
 constexpr UINT DFCS_CAPTIONCLOSE = 0x0000;
+constexpr UINT DFCS_CAPTIONMAX = 0x0002;
+constexpr UINT DFCS_CAPTIONRESTORE = 0x0003;
+constexpr UINT DFCS_MENUARROW = 0x0000;
+constexpr UINT DFCS_MENUCHECK = 0x0001;
+constexpr UINT DFCS_MENUBULLET = 0x0002;
 constexpr UINT DFCS_SCROLLUP = 0x0000;
 constexpr UINT DFCS_SCROLLDOWN = 0x0001;
 constexpr UINT DFCS_SCROLLLEFT = 0x0002;
@@ -58,7 +63,11 @@ constexpr UINT DFCS_MONO = 0x8000;
 // DFC_SCROLL with DFCS_SCROLLUP/DOWN/LEFT/RIGHT: a raised button (sunken when DFCS_PUSHED, one-pixel
 // shadow frame when DFCS_FLAT) with a solid triangle in the text colour (shadow when DFCS_INACTIVE);
 // DFC_BUTTON with DFCS_BUTTONCHECK: a check box (13 x 13 at most, centred; flat and mono: black frame
-// on white) ticked when DFCS_CHECKED; DFC_CAPTION with DFCS_CAPTIONCLOSE: a cross on the face.
+// on white) ticked when DFCS_CHECKED; DFC_CAPTION: a raised button (sunken when DFCS_PUSHED) with a cross
+// (DFCS_CAPTIONCLOSE), a window outline with a thick top (DFCS_CAPTIONMAX) or two of them overlapping
+// (DFCS_CAPTIONRESTORE); DFC_MENU: the glyph alone in the DC's text colour on a transparent background, centred and
+// scaled to the rectangle's smaller side: a tick (DFCS_MENUCHECK), a round dot (DFCS_MENUBULLET) or a
+// triangle pointing right (DFCS_MENUARROW).
 // FALSE with ERROR_INVALID_PARAMETER for another kind.
 BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state);
 

@@ -4,6 +4,7 @@
 #include "platform/win32/Message.h"
 #include "platform/win32/Paint.h"
 #include "platform/win32/System.h"
+#include "platform/win32/VirtualKeys.h"
 #include "platform/win32/WindowInternal.h"
 
 #include <algorithm>
@@ -16,19 +17,20 @@ namespace {
 // window's scroll bars.
 RECT ClientFromStyle(const Window& w, RECT r)
 {
+    const DWORD style = FrameStyle(w);
     auto inset = [&r](LONG x, LONG y) {
         r.left += x;
         r.right -= x;
         r.top += y;
         r.bottom -= y;
     };
-    if ((w.style & WS_THICKFRAME) != 0)
+    if ((style & WS_THICKFRAME) != 0)
         inset(GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME));
-    else if ((w.style & WS_DLGFRAME) != 0)
+    else if ((style & WS_DLGFRAME) != 0)
         inset(GetSystemMetrics(SM_CXDLGFRAME), GetSystemMetrics(SM_CYDLGFRAME));
-    else if ((w.style & WS_BORDER) != 0)
+    else if ((style & WS_BORDER) != 0)
         inset(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
-    if ((w.style & WS_CAPTION) == WS_CAPTION)
+    if ((style & WS_CAPTION) == WS_CAPTION)
         r.top += GetSystemMetrics(SM_CYCAPTION);
     if ((w.exStyle & WS_EX_CLIENTEDGE) != 0)
         inset(GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));
@@ -55,9 +57,58 @@ LRESULT HitTestFrame(const Window& w, POINT p)
     if ((w.style & WS_HSCROLL) != 0 && p.y >= client.bottom && p.y < client.bottom + GetSystemMetrics(SM_CYHSCROLL) &&
         p.x >= client.left && p.x < client.right)
         return HTHSCROLL;
-    if ((w.style & WS_CAPTION) == WS_CAPTION && p.y < client.top && p.x >= client.left && p.x < client.right)
+    const DWORD style = FrameStyle(w);
+    // The sizing edges: the frame's thickness, the corners a caption's height along each side.
+    if ((style & WS_THICKFRAME) != 0 && !w.zoomed) {
+        const LONG fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
+        const LONG corner = GetSystemMetrics(SM_CYCAPTION);
+        const bool left = p.x < window.left + fx, right = p.x >= window.right - fx;
+        const bool top = p.y < window.top + fy, bottom = p.y >= window.bottom - fy;
+        const bool nearLeft = p.x < window.left + corner, nearRight = p.x >= window.right - corner;
+        const bool nearTop = p.y < window.top + corner, nearBottom = p.y >= window.bottom - corner;
+        if ((top && nearLeft) || (left && nearTop))
+            return HTTOPLEFT;
+        if ((top && nearRight) || (right && nearTop))
+            return HTTOPRIGHT;
+        if ((bottom && nearLeft) || (left && nearBottom))
+            return HTBOTTOMLEFT;
+        if ((bottom && nearRight) || (right && nearBottom))
+            return HTBOTTOMRIGHT;
+        if (left)
+            return HTLEFT;
+        if (right)
+            return HTRIGHT;
+        if (top)
+            return HTTOP;
+        if (bottom)
+            return HTBOTTOM;
+    }
+    if ((style & WS_CAPTION) == WS_CAPTION && p.y < client.top && p.x >= client.left && p.x < client.right) {
+        const POINT at{p.x - window.left, p.y - window.top};
+        for (LRESULT button : {HTCLOSE, HTMAXBUTTON}) {
+            RECT r{};
+            if (CaptionButtonRect(w, button, r) && Contains(r, at))
+                return button;
+        }
         return HTCAPTION;
+    }
     return HTBORDER;
+}
+
+// The cursor over a sizing edge: the double arrow across it.
+LPCWSTR EdgeCursor(LRESULT hit)
+{
+    switch (hit) {
+    case HTLEFT:
+    case HTRIGHT: return IDC_SIZEWE;
+    case HTTOP:
+    case HTBOTTOM: return IDC_SIZENS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: return IDC_SIZENWSE;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: return IDC_SIZENESW;
+    default: return nullptr;
+    }
 }
 
 LRESULT GetText(const Window& w, WPARAM size, LPARAM buffer)
@@ -103,6 +154,10 @@ LRESULT SetCursorDefault(Window& w, WPARAM wParam, LPARAM lParam)
         return TRUE;
     if (LOWORD(lParam) == HTCLIENT && w.windowClass->cursor != nullptr) {
         SetCursor(w.windowClass->cursor);
+        return TRUE;
+    }
+    if (const LPCWSTR edge = EdgeCursor(static_cast<SHORT>(LOWORD(lParam)))) {
+        SetCursor(LoadCursorW(nullptr, edge));
         return TRUE;
     }
     return FALSE;
@@ -183,9 +238,19 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_CONTEXTMENU: return AskParent(*w, message, wParam, lParam);
     case WM_RBUTTONUP: return RightButtonUp(*w, lParam);
     case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-        return NonClientButtonDown(window, static_cast<LRESULT>(wParam),
-                                   POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCLBUTTONDBLCLK: {
+        const auto hit = static_cast<LRESULT>(wParam);
+        const POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (hit == HTHSCROLL || hit == HTVSCROLL)
+            return NonClientButtonDown(window, hit, screen);
+        return FramePress(window, hit, screen, message == WM_NCLBUTTONDBLCLK);
+    }
+    case WM_SYSCOMMAND: return SysCommand(window, wParam, lParam);
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F4)
+            if (const HWND top = TopLevelOf(window))
+                SendMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
     case WM_CAPTURECHANGED: SettleWindowBarDrag(); return 0;
     case WM_CANCELMODE:
         if (GetCapture() == window)

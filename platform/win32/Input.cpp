@@ -147,12 +147,12 @@ bool AtPointer(POINT screen)
 }
 
 // Whether this press, with the one before, makes a double click; remembers it otherwise.
-bool IsDoubleClick(HWND target, platform::MouseButton button, POINT screen)
+bool IsDoubleClick(HWND target, platform::MouseButton button, POINT screen, bool anyClass)
 {
     InputState& s = State();
     const Window* w = LookupWindow(target);
     const std::uint64_t now = Ui().clock;
-    const bool dbl = w != nullptr && (w->windowClass->style & CS_DBLCLKS) != 0 && s.lastPress &&
+    const bool dbl = w != nullptr && (anyClass || (w->windowClass->style & CS_DBLCLKS) != 0) && s.lastPress &&
                      s.lastPress->window == target && s.lastPress->button == button &&
                      now - s.lastPress->time <= kDoubleClickTime &&
                      std::abs(screen.x - s.lastPress->point.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
@@ -187,7 +187,8 @@ void Button(platform::MouseButton physical, bool down, POINT screen)
     const ButtonMessages& m = MessagesOf(button);
     SetKey(m.vk, down);
     DispatchScope scope;
-    if (button == platform::MouseButton::Left && WindowBarTakesMouse(down ? m.down : m.up, screen)) {
+    if (button == platform::MouseButton::Left &&
+        (WindowBarTakesMouse(down ? m.down : m.up, screen) || FrameDragTakesMouse(down ? m.down : m.up, screen))) {
         platform::PumpMessages();
         return;
     }
@@ -206,10 +207,13 @@ void Button(platform::MouseButton physical, bool down, POINT screen)
         if (LookupWindow(target) != nullptr)
             SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, message));
     }
-    if (down && hit == HTCLIENT && IsDoubleClick(target, button, screen))
+    UINT ncMessage = down ? m.ncDown : m.ncUp;
+    if (down && hit == HTCLIENT && IsDoubleClick(target, button, screen, false))
         message = m.doubleClick;
+    else if (down && hit == HTCAPTION && button == platform::MouseButton::Left && IsDoubleClick(target, button, screen, true))
+        ncMessage = WM_NCLBUTTONDBLCLK; // the frame's double clicks come whatever the class says
     if (!eaten && LookupWindow(target) != nullptr)
-        PostMouse(target, hit, message, down ? m.ncDown : m.ncUp, screen);
+        PostMouse(target, hit, message, ncMessage, screen);
     platform::PumpMessages();
 }
 
@@ -372,7 +376,7 @@ void MouseMoveTo(POINT screen)
     Drain();
     SetPointer(screen);
     DispatchScope scope;
-    if (WindowBarTakesMouse(WM_MOUSEMOVE, screen)) {
+    if (WindowBarTakesMouse(WM_MOUSEMOVE, screen) || FrameDragTakesMouse(WM_MOUSEMOVE, screen)) {
         PumpMessages();
         return;
     }

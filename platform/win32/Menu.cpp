@@ -303,6 +303,7 @@ BOOL Track(HMENU menu, UINT flags, int x, int y, HWND owner)
         return FALSE;
     platform::detail::CancelMode();
     const platform::PopupMenuResponder responder = Popups().responder;
+    platform::SetLastMenuExit(platform::MenuExit::None);
     platform::PopupMenuCall call{owner, request.point, flags, 0, 0, false};
     call.answer = responder ? responder(request) : 0;
     if (call.answer != 0) {
@@ -329,6 +330,20 @@ BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, L
 }
 
 namespace platform {
+
+namespace {
+
+MenuExit& LastExit()
+{
+    static MenuExit exit = MenuExit::None;
+    return exit;
+}
+
+} // namespace
+
+MenuExit LastMenuExit() { return LastExit(); }
+
+void SetLastMenuExit(MenuExit exit) { LastExit() = exit; }
 
 std::size_t LiveMenuCount()
 {

@@ -135,6 +135,14 @@ struct PopupMenuRequest {
 // Answers a tracked menu with the command id of the item to choose, 0 for none.
 using PopupMenuResponder = std::function<UINT(const PopupMenuRequest&)>;
 
+// How the last tracked menu ended without a choice: Left when Left was pressed in its top level, Right
+// when Right was pressed on an item that opens nothing (at any level), as a menu bar then moves on to
+// its neighbour; None otherwise. TrackPopupMenu sets None before the responder answers; a responder that
+// shows the menu to the user sets the others.
+enum class MenuExit { None, Left, Right };
+MenuExit LastMenuExit();
+void SetLastMenuExit(MenuExit exit);
+
 // Installs the process-wide responder (an empty function removes it) and returns the previous one.
 PopupMenuResponder SetPopupMenuResponder(PopupMenuResponder responder);
 

@@ -159,6 +159,18 @@ constexpr LRESULT HTBOTTOM = 15;
 constexpr LRESULT HTBOTTOMLEFT = 16;
 constexpr LRESULT HTBOTTOMRIGHT = 17;
 constexpr LRESULT HTBORDER = 18;
+constexpr LRESULT HTMINBUTTON = 8;
+constexpr LRESULT HTMAXBUTTON = 9;
+constexpr LRESULT HTCLOSE = 20;
+
+// WM_SYSCOMMAND's commands (the low four bits carry what the command came from: for SC_SIZE the edge,
+// WMSZ_LEFT 1 ... WMSZ_BOTTOMRIGHT 8, in the order of HTLEFT ... HTBOTTOMRIGHT; 2 with SC_MOVE from the caption).
+constexpr WPARAM SC_SIZE = 0xF000;
+constexpr WPARAM SC_MOVE = 0xF010;
+constexpr WPARAM SC_MINIMIZE = 0xF020;
+constexpr WPARAM SC_MAXIMIZE = 0xF030;
+constexpr WPARAM SC_CLOSE = 0xF060;
+constexpr WPARAM SC_RESTORE = 0xF120;
 
 // WM_NCCALCSIZE with wParam TRUE: rgrc[0] comes in as the new window rectangle and goes out as the
 // client rectangle, both in the parent's client coordinates.
@@ -228,6 +240,15 @@ LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM w
 // WM_MOUSEWHEEL and WM_CONTEXTMENU (passed to the parent), WM_RBUTTONUP (raises WM_CONTEXTMENU),
 // WM_NCLBUTTONDOWN on a window scroll bar (drags it: see ScrollBar.h; WM_CAPTURECHANGED ends the drag),
 // WM_CANCELMODE (releases the capture), WM_ERASEBKGND and WM_PAINT (painting state).
+// The frame of a top-level window that draws its own (no window manager does): WM_NCHITTEST answers the
+// eight sizing edges of a WS_THICKFRAME window that is not maximised, the caption's close (WS_SYSMENU) and
+// maximise (WS_MAXIMIZEBOX) buttons, the caption and the border. WM_NCLBUTTONDOWN on the caption is
+// WM_SYSCOMMAND SC_MOVE, on an edge SC_SIZE; on a button it presses it, and the release over the same
+// button is SC_CLOSE, or SC_MAXIMIZE or SC_RESTORE. WM_NCLBUTTONDBLCLK on the caption maximises or
+// restores. WM_SYSCOMMAND: SC_MOVE and SC_SIZE drag the window (or that edge) with the mouse under the
+// capture until the button is released (not while maximised); SC_CLOSE sends WM_CLOSE; SC_MAXIMIZE,
+// SC_MINIMIZE and SC_RESTORE show the window so. WM_SYSKEYDOWN of F4 (Alt+F4) is SC_CLOSE to the
+// window's top-level window.
 LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 #define DefWindowProc DefWindowProcW
 

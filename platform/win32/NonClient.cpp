@@ -51,16 +51,28 @@ HFONT CaptionFont()
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, L"MS Shell Dlg 2");
 }
 
-// The caption bar: its colour, then the title from two pixels in, centred on the bar's height; the
-// bar's last row is the face colour that parts it from the client area.
+// The caption bar in window coordinates: inside the frame, SM_CYCAPTION high.
+RECT CaptionBar(const Window& w)
+{
+    const DWORD style = FrameStyle(w);
+    int fx = 0, fy = 0;
+    if ((style & WS_THICKFRAME) != 0)
+        fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
+    else if ((style & WS_DLGFRAME) != 0)
+        fx = GetSystemMetrics(SM_CXDLGFRAME), fy = GetSystemMetrics(SM_CYDLGFRAME);
+    else if ((style & WS_BORDER) != 0)
+        fx = GetSystemMetrics(SM_CXBORDER), fy = GetSystemMetrics(SM_CYBORDER);
+    return RECT{fx, fy, Width(w.rect) - fx, fy + GetSystemMetrics(SM_CYCAPTION)};
+}
+
+// The caption bar: its colour, then the title from two pixels in, centred on the bar's height, and the
+// buttons at the right; the bar's last row is the face colour that parts it from the client area.
 void PaintCaption(HDC dc, const Window& w, const RECT& bar, bool active)
 {
     RECT fill = bar;
     fill.bottom -= 1;
     Fill(dc, fill, GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     Fill(dc, RECT{bar.left, bar.bottom - 1, bar.right, bar.bottom}, GetSysColor(COLOR_3DFACE));
-    if (w.text.empty())
-        return;
     HFONT font = CaptionFont();
     HGDIOBJ old = SelectObject(dc, font);
     const int mode = SetBkMode(dc, TRANSPARENT);
@@ -68,6 +80,14 @@ void PaintCaption(HDC dc, const Window& w, const RECT& bar, bool active)
     RECT text = fill;
     text.left += 2;
     text.right -= 2;
+    for (LRESULT button : {HTCLOSE, HTMAXBUTTON}) {
+        RECT r{};
+        if (!CaptionButtonRect(w, button, r))
+            continue;
+        text.right = std::min(text.right, r.left - 2);
+        const UINT glyph = button == HTCLOSE ? DFCS_CAPTIONCLOSE : w.zoomed ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX;
+        DrawFrameControl(dc, &r, DFC_CAPTION, glyph);
+    }
     DrawTextW(dc, w.text.c_str(), static_cast<int>(w.text.size()), &text,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
     SetTextColor(dc, colour);
@@ -79,6 +99,24 @@ void PaintCaption(HDC dc, const Window& w, const RECT& bar, bool active)
 } // namespace
 
 namespace platform::detail {
+
+bool CaptionButtonRect(const Window& w, LRESULT button, RECT& rect)
+{
+    if (!IsTopLevel(w) || (FrameStyle(w) & WS_CAPTION) != WS_CAPTION || (w.style & WS_SYSMENU) == 0)
+        return false;
+    if (button == HTMAXBUTTON && (w.style & WS_MAXIMIZEBOX) == 0)
+        return false;
+    if (button != HTCLOSE && button != HTMAXBUTTON)
+        return false;
+    // Square-ish buttons two pixels in from the bar's top and right, two pixels apart, close rightmost.
+    const RECT bar = CaptionBar(w);
+    const int height = GetSystemMetrics(SM_CYCAPTION) - 5, width = height + 2;
+    int right = bar.right - 2;
+    if (button == HTMAXBUTTON)
+        right -= width + 2;
+    rect = RECT{right - width, bar.top + 2, right, bar.top + 2 + height};
+    return rect.left > bar.left;
+}
 
 void DrawBar(HDC dc, const RECT& r, bool vertical, const ScrollValues& values)
 {
@@ -110,9 +148,10 @@ void PaintNonClient(HWND window, bool active)
         return;
     const RECT screen = ScreenRect(*w);
     RECT r{0, 0, Width(screen), Height(screen)};
-    if ((w->style & (WS_THICKFRAME | WS_DLGFRAME)) != 0) {
+    const DWORD style = FrameStyle(*w);
+    if ((style & (WS_THICKFRAME | WS_DLGFRAME)) != 0) {
         // A raised edge, then the face up to the frame's thickness.
-        const bool thick = (w->style & WS_THICKFRAME) != 0;
+        const bool thick = (style & WS_THICKFRAME) != 0;
         const int fx = GetSystemMetrics(thick ? SM_CXFRAME : SM_CXDLGFRAME);
         const int fy = GetSystemMetrics(thick ? SM_CYFRAME : SM_CYDLGFRAME);
         RECT edge = r;
@@ -122,11 +161,11 @@ void PaintNonClient(HWND window, bool active)
             Inset(edge, 1, 1);
         }
         Inset(r, fx, fy);
-    } else if ((w->style & WS_BORDER) != 0) {
+    } else if ((style & WS_BORDER) != 0) {
         Frame(dc, r, GetSysColor(COLOR_WINDOWFRAME));
         Inset(r, GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
     }
-    if ((w->style & WS_CAPTION) == WS_CAPTION) {
+    if ((style & WS_CAPTION) == WS_CAPTION) {
         const RECT bar{r.left, r.top, r.right, r.top + GetSystemMetrics(SM_CYCAPTION)};
         PaintCaption(dc, *w, bar, active);
         r.top = bar.bottom;

@@ -499,6 +499,21 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value)
         previous = reinterpret_cast<LONG_PTR>(w->instance);
         w->instance = reinterpret_cast<HINSTANCE>(value);
         break;
+    case GWLP_HWNDPARENT: {
+        // A top-level window's owner: the top-level window of the one given (none for null); never itself
+        // or a window it owns.
+        const HWND owner = value != 0 ? TopLevelOf(reinterpret_cast<HWND>(value)) : nullptr;
+        bool cycle = false;
+        for (const Window* o = LookupWindow(owner); o != nullptr && !cycle; o = LookupWindow(o->owner))
+            cycle = o == w;
+        if (!IsTopLevel(*w) || (value != 0 && owner == nullptr) || cycle) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        previous = reinterpret_cast<LONG_PTR>(std::exchange(w->owner, owner));
+        GeometryChanged();
+        break;
+    }
     default:
         if (LONG_PTR* slot = DialogValue(*w, index))
             return std::exchange(*slot, value);

@@ -142,8 +142,10 @@ HWND WINAPI GetParent(HWND window);
 BOOL WINAPI IsChild(HWND parent, HWND child);
 
 // Window values: GWL_STYLE and GWL_EXSTYLE (WM_STYLECHANGING and WM_STYLECHANGED around a change),
-// GWLP_ID, GWLP_WNDPROC, GWLP_USERDATA, GWLP_HINSTANCE, GWLP_HWNDPARENT (read only). The previous
-// value is returned; 0 with ERROR_INVALID_INDEX for another index.
+// GWLP_ID, GWLP_WNDPROC, GWLP_USERDATA, GWLP_HINSTANCE, GWLP_HWNDPARENT (a child's parent, read only;
+// a top-level window's owner, which may be set: to the top-level window of the one given, or none; 0 with
+// ERROR_INVALID_PARAMETER for a child, a bad window or one owned by it). The previous value is returned;
+// 0 with ERROR_INVALID_INDEX for another index.
 constexpr int GWLP_WNDPROC = -4;
 constexpr int GWLP_HINSTANCE = -6;
 constexpr int GWLP_HWNDPARENT = -8;

@@ -109,6 +109,8 @@ struct UiState {
     HWND active = nullptr;
     std::array<BYTE, 256> keys{}; // by virtual key: 0x80 down, 0x01 toggled (Caps Lock)
     std::uint64_t clock = 0;      // virtual milliseconds
+    HWND pointerWindow = nullptr; // the top-level window a display says is under the pointer; null: any
+    bool managedFrames = false;   // a window manager draws captioned top-level windows' frames
     int dispatchDepth = 0;
     std::vector<std::unique_ptr<Window>> released; // destroyed, waiting for the outermost dispatch
     std::mutex queueMutex;
@@ -153,8 +155,12 @@ inline bool Contains(const RECT& r, POINT p)
 }
 
 // The deepest visible, enabled window under a screen point, with its WM_NCHITTEST answer; windows
-// answering HTTRANSPARENT let the windows below answer. Null when there is none.
+// answering HTTRANSPARENT let the windows below answer. Null when there is none. While a display names
+// the top-level window under the pointer (platform::SetPointerWindow), only that one is looked in.
 HWND HitTest(POINT screen, LRESULT* hitCode);
+// The style bits that give the window's frame: without border and caption for a captioned top-level
+// window while a window manager draws the frames (platform::SetFramesByWindowManager).
+DWORD FrameStyle(const Window& window);
 
 // Painting. Surface coordinates have their origin at the top-left of the top-level window.
 // The surface a window paints into (its top-level window's), sized to that window now.
@@ -173,8 +179,18 @@ HDC CreateWindowDc(HWND window, const platform::Region& clip);
 // A window DC whose (0, 0) is the window's top-left corner, clipped to what shows of its non-client
 // parts; released with ReleaseDC.
 HDC CreateFrameDc(HWND window);
-// Draws the window's border, caption (in the active or inactive colours), client edge and scroll bars.
+// Draws the window's border, caption (in the active or inactive colours, with its buttons), client edge
+// and scroll bars.
 void PaintNonClient(HWND window, bool active);
+// The caption button (HTCLOSE, HTMAXBUTTON) of a window that has it, in window coordinates; false when it
+// has none.
+bool CaptionButtonRect(const Window& window, LRESULT button, RECT& rect);
+// The default of WM_SYSCOMMAND.
+LRESULT SysCommand(HWND window, WPARAM command, LPARAM lParam);
+// The default of WM_NCLBUTTONDOWN and WM_NCLBUTTONDBLCLK over the frame (caption, edges, buttons).
+LRESULT FramePress(HWND window, LRESULT hit, POINT screen, bool doubleClick);
+// Feeds a mouse event to a frame drag (moving, sizing, a pressed caption button); false when none runs.
+bool FrameDragTakesMouse(UINT message, POINT screen);
 // Adds area (client coordinates) to the update region, and to the children it covers unless the window
 // has WS_CLIPCHILDREN.
 void Invalidate(Window& window, const platform::Region& area, bool erase);

@@ -49,6 +49,24 @@ bool Reorder(Window& w, HWND insertAfter)
         at = std::clamp(after + 1, bandBegin, bandEnd);
     }
     siblings.insert(at, w.self);
+    if (!topLevel)
+        return true;
+    // The windows it owns stay in front of it, in their order.
+    auto ownedBy = [&w](HWND h) {
+        for (const Window* o = LookupWindow(h); o != nullptr; o = LookupWindow(o->owner))
+            if (o->owner == w.self)
+                return true;
+        return false;
+    };
+    auto self = std::find(siblings.begin(), siblings.end(), w.self);
+    std::vector<HWND> below;
+    for (auto it = self + 1; it != siblings.end(); ++it)
+        if (ownedBy(*it))
+            below.push_back(*it);
+    if (below.empty())
+        return true;
+    siblings.erase(std::remove_if(self + 1, siblings.end(), ownedBy), siblings.end());
+    siblings.insert(std::find(siblings.begin(), siblings.end(), w.self), below.begin(), below.end());
     return true;
 }
 
@@ -360,11 +378,20 @@ HWND HitInto(HWND window, POINT screen, LRESULT* hitCode)
 HWND HitTest(POINT screen, LRESULT* hitCode)
 {
     DispatchScope scope;
+    if (const HWND pointer = Ui().pointerWindow; pointer != nullptr && LookupWindow(pointer) != nullptr)
+        return HitInto(pointer, screen, hitCode);
     const std::vector<HWND> topLevel = Ui().topLevel;
     for (HWND window : topLevel)
         if (const HWND hit = HitInto(window, screen, hitCode))
             return hit;
     return nullptr;
+}
+
+DWORD FrameStyle(const Window& window)
+{
+    if (Ui().managedFrames && IsTopLevel(window) && (window.style & WS_CAPTION) == WS_CAPTION)
+        return window.style & ~(WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME | WS_BORDER);
+    return window.style;
 }
 
 } // namespace platform::detail
@@ -384,6 +411,22 @@ BOOL WINAPI AnimateWindow(HWND window, DWORD time, DWORD flags)
 }
 
 namespace platform {
+
+void SetPointerWindow(HWND topLevel) { Ui().pointerWindow = topLevel; }
+
+void SetFramesByWindowManager(bool managed)
+{
+    if (Ui().managedFrames == managed)
+        return;
+    Ui().managedFrames = managed;
+    // The windows there already work their client areas out again.
+    const std::vector<HWND> topLevel = Ui().topLevel;
+    for (HWND window : topLevel)
+        SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool FramesByWindowManager() { return Ui().managedFrames; }
 
 std::vector<AnimateWindowCall> AnimateWindowCalls() { return AnimateCalls(); }
 

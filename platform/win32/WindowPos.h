@@ -121,4 +121,14 @@ struct AnimateWindowCall {
 std::vector<AnimateWindowCall> AnimateWindowCalls();
 void ClearAnimateWindowCalls();
 
+// A display that knows which top-level window is under the pointer names it before each mouse event:
+// the hit test then looks only inside it and its children (the capture still takes everything). Null
+// (the start): every top-level window in the platform's order, as headless.
+void SetPointerWindow(HWND topLevel);
+// Whether a window manager draws the frames of captioned top-level windows: then they have no border or
+// caption of their own (their window rectangle is their client area, before scroll bars and client
+// edge). The windows there already get SWP_FRAMECHANGED. Off at the start.
+void SetFramesByWindowManager(bool managed);
+bool FramesByWindowManager();
+
 } // namespace platform

@@ -1,10 +1,16 @@
 #include "platform/x11/MessageBoxWindow.h"
 
 #include "platform/ctl/Button.h"
+#include "platform/gdi/Draw.h"
 #include "platform/gdi/Text.h"
+#include "platform/win32/WindowPos.h"
+#include "platform/win32/Paint.h"
+#include "platform/gdi/Objects.h"
+#include "platform/gdi/Dc.h"
 #include "platform/win32/Dialog.h"
 #include "platform/win32/Focus.h"
 #include "platform/win32/Message.h"
+#include "platform/win32/System.h"
 #include "platform/win32/Window.h"
 
 #include <algorithm>
@@ -55,7 +61,32 @@ const wchar_t* ButtonText(int id)
 struct Box {
     const MessageBoxRequest* request = nullptr;
     int answer = 0;
+    std::wstring lines;      // the text as the box lays it out: words wider than a line broken
+    WNDPROC staticProc = nullptr; // the text control's own procedure
 };
+
+// The text control keeps the message as its text and paints the box's own layout of it.
+LRESULT CALLBACK TextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto* box = reinterpret_cast<const Box*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (box == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    if (message != WM_PAINT)
+        return CallWindowProcW(box->staticProc, window, message, wParam, lParam);
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    RECT r{};
+    GetClientRect(window, &r);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    DrawTextW(dc, box->lines.c_str(), static_cast<int>(box->lines.size()), &r,
+              DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(dc, oldFont);
+    EndPaint(window, &paint);
+    return 0;
+}
 
 // The place of the default button in the row: MB_DEFBUTTONn, the first for a set with fewer buttons.
 std::size_t DefaultIndex(UINT flags)
@@ -73,15 +104,51 @@ int EscapeAnswer(UINT flags)
     return ids.size() == 1 ? ids.front() : 0;
 }
 
-void Build(HWND form, const MessageBoxRequest& request)
+// The text with every word wider than a line broken between characters (a line break after the last
+// character that fits), so the box's own wrapping never has to make a line wider than width.
+std::wstring BreakLongWords(HWND form, const std::wstring& text, int width)
 {
+    auto wide = [&](const std::wstring& piece) {
+        return modal::TextExtent(form, piece, DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS, width).cx > width;
+    };
+    std::wstring out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find_first_of(L" \t\n", at), text.size());
+        std::wstring word = text.substr(at, end - at);
+        while (wide(word)) {
+            std::size_t fits = 1;
+            while (fits < word.size() && !wide(word.substr(0, fits + 1)))
+                ++fits;
+            out += word.substr(0, fits) + L"\n";
+            word.erase(0, fits);
+        }
+        out += word;
+        if (end < text.size())
+            out += text[end];
+        at = end + 1;
+    }
+    return out;
+}
+
+void Build(HWND form, Box& box)
+{
+    const MessageBoxRequest& request = *box.request;
     const std::vector<int>& ids = ButtonsOf(request.flags);
-    const SIZE text = modal::TextExtent(form, request.text, DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS, kTextWidth);
+    // Lines of ordinary text wrap at the usual width; the box is never wider than 60 % of the screen.
+    const int textWidth = std::min(kTextWidth, GetSystemMetrics(SM_CXSCREEN) * 3 / 5 - 2 * kMargin);
+    box.lines = BreakLongWords(form, request.text, textWidth);
+    const SIZE text = modal::TextExtent(form, box.lines, DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS, textWidth);
     const int rowWidth = static_cast<int>(ids.size()) * kButtonWidth + static_cast<int>(ids.size() - 1) * kButtonGap;
     const int width = std::max<int>(std::max<int>(text.cx, rowWidth), 160) + 2 * kMargin;
     const int textHeight = std::max<int>(text.cy, 13);
-    modal::AddControl(form, L"Static", request.text, SS_LEFT | SS_NOPREFIX, kTextId,
-                      RECT{kMargin, kMargin, width - kMargin, kMargin + textHeight});
+    const HWND label = modal::AddControl(form, L"Static", request.text, SS_LEFT | SS_NOPREFIX, kTextId,
+                                         RECT{kMargin, kMargin, width - kMargin, kMargin + textHeight});
+    if (label != nullptr) {
+        SetWindowLongPtrW(label, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
+        box.staticProc =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TextProc)));
+    }
     const int top = kMargin + textHeight + kMargin + 4;
     const std::size_t defaultIndex = DefaultIndex(request.flags);
     int x = (width - rowWidth) / 2;
@@ -107,7 +174,7 @@ INT_PTR CALLBACK BoxProc(HWND form, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG:
         SetWindowLongPtrW(form, DWLP_USER, lParam);
         box = reinterpret_cast<Box*>(lParam);
-        Build(form, *box->request);
+        Build(form, *box);
         return FALSE; // the default button has the focus
     case WM_COMMAND: {
         if (box == nullptr || box->answer != 0)

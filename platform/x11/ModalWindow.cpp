@@ -67,8 +67,11 @@ void PlaceForm(HWND form, int width, int height)
     const detail::Window* w = detail::LookupWindow(form);
     if (w != nullptr && w->owner != nullptr && IsWindowVisible(w->owner))
         GetWindowRect(w->owner, &over);
-    const int x = std::max<int>(0, over.left + (over.right - over.left - fullWidth) / 2);
-    const int y = std::max<int>(0, over.top + (over.bottom - over.top - fullHeight) / 2);
+    // Centred over the owner, and on the screen however the owner lies.
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const int x = std::max<int>(0, std::min<int>(over.left + (over.right - over.left - fullWidth) / 2, screenWidth - fullWidth));
+    const int y =
+        std::max<int>(0, std::min<int>(over.top + (over.bottom - over.top - fullHeight) / 2, screenHeight - fullHeight));
     SetWindowPos(form, nullptr, x, y, fullWidth, fullHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/x11/PopupMenuWindow.h"
 
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/Frame.h"
 #include "platform/gdi/Draw.h"
 #include "platform/gdi/Objects.h"
 #include "platform/gdi/Text.h"
@@ -35,6 +36,7 @@ struct OpenMenu {
     bool done = false;
     UINT chosen = 0;
     int highlight = -1; // the item under the pointer or picked with the keys; -1 for none
+    bool topLevel = false; // the menu tracked, not one of its sub-menus
 };
 
 bool Selectable(const PopupMenuItem& item) { return item.kind != MF_SEPARATOR; }
@@ -115,13 +117,20 @@ LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                 for (const RECT& side : sides)
                     FillRect(dc, &side, brush);
             }
-        } else if (item->checked) {
-            RECT mark{r.left + 6, r.top + 6, r.left + 14, r.bottom - 6};
-            FillRect(dc, &mark, GetSysColorBrush(ink));
+        }
+        // The standard glyphs at the menu font's height: the check mark centred in the indent, the sub-menu
+        // arrow at the right.
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        const int side = std::max<int>(8, metrics.tmHeight);
+        const int top = r.top + (r.bottom - r.top - side) / 2;
+        if (item->image == nullptr && item->checked) {
+            RECT mark{r.left + (kTextIndent - side) / 2, top, r.left + (kTextIndent - side) / 2 + side, top + side};
+            DrawFrameControl(dc, &mark, DFC_MENU, DFCS_MENUCHECK);
         }
         if (item->kind == MF_POPUP) {
-            RECT arrow{r.right - 12, r.top + 7, r.right - 8, r.bottom - 7};
-            FillRect(dc, &arrow, GetSysColorBrush(ink));
+            RECT arrow{r.right - side - 2, top, r.right - 2, top + side};
+            DrawFrameControl(dc, &arrow, DFC_MENU, DFCS_MENUARROW);
         }
         SelectObject(dc, oldFont);
     }
@@ -130,7 +139,7 @@ LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 UINT Show(const std::vector<PopupMenuItem>& items, POINT at, HWND owner,
-          const std::function<void(const std::function<bool()>&)>& run);
+          const std::function<void(const std::function<bool()>&)>& run, bool topLevel = false);
 
 // The item under client (the menu window's client coordinates): its index, -1 on none (a border), -2
 // outside the menu.
@@ -174,6 +183,8 @@ void Activate(HWND window, OpenMenu& menu, std::size_t index)
         ReleaseCapture();
         const UINT id = Show(chosen.items, POINT{item.right, item.top}, window, *menu.run);
         SetCapture(window);
+        if (LastMenuExit() == MenuExit::Right)
+            menu.done = true; // on to the menu bar's next menu
         if (id != 0) {
             menu.chosen = id;
             menu.done = true;
@@ -202,13 +213,21 @@ void KeyDown(HWND window, OpenMenu& menu, WPARAM key)
 {
     const bool onItem = menu.highlight >= 0 && static_cast<std::size_t>(menu.highlight) < menu.items->size();
     switch (key) {
-    case VK_ESCAPE:
-    case VK_LEFT: menu.done = true; return; // Left closes a sub-menu, as Esc does
+    case VK_ESCAPE: menu.done = true; return;
+    case VK_LEFT: // closes a sub-menu, as Esc does; in the top level it asks for the menu bar's previous menu
+        if (menu.topLevel)
+            SetLastMenuExit(MenuExit::Left);
+        menu.done = true;
+        return;
     case VK_DOWN: Step(menu, 1); return;
     case VK_UP: Step(menu, -1); return;
     case VK_RIGHT:
-        if (onItem && (*menu.items)[static_cast<std::size_t>(menu.highlight)].kind == MF_POPUP)
+        if (onItem && (*menu.items)[static_cast<std::size_t>(menu.highlight)].kind == MF_POPUP) {
             Activate(window, menu, static_cast<std::size_t>(menu.highlight));
+        } else {
+            SetLastMenuExit(MenuExit::Right); // the menu bar's next menu
+            menu.done = true;
+        }
         return;
     case VK_RETURN:
         if (onItem)
@@ -281,7 +300,7 @@ bool RegisterClasses()
 }
 
 UINT Show(const std::vector<PopupMenuItem>& items, POINT at, HWND owner,
-          const std::function<void(const std::function<bool()>&)>& run)
+          const std::function<void(const std::function<bool()>&)>& run, bool topLevel)
 {
     if (!RegisterClasses() || items.empty())
         return 0;
@@ -304,6 +323,7 @@ UINT Show(const std::vector<PopupMenuItem>& items, POINT at, HWND owner,
     OpenMenu menu;
     menu.items = &items;
     menu.run = &run;
+    menu.topLevel = topLevel;
     int y = 0;
     for (const PopupMenuItem& item : items) {
         const int height = item.kind == MF_SEPARATOR ? kSeparatorHeight : kItemHeight;
@@ -336,7 +356,7 @@ UINT Show(const std::vector<PopupMenuItem>& items, POINT at, HWND owner,
 
 UINT ShowPopupMenu(const PopupMenuRequest& request, const std::function<void(const std::function<bool()>&)>& run)
 {
-    return Show(request.items, request.point, request.owner, run);
+    return Show(request.items, request.point, request.owner, run, true);
 }
 
 } // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/win32/System.h"
 #include "platform/win32/Timer.h"
 #include "platform/win32/WindowInternal.h"
+#include "platform/win32/WindowPos.h"
 #include "platform/x11/FileDialogWindow.h"
 #include "platform/x11/MessageBoxWindow.h"
 #include "platform/x11/PopupMenuWindow.h"
@@ -68,6 +69,16 @@ int OnXError(Display* display, XErrorEvent* error)
                  error->minor_code);
     std::fflush(stderr);
     std::_Exit(1);
+}
+
+// Set when selecting SubstructureRedirect on the root is refused: another client (a window manager) holds it.
+bool redirectRefused = false;
+
+int OnRedirectError(Display*, XErrorEvent* error)
+{
+    if (error->error_code == BadAccess)
+        redirectRefused = true;
+    return 0;
 }
 
 int OnXIoError(Display*)
@@ -147,6 +158,8 @@ unsigned CursorShapeOf(WORD id)
     case 32649: return XC_hand2;             // IDC_HAND
     case 32513: return XC_xterm;             // IDC_IBEAM
     case 32646: return XC_fleur;             // IDC_SIZEALL
+    case 32642: return XC_bottom_right_corner; // IDC_SIZENWSE
+    case 32643: return XC_bottom_left_corner;  // IDC_SIZENESW
     default: return XC_left_ptr;
     }
 }
@@ -293,6 +306,8 @@ struct X11Presenter::State {
         int height = 0;
         std::vector<RECT> pending; // geometry we asked for and whose ConfigureNotify has not come
         XIC input = nullptr;
+        ::Window transientFor = 0; // the owner's X window as the window manager was told
+        ::Window top = 0; // the root's child holding it (a window manager's frame, or itself); 0: not known yet
     };
 
     Display* display = nullptr;
@@ -324,6 +339,11 @@ struct X11Presenter::State {
     MessageBoxResponder previousBoxes;
     FileDialogResponder previousFileDialogs;
     HWND keyboardWindow = nullptr; // the active window the keyboard was last given to
+    bool managed = false;          // a window manager runs (it held SubstructureRedirect at the start)
+    std::vector<::Window> stacking; // our X windows as the display stacks them, topmost first
+    ::Window focusAsked = 0;         // the window our last focus request named
+    unsigned long focusSerial = 0;   // that request's serial
+    bool restackDue = false;        // the root's children changed: read the stacking again
     bool installedMenus = false;
     bool installedDialogs = false;
     bool installedBoxes = false;
@@ -350,6 +370,11 @@ struct X11Presenter::State {
     void Copy(Shown& s, const detail::Window& w, bool all);
     void CopyArea(Shown& s, const detail::Window& w, int x, int y, int width, int height);
     void Handle(XEvent& event);
+    ::Window TopOf(Shown& s);
+    void ReadStacking();
+    void PushStacking();
+    void Raise(Shown& s);
+    void Focus(::Window xid);
     void Key(XKeyEvent& event, bool down);
     void Configure(const XConfigureEvent& event);
     void WindowManagerState(const XPropertyEvent& event);
@@ -391,8 +416,10 @@ void X11Presenter::State::Create(HWND window, const detail::Window& w)
     wmHints.input = popup ? False : True;
     XSetWMHints(display, s.xid, &wmHints);
     if (w.owner != nullptr)
-        if (Shown* owner = Find(detail::TopLevelOf(w.owner)))
+        if (Shown* owner = Find(detail::TopLevelOf(w.owner))) {
             XSetTransientForHint(display, s.xid, owner->xid);
+            s.transientFor = owner->xid;
+        }
     if (inputMethod != nullptr)
         s.input = XCreateIC(inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, s.xid,
                             XNFocusWindow, s.xid, nullptr);
@@ -427,7 +454,7 @@ void X11Presenter::State::Sync()
     // The keyboard goes back to the window the platform activated (a dialog's owner), not to the root.
     if (hadFocus)
         if (const Shown* active = Find(GetActiveWindow()); active != nullptr && !active->minimised)
-            XSetInputFocus(display, active->xid, RevertToParent, CurrentTime);
+            Focus(active->xid);
     // Owners before the windows they own: the top-level list is topmost first, so walk it backwards.
     const std::vector<HWND> topLevel = Ui().topLevel;
     for (auto it = topLevel.rbegin(); it != topLevel.rend(); ++it) {
@@ -446,6 +473,12 @@ void X11Presenter::State::Sync()
             s->pending.push_back(w->rect);
             XMoveResizeWindow(display, s->xid, w->rect.left, w->rect.top, static_cast<unsigned>(width),
                               static_cast<unsigned>(height));
+        }
+        // An owner given later (GWLP_HWNDPARENT) is told too: the window manager keeps it above its owner.
+        const Shown* owner = w->owner != nullptr ? Find(detail::TopLevelOf(w->owner)) : nullptr;
+        if (owner != nullptr && owner->xid != s->transientFor) {
+            s->transientFor = owner->xid;
+            XSetTransientForHint(display, s->xid, owner->xid);
         }
         if (s->title != w->text) {
             s->title = w->text;
@@ -469,6 +502,97 @@ void X11Presenter::State::Sync()
         }
         Copy(*s, *w, false);
     }
+    PushStacking();
+}
+
+::Window X11Presenter::State::TopOf(Shown& s)
+{
+    if (s.top != 0)
+        return s.top;
+    ::Window at = s.xid;
+    for (int depth = 0; depth < 16; ++depth) {
+        ::Window rootOut = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, at, &rootOut, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        at = parent;
+    }
+    s.top = at;
+    return at;
+}
+
+void X11Presenter::State::ReadStacking()
+{
+    restackDue = false;
+    ::Window rootOut = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, root, &rootOut, &parent, &children, &count) == 0)
+        return;
+    // The root's children come bottom first; each of ours is known by the child holding it.
+    std::map<::Window, ::Window> ours; // root's child -> our X window
+    for (Shown& s : shown)
+        if (const ::Window top = TopOf(s); top != 0)
+            ours[top] = s.xid;
+    std::vector<::Window> order;
+    for (unsigned i = count; i-- > 0;)
+        if (const auto it = ours.find(children[i]); it != ours.end())
+            order.push_back(it->second);
+    if (children != nullptr)
+        XFree(children);
+    if (order == stacking)
+        return;
+    stacking = order;
+    // The platform's order follows: each window to the top, the lowest first.
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (const Shown* s = Find(*it); s != nullptr && Usable(s->window))
+            SetWindowPos(s->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    PumpMessages();
+}
+
+void X11Presenter::State::PushStacking()
+{
+    std::vector<::Window> want; // the platform's order, topmost first
+    for (HWND window : Ui().topLevel)
+        if (const Shown* s = Find(window))
+            want.push_back(s->xid);
+    // What the display has: windows mapped since the last reading on top (each was mapped raised, the
+    // last one highest), then the rest as last read.
+    std::vector<::Window> now;
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (std::find(stacking.begin(), stacking.end(), it->xid) == stacking.end())
+            now.push_back(it->xid);
+    for (::Window xid : stacking)
+        if (Find(xid) != nullptr)
+            now.push_back(xid);
+    stacking = now;
+    if (want == now || want.size() != now.size())
+        return;
+    // Up from the lowest window out of place: each raised in turn ends with the platform's order.
+    std::size_t same = 0;
+    while (same < want.size() && want[want.size() - 1 - same] == now[now.size() - 1 - same])
+        ++same;
+    for (std::size_t i = want.size() - same; i-- > 0;)
+        XRaiseWindow(display, want[i]);
+    stacking = want;
+}
+
+void X11Presenter::State::Focus(::Window xid)
+{
+    focusAsked = xid;
+    focusSerial = NextRequest(display);
+    XSetInputFocus(display, xid, RevertToParent, CurrentTime);
+}
+
+void X11Presenter::State::Raise(Shown& s)
+{
+    if (Ui().topLevel.empty() || Ui().topLevel.front() == s.window)
+        return;
+    SetWindowPos(s.window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    PushStacking();
 }
 
 void X11Presenter::State::CopyArea(Shown& s, const detail::Window& w, int x, int y, int width, int height)
@@ -781,8 +905,13 @@ void X11Presenter::State::Handle(XEvent& event)
         if (s == nullptr || !Usable(s->window))
             return;
         mouseInput = true;
-        const POINT p{s->rect.left + event.xbutton.x, s->rect.top + event.xbutton.y};
+        // The root's coordinates are the platform's screen: right while a drag moves the window under the pointer.
+        const POINT p{event.xbutton.x_root, event.xbutton.y_root};
         const bool down = event.type == ButtonPress;
+        // X knows which window the user sees under the pointer; a press brings it to the front.
+        SetPointerWindow(s->window);
+        if (down && event.xbutton.button >= Button1 && event.xbutton.button <= Button3)
+            Raise(*s);
         switch (event.xbutton.button) {
         case Button1: down ? MouseDown(MouseButton::Left, p) : MouseUp(MouseButton::Left, p); break;
         case Button2: down ? MouseDown(MouseButton::Middle, p) : MouseUp(MouseButton::Middle, p); break;
@@ -800,15 +929,18 @@ void X11Presenter::State::Handle(XEvent& event)
         if (s == nullptr || !Usable(s->window))
             return;
         mouseInput = true;
-        const int x = event.type == MotionNotify ? event.xmotion.x : event.xcrossing.x;
-        const int y = event.type == MotionNotify ? event.xmotion.y : event.xcrossing.y;
-        MouseMoveTo(POINT{s->rect.left + x, s->rect.top + y});
+        SetPointerWindow(s->window);
+        const int x = event.type == MotionNotify ? event.xmotion.x_root : event.xcrossing.x_root;
+        const int y = event.type == MotionNotify ? event.xmotion.y_root : event.xcrossing.y_root;
+        MouseMoveTo(POINT{x, y});
         return;
     }
     case LeaveNotify:
         // The pointer left for another program's window: away from every window of ours.
-        if (event.xcrossing.mode == NotifyNormal && Find(event.xcrossing.window) != nullptr)
+        if (event.xcrossing.mode == NotifyNormal && Find(event.xcrossing.window) != nullptr) {
+            SetPointerWindow(nullptr);
             MouseMoveTo(POINT{-32000, -32000});
+        }
         return;
     case KeyPress:
     case KeyRelease:
@@ -820,7 +952,10 @@ void X11Presenter::State::Handle(XEvent& event)
             return;
         if (s->input != nullptr)
             XSetICFocus(s->input);
-        if (GetActiveWindow() != s->window && IsWindowEnabled(s->window)) {
+        // The focus one of our own earlier requests gave, overtaken by a later one, activates nothing: the
+        // platform has moved on (a new frame took over from the window a closed menu gave the keyboard back to).
+        const bool overtaken = event.xfocus.serial < focusSerial && event.xfocus.window != focusAsked;
+        if (!overtaken && GetActiveWindow() != s->window && IsWindowEnabled(s->window)) {
             SetActiveWindow(s->window);
             PumpMessages();
         }
@@ -834,15 +969,33 @@ void X11Presenter::State::Handle(XEvent& event)
             XUnsetICFocus(s->input);
         return;
     case ConfigureNotify:
-        Configure(event.xconfigure);
+        // On the root: a top-level window (ours, a frame, another program's) moved or was restacked.
+        if (event.xconfigure.event != event.xconfigure.window)
+            restackDue = true;
+        else
+            Configure(event.xconfigure);
+        return;
+    case ReparentNotify:
+        if (Shown* s = Find(event.xreparent.window))
+            s->top = 0; // a window manager framed it (or let it go): its holder is asked again
+        restackDue = true;
+        return;
+    case CirculateNotify:
+    case UnmapNotify:
+    case DestroyNotify:
+        restackDue = true;
         return;
     case PropertyNotify:
         WindowManagerState(event.xproperty);
         return;
     case MapNotify:
+        if (event.xmap.event != event.xmap.window) {
+            restackDue = true;
+            return;
+        }
         // A new frame or dialog takes the keyboard, as the platform activated it (pop-ups never do).
         if (Shown* s = Find(event.xmap.window); s != nullptr && !event.xmap.override_redirect)
-            XSetInputFocus(display, s->xid, RevertToParent, CurrentTime);
+            Focus(s->xid);
         return;
     case ClientMessage: {
         Shown* s = Find(event.xclient.window);
@@ -947,9 +1100,21 @@ std::unique_ptr<X11Presenter> X11Presenter::Open(const char* name)
         throw PresenterError(PresenterError::Kind::UnsuitableVisual,
                              "the X display's visual is not 24-bit TrueColor, so its pixels could not be exact");
     }
+    // A window manager runs when it holds SubstructureRedirect on the root (decided once, here); the root's
+    // children are watched from now on for the stacking.
+    const ::Window rootWindow = RootWindow(display, screen);
+    redirectRefused = false;
+    XSetErrorHandler(OnRedirectError);
+    XSelectInput(display, rootWindow, SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(display, False);
+    const bool managed = redirectRefused;
+    XSelectInput(display, rootWindow, SubstructureNotifyMask);
+    XSync(display, False);
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIoError);
     auto state = std::make_unique<State>();
+    state->managed = managed;
+    SetFramesByWindowManager(managed);
     // The platform's screen is the display's, so windows placed by default fit on it.
     state->previousScreen = Screen();
     const int width = DisplayWidth(display, screen);
@@ -1030,6 +1195,8 @@ X11Presenter::~X11Presenter()
     XFreeGC(s.display, s.gc);
     XCloseDisplay(s.display);
     SetScreen(s.previousScreen);
+    SetPointerWindow(nullptr);
+    SetFramesByWindowManager(false);
 }
 
 void X11Presenter::Present()
@@ -1042,7 +1209,7 @@ void X11Presenter::Present()
     if (HWND active = GetActiveWindow(); active != s.keyboardWindow) {
         s.keyboardWindow = active;
         if (State::Shown* shown = active != nullptr ? s.Find(active) : nullptr)
-            XSetInputFocus(s.display, shown->xid, RevertToParent, CurrentTime);
+            s.Focus(shown->xid);
     }
     s.UpdateCursor();
     s.OfferClipboard();
@@ -1066,6 +1233,8 @@ void X11Presenter::RunOnce(std::chrono::milliseconds timeout)
         s.inputArrived = Clock::now();
         s.mouseInput = false;
         s.Handle(event);
+        if (s.restackDue && XPending(s.display) == 0)
+            s.ReadStacking();
         if (s.mouseInput) {
             Present();
             XSync(s.display, False);
@@ -1073,6 +1242,8 @@ void X11Presenter::RunOnce(std::chrono::milliseconds timeout)
                 std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.inputArrived).count();
         }
     }
+    if (s.restackDue)
+        s.ReadStacking();
     Present();
 }
 

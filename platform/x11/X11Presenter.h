@@ -11,7 +11,16 @@
 // - Buttons, wheel (4/5 vertical notches; 6/7 are ignored: the platform has no horizontal wheel),
 //   motion, enter/leave, keys (the keyboard map and an input method for typed text) and focus become
 //   platform::MouseDown / Wheel / KeyDown ... calls. Input for a window whose platform window is gone
-//   or being destroyed is dropped.
+//   or being destroyed is dropped. X decides which window is under the pointer: a mouse event on an X
+//   window is hit-tested only inside its top-level window (platform::SetPointerWindow; capture still wins).
+// - Stacking: a button press brings its top-level window to the front of the platform's order. The
+//   platform's order is pushed to X (the windows out of place raised, the lowest first, so a window
+//   manager is asked through its ConfigureRequest); restacks on the display (seen on the root's children,
+//   a manager's frame standing for the window it holds) reorder the platform's list. Focus given by a
+//   window manager (FocusIn) activates the window without raising it.
+// - A window manager runs when selecting SubstructureRedirect on the root fails (decided once, at
+//   Open): then captioned top-level windows have no platform border or caption
+//   (platform::SetFramesByWindowManager), the manager's title bar being the only one.
 // - Window-manager moves and resizes come back through SetWindowPos (WM_MOVE, WM_SIZE,
 //   WM_WINDOWPOSCHANGED); the close box posts WM_CLOSE. Its minimise (WM_STATE iconic, or
 //   _NET_WM_STATE_HIDDEN) and maximise (_NET_WM_STATE_MAXIMIZED_VERT and _HORZ) become the window's

@@ -112,11 +112,12 @@ protected:
     {
         ASSERT_TRUE(ChooseMenu(menu, item)) << menu << "|" << item << " could not be chosen";
     }
-    // Sends the window manager's close request to the X window of this title.
+    // Sends the window manager's close request to the X window of this title (or "NAME - " and it: the main
+    // window's title names its document).
     void CloseBox(Display* display, const std::string& title)
     {
         const std::string id =
-            CommandOutput("DISPLAY=" + server_->Display() + " xdotool search --name '^" + title + "$' | head -1");
+            CommandOutput("DISPLAY=" + server_->Display() + " xdotool search --name '^(.* - )?" + title + "$' | head -1");
         const ::Window window = std::stoul(id);
         XEvent close{};
         close.xclient.type = ClientMessage;
@@ -149,7 +150,7 @@ TEST_F(DesktopProgramTest, MenuClicksOpenAViewFrameAndTheCloseBoxesEndIt)
         Start({"show", header}, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt ");
     const auto menu = WaitFor("HostMenuBarItem", "Cardivue");
     ASSERT_TRUE(menu);
-    const auto main = WaitFor("WavemillMainWindow", "Wavemill");
+    const auto main = WaitFor("WavemillMainWindow", "100 - Wavemill");
     ASSERT_TRUE(main);
     ClickCentre(*menu);
     const auto item = WaitFor("PopupMenuItem", "&Averaging View");
@@ -246,7 +247,7 @@ TEST_F(DesktopProgramTest, AnalysisViewPixelsDragAndSavedResultsEndToEnd)
     };
 
     Choose("Cardivue", "A&nalyze Channel");
-    ASSERT_TRUE(WaitFor("HostStatusBar", "Ready")) << "the analysis did not finish";
+    ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - " + header)) << "the analysis did not finish";
     Choose("Cardivue", "&Averaging View");
     const auto view = WaitFor("OwlWindow:7ECGView", "ECG Averaging View");
     ASSERT_TRUE(view);
@@ -361,7 +362,7 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
         ClickCentre(*ok);
         ASSERT_TRUE(WaitFor("Static", why, false));
         Choose("Cardivue", "A&nalyze Channel");
-        ASSERT_TRUE(WaitFor("HostStatusBar", "Ready"));
+        ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - " + header));
         Choose("&File", "Save &As...");
         name("Save As", "100.hdoc", folder / "run"); // the host adds its extension
         ASSERT_TRUE(WaitFor("HostStatusBar", "Saved " + document.string()));
@@ -516,7 +517,7 @@ TEST_F(DesktopProgramTest, TypingIntoTheSettingsQrsWidthChangesItAndEscCancels)
         EXPECT_TRUE(WaitFor("Edit", "99"));
         XdoTool("key Escape");
         ASSERT_TRUE(WaitFor("Button", "OK", false)) << "Esc did not close the dialog";
-        EXPECT_TRUE(WaitForKeyboard("Wavemill")) << "the keyboard did not go back to the main window";
+        EXPECT_TRUE(WaitForKeyboard("demo - Wavemill")) << "the keyboard did not go back to the main window";
         ASSERT_TRUE(ChooseMenu("Cardivue", "&Settings..."));
         EXPECT_TRUE(WaitFor("Edit", c.shown)) << "Esc kept the typed width";
         ASSERT_TRUE(WaitForKeyboard("ECG Settings"));

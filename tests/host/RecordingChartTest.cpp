@@ -26,7 +26,7 @@ struct ChartFixture : WindowFixture {
         recording.blocks.push_back(block);
         comments.AddUserComment(L"first", -1, 100, 0);
         comments.AddUserComment(L"second", -1, 600, 0);
-        parent = Create(WS_POPUP | WS_VISIBLE, {0, 0, 200, 100});
+        parent = Create(WS_POPUP | WS_VISIBLE, {0, 0, 264, 100});
     }
 
     hostrec::Recording recording;
@@ -37,28 +37,28 @@ struct ChartFixture : WindowFixture {
 TEST_F(ChartFixture, CommentLinesFallOnTheirColumnsAndClicksNearThemReportThem)
 {
     std::vector<std::size_t> clicked;
-    RecordingChart chart(parent, {0, 0, 200, 100}, recording, comments, [&](std::size_t i) { clicked.push_back(i); });
+    RecordingChart chart(parent, {0, 0, 264, 100}, recording, comments, [&](std::size_t i) { clicked.push_back(i); });
     platform::PumpMessages();
-    // Four samples a pixel: sample 100 in column 25, sample 600 in column 150. The trace runs from the
-    // bottom left to the top right, away from the rows checked.
+    // Right of the 64-pixel labels, four samples a pixel: sample 100 in column 25 (x 89), sample 600 in column 150
+    // (x 214). The trace runs from the bottom left to the top right, away from the rows checked.
     struct Pixel {
         int x, y;
         COLORREF colour;
     };
     const Pixel pixels[] = {
-        {25, 10, RGB(0, 0, 0)}, {26, 10, RGB(255, 255, 255)}, {150, 70, RGB(0, 0, 0)}, {149, 70, RGB(255, 255, 255)},
+        {89, 10, RGB(0, 0, 0)}, {90, 10, RGB(255, 255, 255)}, {214, 70, RGB(0, 0, 0)}, {213, 70, RGB(255, 255, 255)},
     };
     for (const Pixel& p : pixels)
         EXPECT_EQ(platform::PixelAt(chart.Window(), p.x, p.y), p.colour) << p.x << "," << p.y;
 
-    for (int x : {28, 147, 80})
+    for (int x : {92, 211, 144})
         platform::Click(POINT{x, 50});
-    EXPECT_EQ(clicked, (std::vector<std::size_t>{0, 1})); // 80 is near neither
+    EXPECT_EQ(clicked, (std::vector<std::size_t>{0, 1})); // 144 is near neither
 }
 
 TEST_F(ChartFixture, WheelZoomsAboutTheMiddleAndKeysScroll)
 {
-    RecordingChart chart(parent, {0, 0, 200, 100}, recording, comments, {});
+    RecordingChart chart(parent, {0, 0, 264, 100}, recording, comments, {});
     platform::Click(POINT{80, 50}); // takes the focus
     ASSERT_EQ(chart.SamplesPerPixel(), 4);
     struct Step {
@@ -68,7 +68,7 @@ TEST_F(ChartFixture, WheelZoomsAboutTheMiddleAndKeysScroll)
         std::size_t first;
         int perPixel;
     };
-    // The middle column 100 shows sample first + 100 * perPixel before and after a zoom.
+    // The trace is 200 columns wide; its middle column 100 shows sample first + 100 * perPixel before and after a zoom.
     const Step steps[] = {
         {"zoom in", 1, 0, 200, 2},        // middle 400
         {"right", 0, VK_RIGHT, 300, 2},   // a quarter of 200 columns
@@ -86,6 +86,66 @@ TEST_F(ChartFixture, WheelZoomsAboutTheMiddleAndKeysScroll)
         EXPECT_EQ(chart.FirstSample(), step.first);
         EXPECT_EQ(chart.SamplesPerPixel(), step.perPixel);
     }
+}
+
+// A spike of a single sample's rise and fall: at four samples a column and at one, the trace is an unbroken
+// run of pixels from its foot to its top (each column reaches the last sample of the one before), and the
+// second channel's trace stays inside its own band. After the chart grows, nothing of the old picture is left
+// where the axis line was.
+TEST_F(WindowFixture, ChartSpikesAreUnbrokenClippedToTheirBandAndAResizeRedrawsAll)
+{
+    hostrec::Recording recording;
+    hostrec::Block block;
+    block.sampleInterval = 0.004;
+    for (int c = 0; c < 2; ++c) {
+        hostrec::Channel channel;
+        channel.title = c == 0 ? L"MLII" : L"V5";
+        for (int i = 0; i < 2000; ++i)
+            channel.samples.push_back(i == 101 || i == 102 ? 1000.0f : 0.0f);
+        block.channels.push_back(channel);
+    }
+    recording.blocks.push_back(block);
+    hostrec::CommentStore comments{hostrec::KindRegistry{}};
+    const HWND parent = Create(WS_POPUP | WS_VISIBLE, {0, 0, 264, 216});
+    RecordingChart chart(parent, {0, 0, 264, 216}, recording, comments, {});
+    platform::PumpMessages();
+    // Bands of (216 - 16) / 2 = 100 rows; the trace starts right of the 64-pixel labels.
+    auto black = [&](int x, int y) { return platform::PixelAt(chart.Window(), x, y) == RGB(0, 0, 0); };
+    auto unbroken = [&](int from, int to, int top, int bottom) {
+        int rows = 0;
+        for (int y = top; y < bottom; ++y) {
+            bool any = false;
+            for (int x = from; x <= to; ++x)
+                any = any || black(x, y);
+            rows += any;
+        }
+        return rows;
+    };
+    platform::Click(POINT{150, 50}); // the keys and wheel
+    struct Zoom {
+        const char* what;
+        int notches;
+        int column; // of sample 101
+    };
+    for (const Zoom& z : {Zoom{"four samples a column", 0, 25}, Zoom{"one sample a column", 2, 101}}) {
+        if (z.notches != 0) {
+            platform::Wheel(POINT{150, 50}, z.notches);
+            platform::PressKey(VK_HOME);
+        }
+        ASSERT_EQ(chart.SamplesPerPixel(), z.notches == 0 ? 4 : 1) << z.what;
+        const int x = 64 + z.column;
+        for (int band : {0, 1})
+            // The scale fills rows 2 ..< 98 of the band: every one of those rows has trace pixels at the spike.
+            EXPECT_EQ(unbroken(x - 2, x + 3, band * 100 + 1, band * 100 + 99), 96) << z.what << ", band " << band;
+        EXPECT_FALSE(black(x, 100)) << z.what << ": the band's edge row stays clear";
+    }
+    auto grey = [&](int x, int y) { return platform::PixelAt(chart.Window(), x, y) == RGB(160, 160, 160); };
+    EXPECT_TRUE(grey(120, 200)) << "the axis line";
+    MoveWindow(parent, 0, 0, 264, 316, TRUE);
+    MoveWindow(chart.Window(), 0, 0, 264, 316, TRUE);
+    platform::PumpMessages();
+    EXPECT_FALSE(grey(120, 200)) << "the old axis line stayed";
+    EXPECT_TRUE(grey(120, 300)) << "the new axis line";
 }
 
 } // namespace

@@ -74,7 +74,37 @@ TEST_F(FrameTest, FrameControls)
         for (int x = 0; x < 16; ++x)
             cross += GetPixel(dc, x, y) == kBlack;
     EXPECT_GT(cross, 10);
-    EXPECT_FALSE(DrawFrameControl(dc, &close, DFC_MENU, 0));
+    EXPECT_FALSE(DrawFrameControl(dc, &close, DFC_MENU, 7));
+}
+
+// The menu glyphs are drawn shapes in the text colour on what was there, never a filled square.
+TEST_F(FrameTest, MenuGlyphsAreTheirShapes)
+{
+    struct Case {
+        const char* what;
+        UINT state;
+        POINT ink;   // a point the glyph covers
+        POINT clear; // a point inside the middle square it leaves
+    };
+    const Case cases[] = {
+        {"check: the tick's foot and its empty top-left", DFCS_MENUCHECK, {6, 9}, {4, 3}},
+        {"bullet: the middle and an empty corner", DFCS_MENUBULLET, {8, 8}, {5, 5}},
+        {"arrow: the point's base and its empty top-right", DFCS_MENUARROW, {6, 8}, {11, 4}},
+    };
+    for (const Case& c : cases) {
+        Clear(kWhite);
+        RECT box{0, 0, 16, 16};
+        ASSERT_TRUE(DrawFrameControl(dc, &box, DFC_MENU, c.state)) << c.what;
+        EXPECT_EQ(GetPixel(dc, c.ink.x, c.ink.y), kBlack) << c.what;
+        EXPECT_EQ(GetPixel(dc, c.clear.x, c.clear.y), kWhite) << c.what;
+        int ink = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ink += GetPixel(dc, x, y) == kBlack;
+        EXPECT_GT(ink, 4) << c.what;
+        EXPECT_LT(ink, 16 * 16 / 4) << c.what << ": not a filled square";
+        EXPECT_EQ(GetPixel(dc, 0, 0), kWhite) << c.what << ": nothing behind the glyph";
+    }
 }
 
 TEST_F(FrameTest, DisabledTextIsEmbossed)

@@ -340,6 +340,43 @@ TEST_F(ModalWindowsTest, MessageBoxIsADialogWindowOfItsOwnerWithItsTextAboveTheB
     EXPECT_NEAR(yes->left - frame->left, frame->right - no->right, 1);
 }
 
+// A word wider than a line (a long path) is broken between characters in the box's own layout: the box and
+// its buttons lie on the screen, no wider than 60 % of it; ordinary text still wraps at the usual width.
+TEST_F(ModalWindowsTest, MessageBoxTextWrapsAndBreaksALongWordWithinTheScreen)
+{
+    struct Case {
+        const char* what;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"a 300-character path", L"Could not write " + std::wstring(1, L'/') + std::wstring(283, L'a') + L"/file.txt"},
+        {"ordinary text", L"The recording could not be opened because its header names a signal file that is not in "
+                          L"the folder of the header, nor in any folder the program looks in for recordings."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string start(c.text.begin(), c.text.end()); // ASCII
+        std::optional<Box> frame, text, ok;
+        User({{"Button", "OK", "look"}, {"Button", "OK", "click"}}, [&] {
+            frame = Find("#32770", "Long");
+            text = Find("Static", start);
+            ok = Find("Button", "OK");
+        });
+        EXPECT_EQ(MessageBoxW(owner_, c.text.c_str(), L"Long", MB_OK), IDOK);
+        JoinUser();
+        ASSERT_TRUE(frame && text && ok) << frame.has_value() << text.has_value() << ok.has_value();
+        EXPECT_GE(frame->left, 0);
+        EXPECT_LE(frame->right, 1280);
+        EXPECT_LE(frame->right - frame->left, 1280 * 3 / 5) << "60 % of the screen at most";
+        EXPECT_LE(text->right - text->left, 420) << "lines wrap at the usual width";
+        EXPECT_GT(text->bottom - text->top, 20) << "more than one line";
+        EXPECT_GE(ok->left, frame->left);
+        EXPECT_LE(ok->right, frame->right);
+        EXPECT_LE(ok->bottom, 800) << "the button on the screen";
+        EXPECT_LT(text->bottom, ok->top);
+    }
+}
+
 // A save or open request of the kind the module and the host make, starting in folder.
 struct FileRequest {
     std::wstring folder;

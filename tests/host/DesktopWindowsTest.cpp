@@ -1,0 +1,569 @@
+// `cardivue show` on record 100 with overlapping view frames, each test run twice: on a display with no window
+// manager and under a reparenting one (openbox), each run on a private Xvfb server of its own. What the user
+// sees decides: the click reaches the window on the screen, a frame comes forward when clicked or when the
+// manager raises it, the keyboard and the wheel reach a newly opened view, and the manager's title bar is the
+// only one.
+#include "tests/common/CommandOutput.h"
+#include "tests/common/DesktopDriver.h"
+#include "tests/common/ProgramFixture.h"
+#include "tests/common/RecordingData.h"
+#include "tests/common/WindowManager.h"
+#include "tests/common/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using desktoptest::Box;
+
+enum class Manager { Absent, Openbox };
+
+// The screen's pixels in a box, read from the root window.
+struct Pixels {
+    Box box;
+    std::vector<std::uint32_t> rgb; // rows of the box's width
+    std::uint32_t At(int x, int y) const
+    {
+        return rgb[static_cast<std::size_t>(y - box.top) * (box.right - box.left) + (x - box.left)];
+    }
+    bool operator==(const Pixels& other) const { return rgb == other.rgb; }
+};
+
+class DesktopWindowsTest : public ProgramFixture, public ::testing::WithParamInterface<Manager> {
+public: // the cases' tables drive the fixture too
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        ASSERT_FALSE(server_->Display().empty());
+        peer_ = XOpenDisplay(server_->Display().c_str());
+        ASSERT_NE(peer_, nullptr);
+        if (GetParam() == Manager::Openbox) {
+            manager_ = std::make_unique<WindowManagerProcess>(server_->Display());
+            ASSERT_TRUE(manager_->Running()) << "openbox did not start";
+        }
+    }
+    void TearDown() override
+    {
+        if (peer_ != nullptr)
+            XCloseDisplay(peer_);
+        // A test that failed midway leaves its program running: the display's end ends it.
+        manager_.reset();
+        server_.reset();
+        ProgramFixture::TearDown();
+    }
+
+    std::optional<Box> WaitFor(const std::string& className, const std::string& text, bool present = true,
+                               std::chrono::seconds patience = std::chrono::seconds(10))
+    {
+        return desktoptest::WaitForTraceLine(folder / "trace.txt", className + "\t" + text + "\t", present, patience);
+    }
+    std::string XdoTool(const std::string& arguments) { return desktoptest::XdoTool(server_->Display(), arguments); }
+    // Whether the X window titled title has the keyboard within 10 s.
+    bool WaitForKeyboard(const std::string& title)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            if (XdoTool("getwindowfocus getwindowname") == title + "\n")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    void ClickAt(int x, int y) { desktoptest::ClickAt(server_->Display(), x, y); }
+
+    void StartShow()
+    {
+        const std::string header = testdata::File("100.hea").string();
+        program_ = std::async(std::launch::async, [this, header] {
+            return Cardivue({"show", header}, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt ");
+        });
+    }
+    // Clicks the menu-bar menu, then each item of path in turn (sub-menus first); false when one does not show.
+    bool ChooseMenu(const std::string& menu, const std::vector<std::string>& path)
+    {
+        std::optional<Box> entry;
+        for (int attempt = 0; attempt < 3 && !entry; ++attempt) {
+            // Read again each time: a window manager moves the window when it frames it. A click while the
+            // program is busy opens nothing: the user clicks again.
+            const auto bar = WaitFor("HostMenuBarItem", menu);
+            if (!bar)
+                return false;
+            desktoptest::ClickCentre(server_->Display(), *bar);
+            if (path.empty())
+                return WaitFor("PopupMenu", "", true, std::chrono::seconds(4)).has_value();
+            entry = WaitFor("PopupMenuItem", path.front(), true, std::chrono::seconds(4));
+        }
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            if (i > 0)
+                entry = WaitFor("PopupMenuItem", path[i]);
+            if (!entry) {
+                ADD_FAILURE() << menu << "|" << path[i] << " does not show:\n" << ReadFile(folder / "trace.txt");
+                return false;
+            }
+            desktoptest::ClickCentre(server_->Display(), *entry);
+        }
+        return WaitFor("PopupMenu", "", false).has_value();
+    }
+    bool ChooseMenu(const std::string& menu, const std::string& item)
+    {
+        return ChooseMenu(menu, std::vector<std::string>{item});
+    }
+    // `cardivue show` over record 100, analysed, with the views of these Cardivue menu items opened in turn.
+    bool ShowViews(const std::vector<std::string>& items)
+    {
+        StartShow();
+        if (!ChooseMenu("Cardivue", "A&nalyze Channel") ||
+            !WaitFor("HostStatusBar", "Ready - " + testdata::File("100.hea").string())) {
+            ADD_FAILURE() << "the analysis did not finish:\n" << ReadFile(folder / "trace.txt");
+            return false;
+        }
+        for (const std::string& item : items)
+            if (!ChooseMenu("Cardivue", item))
+                return false;
+        return true;
+    }
+    // The X window titled title (the program's own, not a manager's frame); 0 when none.
+    ::Window XWindowTitled(const std::string& title)
+    {
+        const std::string id = XdoTool("search --name '^" + title + "$' | head -1");
+        return id.empty() ? 0 : std::stoul(id);
+    }
+    // Where the X window stands among the root's children, bottom first: a manager's frame stands for the
+    // window it holds. -1 when it is not there.
+    int StackIndex(::Window window)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        for (::Window at = window; at != 0; at = parent) {
+            if (XQueryTree(peer_, at, &root, &parent, &children, &count) == 0)
+                return -1;
+            if (children != nullptr)
+                XFree(children);
+            if (parent == root) {
+                window = at;
+                break;
+            }
+        }
+        if (XQueryTree(peer_, root, &root, &parent, &children, &count) == 0)
+            return -1;
+        int index = -1;
+        for (unsigned i = 0; i < count; ++i)
+            if (children[i] == window)
+                index = static_cast<int>(i);
+        if (children != nullptr)
+            XFree(children);
+        return index;
+    }
+    // Whether the X window titled upper is stacked above the one titled lower within 10 s.
+    bool WaitAbove(const std::string& upper, const std::string& lower)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            if (StackIndex(XWindowTitled(upper)) > StackIndex(XWindowTitled(lower)))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    Pixels Grab(const Box& box)
+    {
+        Pixels p{box, {}};
+        XImage* image = XGetImage(peer_, DefaultRootWindow(peer_), box.left, box.top,
+                                  static_cast<unsigned>(box.right - box.left), static_cast<unsigned>(box.bottom - box.top),
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return p;
+        for (int y = 0; y < box.bottom - box.top; ++y)
+            for (int x = 0; x < box.right - box.left; ++x)
+                p.rgb.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFu));
+        XDestroyImage(image);
+        return p;
+    }
+    // The pixels of box once they differ from before (when given) and hold still for two readings; within 10 s.
+    Pixels GrabSettled(const Box& box, const std::optional<Pixels>& before = std::nullopt)
+    {
+        Pixels last = Grab(box);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Pixels now = Grab(box);
+            if (now == last && (!before || now != *before))
+                return now;
+            last = std::move(now);
+        }
+        return last;
+    }
+    // The module's results through File's "Save Results as Text..." into the test's folder: the file's text.
+    std::string SaveResults(const std::string& name)
+    {
+        if (!ChooseMenu("&File", "Save &Results as Text...") || !WaitFor("#32770", "Save Results as Text") ||
+            !WaitFor("Edit", ""))
+            return {};
+        const std::string path = (folder / name).string();
+        XdoTool("type --delay 20 '" + path + "'");
+        if (!WaitFor("Edit", path))
+            return {};
+        XdoTool("key Return");
+        if (!WaitFor("#32770", "Save Results as Text", false))
+            return {};
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(folder / name) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return ReadFile(folder / name);
+    }
+    // Closes the main window as the manager's close box does, answering No to the unsaved-changes question.
+    std::optional<ProgramRun> CloseProgram()
+    {
+        // A close request that arrives while the program is still busy with the last step is made again, as a
+        // user clicks the close box again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (const ::Window main = XWindowTitled("100 - Wavemill"))
+                SendClose(main);
+            if (program_.wait_for(std::chrono::seconds(1)) == std::future_status::ready)
+                return program_.get();
+            if (const auto no = WaitFor("Button", "&No", true, std::chrono::seconds(2)))
+                desktoptest::ClickCentre(server_->Display(), *no);
+            if (program_.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+                return program_.get();
+        }
+        return std::nullopt;
+    }
+    // WM_DELETE_WINDOW, as a window manager sends it.
+    void SendClose(::Window window)
+    {
+        XEvent close{};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = window;
+        close.xclient.message_type = XInternAtom(peer_, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = static_cast<long>(XInternAtom(peer_, "WM_DELETE_WINDOW", False));
+        XSendEvent(peer_, window, False, NoEventMask, &close);
+        XSync(peer_, False);
+    }
+
+    std::future<ProgramRun> program_;
+    std::unique_ptr<XvfbServer> server_ = std::make_unique<XvfbServer>();
+    std::unique_ptr<WindowManagerProcess> manager_;
+    Display* peer_ = nullptr;
+};
+
+std::string FieldOf(const std::string& text, int line, int field)
+{
+    std::istringstream lines(text);
+    std::string row;
+    for (int i = 0; i < line; ++i)
+        std::getline(lines, row);
+    std::istringstream fields(row);
+    std::string value;
+    for (int i = 0; i < field; ++i)
+        std::getline(fields, value, '\t');
+    return value;
+}
+
+// The Averaging View under the Table View: a click on the part of it that shows, or the window manager's
+// raise (without one, the test restacks the display as a manager would), brings it on top of the display's
+// stacking; the next drag of its QRS End marker then reaches it and changes QRS End of the first average in
+// the results saved through the menu, while the Table View's rows below the first stay as they were (no
+// selection made there).
+TEST_P(DesktopWindowsTest, TheFrameOnTopOfTheScreenTakesTheClickAndTheMarkerDrag)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    struct Case {
+        const char* what;
+        std::function<void(DesktopWindowsTest&, const Box& averaging, const Box& table)> raise;
+    };
+    const Case cases[] = {
+        {"a click on the part that shows",
+         [](DesktopWindowsTest& t, const Box& averaging, const Box& table) {
+             t.ClickAt((averaging.left + table.left) / 2, (table.top + averaging.bottom) / 2);
+         }},
+        {"the window manager raises it",
+         [](DesktopWindowsTest& t, const Box&, const Box&) {
+             const ::Window window = t.XWindowTitled("ECG Averaging View");
+             if (t.GetParam() == Manager::Openbox)
+                 t.XdoTool("windowactivate " + std::to_string(window));
+             else
+                 XRaiseWindow(t.peer_, window), XSync(t.peer_, False);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(folder / "trace.txt");
+        ASSERT_TRUE(ShowViews({"&Averaging View", "&Table View"}));
+        const auto averaging = WaitFor("HfwViewFrame", "ECG Averaging View");
+        const auto table = WaitFor("HfwViewFrame", "Cardivue Table View");
+        const auto grid = WaitFor("GridPane", "");
+        ASSERT_TRUE(averaging && table && grid);
+        ASSERT_GT(table->left, averaging->left);
+        ASSERT_TRUE(WaitAbove("Cardivue Table View", "ECG Averaging View")) << "the Table View opened below";
+        const std::string before = SaveResults("before.txt");
+        ASSERT_FALSE(before.empty());
+        // The table's rows below the first (the edit changes the first average's row).
+        const Box rows{grid->left, grid->top + 40, grid->right, grid->bottom};
+        const Pixels tableRows = GrabSettled(rows);
+
+        c.raise(*this, *averaging, *table);
+        ASSERT_TRUE(WaitAbove("ECG Averaging View", "Cardivue Table View")) << "the Averaging View stayed below";
+        // The marker lines are grey columns across the plot; QRS End is the sixth of record 100's first average.
+        const auto plot = WaitFor("OwlWindow:N7MGraph113Graph2DWindowE", "YC Plot of the ECG waveform");
+        ASSERT_TRUE(plot);
+        // Read until the view's picture has reached the screen where the table showed before.
+        std::vector<int> lines;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (lines.size() != 7 && std::chrono::steady_clock::now() < end) {
+            const Pixels shown = Grab(*plot);
+            lines.clear();
+            for (int x = plot->left; x < plot->right; ++x) {
+                int grey = 0;
+                for (int y = plot->top; y < plot->bottom; ++y)
+                    grey += shown.At(x, y) == 0x808080u;
+                if (grey > (plot->bottom - plot->top) / 2)
+                    lines.push_back(x);
+            }
+            if (lines.size() != 7)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_EQ(lines.size(), 7u) << "the Averaging View's markers do not show";
+        const int x = lines[5], y = (plot->top + plot->bottom) / 2;
+        ASSERT_GT(x, table->left) << "the drag is where the frames overlap";
+        XdoTool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 mousemove " +
+                std::to_string(x + 5) + " " + std::to_string(y) + " mousemove " + std::to_string(x + 10) + " " +
+                std::to_string(y) + " mouseup 1");
+        const std::string after = SaveResults("after.txt");
+        ASSERT_FALSE(after.empty());
+        EXPECT_NE(FieldOf(after, 1, 6), FieldOf(before, 1, 6)) << "QRS End of the first average";
+        EXPECT_EQ(FieldOf(after, 1, 4), FieldOf(before, 1, 4)) << "QRS Start stays";
+        EXPECT_EQ(FieldOf(after, 2, 6), FieldOf(before, 2, 6)) << "the next average stays";
+
+        // The Table View back on top shows its rows as before.
+        const ::Window tableWindow = XWindowTitled("Cardivue Table View");
+        if (GetParam() == Manager::Openbox)
+            XdoTool("windowactivate " + std::to_string(tableWindow));
+        else
+            XRaiseWindow(peer_, tableWindow), XSync(peer_, False);
+        ASSERT_TRUE(WaitAbove("Cardivue Table View", "ECG Averaging View"));
+        bool same = false;
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             !same && std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+            same = Grab(rows) == tableRows;
+        EXPECT_TRUE(same) << "the Table View's rows changed";
+        const auto run = CloseProgram();
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->exitCode, 0) << run->err;
+    }
+}
+
+// A newly opened view has the keyboard and the wheel without a click: one wheel notch moves the Averaging
+// View to the next average (its status bar changes, and the notch back shows the first again), and the
+// Waterfall turns with the arrow keys.
+TEST_P(DesktopWindowsTest, ANewViewTakesTheWheelAndTheKeysWithoutAClick)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_TRUE(ShowViews({"&Averaging View"}));
+    const auto status = WaitFor("OwlGadgetWindow", "");
+    const auto plot = WaitFor("OwlWindow:7ECGPlot", "ECG Plot");
+    ASSERT_TRUE(status && plot);
+    const Pixels first = GrabSettled(*status);
+    const std::string over =
+        "mousemove " + std::to_string((plot->left + plot->right) / 2) + " " + std::to_string((plot->top + plot->bottom) / 2);
+    XdoTool(over + " click 5");
+    const Pixels next = GrabSettled(*status, first);
+    EXPECT_TRUE(next != first) << "the notch did not reach the Averaging View";
+    XdoTool(over + " click 4");
+    EXPECT_TRUE(GrabSettled(*status, next) == first) << "the notch back did not show the first average again";
+
+    ASSERT_TRUE(ChooseMenu("Cardivue", std::vector<std::string>{"Analysis &Plots", "&Waterfall Plot"}));
+    const auto waterfall = WaitFor("HfwViewFrame", "ECG Waterfall Plot");
+    ASSERT_TRUE(waterfall) << ReadFile(folder / "trace.txt");
+    const Box inside{waterfall->left + 40, waterfall->top + 60, waterfall->right - 40, waterfall->bottom - 60};
+    const Pixels still = GrabSettled(inside);
+    XdoTool("key Left Left Left Left");
+    EXPECT_TRUE(GrabSettled(inside, still) != still) << "the arrow keys did not turn the Waterfall";
+    const auto run = CloseProgram();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 0) << run->err;
+}
+
+// Under a window manager the manager's title bar is the only one: the main window's menu bar starts at the
+// top of its X window. Without one the platform draws the caption above it. The title names the record, and
+// the status bar keeps the file after a command.
+TEST_P(DesktopWindowsTest, OneTitleBarNamingTheRecord)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_TRUE(ShowViews({}));
+    EXPECT_EQ(XdoTool("search --name ' - Wavemill$' getwindowname"), "100 - Wavemill\n");
+    const auto main = WaitFor("WavemillMainWindow", "100 - Wavemill");
+    const auto bar = WaitFor("HostMenuBar", "");
+    ASSERT_TRUE(main && bar);
+    if (GetParam() == Manager::Openbox)
+        EXPECT_EQ(bar->top, main->top) << "a caption of our own under the manager's";
+    else
+        EXPECT_GE(bar->top - main->top, 18) << "no caption without a window manager";
+    const auto run = CloseProgram();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 0) << run->err;
+}
+
+// What the user does to a frame: without a window manager with the platform's own caption and border
+// (drag, buttons, double click, Alt+F4), under one through the manager's requests (its resize, _NET_WM_STATE
+// maximise, WM_CHANGE_STATE minimise, WM_DELETE_WINDOW close). Each step's frame as the trace shows it.
+TEST_P(DesktopWindowsTest, AFrameMovesResizesMaximisesAndCloses)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_TRUE(ShowViews({"&Averaging View"}));
+    const std::string title = "ECG Averaging View";
+    // The frame's box once it is as wanted; the last one seen when it is not within 10 s.
+    Box last;
+    auto until = [&](const std::function<bool(const Box&)>& wanted) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            if (const auto now = WaitFor("HfwViewFrame", title)) {
+                last = *now;
+                if (wanted(last))
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    auto sized = [&](int w, int h) {
+        return [w, h](const Box& b) { return b.right - b.left == w && (h < 0 || b.bottom - b.top == h); };
+    };
+    auto seen = [&] {
+        return std::to_string(last.left) + " " + std::to_string(last.top) + " " + std::to_string(last.right) + " " +
+               std::to_string(last.bottom);
+    };
+    ASSERT_TRUE(until([](const Box&) { return true; }));
+    const Box start = last;
+    const int width = start.right - start.left, height = start.bottom - start.top;
+    Display* d = peer_;
+    const ::Window window = XWindowTitled(title);
+    auto drag = [&](int x, int y, int dx, int dy) {
+        XdoTool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 mousemove " +
+                std::to_string(x + dx / 2) + " " + std::to_string(y + dy / 2) + " mousemove " + std::to_string(x + dx) +
+                " " + std::to_string(y + dy) + " mouseup 1");
+    };
+    if (GetParam() == Manager::Absent) {
+        // The caption: 19 high inside the 4-pixel frame; the close button 16 wide, 6 in from the right, maximise
+        // 18 left of it.
+        drag((start.left + start.right) / 2, start.top + 12, 40, 30);
+        EXPECT_TRUE(until([&](const Box& b) {
+            return b.left == start.left + 40 && b.top == start.top + 30 && b.right - b.left == width;
+        })) << "the caption drag moves it: " << seen();
+        const Box moved = last;
+        drag(moved.right - 2, (moved.top + moved.bottom) / 2, 60, 0);
+        EXPECT_TRUE(until([&](const Box& b) { return b.right - b.left == width + 60 && b.left == moved.left; }))
+            << "the border drag resizes it: " << seen();
+        const Box wide = last;
+        ClickAt(wide.right - 6 - 16 - 2 - 8, wide.top + 12);
+        EXPECT_TRUE(until(sized(1280, 800))) << "the maximise button: " << seen();
+        ClickAt(last.right - 6 - 16 - 2 - 8, last.top + 12);
+        EXPECT_TRUE(until(sized(width + 60, height))) << "the restore button: " << seen();
+        XdoTool("mousemove " + std::to_string((last.left + last.right) / 2) + " " + std::to_string(last.top + 12) +
+                " click --repeat 2 --delay 60 1");
+        EXPECT_TRUE(until(sized(1280, 800))) << "a double click on the caption: " << seen();
+        XdoTool("mousemove 640 12 click --repeat 2 --delay 60 1");
+        EXPECT_TRUE(until(sized(width + 60, height))) << "a second double click: " << seen();
+        ClickAt(last.right - 6 - 8, last.top + 12);
+        EXPECT_TRUE(WaitFor("HfwViewFrame", title, false)) << "the close button";
+        ASSERT_TRUE(ChooseMenu("Cardivue", "&Averaging View"));
+        ASSERT_TRUE(WaitFor("HfwViewFrame", title));
+        XdoTool("key alt+F4");
+        EXPECT_TRUE(WaitFor("HfwViewFrame", title, false)) << "Alt+F4";
+    } else {
+        XdoTool("windowsize " + std::to_string(window) + " " + std::to_string(width + 60) + " " +
+                std::to_string(height + 40));
+        EXPECT_TRUE(until(sized(width + 60, height + 40))) << "the manager's resize: " << seen();
+        EXPECT_TRUE(desktoptest::WaitForTraceLine(folder / "trace.txt",
+                                                  "OwlWindow:7ECGView\t" + title + "\t" + std::to_string(last.left)))
+            << "the view follows its frame";
+        // Maximise as the manager is asked for it: _NET_WM_STATE on the root.
+        XEvent state{};
+        state.xclient.type = ClientMessage;
+        state.xclient.window = window;
+        state.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+        state.xclient.format = 32;
+        state.xclient.data.l[0] = 1;
+        state.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+        state.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+        state.xclient.data.l[3] = 1;
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &state);
+        XSync(d, False);
+        EXPECT_TRUE(until([](const Box& b) { return b.right - b.left > 1200; })) << "the manager's maximise: " << seen();
+        // Minimise: WM_CHANGE_STATE IconicState; the manager unmaps the window.
+        XIconifyWindow(d, window, DefaultScreen(d));
+        XSync(d, False);
+        bool unmapped = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!unmapped && std::chrono::steady_clock::now() < end) {
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(d, window, &attributes);
+            unmapped = attributes.map_state == IsUnmapped;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(unmapped) << "the manager's minimise";
+        XdoTool("windowactivate " + std::to_string(window));
+        SendClose(window);
+        EXPECT_TRUE(WaitFor("HfwViewFrame", title, false)) << "the manager's close";
+    }
+    const auto run = CloseProgram();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 0) << run->err;
+}
+
+// The menus from the keyboard: F10 selects the menu bar, Right moves to the Cardivue menu, Down opens it and
+// moves through it, Enter chooses the Averaging View. A checked item's mark is the check glyph, not a filled square.
+TEST_P(DesktopWindowsTest, TheMenusOpenFromTheKeyboardAndShowTheirCheckMarks)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_TRUE(ShowViews({}));
+    ASSERT_TRUE(WaitForKeyboard("100 - Wavemill"));
+    XdoTool("key F10 Right Down");
+    ASSERT_TRUE(WaitFor("PopupMenuItem", "&Averaging View")) << "F10, Right, Down did not open the Cardivue menu";
+    // Settings..., Beat Classifier View, Averaging View.
+    XdoTool("key Down Down Down Return");
+    EXPECT_TRUE(WaitFor("HfwViewFrame", "ECG Averaging View")) << "Enter did not open the view";
+    ASSERT_TRUE(WaitAbove("ECG Averaging View", "100 - Wavemill"));
+
+    ASSERT_TRUE(ChooseMenu("Cardivue", std::vector<std::string>{}));
+    const auto checked = WaitFor("PopupMenuItem", "&Show Beat Markers");
+    ASSERT_TRUE(checked);
+    // The mark is drawn in the indent, 22 pixels, centred on the item's height.
+    const Pixels mark = GrabSettled(Box{checked->left, checked->top, checked->left + 22, checked->bottom});
+    const std::uint32_t face = mark.At(checked->left + 1, checked->top + 1);
+    int ink = 0;
+    for (int y = checked->top; y < checked->bottom; ++y)
+        for (int x = checked->left; x < checked->left + 22; ++x)
+            ink += mark.At(x, y) != face;
+    // A tick three pixels thick has some 30 pixels; the small filled square it replaces had 64.
+    EXPECT_GT(ink, 12) << "no check mark";
+    EXPECT_LT(ink, 48) << "the mark is a filled square";
+    XdoTool("key Escape");
+    EXPECT_TRUE(WaitFor("PopupMenu", "", false));
+    const auto run = CloseProgram();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 0) << run->err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopWindowsTest, ::testing::Values(Manager::Absent, Manager::Openbox),
+                         [](const ::testing::TestParamInfo<Manager>& info) {
+                             return info.param == Manager::Absent ? "NoWindowManager" : "UnderOpenbox";
+                         });
+
+} // namespace

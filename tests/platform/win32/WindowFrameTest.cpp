@@ -1,0 +1,116 @@
+// A top-level window's own frame with the mouse and Alt+F4: the hit test's edges and caption buttons, moving
+// and sizing by dragging, the buttons acting on release over themselves, the caption's double click; and no
+// frame at all while a window manager draws the frames.
+#include "tests/common/MessageLog.h"
+
+#include "platform/win32/Input.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::WindowFixture;
+using WindowFrameTest = WindowFixture;
+
+constexpr RECT kRect{100, 100, 500, 400};
+
+LRESULT HitAt(HWND window, POINT p) { return SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)); }
+
+RECT WindowRect(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+TEST_F(WindowFrameTest, TheHitTestAnswersTheEdgesCornersButtonsAndCaption)
+{
+    const HWND w = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, kRect);
+    // Frame 4, caption 19 from y 104; buttons 14 high from y 106, 16 wide: close 478..494, maximise 460..476.
+    struct Case {
+        POINT at;
+        LRESULT hit;
+    };
+    const Case cases[] = {
+        {{101, 250}, HTLEFT},       {{498, 250}, HTRIGHT},     {{300, 101}, HTTOP},
+        {{300, 398}, HTBOTTOM},     {{101, 101}, HTTOPLEFT},   {{110, 102}, HTTOPLEFT},
+        {{101, 110}, HTTOPLEFT},    {{498, 101}, HTTOPRIGHT},  {{101, 398}, HTBOTTOMLEFT},
+        {{498, 398}, HTBOTTOMRIGHT}, {{300, 110}, HTCAPTION},  {{485, 112}, HTCLOSE},
+        {{468, 112}, HTMAXBUTTON},  {{300, 250}, HTCLIENT},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HitAt(w, c.at), c.hit) << c.at.x << "," << c.at.y;
+    // Maximised, the edges no longer size.
+    ShowWindow(w, SW_MAXIMIZE);
+    const RECT full = WindowRect(w);
+    EXPECT_EQ(HitAt(w, POINT{full.left + 1, (full.top + full.bottom) / 2}), HTBORDER);
+}
+
+TEST_F(WindowFrameTest, DragsMoveAndSizeAndTheButtonsActWhenReleasedOverThemselves)
+{
+    struct Case {
+        const char* what;
+        POINT press;
+        POINT release;
+        RECT after; // the window's rectangle then
+    };
+    const Case cases[] = {
+        {"caption drag moves", {300, 110}, {330, 130}, {130, 120, 530, 420}},
+        {"right edge drag widens", {498, 250}, {538, 260}, {100, 100, 540, 400}},
+        {"top-left corner drag grows up and left", {101, 101}, {91, 81}, {90, 80, 500, 400}},
+        {"bottom edge stops at the smallest size", {300, 398}, {300, 0}, {100, 100, 500, 127}},
+        {"maximise released elsewhere does nothing", {468, 112}, {300, 250}, kRect},
+    };
+    for (const Case& c : cases) {
+        const HWND w = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, kRect);
+        platform::MouseDown(platform::MouseButton::Left, c.press);
+        platform::MouseMoveTo(POINT{(c.press.x + c.release.x) / 2, (c.press.y + c.release.y) / 2});
+        platform::MouseUp(platform::MouseButton::Left, c.release);
+        EXPECT_EQ(WindowRect(w), c.after) << c.what;
+        EXPECT_EQ(GetCapture(), nullptr) << c.what;
+        DestroyWindow(w);
+    }
+
+    const HWND w = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, kRect);
+    platform::Click(POINT{468, 112});
+    EXPECT_TRUE(IsZoomed(w)) << "the maximise button";
+    const RECT full = WindowRect(w);
+    platform::Click(POINT{full.right - 4 - 2 - 16 - 2 - 8, full.top + 4 + 8});
+    EXPECT_FALSE(IsZoomed(w)) << "the restore button";
+    EXPECT_EQ(WindowRect(w), kRect);
+    platform::DoubleClick(POINT{300, 110});
+    EXPECT_TRUE(IsZoomed(w)) << "a double click on the caption";
+    platform::DoubleClick(POINT{300, full.top + 10});
+    EXPECT_FALSE(IsZoomed(w)) << "a second double click";
+    platform::Click(POINT{485, 112});
+    EXPECT_FALSE(IsWindow(w)) << "the close button";
+}
+
+TEST_F(WindowFrameTest, AltF4InAChildClosesItsTopLevelWindow)
+{
+    const HWND w = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, kRect);
+    const HWND child = Child(w, {10, 10, 100, 100});
+    SetFocus(child);
+    platform::KeyDown(VK_MENU);
+    platform::PressKey(VK_F4);
+    platform::KeyUp(VK_MENU);
+    EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(WindowFrameTest, UnderAWindowManagerACaptionedTopLevelWindowHasNoFrameOfItsOwn)
+{
+    platform::SetFramesByWindowManager(true);
+    const HWND w = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, kRect);
+    const HWND popup = Popup({0, 0, 50, 50}, WS_VISIBLE | WS_BORDER);
+    RECT client{};
+    GetClientRect(w, &client);
+    EXPECT_EQ(client, (RECT{0, 0, 400, 300}));
+    EXPECT_EQ(HitAt(w, POINT{300, 101}), HTCLIENT);
+    GetClientRect(popup, &client);
+    EXPECT_EQ(client, (RECT{0, 0, 48, 48})) << "a window without a caption keeps its border";
+    platform::SetFramesByWindowManager(false);
+    GetClientRect(w, &client);
+    EXPECT_EQ(client, (RECT{0, 0, 392, 273})) << "the frame comes back";
+}
+
+} // namespace
