@@ -10,6 +10,7 @@
 #include "host/cli/ViewCommand.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/Message.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -101,6 +102,37 @@ std::size_t SeriesLength(const hostrec::Recording& recording, double every)
     return static_cast<std::size_t>(pictures) + 1;
 }
 
+// Holds the pump's paints while it lives (when asked to); Paint pumps once with them.
+class PaintsHeld {
+public:
+    explicit PaintsHeld(bool hold) : hold_(hold), before_(hold && platform::HoldPaints(true)) {}
+    ~PaintsHeld()
+    {
+        if (hold_)
+            platform::HoldPaints(before_);
+    }
+    PaintsHeld(const PaintsHeld&) = delete;
+    PaintsHeld& operator=(const PaintsHeld&) = delete;
+
+    void Paint(CardivueSession& session) const
+    {
+        if (!hold_)
+            return;
+        platform::HoldPaints(false);
+        try {
+            session.Pump();
+        } catch (...) {
+            platform::HoldPaints(true);
+            throw;
+        }
+        platform::HoldPaints(true);
+    }
+
+private:
+    bool hold_;
+    bool before_;
+};
+
 // Plays the recording with the view open, saving it as NAME-0001.png, ... after every options.every seconds
 // of recording time and as options.png at the end, each into its temporary file of files.
 void PlayWithView(CardivueSession& session, hostrec::SamplingSession& player, const SampleOptions& options,
@@ -110,7 +142,12 @@ void PlayWithView(CardivueSession& session, hostrec::SamplingSession& player, co
     const OpenedView view = OpenModuleView(session, session.EcgDocument(), kind, SIZE{800, 600});
     SizeModuleView(session, view, 800, 600);
     const std::filesystem::path stem = SeriesStem(options.png);
+    // Played faster than real time, a batch's pump would paint a frame nobody sees, and a view that draws
+    // everything so far (the waterfall) spends the run on them: the pumps run the messages only, and the
+    // view paints once before each picture.
+    PaintsHeld held(!options.realtime);
     auto save = [&](const std::filesystem::path& file) {
+        held.Paint(session);
         errno = 0;
         const bool saved = platform::SaveWindowPng(view.window, files.Temporary(file).string());
         files.Written(file, saved, errno);
