@@ -332,7 +332,8 @@ const char* SampleUsage()
                     "  --view KIND       keep the view KIND open while sampling and save it as the PNG file --png\n"
                     "                    FILE at the end; with --every S also as FILE-0001.png, ... after every S\n"
                     "                    seconds (S from the recording's sample interval on, at most 100000\n"
-                    "                    pictures; a shorter series replaces a longer one whole)\n"
+                    "                    pictures; a shorter series replaces a longer one whole). The Averaging\n"
+                    "                    View's FILE shows the last finished average when the last is still open\n"
                     "  --channel N       the channel to analyse, counted from 0 (chosen in the Settings dialog)\n") +
         SettingsUsage();
     return text.c_str();
