@@ -10,6 +10,12 @@
 #include "host/cli/ViewCommand.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/Focus.h"
+#include "platform/win32/Input.h"
+#include "platform/win32/Message.h"
+#include "platform/win32/ScrollBar.h"
+#include "platform/win32/Window.h"
+#include "platform/win32/WindowPos.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +26,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace cli {
 
@@ -101,19 +108,127 @@ std::size_t SeriesLength(const hostrec::Recording& recording, double every)
     return static_cast<std::size_t>(pictures) + 1;
 }
 
-// Plays the recording with the view open, saving it as NAME-0001.png, ... after every options.every seconds
-// of recording time and as options.png at the end, each into its temporary file of files.
-void PlayWithView(CardivueSession& session, hostrec::SamplingSession& player, const SampleOptions& options,
-                  OutputFiles& files, std::size_t series)
+// Holds the pump's paints while it lives (when asked to); Paint pumps once with them.
+class PaintsHeld {
+public:
+    explicit PaintsHeld(bool hold) : hold_(hold), before_(hold && platform::HoldPaints(true)) {}
+    ~PaintsHeld()
+    {
+        if (hold_)
+            platform::HoldPaints(before_);
+    }
+    PaintsHeld(const PaintsHeld&) = delete;
+    PaintsHeld& operator=(const PaintsHeld&) = delete;
+
+    void Paint(CardivueSession& session) const
+    {
+        if (!hold_)
+            return;
+        platform::HoldPaints(false);
+        try {
+            session.Pump();
+        } catch (...) {
+            platform::HoldPaints(true);
+            throw;
+        }
+        platform::HoldPaints(true);
+    }
+
+private:
+    bool hold_;
+    bool before_;
+};
+
+// Saves the view into the temporary file of file in files.
+void SaveViewPicture(const OpenedView& view, OutputFiles& files, const std::filesystem::path& file)
+{
+    errno = 0;
+    const bool saved = platform::SaveWindowPng(view.window, files.Temporary(file).string());
+    files.Written(file, saved, errno);
+}
+
+// The Averaging View's averages as its scroll bar shows them: one page of the bar per average, the thumb
+// on the current one. Empty when the view has no enabled bar.
+struct AveragesShown {
+    int count = 0;
+    int current = 0;
+};
+
+BOOL CALLBACK FindScrollBar(HWND child, LPARAM found)
+{
+    wchar_t name[32] = {};
+    GetClassNameW(child, name, 32);
+    if (std::wstring_view(name) != L"ScrollBar")
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+std::optional<AveragesShown> AveragingScrollBar(const OpenedView& view)
+{
+    HWND bar = nullptr;
+    EnumChildWindows(view.window, FindScrollBar, reinterpret_cast<LPARAM>(&bar));
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    if (bar == nullptr || !IsWindowEnabled(bar) || !GetScrollInfo(bar, SB_CTL, &info) || info.nPage == 0)
+        return std::nullopt;
+    const int page = static_cast<int>(info.nPage);
+    return AveragesShown{(info.nMax - info.nMin) / page, info.nPos / page};
+}
+
+// Saves the final picture of the view. The Averaging View on the last average while that one is still
+// open (the bar shows more averages than the results text lists as finished, finished averages counted
+// from the results the run wrote) shows only its beats: the picture is taken one wheel notch back, on the
+// last finished average, and the wheel turns back afterwards, so the document's current average is as it
+// was.
+void SaveFinalPicture(CardivueSession& session, const OpenedView& view, const SampleOptions& options,
+                      OutputFiles& files, std::size_t finished)
+{
+    const std::optional<AveragesShown> shown =
+        options.view == "averaging" ? AveragingScrollBar(view) : std::optional<AveragesShown>{};
+    const bool stepBack = shown && finished > 0 && static_cast<std::size_t>(shown->count) > finished &&
+                          shown->current == shown->count - 1;
+    if (!stepBack) {
+        SaveViewPicture(view, files, options.png);
+        return;
+    }
+    RECT client{};
+    GetClientRect(view.window, &client);
+    POINT centre{client.right / 2, client.bottom / 2};
+    ClientToScreen(view.window, &centre);
+    SetFocus(view.window);
+    session.Pump();
+    platform::Wheel(centre, 1);
+    session.Pump();
+    const std::optional<AveragesShown> back = AveragingScrollBar(view);
+    if (!back || back->current != shown->current - 1)
+        throw CliError("the averaging view did not move to the last finished average for the final picture");
+    SaveViewPicture(view, files, options.png);
+    platform::Wheel(centre, -1);
+    session.Pump();
+    const std::optional<AveragesShown> again = AveragingScrollBar(view);
+    if (!again || again->current != shown->current)
+        throw CliError("the averaging view did not return to the last average after the final picture");
+}
+
+// Plays the recording with the view open (opened here, answered), saving it as NAME-0001.png, ... after
+// every options.every seconds of recording time, each into its temporary file of files; the final picture
+// is the caller's.
+OpenedView PlayWithView(CardivueSession& session, hostrec::SamplingSession& player, const SampleOptions& options,
+                        OutputFiles& files, std::size_t series)
 {
     const ViewKindEntry& kind = *FindViewKind(options.view);
     const OpenedView view = OpenModuleView(session, session.EcgDocument(), kind, SIZE{800, 600});
     SizeModuleView(session, view, 800, 600);
     const std::filesystem::path stem = SeriesStem(options.png);
+    // Played faster than real time, a batch's pump would paint a frame nobody sees, and a view that draws
+    // everything so far (the waterfall) spends the run on them: the pumps run the messages only, and the
+    // view paints once before each picture.
+    PaintsHeld held(!options.realtime);
     auto save = [&](const std::filesystem::path& file) {
-        errno = 0;
-        const bool saved = platform::SaveWindowPng(view.window, files.Temporary(file).string());
-        files.Written(file, saved, errno);
+        held.Paint(session);
+        SaveViewPicture(view, files, file);
     };
     if (!player.Start())
         throw CliError("sampling did not start: " + platform::WideToUtf8(player.Refusal()));
@@ -133,8 +248,8 @@ void PlayWithView(CardivueSession& session, hostrec::SamplingSession& player, co
         session.Pump();
     }
     player.Stop();
-    session.Pump();
-    save(options.png);
+    held.Paint(session);
+    return view;
 }
 
 } // namespace
@@ -217,7 +332,8 @@ const char* SampleUsage()
                     "  --view KIND       keep the view KIND open while sampling and save it as the PNG file --png\n"
                     "                    FILE at the end; with --every S also as FILE-0001.png, ... after every S\n"
                     "                    seconds (S from the recording's sample interval on, at most 100000\n"
-                    "                    pictures; a shorter series replaces a longer one whole)\n"
+                    "                    pictures; a shorter series replaces a longer one whole). The Averaging\n"
+                    "                    View's FILE shows the last finished average when the last is still open\n"
                     "  --channel N       the channel to analyse, counted from 0 (chosen in the Settings dialog)\n") +
         SettingsUsage();
     return text.c_str();
@@ -269,19 +385,23 @@ void RunSample(const SampleOptions& options, std::ostream& out)
         // The pictures are written while the recording plays: from the first on, interrupts are held and
         // the play stops at the next batch.
         std::optional<HeldInterrupts> held;
+        std::optional<OpenedView> view;
         if (!options.view.empty())
             held.emplace();
         if (options.view.empty()) {
             if (!player.Run())
                 throw CliError("sampling did not start: " + platform::WideToUtf8(player.Refusal()));
         } else {
-            PlayWithView(session, player, options, files, series);
+            view = PlayWithView(session, player, options, files, series);
         }
         session.Pump();
         if (!held)
             held.emplace();
+        // The results first: the final picture may move the view for a moment.
         comments = WriteDocumentOutputs(session.Host(), session.EcgDocument(), paths, files);
         session.Pump();
+        if (view)
+            SaveFinalPicture(session, *view, options, files, comments.averages);
         files.Commit();
     } catch (const std::exception& error) {
         ReportFailure(error.what());

@@ -20,6 +20,7 @@ struct PumpState {
     std::wstring diagnostic;
     platform::MessagePreprocessor preprocessor;
     platform::IdleHandler idle;
+    bool paintsHeld = false;
 };
 
 PumpState& Pump()
@@ -146,9 +147,12 @@ bool RunQueue(std::size_t& budget)
     }
 }
 
-// Messages, then paints, until neither is left; false when the budget ran out first.
+// Messages, then paints, until neither is left; false when the budget ran out first. While paints are
+// held only the messages run.
 bool RunQueueAndPaint(std::size_t& budget)
 {
+    if (Pump().paintsHeld)
+        return RunQueue(budget);
     for (;;) {
         if (!RunQueue(budget) || !PaintPass(budget))
             return false;
@@ -328,6 +332,8 @@ MessagePreprocessor SetMessagePreprocessor(MessagePreprocessor preprocessor)
 }
 
 IdleHandler SetIdleHandler(IdleHandler handler) { return std::exchange(Pump().idle, std::move(handler)); }
+
+bool HoldPaints(bool hold) { return std::exchange(Pump().paintsHeld, hold); }
 
 void BroadcastSysColorChange()
 {

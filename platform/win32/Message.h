@@ -266,6 +266,10 @@ bool PumpMessages();
 std::size_t SetPumpLimit(std::size_t messages);
 // The diagnostic of the last pump that hit the limit; empty when none has.
 std::wstring PumpDiagnostic();
+// While paints are held, PumpMessages runs the messages and leaves the windows' update regions as they
+// are: a host that pumps far more often than anyone looks paints them once, when it takes a picture
+// (SaveWindowPng paints what is pending) or pumps after releasing the hold. Answers the previous setting.
+bool HoldPaints(bool hold);
 
 // Extension points of the pump for the application framework.
 // The preprocessor sees each message before translation and dispatch; answering true consumes it.

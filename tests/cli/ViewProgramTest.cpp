@@ -193,23 +193,27 @@ TEST_F(ViewProgramTest, SamplingSavesTheViewAfterEveryStretchOfRecordingTime)
     ASSERT_GT(grouped, 0) << "the recording ends in a group of fewer than 4 beats";
     ASSERT_LT(grouped, 4);
 
-    // The last picture shows that newest average, still open: its beats are drawn, but neither the mean
-    // (black) nor the markers (grey), which only a completed average has. Inside the plot area only the
-    // traces and the dotted grid are drawn.
+    // The recording ends in an open average, which would show only its beats: the final picture shows the
+    // last finished one instead, with its mean (black) and its markers (grey vertical lines, each across
+    // most of the plot's 460 rows). Inside the plot area only the traces, the markers and the dotted grid
+    // are drawn.
     const testpng::PngPixels last(folder / "live.png");
     ASSERT_EQ(last.Width(), 800);
     ASSERT_EQ(last.Height(), 600);
-    int beats = 0, mean = 0, markers = 0;
-    for (int y = 30; y < 490; ++y)
-        for (int x = 100; x < 780; ++x) {
+    int beats = 0, mean = 0, markerLines = 0;
+    for (int x = 100; x < 780; ++x) {
+        int grey = 0;
+        for (int y = 30; y < 490; ++y) {
             const COLORREF c = last.At(x, y);
             beats += GetGValue(c) > GetRValue(c) + 40 && GetGValue(c) > GetBValue(c) + 40 ? 1 : 0;
             mean += c == 0x000000u ? 1 : 0;
-            markers += c == 0x808080u ? 1 : 0;
+            grey += c == 0x808080u ? 1 : 0;
         }
+        markerLines += grey > 300 ? 1 : 0;
+    }
     EXPECT_GT(beats, 200);
-    EXPECT_EQ(mean, 0);
-    EXPECT_EQ(markers, 0);
+    EXPECT_GT(mean, 200);
+    EXPECT_GE(markerLines, 5) << "P, QRS and ST markers";
     // A stretch that ended on a completed average shows its mean and markers, in the same place.
     bool completedShown = false;
     for (int i = 1; i <= kStretches && !completedShown; ++i) {

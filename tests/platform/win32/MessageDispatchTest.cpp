@@ -23,6 +23,7 @@ protected:
         platform::SetMessagePreprocessor(nullptr);
         platform::SetIdleHandler(nullptr);
         platform::SetPumpLimit(1000000);
+        platform::HoldPaints(false);
         platform::detail::Ui().keys = {};
         WindowFixture::TearDown();
     }
@@ -155,6 +156,21 @@ TEST_F(MessageDispatchTest, PumpRunsThePreprocessorThenTheIdlePassOnce)
     EXPECT_TRUE(platform::PumpMessages());
     EXPECT_EQ(order, (std::vector<std::string>{"pre 1", "dispatch 1", "pre 2", "idle", "pre 3", "dispatch 3"}));
     EXPECT_EQ(log.Messages(window, {WM_USER + 2}), std::vector<UINT>{});
+}
+
+TEST_F(MessageDispatchTest, HeldPaintsWaitWhileThePumpRunsTheMessages)
+{
+    EXPECT_FALSE(platform::HoldPaints(true));
+    InvalidateRect(window, nullptr, FALSE);
+    PostMessageW(window, WM_USER + 1, 0, 0);
+    EXPECT_TRUE(platform::PumpMessages());
+    EXPECT_EQ(log.Messages(window, {WM_USER + 1, WM_PAINT}), std::vector<UINT>{WM_USER + 1});
+    RECT pending{};
+    EXPECT_TRUE(GetUpdateRect(window, &pending, FALSE)) << "the update region is kept";
+    EXPECT_TRUE(platform::HoldPaints(false));
+    EXPECT_TRUE(platform::PumpMessages());
+    EXPECT_EQ(log.Messages(window, {WM_USER + 1, WM_PAINT}), (std::vector<UINT>{WM_USER + 1, WM_PAINT}));
+    EXPECT_FALSE(GetUpdateRect(window, &pending, FALSE));
 }
 
 TEST_F(MessageDispatchTest, APostingLoopEndsThePumpWithTheDiagnostic)
