@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -27,7 +29,7 @@ namespace {
 
 constexpr double kTimeTolerance = 1e-6; // relative deviation of a time step from the block's interval
 constexpr std::size_t kParallelBytes = std::size_t{256} << 10; // text from which rows are read on threads
-constexpr std::size_t kParseThreads = 4;
+constexpr std::size_t kParseThreads = 8;
 
 std::string_view Trim(std::string_view text)
 {
@@ -466,7 +468,7 @@ private:
     }
 
     // The rows of text[pos, stop), which ends with a line end, read by ScanPlainRow on a few threads, each
-    // writing its share of the rows into the block's place for them. Returns where reading goes on: stop, or
+    // share of the rows into buffers of its own, appended in order. Returns where reading goes on: stop, or
     // the first row not taken (the rows before it are stored, the ones after are dropped).
     std::size_t ParsePlainRowsInParallel(std::string_view text, std::size_t pos, std::size_t stop)
     {
@@ -474,92 +476,89 @@ private:
             std::min<std::size_t>(kParseThreads, std::max(1u, std::thread::hardware_concurrency()));
         const char* const base = text.data();
         const char* const end = base + text.size();
-        struct Share {
-            const char* begin;
-            const char* end;
-            std::size_t first; // the share's first row, counted from the block's rows so far
-            std::size_t rows;
-            std::size_t taken = 0;
-            const char* next = nullptr; // where its reading stopped
-        };
-        std::vector<Share> shares;
-        const std::size_t already = block_.channels.front().samples.size();
-        std::size_t rows = 0;
+        const std::size_t channels = block_.channels.size();
+        std::vector<Share>& shares = shares_;
+        shares.resize(threads);
         const char* from = base + pos;
         for (std::size_t k = 1; k <= threads; ++k) {
             const char* to = base + stop;
             if (k < threads) {
-                const char* cut = base + pos + (stop - pos) * k / threads;
-                cut = std::max(cut, from);
+                const char* cut = std::max(base + pos + (stop - pos) * k / threads, from);
                 to = static_cast<const char*>(std::memchr(cut, '\n', static_cast<std::size_t>(base + stop - cut)));
                 to = to == nullptr ? base + stop : to + 1;
             }
-            shares.push_back({from, to, 0, 0});
+            shares[k - 1].begin = from;
+            shares[k - 1].end = to;
             from = to;
         }
-        OnThreads(shares, [](Share& share) {
-            share.rows = static_cast<std::size_t>(std::count(share.begin, share.end, '\n'));
-        });
-        for (Share& share : shares) {
-            share.first = already + rows;
-            rows += share.rows;
-        }
-        // Room for the rows the rest of the file will likely hold, at this piece's bytes per row, so that the
-        // channels do not move as they grow.
-        const std::size_t needed = already + rows;
-        if (rows > 0 && block_.channels.front().samples.capacity() < needed && expectedBytes_ > stop - pos) {
-            const double perRow = static_cast<double>(stop - pos) / static_cast<double>(rows);
-            const auto estimate =
-                static_cast<std::size_t>(static_cast<double>(expectedBytes_) / perRow * 1.01) + 64;
-            for (auto& channel : block_.channels)
-                channel.samples.reserve(std::max(needed, estimate));
-            if (hasTime_)
-                times_.reserve(std::max(needed, estimate));
-        }
-        for (auto& channel : block_.channels)
-            channel.samples.resize(needed);
-        if (hasTime_)
-            times_.resize(needed);
-        std::vector<float*> samples;
-        for (auto& channel : block_.channels)
-            samples.push_back(channel.samples.data());
-        double* const times = hasTime_ ? times_.data() : nullptr;
-        const auto read = [this, end, &samples, times](Share& share) {
+        // Rows are at least two bytes (a digit and a line end) per column.
+        const auto parse = [this, end, channels](Share& share) {
+            const std::size_t most = static_cast<std::size_t>(share.end - share.begin) / (2 * columns_) + 1;
             std::vector<double> row(columns_);
             const std::size_t first = hasTime_ ? 1 : 0;
-            const std::size_t channels = samples.size();
-            std::size_t at = share.first;
+            share.samples.resize(channels);
+            for (auto& samples : share.samples) {
+                samples.clear();
+                samples.reserve(most);
+            }
+            share.times.clear();
+            if (hasTime_)
+                share.times.reserve(most);
             const char* p = share.begin;
             while (p < share.end) {
                 double t = 0.0;
                 const char* next = ScanPlainRow(p, end, false, row.data(), t);
                 if (next == nullptr)
                     break;
-                if (times != nullptr)
-                    times[at] = t;
+                if (hasTime_)
+                    share.times.push_back(t);
                 for (std::size_t c = 0; c < channels; ++c)
-                    samples[c][at] = static_cast<float>(row[first + c]);
-                ++at;
+                    share.samples[c].push_back(static_cast<float>(row[first + c]));
                 p = next;
             }
-            share.taken = at - share.first;
+            share.whole = p == share.end;
             share.next = p;
         };
+        // Out of memory on a thread is reported here (it must not leave the thread).
+        const auto read = [&parse](Share& share) {
+            share.outOfMemory = false;
+            try {
+                parse(share);
+            } catch (const std::bad_alloc&) {
+                share.outOfMemory = true;
+            }
+        };
         OnThreads(shares, read);
-        std::size_t taken = 0;
+        for (const Share& share : shares)
+            if (share.outOfMemory)
+                throw std::bad_alloc();
+        std::size_t rows = 0;
+        for (const Share& share : shares)
+            rows += share.samples.front().size();
+        // Room for the rows the rest of the file will likely hold, at this piece's bytes per row, so that the
+        // channels do not move as they grow.
+        const std::size_t needed = block_.channels.front().samples.size() + rows;
+        if (rows > 0 && block_.channels.front().samples.capacity() < needed && expectedBytes_ > stop - pos) {
+            const double perRow = static_cast<double>(stop - pos) / static_cast<double>(rows);
+            const std::size_t estimate = std::max(
+                needed, static_cast<std::size_t>(static_cast<double>(expectedBytes_) / perRow * 1.01) + 64);
+            for (auto& channel : block_.channels)
+                channel.samples.reserve(estimate);
+            if (hasTime_)
+                times_.reserve(estimate);
+        }
         const char* next = base + stop;
         for (const Share& share : shares) {
-            taken += share.taken;
-            if (share.taken < share.rows) {
+            for (std::size_t c = 0; c < channels; ++c)
+                block_.channels[c].samples.insert(block_.channels[c].samples.end(), share.samples[c].begin(),
+                                                  share.samples[c].end());
+            times_.insert(times_.end(), share.times.begin(), share.times.end());
+            line_ += share.samples.front().size();
+            if (!share.whole) {
                 next = share.next;
                 break;
             }
         }
-        for (auto& channel : block_.channels)
-            channel.samples.resize(already + taken);
-        if (hasTime_)
-            times_.resize(already + taken);
-        line_ += taken;
         return static_cast<std::size_t>(next - base);
     }
 
@@ -643,6 +642,18 @@ private:
     std::string quoted_;
     std::vector<std::string_view> fields_;
     std::vector<double> row_; // ParsePlainRow's values
+    // A share of the rows that ParsePlainRowsInParallel reads on a thread, kept from piece to piece so that
+    // its buffers are not allocated and faulted in again.
+    struct Share {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        std::vector<std::vector<float>> samples;
+        std::vector<double> times;
+        bool whole = false;         // every row of the share was taken
+        bool outOfMemory = false;
+        const char* next = nullptr; // where its reading stopped
+    };
+    std::vector<Share> shares_;
     std::size_t expectedBytes_ = 0;
     Block block_;
     std::vector<double> times_;
@@ -752,23 +763,30 @@ Recording ReadCsvRecording(const fs::path& path, double sampleInterval, bool* ha
     CsvParser parser(path, sampleInterval);
     parser.ExpectBytes(static_cast<std::size_t>(fileSize));
     parser.Start();
-    std::string buffer;
+    std::unique_ptr<char[]> buffer; // not cleared: only what is read is looked at
+    std::size_t size = 0;
     std::size_t held = 0; // bytes at the front of buffer not parsed yet
     bool end = false;
     while (!end) {
         // One buffer throughout: it grows only for a line longer than half of it.
-        if (buffer.size() < 2 * held || buffer.empty())
-            buffer.resize(std::max(piece, 2 * buffer.size()));
-        const ssize_t n = ::read(fd, buffer.data() + held, buffer.size() - held);
+        if (size < 2 * held || size == 0) {
+            const std::size_t grown = std::max(piece, 2 * size);
+            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+            if (held > 0)
+                std::memcpy(bigger.get(), buffer.get(), held);
+            buffer = std::move(bigger);
+            size = grown;
+        }
+        const ssize_t n = ::read(fd, buffer.get() + held, size - held);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             throw RecordingError(path, "cannot read the file: " + std::string(std::strerror(errno)));
         end = n == 0;
         const std::size_t have = held + static_cast<std::size_t>(n);
-        const std::size_t used = parser.Feed(std::string_view(buffer.data(), have), end);
+        const std::size_t used = parser.Feed(std::string_view(buffer.get(), have), end);
         held = have - used;
-        std::memmove(buffer.data(), buffer.data() + used, held);
+        std::memmove(buffer.get(), buffer.get() + used, held);
     }
     Recording recording = parser.Finish();
     if (hasTimeColumn != nullptr)
