@@ -187,13 +187,15 @@ const char* ViewUsage(bool print)
     return text.c_str();
 }
 
-OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, const ViewKindEntry& kind)
+OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, const ViewKindEntry& kind,
+                          bool pump)
 {
     const auto count = FrameworkExport<HfwViewCountProc>(HfwViewCountName);
     const auto view = FrameworkExport<HfwViewProc>(HfwViewName);
     const ULONG before = count();
     session.Host().RunMenuCommand(document, kind.menuPath);
-    session.Pump();
+    if (pump)
+        session.Pump();
     const ULONG after = count();
     if (after <= before)
         throw CliError(std::string("the ") + kind.name + " view did not open");
@@ -337,7 +339,8 @@ void RunView(const ViewOptions& options, std::ostream& out)
             session.Host().RunMenuCommand(ecg, kAnalyzeChannelItem);
         }
         session.Pump();
-        const OpenedView view = OpenModuleView(session, ecg, kind);
+        // A view that is sized for its picture is first painted at that size, not also at its opening size.
+        const OpenedView view = OpenModuleView(session, ecg, kind, options.print);
         if (options.print) {
             const int pages = PrintViewToPdf(session, view, options.pdf, "the " + options.kind + " view");
             out << "Printed:   " << options.pdf.string() << " (" << pages << (pages == 1 ? " page" : " pages")

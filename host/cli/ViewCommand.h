@@ -54,9 +54,11 @@ struct OpenedView {
     IUnknown* docView = nullptr;
 };
 
-// Runs the view's menu command on the document, pumps, and answers the view it opened. CliError when no
-// view opened.
-OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, const ViewKindEntry& kind);
+// Runs the view's menu command on the document, pumps (unless pump is false: the caller's next pump, after
+// it sized the view, then runs the view's first messages and paint), and answers the view it opened.
+// CliError when no view opened.
+OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, const ViewKindEntry& kind,
+                          bool pump = true);
 // The open module view whose frame is frame, or whose frame holds window; empty when none.
 std::optional<OpenedView> OpenViewOf(HWND window);
 // Sizes the frame so that the view's client area is width x height, then pumps.
