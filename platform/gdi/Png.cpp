@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -37,13 +39,33 @@ bool WritePng(const std::string& path, const ImageView& image, bool withAlpha)
     png_write_info(png, info);
     for (int y = 0; y < image.height; ++y) {
         const std::uint32_t* src = image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride;
-        for (int x = 0; x < image.width; ++x) {
-            png_byte* out = &row[static_cast<std::size_t>(x) * channels];
-            out[0] = static_cast<png_byte>(src[x] >> 16);
-            out[1] = static_cast<png_byte>(src[x] >> 8);
-            out[2] = static_cast<png_byte>(src[x]);
-            if (withAlpha)
-                out[3] = static_cast<png_byte>(src[x] >> 24);
+        png_byte* out = row.data();
+        // One loop for each layout, so that the compiler keeps the choice out of the per-pixel work.
+        if (withAlpha) {
+            for (int x = 0; x < image.width; ++x, out += 4) {
+                const std::uint32_t pixel = src[x];
+                out[0] = static_cast<png_byte>(pixel >> 16);
+                out[1] = static_cast<png_byte>(pixel >> 8);
+                out[2] = static_cast<png_byte>(pixel);
+                out[3] = static_cast<png_byte>(pixel >> 24);
+            }
+        } else {
+            // Four pixels at a time: each one's bytes reversed and shifted is R, G, B in memory order,
+            // and the four make three words.
+            static_assert(std::endian::native == std::endian::little);
+            int x = 0;
+            for (; x + 4 <= image.width; x += 4, out += 12) {
+                const std::uint32_t q0 = __builtin_bswap32(src[x]) >> 8, q1 = __builtin_bswap32(src[x + 1]) >> 8;
+                const std::uint32_t q2 = __builtin_bswap32(src[x + 2]) >> 8, q3 = __builtin_bswap32(src[x + 3]) >> 8;
+                const std::uint32_t words[3] = {q0 | q1 << 24, q1 >> 8 | q2 << 16, q2 >> 16 | q3 << 8};
+                std::memcpy(out, words, sizeof words);
+            }
+            for (; x < image.width; ++x, out += 3) {
+                const std::uint32_t pixel = src[x];
+                out[0] = static_cast<png_byte>(pixel >> 16);
+                out[1] = static_cast<png_byte>(pixel >> 8);
+                out[2] = static_cast<png_byte>(pixel);
+            }
         }
         png_write_row(png, row.data());
     }
