@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -38,14 +39,16 @@ std::vector<png_byte> ReadBack(const std::string& path, int& width, int& height,
     return pixels;
 }
 
-// Every pixel keeps its red, green, blue (and alpha) bytes, whatever the width: the rows are converted
-// four pixels at a time and the rest one by one, from a surface wider than the picture.
-TEST(PngFiles, EveryPixelKeepsItsBytesAtAnyWidth)
+// Every pixel keeps its red, green, blue (and alpha) bytes, whatever the size: the rows are converted
+// four pixels at a time and the rest one by one, from a surface wider than the picture, and a tall
+// picture is compressed in bands of rows whose data and checksums make one stream.
+TEST(PngFiles, EveryPixelKeepsItsBytesAtAnySize)
 {
     const std::string path = ::testing::TempDir() + "gdi-png-" + std::to_string(getpid()) + ".png";
-    for (const int width : {1, 3, 4, 5, 7, 8, 13}) {
+    for (const auto& [width, height] : {std::pair{1, 3}, {3, 3}, {4, 3}, {5, 3}, {7, 3}, {8, 3}, {13, 3}, {1, 300},
+                                       {13, 257}, {31, 128}}) {
         for (const bool alpha : {false, true}) {
-            const int height = 3, stride = width + 2;
+            const int stride = width + 2;
             std::vector<std::uint32_t> surface(static_cast<std::size_t>(stride) * height);
             for (std::size_t i = 0; i < surface.size(); ++i)
                 surface[i] = 0x01020304u * static_cast<std::uint32_t>(i + 1) ^ 0x80C0E0F0u;
