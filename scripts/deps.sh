@@ -4,7 +4,7 @@
 # windows, restacks and activates them through the usual requests and keeps maximise in _NET_WM_STATE).
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libboost-dev clang libclang-rt-14-dev
-  libcairo2-dev libfontconfig-dev fonts-dejavu-core libpng-dev libosmesa6-dev libglu1-mesa-dev poppler-utils
+  libcairo2-dev libfontconfig-dev fonts-dejavu-core libpng-dev zlib1g-dev libosmesa6-dev libglu1-mesa-dev poppler-utils
   libx11-dev xvfb xdotool xclip x11-apps netpbm libxfixes-dev openbox)
 missing=()
 for p in "${packages[@]}"; do

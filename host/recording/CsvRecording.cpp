@@ -13,8 +13,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace hostrec {
@@ -24,6 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kTimeTolerance = 1e-6; // relative deviation of a time step from the block's interval
+constexpr std::size_t kParallelBytes = std::size_t{256} << 10; // text from which rows are read on threads
+constexpr std::size_t kParseThreads = 8;
 
 std::string_view Trim(std::string_view text)
 {
@@ -102,6 +108,9 @@ public:
 
     bool HasTimeColumn() const noexcept { return hasTime_; }
 
+    // The file's size, which sizes the channels ahead of their rows.
+    void ExpectBytes(std::size_t bytes) noexcept { expectedBytes_ = bytes; }
+
     Recording Parse(std::string_view text)
     {
         Start();
@@ -122,6 +131,7 @@ public:
     std::size_t Feed(std::string_view text, bool last)
     {
         std::size_t pos = 0;
+        bool parallel = true; // until a row on threads is not taken: the rest of the piece is read here
         if (!started_) {
             if (text.size() < 3 && !last)
                 return 0;
@@ -130,6 +140,19 @@ public:
             started_ = true;
         }
         while (pos < text.size()) {
+            if (parallel && inBlock_ && text.size() - pos >= kParallelBytes) {
+                // Whole lines only: the last one may continue in the next piece.
+                const std::size_t stop = last ? text.size() : text.rfind('\n') + 1;
+                if (stop > pos && stop - pos >= kParallelBytes && text[stop - 1] == '\n') {
+                    const std::size_t next = ParsePlainRowsInParallel(text, pos, stop);
+                    if (next == stop) {
+                        pos = stop;
+                        continue;
+                    }
+                    pos = next;
+                }
+                parallel = false;
+            }
             if (inBlock_) {
                 if (const std::size_t next = ParsePlainRow(text, pos, last); next != std::string_view::npos) {
                     pos = next;
@@ -369,53 +392,174 @@ private:
         return static_cast<float>(value);
     }
 
-    // The common row at pos: plain numbers, no quotes, nothing refused, up to its line's end. Returns
-    // where the next line begins when it was taken; npos, with nothing stored, for a row that the general
-    // path must read (and, if need be, refuse).
-    std::size_t ParsePlainRow(std::string_view text, std::size_t pos, bool last)
+    // The common row at p: plain numbers, no quotes, nothing refused, up to its line's end. Its values go to
+    // row (columns_ of them) and *t its time; returns where the next line begins, or null for a row that the
+    // general path must read (and, if need be, refuse). Stores nothing else, so threads may share it.
+    const char* ScanPlainRow(const char* p, const char* const end, bool last, double* row, double& t) const
     {
-        constexpr std::size_t no = std::string_view::npos;
-        const char* p = text.data() + pos;
-        const char* const end = text.data() + text.size();
-        if (row_.size() != columns_)
-            row_.resize(columns_);
         const char separator = separator_;
         const auto blank = [separator](char c) { return (c == ' ' || c == '\t') && c != separator; };
         for (std::size_t column = 0; column < columns_; ++column) {
             while (p < end && blank(*p))
                 ++p;
-            p = ParseShortNumber(p, end, row_[column]);
+            p = ParseShortNumber(p, end, row[column]);
             if (p == nullptr)
-                return no;
+                return nullptr;
             while (p < end && blank(*p))
                 ++p;
             if (column + 1 < columns_) {
                 if (p == end || *p != separator)
-                    return no;
+                    return nullptr;
                 ++p;
             }
         }
         if (p < end && *p == '\r' && (p + 1 == end || p[1] == '\n'))
             ++p;
         if (p < end ? *p != '\n' : !last)
-            return no;
-        const std::size_t next = p < end ? static_cast<std::size_t>(p + 1 - text.data()) : text.size();
+            return nullptr;
         std::size_t column = 0;
-        double t = 0.0;
+        t = 0.0;
         if (hasTime_) {
-            t = row_[0] * timeScale_;
+            t = row[0] * timeScale_;
             if (!std::isfinite(t))
-                return no;
+                return nullptr;
             column = 1;
         }
         for (std::size_t c = column; c < columns_; ++c)
-            if (!(std::abs(row_[c]) <= std::numeric_limits<float>::max()))
-                return no;
-        if (hasTime_)
+            if (!(std::abs(row[c]) <= std::numeric_limits<float>::max()))
+                return nullptr;
+        return p < end ? p + 1 : end;
+    }
+
+    // ScanPlainRow at pos, its values appended to the block; npos, with nothing stored, when it is not taken.
+    std::size_t ParsePlainRow(std::string_view text, std::size_t pos, bool last)
+    {
+        if (row_.size() != columns_)
+            row_.resize(columns_);
+        double t = 0.0;
+        const char* const next = ScanPlainRow(text.data() + pos, text.data() + text.size(), last, row_.data(), t);
+        if (next == nullptr)
+            return std::string_view::npos;
+        std::size_t column = 0;
+        if (hasTime_) {
             times_.push_back(t);
+            column = 1;
+        }
         for (auto& channel : block_.channels)
             channel.samples.push_back(static_cast<float>(row_[column++]));
-        return next;
+        return static_cast<std::size_t>(next - text.data());
+    }
+
+    // work(item) for each item, the first here and each other on a thread of its own (here when none starts).
+    template <typename Item, typename Work>
+    static void OnThreads(std::vector<Item>& items, const Work& work)
+    {
+        std::vector<std::jthread> workers;
+        std::size_t k = 1;
+        try {
+            for (; k < items.size(); ++k)
+                workers.emplace_back(work, std::ref(items[k]));
+        } catch (const std::system_error&) {
+            for (; k < items.size(); ++k)
+                work(items[k]);
+        }
+        if (!items.empty())
+            work(items[0]);
+    }
+
+    // The rows of text[pos, stop), which ends with a line end, read by ScanPlainRow on a few threads, each
+    // share of the rows into buffers of its own, appended in order. Returns where reading goes on: stop, or
+    // the first row not taken (the rows before it are stored, the ones after are dropped).
+    std::size_t ParsePlainRowsInParallel(std::string_view text, std::size_t pos, std::size_t stop)
+    {
+        const std::size_t threads =
+            std::min<std::size_t>(kParseThreads, std::max(1u, std::thread::hardware_concurrency()));
+        const char* const base = text.data();
+        const char* const end = base + text.size();
+        const std::size_t channels = block_.channels.size();
+        std::vector<Share>& shares = shares_;
+        shares.resize(threads);
+        const char* from = base + pos;
+        for (std::size_t k = 1; k <= threads; ++k) {
+            const char* to = base + stop;
+            if (k < threads) {
+                const char* cut = std::max(base + pos + (stop - pos) * k / threads, from);
+                to = static_cast<const char*>(std::memchr(cut, '\n', static_cast<std::size_t>(base + stop - cut)));
+                to = to == nullptr ? base + stop : to + 1;
+            }
+            shares[k - 1].begin = from;
+            shares[k - 1].end = to;
+            from = to;
+        }
+        // Rows are at least two bytes (a digit and a line end) per column.
+        const auto parse = [this, end, channels](Share& share) {
+            const std::size_t most = static_cast<std::size_t>(share.end - share.begin) / (2 * columns_) + 1;
+            std::vector<double> row(columns_);
+            const std::size_t first = hasTime_ ? 1 : 0;
+            share.samples.resize(channels);
+            for (auto& samples : share.samples) {
+                samples.clear();
+                samples.reserve(most);
+            }
+            share.times.clear();
+            if (hasTime_)
+                share.times.reserve(most);
+            const char* p = share.begin;
+            while (p < share.end) {
+                double t = 0.0;
+                const char* next = ScanPlainRow(p, end, false, row.data(), t);
+                if (next == nullptr)
+                    break;
+                if (hasTime_)
+                    share.times.push_back(t);
+                for (std::size_t c = 0; c < channels; ++c)
+                    share.samples[c].push_back(static_cast<float>(row[first + c]));
+                p = next;
+            }
+            share.whole = p == share.end;
+            share.next = p;
+        };
+        // Out of memory on a thread is reported here (it must not leave the thread).
+        const auto read = [&parse](Share& share) {
+            share.outOfMemory = false;
+            try {
+                parse(share);
+            } catch (const std::bad_alloc&) {
+                share.outOfMemory = true;
+            }
+        };
+        OnThreads(shares, read);
+        for (const Share& share : shares)
+            if (share.outOfMemory)
+                throw std::bad_alloc();
+        std::size_t rows = 0;
+        for (const Share& share : shares)
+            rows += share.samples.front().size();
+        // Room for the rows the rest of the file will likely hold, at this piece's bytes per row, so that the
+        // channels do not move as they grow.
+        const std::size_t needed = block_.channels.front().samples.size() + rows;
+        if (rows > 0 && block_.channels.front().samples.capacity() < needed && expectedBytes_ > stop - pos) {
+            const double perRow = static_cast<double>(stop - pos) / static_cast<double>(rows);
+            const std::size_t estimate = std::max(
+                needed, static_cast<std::size_t>(static_cast<double>(expectedBytes_) / perRow * 1.01) + 64);
+            for (auto& channel : block_.channels)
+                channel.samples.reserve(estimate);
+            if (hasTime_)
+                times_.reserve(estimate);
+        }
+        const char* next = base + stop;
+        for (const Share& share : shares) {
+            for (std::size_t c = 0; c < channels; ++c)
+                block_.channels[c].samples.insert(block_.channels[c].samples.end(), share.samples[c].begin(),
+                                                  share.samples[c].end());
+            times_.insert(times_.end(), share.times.begin(), share.times.end());
+            line_ += share.samples.front().size();
+            if (!share.whole) {
+                next = share.next;
+                break;
+            }
+        }
+        return static_cast<std::size_t>(next - base);
     }
 
     void ParseRow(std::string_view line)
@@ -498,6 +642,19 @@ private:
     std::string quoted_;
     std::vector<std::string_view> fields_;
     std::vector<double> row_; // ParsePlainRow's values
+    // A share of the rows that ParsePlainRowsInParallel reads on a thread, kept from piece to piece so that
+    // its buffers are not allocated and faulted in again.
+    struct Share {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        std::vector<std::vector<float>> samples;
+        std::vector<double> times;
+        bool whole = false;         // every row of the share was taken
+        bool outOfMemory = false;
+        const char* next = nullptr; // where its reading stopped
+    };
+    std::vector<Share> shares_;
+    std::size_t expectedBytes_ = 0;
     Block block_;
     std::vector<double> times_;
     std::size_t blockLine_ = 0;
@@ -604,23 +761,32 @@ Recording ReadCsvRecording(const fs::path& path, double sampleInterval, bool* ha
     const std::size_t piece = static_cast<std::size_t>(
         std::clamp<std::int64_t>(fileSize + 1, 4096, static_cast<std::int64_t>(kPieceBytes)));
     CsvParser parser(path, sampleInterval);
+    parser.ExpectBytes(static_cast<std::size_t>(fileSize));
     parser.Start();
-    std::string buffer;
+    std::unique_ptr<char[]> buffer; // not cleared: only what is read is looked at
+    std::size_t size = 0;
     std::size_t held = 0; // bytes at the front of buffer not parsed yet
     bool end = false;
     while (!end) {
-        if (buffer.size() < held + piece)
-            buffer.resize(held + piece);
-        const ssize_t n = ::read(fd, buffer.data() + held, buffer.size() - held);
+        // One buffer throughout: it grows only for a line longer than half of it.
+        if (size < 2 * held || size == 0) {
+            const std::size_t grown = std::max(piece, 2 * size);
+            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+            if (held > 0)
+                std::memcpy(bigger.get(), buffer.get(), held);
+            buffer = std::move(bigger);
+            size = grown;
+        }
+        const ssize_t n = ::read(fd, buffer.get() + held, size - held);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             throw RecordingError(path, "cannot read the file: " + std::string(std::strerror(errno)));
         end = n == 0;
         const std::size_t have = held + static_cast<std::size_t>(n);
-        const std::size_t used = parser.Feed(std::string_view(buffer.data(), have), end);
+        const std::size_t used = parser.Feed(std::string_view(buffer.get(), have), end);
         held = have - used;
-        std::memmove(buffer.data(), buffer.data() + used, held);
+        std::memmove(buffer.get(), buffer.get() + used, held);
     }
     Recording recording = parser.Finish();
     if (hasTimeColumn != nullptr)

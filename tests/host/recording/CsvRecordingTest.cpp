@@ -222,6 +222,52 @@ TEST(CsvNumbers, PlainNumbersAreFromCharsValuesBitForBit)
     EXPECT_EQ(taken, 21 + 20000);
 }
 
+// A file of several megabytes: its rows are read in pieces and on threads. Rows the short path leaves
+// (a quoted field, an exponent, spaces) and a blank line between blocks must come out where they stand,
+// and a bad row far down must be named by its own line.
+TEST_F(CsvFiles, LongFileKeepsEveryRowInOrderAndNamesABadRowsLine)
+{
+    constexpr int kRows = 400000, kQuoted = 123457, kBlank = 250001;
+    std::string text = "time (ms),a,b\n";
+    std::vector<float> a, b;
+    for (int i = 0; i < kRows; ++i) {
+        if (i == kBlank)
+            text += "\n";
+        const std::string first = std::to_string((i * 37) % 2001 - 1000) + "." + std::to_string(i % 1000);
+        const std::string second = std::to_string(-(i % 4096)) + "e-3";
+        text += std::to_string(i) + "," + (i == kQuoted ? "\"" + first + "\"" : first) + (i % 1000 == 7 ? " , " : ",") +
+                second + "\n";
+        double value = 0.0;
+        std::from_chars(first.data(), first.data() + first.size(), value);
+        a.push_back(static_cast<float>(value));
+        std::from_chars(second.data(), second.data() + second.size(), value);
+        b.push_back(static_cast<float>(value));
+    }
+    for (const Recording& rec : {ReadCsvRecording(Write(text)), ParseCsvRecording(text, "rec.csv")}) {
+        ASSERT_EQ(rec.blocks.size(), 2u);
+        EXPECT_DOUBLE_EQ(rec.blocks[1].startTime, kBlank * 1e-3);
+        std::vector<float> readA, readB;
+        for (const Block& block : rec.blocks) {
+            EXPECT_DOUBLE_EQ(block.sampleInterval, 1e-3);
+            readA.insert(readA.end(), block.channels[0].samples.begin(), block.channels[0].samples.end());
+            readB.insert(readB.end(), block.channels[1].samples.begin(), block.channels[1].samples.end());
+        }
+        EXPECT_EQ(readA.size(), a.size());
+        EXPECT_TRUE(readA == a) << "channel a";
+        EXPECT_TRUE(readB == b) << "channel b";
+    }
+    // Row 300000 is on line 300000 + 3 (the header and the blank line come before it).
+    std::string bad = text;
+    const std::string row = "\n300000,";
+    bad.replace(bad.find(row) + row.size(), 1, "x");
+    try {
+        ReadCsvRecording(Write(bad, "bad.csv"));
+        ADD_FAILURE() << "read";
+    } catch (const RecordingError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("bad.csv: line 300003: column 2 (a): 'x")) << e.what();
+    }
+}
+
 TEST_F(CsvFiles, BadIntervalAndMissingFile)
 {
     fs::create_directory(dir_ / "folder.csv");
