@@ -228,6 +228,7 @@ LRESULT CALLBACK ChartProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     }
     case WM_ERASEBKGND: return 1;
+    case WM_PRINTCLIENT: s->Paint(reinterpret_cast<HDC>(wParam)); return 0;
     case WM_LBUTTONDOWN:
         SetFocus(window);
         s->Click(static_cast<short>(LOWORD(lParam)) - kLabelWidth);

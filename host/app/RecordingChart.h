@@ -5,6 +5,7 @@
 // the comments (beat markers among them) are vertical lines in their colours. A resize draws it all again. The wheel zooms in time (each notch halves or doubles the
 // samples per pixel, 1 to 1024), Left and Right scroll by a quarter of the width, Home and End go to the
 // ends; a click within 3 pixels of a comment's line reports that comment's index (in comment order).
+// WM_PRINTCLIENT draws the same picture into the DC it carries.
 #pragma once
 
 #include "host/recording/CommentStore.h"

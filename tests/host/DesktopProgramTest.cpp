@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -459,11 +460,45 @@ TEST_F(DesktopProgramTest, TheSampleButtonPlaysTheRecordingWhileTheMenuShowsAnal
     ASSERT_TRUE(ChooseMenu("Cardivue", "Analy&ze while sampling"));
     const auto sample = WaitFor("Button", "Sample");
     ASSERT_TRUE(sample);
+    // The chart shows the opened recording; sampling appends it again as a new block, which the chart follows
+    // as its samples arrive: the plot (right of the 64-pixel labels, above the 16-pixel time axis) changes from
+    // the opened recording's picture to the new block's first samples, black trace pixels on white.
+    const auto chart = WaitFor("HostRecordingChart", "");
+    ASSERT_TRUE(chart);
+    ASSERT_GT(chart->right - chart->left, 64);
+    ASSERT_GT(chart->bottom - chart->top, 16);
+    Display* display = XOpenDisplay(server_->Display().c_str());
+    ASSERT_NE(display, nullptr);
+    auto plot = [&] {
+        std::vector<unsigned long> pixels;
+        XImage* shown = XGetImage(display, DefaultRootWindow(display), chart->left + 64, chart->top,
+                                  static_cast<unsigned>(chart->right - chart->left - 64),
+                                  static_cast<unsigned>(chart->bottom - chart->top - 16), AllPlanes, ZPixmap);
+        for (int y = 0; shown != nullptr && y < shown->height; ++y)
+            for (int x = 0; x < shown->width; ++x)
+                pixels.push_back(XGetPixel(shown, x, y) & 0xFFFFFFu);
+        if (shown != nullptr)
+            XDestroyImage(shown);
+        return pixels;
+    };
+    const std::vector<unsigned long> opened = plot();
+    auto black = [](const std::vector<unsigned long>& pixels) { return std::count(pixels.begin(), pixels.end(), 0ul); };
+    ASSERT_GT(black(opened), 0) << "the opened recording's trace";
     ClickCentre(*sample);
-    ASSERT_TRUE(WaitFor("HostStatusBar", "Sampling")) << "sampling did not start";
+    EXPECT_TRUE(WaitFor("HostStatusBar", "Sampling")) << "sampling did not start";
     const auto stop = WaitFor("Button", "Stop");
+    auto playing = [&] {
+        const std::vector<unsigned long> now = plot();
+        return now != opened && black(now) > 0;
+    };
+    // Seen once is enough: the picture goes on changing while the play goes on.
+    bool seen = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(seen = playing()) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(seen) << "the sampled samples never reached the chart";
+    XCloseDisplay(display);
     ASSERT_TRUE(stop);
-    std::this_thread::sleep_for(std::chrono::seconds(2)); // two seconds of recording at its own pace
     ClickCentre(*stop);
     EXPECT_TRUE(WaitFor("HostStatusBar", "Sampling stopped"));
     EXPECT_TRUE(WaitFor("Button", "Sample"));

@@ -3,10 +3,16 @@
 #include "host/app/RecordingChart.h"
 
 #include "platform/Windows.h"
+#include "platform/gdi/Metafile.h"
+#include "platform/gdi/Text.h"
 #include "platform/gdi/Snapshot.h"
 #include "tests/common/MessageLog.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -146,6 +152,77 @@ TEST_F(WindowFixture, ChartSpikesAreUnbrokenClippedToTheirBandAndAResizeRedrawsA
     platform::PumpMessages();
     EXPECT_FALSE(grey(120, 200)) << "the old axis line stayed";
     EXPECT_TRUE(grey(120, 300)) << "the new axis line";
+}
+
+// The chart's texts as it draws them (WM_PRINTCLIENT into a metafile DC): each band's title and units at its
+// top left, and the time axis's labels at their ticks, one a round step apart, increasing left to right.
+TEST_F(WindowFixture, ChartBandsShowTheirChannelsTitlesAndTheTimeAxisIncreasesLeftToRight)
+{
+    struct Label {
+        int x, y;
+        std::string text;
+    };
+    auto texts = [](HWND window) {
+        HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+        SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), 0);
+        HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+        std::vector<Label> found;
+        for (const std::string& r : platform::DescribeMetafile(metafile)) {
+            if (r.rfind("Text (", 0) != 0)
+                continue;
+            Label l;
+            char comma = 0;
+            std::istringstream(r.substr(6)) >> l.x >> comma >> l.y;
+            const std::size_t open = r.find('"');
+            l.text = r.substr(open + 1, r.find('"', open + 1) - open - 1);
+            found.push_back(l);
+        }
+        DeleteEnhMetaFile(metafile);
+        return found;
+    };
+    hostrec::Recording recording;
+    hostrec::Block block;
+    block.sampleInterval = 0.004;
+    block.startTime = 3595;
+    for (const wchar_t* title : {L"MLII", L"V5", L"V1"}) {
+        hostrec::Channel channel;
+        channel.title = title;
+        channel.units = L"mV";
+        for (int i = 0; i < 4000; ++i)
+            channel.samples.push_back(static_cast<float>(i % 100));
+        block.channels.push_back(channel);
+    }
+    recording.blocks.push_back(block);
+    hostrec::CommentStore comments{hostrec::KindRegistry{}};
+    const HWND parent = Create(WS_POPUP | WS_VISIBLE, {0, 0, 664, 316});
+    RecordingChart chart(parent, {0, 0, 664, 316}, recording, comments, {});
+    const std::vector<Label> drawn = texts(chart.Window());
+    // Bands of (316 - 16) / 3 = 100 rows; the title in the band's first text row, the units in the next.
+    const char* titles[] = {"MLII", "V5", "V1"};
+    for (int band = 0; band < 3; ++band) {
+        std::vector<std::string> atLeft;
+        for (const Label& l : drawn)
+            if (l.x == 2 && l.y > band * 100 && l.y < band * 100 + 30)
+                atLeft.push_back(l.text);
+        EXPECT_EQ(atLeft, (std::vector<std::string>{titles[band], "mV"})) << "band " << band;
+    }
+    // Four samples of 4 ms a column: 0.016 s; the first round step of at least 80 columns is 2 s (125 columns).
+    // The block starts at 3595 s, so the first tick is at 3596 s, 62.5 columns in (x 64 + 63), then every 125.
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
+    std::vector<std::pair<int, std::string>> axis;
+    for (const Label& l : drawn)
+        if (l.y > 300) {
+            SIZE size{};
+            const std::wstring wide(l.text.begin(), l.text.end());
+            GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &size);
+            axis.emplace_back(l.x + size.cx / 2, l.text); // the label's middle
+        }
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    const std::vector<std::pair<int, std::string>> expected = {
+        {127, "00:59:56"}, {252, "00:59:58"}, {377, "01:00:00"}, {502, "01:00:02"}, {627, "01:00:04"}};
+    EXPECT_EQ(axis, expected) << "labels in the order drawn, left to right";
 }
 
 } // namespace

@@ -188,6 +188,9 @@ protected:
     // Starts the user's steps beside the modal call that follows; each waits up to 5 s for its window.
     void User(std::vector<Step> steps, std::function<void()> look = {})
     {
+        // The trace is written when the presenter presents: bring it up to the screen as it is now, so that
+        // the steps do not find a window an earlier modal call has already closed.
+        presenter_->Present();
         user_ = std::thread([this, steps, look] {
             for (const Step& step : steps) {
                 if (step.action == "gone") {
@@ -201,13 +204,16 @@ protected:
                     }
                     continue;
                 }
-                // The window shows and its top-level window has the keyboard.
+                // The window shows and its top-level window has the keyboard, both seen in one reading: the
+                // trace and the keyboard change while the window comes up.
                 std::optional<Box> box;
+                bool keyboard = false;
                 const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                while (!((box = FindLast(step.className, step.text)) && KeyboardOn(step.className, step.text)) &&
+                while (!((box = FindLast(step.className, step.text)) &&
+                         (keyboard = KeyboardOn(step.className, step.text))) &&
                        std::chrono::steady_clock::now() < end)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                if (!box || !KeyboardOn(step.className, step.text)) {
+                if (!box || !keyboard) {
                     missed_ = step.className + " '" + step.text + "'" + (box ? " taking the keyboard" : "");
                     Unstick();
                     return;

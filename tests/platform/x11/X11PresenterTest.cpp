@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/keysym.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <cairo.h>
@@ -268,7 +270,32 @@ TEST_F(PresenterTest, TypedTextReachesTheFocusedEdit)
     SetFocus(edit);
     const ::Window xid = Shown(window);
     XSetInputFocus(peer_, xid, RevertToParent, CurrentTime);
+    // xdotool types a character that no key makes by mapping a spare key to it only while it presses it; the
+    // presenter reads the key's character when it handles the press, after the mapping may have gone back.
+    // The character gets a spare key of its own for the test, so what arrives does not depend on when.
+    int minKey = 0, maxKey = 0, perKey = 0;
+    XDisplayKeycodes(peer_, &minKey, &maxKey);
+    KeySym* map = XGetKeyboardMapping(peer_, static_cast<KeyCode>(minKey), maxKey - minKey + 1, &perKey);
+    int spare = 0;
+    for (int key = maxKey; key >= minKey && spare == 0; --key)
+        if (std::all_of(map + (key - minKey) * perKey, map + (key - minKey + 1) * perKey,
+                        [](KeySym k) { return k == NoSymbol; }))
+            spare = key;
+    XFree(map);
+    ASSERT_NE(spare, 0) << "no spare key";
+    KeySym eacute[] = {XK_eacute, XK_Eacute};
+    XChangeKeyboardMapping(peer_, spare, 2, eacute, 1);
     XSync(peer_, False);
+    struct Unmap {
+        Display* peer;
+        int key;
+        ~Unmap()
+        {
+            KeySym none[] = {NoSymbol, NoSymbol};
+            XChangeKeyboardMapping(peer, key, 2, none, 1);
+            XSync(peer, False);
+        }
+    } unmap{peer_, spare};
     // A shifted letter, a character of no US key, a decimal comma; then Backspace and one more key.
     RunBeside("xdotool type --delay 20 'Q\u00e9 1,5x' && xdotool key BackSpace");
     wchar_t text[64] = {};
