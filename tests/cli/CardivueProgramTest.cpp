@@ -25,15 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CardivueProgramTest : public ProgramFixture {
-protected:
-    fs::path Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(folder / name, std::ios::binary) << text;
-        return folder / name;
-    }
-
-};
+class CardivueProgramTest : public ProgramFixture {};
 
 TEST_F(CardivueProgramTest, HelpTextsExitZero)
 {

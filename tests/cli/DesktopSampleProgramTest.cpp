@@ -30,18 +30,7 @@ protected:
         ProgramFixture::SetUp();
         ASSERT_FALSE(server_.Display().empty());
         // Six seconds at 250 Hz, an R wave every 0.8 s: the Sample button plays it at its own pace.
-        const int rate = 250;
-        const int samples = 6 * rate;
-        std::string data;
-        for (int i = 0; i < samples; ++i) {
-            const double phase = std::fmod(static_cast<double>(i) / rate, 0.8) - 0.3;
-            const auto raw = static_cast<int16_t>(std::lround(200.0 * std::exp(-phase * phase / 0.0002)));
-            data.push_back(static_cast<char>(raw & 0xFF));
-            data.push_back(static_cast<char>((raw >> 8) & 0xFF));
-        }
-        std::ofstream(folder / "t.dat", std::ios::binary) << data;
-        std::ofstream(folder / "t.hea", std::ios::binary)
-            << "t 1 " << rate << " " << samples << "\nt.dat 16 200 16 0 0 0 0 ECG\n";
+        WriteRecord("t", 6, 250);
     }
 
     std::optional<Box> WaitFor(const std::string& className, const std::string& text, bool present = true)

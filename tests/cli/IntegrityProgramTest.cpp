@@ -24,12 +24,6 @@ constexpr char kEcgClass[] = "{A211E67D-81FD-44F7-8E7D-D0FBBFF972E2}";
 
 class IntegrityTest : public ProgramFixture {
 protected:
-    fs::path Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(folder / name, std::ios::binary) << bytes;
-        return folder / name;
-    }
-
     // A CSV file of one column and no time column: an R wave of 1 mV every 0.8 s at rate Hz.
     fs::path WriteCsv(const std::string& name, double seconds, double rate) const
     {
@@ -246,13 +240,7 @@ TEST_F(IntegrityTest, ARecordOfManySegmentsIsAnalysedUnderALowOpenFileLimit)
     constexpr int kSegments = 1100;
     constexpr int kRate = 250;
     constexpr int kSamples = 5 * kRate;
-    std::string data;
-    for (int i = 0; i < kSamples; ++i) {
-        const double phase = std::fmod(static_cast<double>(i) / kRate, 0.8) - 0.3;
-        const auto raw = static_cast<int16_t>(std::lround(200.0 * std::exp(-phase * phase / 0.0002)));
-        data.push_back(static_cast<char>(raw & 0xFF));
-        data.push_back(static_cast<char>((raw >> 8) & 0xFF));
-    }
+    const std::string data = BeatSamples(5, kRate);
     std::string header = "multi/" + std::to_string(kSegments) + " 1 " + std::to_string(kRate) + " " +
                          std::to_string(kSegments * kSamples) + "\n";
     for (int s = 0; s < kSegments; ++s) {

@@ -28,29 +28,6 @@ namespace fs = std::filesystem;
 
 class OutputSafetyTest : public ProgramFixture {
 protected:
-    fs::path Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(folder / name, std::ios::binary) << bytes;
-        return folder / name;
-    }
-
-    // A WFDB record NAME.hea + NAME.dat: one signal, format 16, gain 200, an R wave of 1 mV every 0.8 s.
-    void WriteRecord(const std::string& name, double seconds, double rate) const
-    {
-        const auto samples = static_cast<size_t>(seconds * rate);
-        std::string data;
-        data.reserve(samples * 2);
-        for (size_t i = 0; i < samples; ++i) {
-            const double phase = std::fmod(static_cast<double>(i) / rate, 0.8) - 0.3;
-            const auto raw = static_cast<int16_t>(std::lround(200.0 * std::exp(-phase * phase / 0.0002)));
-            data.push_back(static_cast<char>(raw & 0xFF));
-            data.push_back(static_cast<char>((raw >> 8) & 0xFF));
-        }
-        Write(name + ".dat", data);
-        Write(name + ".hea", name + " 1 " + std::to_string(static_cast<int>(rate)) + " " + std::to_string(samples) +
-                                 "\n" + name + ".dat 16 200 16 0 0 0 0 ECG\n");
-    }
-
     watch::Snapshot Files() const { return watch::SnapshotOf(folder); }
 
     void ExpectNoTemporaryFiles() const { EXPECT_EQ(watch::FilesNamed(folder, ".tmp-"), ""); }

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +123,37 @@ protected:
         const std::string shellFirst = "echo $$ >" + Quoted(pidFile.string()) + " && exec env " + environment + " ";
         return StartedProgram(
             std::async(std::launch::async, [this, args, shellFirst] { return Cardivue(args, shellFirst); }), pidFile);
+    }
+
+    // Writes bytes as the file name in the folder; answers its path.
+    std::filesystem::path Write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        return folder / name;
+    }
+
+    // The format-16 samples (gain 200) of seconds at rate Hz with an R wave of 1 mV every 0.8 s.
+    static std::string BeatSamples(double seconds, double rate)
+    {
+        const auto samples = static_cast<size_t>(seconds * rate);
+        std::string data;
+        data.reserve(samples * 2);
+        for (size_t i = 0; i < samples; ++i) {
+            const double phase = std::fmod(static_cast<double>(i) / rate, 0.8) - 0.3;
+            const auto raw = static_cast<int16_t>(std::lround(200.0 * std::exp(-phase * phase / 0.0002)));
+            data.push_back(static_cast<char>(raw & 0xFF));
+            data.push_back(static_cast<char>((raw >> 8) & 0xFF));
+        }
+        return data;
+    }
+
+    // A WFDB record NAME.hea + NAME.dat of BeatSamples: one signal, format 16, gain 200; answers the header.
+    std::filesystem::path WriteRecord(const std::string& name, double seconds, double rate) const
+    {
+        const std::string data = BeatSamples(seconds, rate);
+        Write(name + ".dat", data);
+        return Write(name + ".hea", name + " 1 " + std::to_string(static_cast<int>(rate)) + " " +
+                                        std::to_string(data.size() / 2) + "\n" + name + ".dat 16 200 16 0 0 0 0 ECG\n");
     }
 
     std::filesystem::path folder;
