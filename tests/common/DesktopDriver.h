@@ -21,6 +21,20 @@ struct Box {
 // The box of the first trace line that starts with linePrefix ("class\ttext\t" for a window of exactly that
 // text); waits up to patience for one to show. With present false: waits for none to be left (an empty box
 // then). Nothing when the wait runs out.
+// Field (1-based) of line (1-based) of a tab-separated text.
+inline std::string FieldOf(const std::string& text, int line, int field)
+{
+    std::istringstream lines(text);
+    std::string row;
+    for (int i = 0; i < line; ++i)
+        std::getline(lines, row);
+    std::istringstream fields(row);
+    std::string value;
+    for (int i = 0; i < field; ++i)
+        std::getline(fields, value, '\t');
+    return value;
+}
+
 inline std::optional<Box> WaitForTraceLine(const std::filesystem::path& trace, const std::string& linePrefix,
                                            bool present = true,
                                            std::chrono::seconds patience = std::chrono::seconds(10))

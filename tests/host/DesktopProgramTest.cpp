@@ -208,20 +208,6 @@ Picture ReadPpm(const std::string& bytes)
     return p;
 }
 
-// Field (1-based) of line (1-based) of a tab-separated text.
-std::string FieldOf(const std::string& text, int line, int field)
-{
-    std::istringstream lines(text);
-    std::string row;
-    for (int i = 0; i < line; ++i)
-        std::getline(lines, row);
-    std::istringstream fields(row);
-    std::string value;
-    for (int i = 0; i < field; ++i)
-        std::getline(fields, value, '\t');
-    return value;
-}
-
 // The user's whole road through the desktop program on record 100: the analysis and the Averaging View from
 // the menu bar, the view's pixels against the headless picture, a drag of QRS End, the results saved through
 // the save-file dialog before and after it, and the unsaved-document question when the main window closes.
@@ -308,9 +294,9 @@ TEST_F(DesktopProgramTest, AnalysisViewPixelsDragAndSavedResultsEndToEnd)
     const std::string before = ReadFile(folder / "before.txt");
     const std::string after = ReadFile(folder / "after.txt");
     ASSERT_FALSE(before.empty());
-    EXPECT_NE(FieldOf(after, 1, 6), FieldOf(before, 1, 6)) << "QRS End of the first average";
-    EXPECT_EQ(FieldOf(after, 1, 4), FieldOf(before, 1, 4)) << "QRS Start stays";
-    EXPECT_EQ(FieldOf(after, 2, 6), FieldOf(before, 2, 6)) << "the next average stays";
+    EXPECT_NE(desktoptest::FieldOf(after, 1, 6), desktoptest::FieldOf(before, 1, 6)) << "QRS End of the first average";
+    EXPECT_EQ(desktoptest::FieldOf(after, 1, 4), desktoptest::FieldOf(before, 1, 4)) << "QRS Start stays";
+    EXPECT_EQ(desktoptest::FieldOf(after, 2, 6), desktoptest::FieldOf(before, 2, 6)) << "the next average stays";
 
     // The edit is unsaved: closing the main window asks first. Cancel keeps the program; No lets it end.
     Display* peer = XOpenDisplay(server_->Display().c_str());
@@ -381,9 +367,9 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
     Choose("&File", "Save &Results as Text...");
     name("Save Results as Text", "", folder / "results.txt");
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (FieldOf(ReadFile(folder / "results.txt"), 1, 1).empty() && std::chrono::steady_clock::now() < end)
+    while (desktoptest::FieldOf(ReadFile(folder / "results.txt"), 1, 1).empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(FieldOf(ReadFile(folder / "results.txt"), 1, 1), "1.84167");
+    EXPECT_EQ(desktoptest::FieldOf(ReadFile(folder / "results.txt"), 1, 1), "1.84167");
     Choose("&File", "&Print...");
     const std::filesystem::path pdf = folder / "averaging.pdf";
     ASSERT_TRUE(WaitFor("#32770", "Print to PDF"));

@@ -262,19 +262,6 @@ public: // the cases' tables drive the fixture too
     Display* peer_ = nullptr;
 };
 
-std::string FieldOf(const std::string& text, int line, int field)
-{
-    std::istringstream lines(text);
-    std::string row;
-    for (int i = 0; i < line; ++i)
-        std::getline(lines, row);
-    std::istringstream fields(row);
-    std::string value;
-    for (int i = 0; i < field; ++i)
-        std::getline(fields, value, '\t');
-    return value;
-}
-
 // The Averaging View under the Table View: a click on the part of it that shows, or the window manager's
 // raise (without one, the test restacks the display as a manager would), brings it on top of the display's
 // stacking; the next drag of its QRS End marker then reaches it and changes QRS End of the first average in
@@ -346,9 +333,9 @@ TEST_P(DesktopWindowsTest, TheFrameOnTopOfTheScreenTakesTheClickAndTheMarkerDrag
                 std::to_string(y) + " mouseup 1");
         const std::string after = SaveResults("after.txt");
         ASSERT_FALSE(after.empty());
-        EXPECT_NE(FieldOf(after, 1, 6), FieldOf(before, 1, 6)) << "QRS End of the first average";
-        EXPECT_EQ(FieldOf(after, 1, 4), FieldOf(before, 1, 4)) << "QRS Start stays";
-        EXPECT_EQ(FieldOf(after, 2, 6), FieldOf(before, 2, 6)) << "the next average stays";
+        EXPECT_NE(desktoptest::FieldOf(after, 1, 6), desktoptest::FieldOf(before, 1, 6)) << "QRS End of the first average";
+        EXPECT_EQ(desktoptest::FieldOf(after, 1, 4), desktoptest::FieldOf(before, 1, 4)) << "QRS Start stays";
+        EXPECT_EQ(desktoptest::FieldOf(after, 2, 6), desktoptest::FieldOf(before, 2, 6)) << "the next average stays";
 
         // The Table View back on top shows its rows as before.
         const ::Window tableWindow = XWindowTitled("Cardivue Table View");
