@@ -63,6 +63,19 @@ inline std::string XdoTool(const std::string& display, const std::string& argume
     return CommandOutput("DISPLAY=" + display + " xdotool " + arguments);
 }
 
+// Whether the X window titled title has the keyboard within 10 s (a window the program has just mapped takes
+// it a moment after it shows in the trace).
+inline bool WaitForKeyboard(const std::string& display, const std::string& title)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        if (XdoTool(display, "getwindowfocus getwindowname") == title + "\n")
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 inline void ClickAt(const std::string& display, int x, int y)
 {
     XdoTool(display, "mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");

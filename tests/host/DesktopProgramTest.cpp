@@ -42,16 +42,7 @@ protected:
     void ClickCentre(const Box& box) { desktoptest::ClickCentre(server_->Display(), box); }
     // Whether the X window titled title has the keyboard within 10 s (the program gives it to a window
     // it has just mapped, a moment after the window shows in the trace).
-    bool WaitForKeyboard(const std::string& title)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            if (XdoTool("getwindowfocus getwindowname") == title + "\n")
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
+    bool WaitForKeyboard(const std::string& title) { return desktoptest::WaitForKeyboard(server_->Display(), title); }
     // xdotool with the arguments on the test's display; its output.
     std::string XdoTool(const std::string& arguments) { return desktoptest::XdoTool(server_->Display(), arguments); }
     // Starts `cardivue show ARGS` with the trace on (program_), environment ("NAME=VALUE ...") added;

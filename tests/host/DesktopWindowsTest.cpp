@@ -74,16 +74,7 @@ public: // the cases' tables drive the fixture too
     }
     std::string XdoTool(const std::string& arguments) { return desktoptest::XdoTool(server_->Display(), arguments); }
     // Whether the X window titled title has the keyboard within 10 s.
-    bool WaitForKeyboard(const std::string& title)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            if (XdoTool("getwindowfocus getwindowname") == title + "\n")
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
+    bool WaitForKeyboard(const std::string& title) { return desktoptest::WaitForKeyboard(server_->Display(), title); }
     void ClickAt(int x, int y) { desktoptest::ClickAt(server_->Display(), x, y); }
 
     void StartShow()

@@ -236,6 +236,18 @@ struct PlotMap {
     double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
 };
 
+// The hover request for the pixel at, in plot.
+MGraph1::GraphPointInfo PointInfoAt(const RECT& plot, POINT at)
+{
+    MGraph1::GraphPointInfo info;
+    info.px = at.x;
+    info.py = at.y;
+    info.dx = at.x - plot.left;
+    info.dy = at.y - plot.top;
+    info.plotRect = plot;
+    return info;
+}
+
 TEST_F(ClassifierViewTest, ZoomedPlotsKeepTheirDomainUntilTheDocumentForcesARescale)
 {
     ECGDoc& doc = Analysed();
@@ -325,12 +337,7 @@ TEST_F(ClassifierViewTest, ABeatWithoutAFormFactorStaysOutOfTheRangesAndTheHitTe
     doc.SetCurrentAverage(0, false, false);
     Click(graph, at);
     EXPECT_EQ(doc.currentAverage, 0);
-    MGraph1::GraphPointInfo info;
-    info.px = at.x;
-    info.py = at.y;
-    info.dx = at.x - map.plot.left;
-    info.dy = at.y - map.plot.top;
-    info.plotRect = map.plot;
+    MGraph1::GraphPointInfo info = PointInfoAt(map.plot, at);
     EXPECT_TRUE(form.GetPointInfo(0, &info));
     EXPECT_EQ(info.text, L"") << "the hover names no beat";
 }
@@ -511,12 +518,7 @@ TEST_F(ClassifierViewTest, AChannelUnitFactorScalesTheNoisePlotsAxesAndHoverText
     const HWND graph = noise.Graph()->GetHandle();
     UpdateWindow(graph);
     const POINT at = PixelOf(noise, store.NoiseValues()[0], store.ActivityValues()[0]);
-    MGraph1::GraphPointInfo info;
-    info.px = at.x;
-    info.py = at.y;
-    info.dx = at.x - map.plot.left;
-    info.dy = at.y - map.plot.top;
-    info.plotRect = map.plot;
+    MGraph1::GraphPointInfo info = PointInfoAt(map.plot, at);
     ASSERT_TRUE(noise.GetPointInfo(0, &info));
     const std::string text = platform::WideToUtf8(info.text);
     const std::string unit = platform::WideToUtf8(units);
