@@ -16,7 +16,7 @@ namespace platform::gdi {
 namespace {
 
 constexpr int kBandRows = 64;   // the fewest rows a band compressed on a thread of its own holds
-constexpr unsigned kBands = 4;  // at most
+constexpr unsigned kBands = 6;  // at most
 
 // Row y as the PNG stores it: filter type 0 (none), then R, G, B (and A) bytes.
 void RowBytes(const ImageView& image, int y, bool withAlpha, unsigned char* out)
@@ -64,20 +64,39 @@ struct Band {
 
 void Compress(const ImageView& image, bool withAlpha, Band& band)
 {
+    // Rows are converted a few at a time into a small buffer that stays in the cache, and the output grows
+    // as the deflate data come: neither is as large as the band.
+    constexpr int kRowsAtOnce = 16;
     const std::size_t rowBytes = 1 + static_cast<std::size_t>(image.width) * (withAlpha ? 4 : 3);
-    std::vector<unsigned char> raw(rowBytes * static_cast<std::size_t>(band.rows));
-    for (int r = 0; r < band.rows; ++r)
-        RowBytes(image, band.first + r, withAlpha, raw.data() + rowBytes * static_cast<std::size_t>(r));
-    band.adler = adler32_z(1, raw.data(), raw.size());
+    std::vector<unsigned char> raw(rowBytes * static_cast<std::size_t>(std::min(kRowsAtOnce, band.rows)));
     z_stream z{};
     if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return;
-    band.out.resize(deflateBound(&z, raw.size()) + 16);
-    z.next_in = raw.data();
-    z.avail_in = static_cast<uInt>(raw.size());
+    band.out.resize(std::max<std::size_t>(4096, rowBytes * static_cast<std::size_t>(band.rows) / 32));
     z.next_out = band.out.data();
     z.avail_out = static_cast<uInt>(band.out.size());
-    const int result = deflate(&z, band.last ? Z_FINISH : Z_SYNC_FLUSH);
+    int result = Z_OK;
+    for (int r = 0; r < band.rows && result != Z_STREAM_ERROR;) {
+        const int n = std::min(kRowsAtOnce, band.rows - r);
+        for (int i = 0; i < n; ++i)
+            RowBytes(image, band.first + r + i, withAlpha, raw.data() + rowBytes * static_cast<std::size_t>(i));
+        r += n;
+        const std::size_t bytes = rowBytes * static_cast<std::size_t>(n);
+        band.adler = adler32_z(band.adler, raw.data(), bytes);
+        z.next_in = raw.data();
+        z.avail_in = static_cast<uInt>(bytes);
+        const int flush = r < band.rows ? Z_NO_FLUSH : band.last ? Z_FINISH : Z_SYNC_FLUSH;
+        // Until deflate leaves output space unused: then it took all the input (and finished the flush).
+        do {
+            if (z.avail_out == 0) {
+                const std::size_t used = band.out.size();
+                band.out.resize(used * 2);
+                z.next_out = band.out.data() + used;
+                z.avail_out = static_cast<uInt>(band.out.size() - used);
+            }
+            result = deflate(&z, flush);
+        } while (z.avail_out == 0 && result != Z_STREAM_ERROR);
+    }
     band.ok = band.last ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0;
     band.out.resize(band.out.size() - z.avail_out);
     deflateEnd(&z);

@@ -40,13 +40,14 @@ std::vector<png_byte> ReadBack(const std::string& path, int& width, int& height,
 }
 
 // Every pixel keeps its red, green, blue (and alpha) bytes, whatever the size: the rows are converted
-// four pixels at a time and the rest one by one, from a surface wider than the picture, and a tall
-// picture is compressed in bands of rows whose data and checksums make one stream.
+// four pixels at a time and the rest one by one, from a surface wider than the picture, a few rows at a
+// time, and a tall picture is compressed in bands of rows whose data and checksums make one stream; a wide
+// picture that hardly compresses makes each band's output grow several times.
 TEST(PngFiles, EveryPixelKeepsItsBytesAtAnySize)
 {
     const std::string path = ::testing::TempDir() + "gdi-png-" + std::to_string(getpid()) + ".png";
     for (const auto& [width, height] : {std::pair{1, 3}, {3, 3}, {4, 3}, {5, 3}, {7, 3}, {8, 3}, {13, 3}, {1, 300},
-                                       {13, 257}, {31, 128}}) {
+                                       {13, 257}, {31, 128}, {700, 300}}) {
         for (const bool alpha : {false, true}) {
             const int stride = width + 2;
             std::vector<std::uint32_t> surface(static_cast<std::size_t>(stride) * height);
