@@ -75,7 +75,9 @@ bool XYCPlotDataBase::BeginHitMap(int width, int height, int& out)
     if (width != width_ || height != height_) {
         width_ = width;
         height_ = height;
-        slots_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), -1);
+        tilesAcross_ = (width + TileSide - 1) >> TileBits;
+        tiles_.clear();
+        tiles_.resize(static_cast<std::size_t>(tilesAcross_) * static_cast<std::size_t>((height + TileSide - 1) >> TileBits));
         records_.clear();
     }
     out = 0;
@@ -85,22 +87,40 @@ bool XYCPlotDataBase::BeginHitMap(int width, int height, int& out)
 
 void XYCPlotDataBase::ClearHitMap()
 {
-    std::fill(slots_.begin(), slots_.end(), -1);
+    for (std::unique_ptr<Tile>& tile : tiles_)
+        tile.reset();
     records_.clear();
 }
 
-std::size_t XYCPlotDataBase::CellIndex(int cellX, int cellY) const
+const int32_t* XYCPlotDataBase::SlotAt(int cellX, int cellY) const
 {
-    if (cellX < 0 || cellY < 0 || cellX >= width_ || cellY >= height_)
-        return Outside;
-    return static_cast<std::size_t>(cellX) + static_cast<std::size_t>(cellY) * static_cast<std::size_t>(width_);
+    if (!OnMap(cellX, cellY))
+        return nullptr;
+    const Tile* tile = tiles_[static_cast<std::size_t>(cellY >> TileBits) * static_cast<std::size_t>(tilesAcross_) +
+                             static_cast<std::size_t>(cellX >> TileBits)]
+                           .get();
+    if (tile == nullptr)
+        return nullptr;
+    return &(*tile)[static_cast<std::size_t>(((cellY & (TileSide - 1)) << TileBits) | (cellX & (TileSide - 1)))];
 }
 
-const GraphHitRecord* XYCPlotDataBase::RecordAt(std::size_t cell) const
+int32_t& XYCPlotDataBase::SlotFor(int cellX, int cellY)
 {
-    if (cell == Outside || slots_[cell] < 0)
+    std::unique_ptr<Tile>& tile = tiles_[static_cast<std::size_t>(cellY >> TileBits) * static_cast<std::size_t>(tilesAcross_) +
+                                         static_cast<std::size_t>(cellX >> TileBits)];
+    if (tile == nullptr) {
+        tile = std::make_unique<Tile>();
+        tile->fill(-1);
+    }
+    return (*tile)[static_cast<std::size_t>(((cellY & (TileSide - 1)) << TileBits) | (cellX & (TileSide - 1)))];
+}
+
+const GraphHitRecord* XYCPlotDataBase::RecordAt(int cellX, int cellY) const
+{
+    const int32_t* slot = SlotAt(cellX, cellY);
+    if (slot == nullptr || *slot < 0)
         return nullptr;
-    return &records_[static_cast<std::size_t>(slots_[cell])];
+    return &records_[static_cast<std::size_t>(*slot)];
 }
 
 bool XYCPlotDataBase::FindNearestPoint(int x, int y, int radius, GraphHitRecord* record)
@@ -119,7 +139,7 @@ bool XYCPlotDataBase::FindNearestPoint(int x, int y, int radius, GraphHitRecord*
             const long long d = (cx - x) * (cx - x) + (cy - y) * (cy - y);
             if (d >= best)
                 continue;
-            if (const GraphHitRecord* held = RecordAt(CellIndex(static_cast<int>(cx), static_cast<int>(cy)))) {
+            if (const GraphHitRecord* held = RecordAt(static_cast<int>(cx), static_cast<int>(cy))) {
                 best = d;
                 found = held;
             }
@@ -133,7 +153,7 @@ bool XYCPlotDataBase::FindNearestPoint(int x, int y, int radius, GraphHitRecord*
 
 bool XYCPlotDataBase::GetPointAt(int cellX, int cellY, GraphHitRecord* record)
 {
-    const GraphHitRecord* held = RecordAt(CellIndex(cellX, cellY));
+    const GraphHitRecord* held = RecordAt(cellX, cellY);
     if (held == nullptr || record == nullptr)
         return false;
     *record = *held;
@@ -147,21 +167,21 @@ void XYCPlotDataBase::MarkPoint(int cellX, int cellY, double x, double y, int in
 
 void XYCPlotDataBase::SetPointRecord(int cellX, int cellY, const GraphHitRecord& record)
 {
-    const std::size_t cell = CellIndex(cellX, cellY);
-    if (cell == Outside)
+    if (!OnMap(cellX, cellY))
         return;
-    if (slots_[cell] >= 0) {
-        records_[static_cast<std::size_t>(slots_[cell])] = record;
+    int32_t& slot = SlotFor(cellX, cellY);
+    if (slot >= 0) {
+        records_[static_cast<std::size_t>(slot)] = record;
         return;
     }
-    slots_[cell] = static_cast<int32_t>(records_.size());
+    slot = static_cast<int32_t>(records_.size());
     records_.push_back(record);
 }
 
 void XYCPlotDataBase::AddPointRecord(int cellX, int cellY, const GraphHitRecord& record)
 {
-    const std::size_t cell = CellIndex(cellX, cellY);
-    if (cell != Outside && slots_[cell] < 0)
+    const int32_t* slot = SlotAt(cellX, cellY);
+    if (OnMap(cellX, cellY) && (slot == nullptr || *slot < 0))
         SetPointRecord(cellX, cellY, record);
 }
 

@@ -4,10 +4,12 @@
 
 #include "platform/Windows.h"
 
+#include <array>
 #include <cfloat>
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,16 +126,25 @@ public:
     std::wstring label;           // legend row text
 
 private:
-    static constexpr std::size_t Outside = static_cast<std::size_t>(-1);
-    std::size_t CellIndex(int cellX, int cellY) const; // Outside for a cell off the map
-    const GraphHitRecord* RecordAt(std::size_t cell) const;
+    // The map is kept in square tiles of cells, each made when a point first lands in it: a plot's points
+    // cover a small part of its area, so the map holds far less than a slot per pixel, and a dense series
+    // still touches one small slot per point.
+    static constexpr int TileBits = 5; // 32 x 32 cells
+    static constexpr int TileSide = 1 << TileBits;
+    using Tile = std::array<int32_t, TileSide * TileSide>;
+    // The slot of a cell (the index of its record, -1 for none); null for a cell off the map or in a tile
+    // not made yet.
+    const int32_t* SlotAt(int cellX, int cellY) const;
+    // The slot of a cell on the map, its tile made when missing.
+    int32_t& SlotFor(int cellX, int cellY);
+    const GraphHitRecord* RecordAt(int cellX, int cellY) const;
+    bool OnMap(int cellX, int cellY) const { return cellX >= 0 && cellY >= 0 && cellX < width_ && cellY < height_; }
 
     int width_ = -1, height_ = -1;
     bool building_ = false;
-    // Each cell holds the index of its record (-1 for none); the records lie in the order they came.
-    // The plotter's inner loop touches one small slot per point and appends records in drawing order,
-    // so a dense series stays within the caches.
-    std::vector<int32_t> slots_;
+    int tilesAcross_ = 0;
+    // The tiles in row order; the records lie in the order they came.
+    std::vector<std::unique_ptr<Tile>> tiles_;
     std::vector<GraphHitRecord> records_;
 };
 

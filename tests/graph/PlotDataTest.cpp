@@ -55,6 +55,34 @@ TEST_F(HitMap, TiesKeepTheFirstCellInRowOrder)
     EXPECT_EQ(rec.index, 1);
 }
 
+// The map is kept in tiles made as points land: every cell keeps its own record whichever tile it lies in,
+// cells never marked hold none, and a new size or a clear starts again from nothing.
+TEST_F(HitMap, EveryCellKeepsItsOwnRecord)
+{
+    for (int y = 0; y < 80; y += 2)
+        for (int x = 0; x < 100; ++x)
+            data.MarkPoint(x, y, x, y, y * 100 + x, 0, 1);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x) {
+            GraphHitRecord rec;
+            ASSERT_EQ(data.GetPointAt(x, y, &rec), y % 2 == 0) << x << "," << y;
+            if (y % 2 == 0) {
+                ASSERT_EQ(rec.index, y * 100 + x) << x << "," << y;
+            }
+        }
+    EXPECT_EQ(data.HitRecordCount(), 4000u);
+    data.EndHitMap();
+    data.ClearHitMap();
+    GraphHitRecord rec;
+    EXPECT_FALSE(data.GetPointAt(64, 32, &rec));
+    int out = 0;
+    ASSERT_TRUE(data.BeginHitMap(33, 33, out));
+    data.MarkPoint(32, 32, 0, 0, 5, 0, 1);
+    EXPECT_FALSE(data.GetPointAt(0, 0, &rec));
+    ASSERT_TRUE(data.FindNearestPoint(31, 31, 20, &rec));
+    EXPECT_EQ(rec.index, 5);
+}
+
 TEST_F(HitMap, RecordsStayInsideTheMap)
 {
     data.MarkPoint(-1, 0, 0, 0, 1, 0, 1);
