@@ -222,16 +222,18 @@ OpenedView OpenModuleView(CardivueSession& session, ICustomDocument2* document, 
     const auto count = FrameworkExport<HfwViewCountProc>(HfwViewCountName);
     const auto view = FrameworkExport<HfwViewProc>(HfwViewName);
     const ULONG before = count();
-    session.Host().RunMenuCommand(document, kind.menuPath);
-    // The view opens at the size asked for: its first paint is at that size.
-    if (size && count() > before) {
-        OpenedView opened;
-        if (SUCCEEDED(view(count() - 1, &opened.frame, &opened.docView, nullptr)) && opened.frame != nullptr) {
-            opened.window = ViewWindowOf(opened.frame);
-            if (opened.window != nullptr)
-                PlaceModuleView(opened, size->cx, size->cy);
+    // The view opens at the size asked for: it is laid out and painted once, at that size.
+    struct FrameSize {
+        explicit FrameSize(std::optional<SIZE> size)
+            : set(FrameworkExport<HfwSetViewFrameClientSizeProc>(HfwSetViewFrameClientSizeName))
+        {
+            if (size)
+                set(size->cx, size->cy);
         }
-    }
+        ~FrameSize() { set(0, 0); }
+        HfwSetViewFrameClientSizeProc set;
+    } frameSize(size);
+    session.Host().RunMenuCommand(document, kind.menuPath);
     session.Pump();
     const ULONG after = count();
     if (after <= before)

@@ -405,6 +405,12 @@ extern "C" HRESULT HfwView(ULONG index, HWND* frame, IUnknown** view, uint32_t* 
     return S_OK;
 }
 
+extern "C" void HfwSetViewFrameClientSize(LONG width, LONG height)
+{
+    ViewHost::Instance().SetFrameClientSize(width > 0 && height > 0 ? std::optional<SIZE>(SIZE{width, height})
+                                                                    : std::nullopt);
+}
+
 extern "C" HRESULT HfwCloseView(ULONG index) { return ViewHost::Instance().Close(index); }
 
 extern "C" void HfwCloseAllViews() { ViewHost::Instance().CloseAll(); }

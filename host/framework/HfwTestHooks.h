@@ -183,6 +183,11 @@ using HfwViewCountProc = ULONG (*)();
 inline constexpr char HfwViewName[] = "HfwView";
 using HfwViewProc = HRESULT (*)(ULONG index, HWND* frame, IUnknown** view, uint32_t* viewType);
 
+// void HfwSetViewFrameClientSize(LONG width, LONG height): the views opened from now on open in a frame whose
+// client area (the view's window) is width x height; 0 x 0: the default frame.
+inline constexpr char HfwSetViewFrameClientSizeName[] = "HfwSetViewFrameClientSize";
+using HfwSetViewFrameClientSizeProc = void (*)(LONG width, LONG height);
+
 // HRESULT HfwCloseView(ULONG index): closes the view at index as the user would (QueryClose, Close,
 // Release); S_FALSE when it stays open, E_INVALIDARG past the end.
 inline constexpr char HfwCloseViewName[] = "HfwCloseView";

@@ -113,11 +113,22 @@ private:
 
 // --- HostFrame ---
 
-HostFrame::HostFrame(const std::wstring& title)
+HostFrame::HostFrame(const std::wstring& title, std::optional<SIZE> client)
 {
-    if (RegisterFrameClass())
-        window_ = CreateWindowExW(0, FrameClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    if (!RegisterFrameClass())
+        return;
+    window_ = CreateWindowExW(0, FrameClass, title.c_str(), WS_OVERLAPPEDWINDOW | (client ? 0 : WS_VISIBLE),
+                              CW_USEDEFAULT, CW_USEDEFAULT, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    if (window_ == nullptr || !client)
+        return;
+    // Sized while hidden, around a client area of the size asked for, then shown.
+    RECT frame{};
+    RECT inside{};
+    GetWindowRect(window_, &frame);
+    GetClientRect(window_, &inside);
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left - inside.right + client->cx,
+                 frame.bottom - frame.top - inside.bottom + client->cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(window_, SW_SHOW);
 }
 
 HostFrame::~HostFrame()
@@ -230,7 +241,7 @@ HRESULT ViewHost::Open(HostId viewType, IUnknown* document, IHostDocumentTitle* 
 
     auto* hostView = new HostView(document, title);
     hostView->AddRef();
-    auto* frame = new HostFrame(NameOf(viewClass.Get()));
+    auto* frame = new HostFrame(NameOf(viewClass.Get()), frameClient_);
     frame->AddRef();
     IDocView2* view = nullptr;
     HRESULT hr = viewClass->CreateDocView(0, static_cast<IHostView*>(hostView), &view);

@@ -11,13 +11,16 @@
 #include "platform/hostsdk/Events.h"
 #include "platform/hostsdk/Views.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 // A frame window of the host: slot 4 answers its handle, slot 5 destroys it (unless told to refuse).
 class HostFrame final : public HostObject<IHostFrame> {
 public:
-    explicit HostFrame(const std::wstring& title);
+    // A frame of 400 x 300, or one whose client area is client: it opens at that size, so what it holds
+    // is laid out and painted once.
+    explicit HostFrame(const std::wstring& title, std::optional<SIZE> client = std::nullopt);
 
     STDMETHODIMP GetWindow(HWND* window) override;
     // closeAnswer (S_OK unless set); the window is destroyed only for S_OK.
@@ -88,6 +91,8 @@ public:
     void CloseAll();
 
     const std::vector<OpenView>& Views() const noexcept { return views_; }
+    // The client area of the frames opened from now on (none: the default frame).
+    void SetFrameClientSize(std::optional<SIZE> size) noexcept { frameClient_ = size; }
 
 private:
     ViewHost() = default;
@@ -95,4 +100,5 @@ private:
 
     std::vector<OpenView> views_;
     std::vector<const void*> initialised_; // view classes already initialised
+    std::optional<SIZE> frameClient_;
 };

@@ -3,6 +3,7 @@
 #include "host/cli/CardivueSession.h"
 #include "host/framework/HfwTestHooks.h"
 #include "core/String.h"
+#include "platform/win32/Hook.h"
 #include "platform/win32/Library.h"
 #include "platform/gdi/Snapshot.h"
 #include "platform/win32/WindowPos.h"
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -238,6 +240,70 @@ void ExpectTheViewsDocument(cli::CardivueSession& session, HfwViewProc view)
     document->Release();
 }
 
+// The client size of each window that is sized or has its frame painted while it shows, as it opens.
+std::vector<std::pair<HWND, SIZE>>& SizesSeen()
+{
+    static std::vector<std::pair<HWND, SIZE>> seen;
+    return seen;
+}
+
+LRESULT CALLBACK RecordSizes(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code >= 0 && call != nullptr && IsWindowVisible(call->hwnd) &&
+        (call->message == WM_SIZE || call->message == WM_NCPAINT || call->message == WM_NCACTIVATE)) {
+        RECT client{};
+        GetClientRect(call->hwnd, &client);
+        SizesSeen().push_back({call->hwnd, SIZE{client.right, client.bottom}});
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A view opened in a frame of a given client size (as the view command opens its pictures) shows at that
+// size only: its frame is sized before it shows, so nothing is laid out or painted at the default size
+// first. Frames opened afterwards have the default size again.
+void AViewOpenedAtASizeShowsAtThatSizeOnly(cli::CardivueSession& session, HfwViewCountProc count,
+                                               HfwViewProc view, HfwCloseViewProc close)
+{
+    auto frameSize = FrameworkExport<HfwSetViewFrameClientSizeProc>(HfwSetViewFrameClientSizeName);
+    ASSERT_NE(frameSize, nullptr);
+    SizesSeen().clear();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROCRET, RecordSizes, nullptr, GetCurrentThreadId());
+    frameSize(640, 480);
+    session.RunCommand(session.DocumentCommandId(9), "RR/Time Plot");
+    frameSize(0, 0);
+    UnhookWindowsHookEx(hook);
+    ASSERT_EQ(count(), 1u);
+    HWND frame = nullptr;
+    ASSERT_EQ(view(0, &frame, nullptr, nullptr), S_OK);
+    EXPECT_TRUE(IsWindowVisible(frame));
+    RECT client{};
+    GetClientRect(frame, &client);
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 480);
+    std::vector<HWND> below = Descendants(frame);
+    std::erase_if(below, [frame](HWND w) { return GetParent(w) != frame; });
+    ASSERT_EQ(below.size(), 1u);
+    int seen = 0;
+    for (const auto& [window, size] : SizesSeen())
+        if (window == frame || window == below[0]) {
+            ++seen;
+            EXPECT_EQ(size.cx, 640) << (window == frame ? "frame" : "view");
+            EXPECT_EQ(size.cy, 480) << (window == frame ? "frame" : "view");
+        }
+    EXPECT_GT(seen, 1) << "the frame is activated and the view sized as they show";
+    ASSERT_EQ(close(0), S_OK);
+
+    session.RunCommand(session.DocumentCommandId(9), "RR/Time Plot");
+    ASSERT_EQ(count(), 1u);
+    ASSERT_EQ(view(0, &frame, nullptr, nullptr), S_OK);
+    RECT outer{};
+    GetWindowRect(frame, &outer);
+    EXPECT_EQ(outer.right - outer.left, 400) << "the default frame";
+    EXPECT_EQ(outer.bottom - outer.top, 300);
+    ASSERT_EQ(close(0), S_OK);
+}
+
 // The module's class objects hold the host's services for the whole process, so the module is loaded and
 // registered by one session only: this test.
 TEST(CardivueViewsTest, ViewCommandsOpenFramesThatTheUserAndTheEndOfTheSessionClose)
@@ -256,6 +322,7 @@ TEST(CardivueViewsTest, ViewCommandsOpenFramesThatTheUserAndTheEndOfTheSessionCl
         ASSERT_EQ(count(), 0u);
         OpenEveryViewAndCloseThemAll(session, count, view, close);
         OpenViewsHearTheirDataDocument(session, count, view, close);
+        AViewOpenedAtASizeShowsAtThatSizeOnly(session, count, view, close);
 
         // Views still open when the session ends are closed with it.
         session.RunCommand(session.DocumentCommandId(4), "Beat Classifier View");
