@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1092,6 +1093,9 @@ std::unique_ptr<X11Presenter> X11Presenter::Open(const char* name)
     Display* display = XOpenDisplay(name);
     if (display == nullptr)
         throw PresenterError(PresenterError::Kind::NoDisplay, "no X display");
+    // A write to a display that went away fails and reaches the I/O error handler, which says so, instead
+    // of ending the program silently with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     const int screen = DefaultScreen(display);
     Visual* visual = DefaultVisual(display, screen);
     if (DefaultDepth(display, screen) != 24 || visual->c_class != TrueColor || visual->red_mask != 0xFF0000 ||
