@@ -117,18 +117,15 @@ HostFrame::HostFrame(const std::wstring& title, std::optional<SIZE> client)
 {
     if (!RegisterFrameClass())
         return;
-    window_ = CreateWindowExW(0, FrameClass, title.c_str(), WS_OVERLAPPEDWINDOW | (client ? 0 : WS_VISIBLE),
-                              CW_USEDEFAULT, CW_USEDEFAULT, 400, 300, nullptr, nullptr, nullptr, nullptr);
-    if (window_ == nullptr || !client)
+    if (!client) {
+        window_ = CreateWindowExW(0, FrameClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 400, 300, nullptr, nullptr, nullptr, nullptr);
         return;
-    // Sized while hidden, around a client area of the size asked for, then shown.
-    RECT frame{};
-    RECT inside{};
-    GetWindowRect(window_, &frame);
-    GetClientRect(window_, &inside);
-    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left - inside.right + client->cx,
-                 frame.bottom - frame.top - inside.bottom + client->cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ShowWindow(window_, SW_SHOW);
+    }
+    // A frame for a picture of its view: only its client area is pictured, so it has no caption or border
+    // to paint, and it shows at its size.
+    window_ = CreateWindowExW(0, FrameClass, title.c_str(), WS_POPUP | WS_VISIBLE, 0, 0, client->cx, client->cy,
+                              nullptr, nullptr, nullptr, nullptr);
 }
 
 HostFrame::~HostFrame()

@@ -18,8 +18,8 @@
 // A frame window of the host: slot 4 answers its handle, slot 5 destroys it (unless told to refuse).
 class HostFrame final : public HostObject<IHostFrame> {
 public:
-    // A frame of 400 x 300, or one whose client area is client: it opens at that size, so what it holds
-    // is laid out and painted once.
+    // A frame of 400 x 300 with a caption, or one for pictures of its view: the size of client, without
+    // caption or border, so what it holds is laid out and painted once, and only what is pictured.
     explicit HostFrame(const std::wstring& title, std::optional<SIZE> client = std::nullopt);
 
     STDMETHODIMP GetWindow(HWND* window) override;

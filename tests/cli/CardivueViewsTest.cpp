@@ -260,8 +260,8 @@ LRESULT CALLBACK RecordSizes(int code, WPARAM wParam, LPARAM lParam)
 }
 
 // A view opened in a frame of a given client size (as the view command opens its pictures) shows at that
-// size only: its frame is sized before it shows, so nothing is laid out or painted at the default size
-// first. Frames opened afterwards have the default size again.
+// size only, in a frame without caption or border (nothing of it is pictured): nothing is laid out or
+// painted at the default size first. Frames opened afterwards have the default size again.
 void AViewOpenedAtASizeShowsAtThatSizeOnly(cli::CardivueSession& session, HfwViewCountProc count,
                                                HfwViewProc view, HfwCloseViewProc close)
 {
@@ -277,6 +277,7 @@ void AViewOpenedAtASizeShowsAtThatSizeOnly(cli::CardivueSession& session, HfwVie
     HWND frame = nullptr;
     ASSERT_EQ(view(0, &frame, nullptr, nullptr), S_OK);
     EXPECT_TRUE(IsWindowVisible(frame));
+    EXPECT_EQ(GetWindowLongW(frame, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0);
     RECT client{};
     GetClientRect(frame, &client);
     EXPECT_EQ(client.right, 640);
