@@ -35,7 +35,7 @@ namespace {
 constexpr wchar_t kAnalyzeChannel[] = L"Cardivue|A&nalyze Channel";
 // The document's "Save Results as Text" command, reached by its number (it has no menu entry).
 constexpr USHORT kSaveResultsAsText = 12;
-constexpr wchar_t kBeatMarkerPrefix[] = L"ECG: Beat ";
+constexpr std::string_view kBeatMarkerPrefix = "ECG: Beat ";
 // The rate of a CSV file without a time column when --rate does not give it.
 constexpr double kDefaultCsvRate = 1000.0;
 
@@ -154,10 +154,10 @@ CommentCounts WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ec
     CommentCounts counts;
     counts.averages = CountLines(files.Temporary(paths.results));
     WriteCommentsCsvFile(files, paths.comments, *documents.Data().GetRecording(), [&](CommentsCsvWriter& csv) {
-        documents.Data().Comments().ForEach([&](const hostrec::CommentRecord& comment) {
-            csv.Add(comment);
+        documents.Data().Comments().ForEachUtf8([&](const hostrec::CommentRecord& comment, std::string_view text) {
+            csv.Add(comment, text);
             ++counts.comments;
-            if (comment.text.rfind(kBeatMarkerPrefix, 0) == 0)
+            if (text.starts_with(kBeatMarkerPrefix))
                 ++counts.beats;
         });
     });

@@ -23,8 +23,16 @@ namespace cli {
 // (360 Hz: 4). At most 9.
 int TimeDecimals(double sampleInterval);
 
+// Appends value with `decimals` decimals as std::to_chars prints it in fixed notation, trailing zeros of
+// the decimals (and then a bare point) dropped. std::to_chars takes about a thousand instructions for such a
+// number; the digits come from the value scaled and rounded instead whenever that rounding is certain, and
+// from std::to_chars otherwise.
+void AppendFixed(std::string& out, double value, int decimals);
+
 // One CSV field: as it stands, or quoted when it needs to be.
 std::string CsvField(std::string_view text);
+// Appends the CSV field of text to out.
+void AppendCsvField(std::string& out, std::string_view text);
 
 // Writes the header line and then a row for each comment added, gathered in a buffer that goes to the
 // stream a few tens of kilobytes at a time and when the writer ends. A comment in a block the recording
@@ -37,12 +45,15 @@ public:
     ~CommentsCsvWriter() { Flush(); }
 
     void Add(const hostrec::CommentRecord& comment);
+    // A row of the comment with text for its text, in UTF-8.
+    void Add(const hostrec::CommentRecord& comment, std::string_view text);
     void Flush();
 
 private:
     std::ostream* out_;
     const hostrec::Recording* recording_;
     std::string text_;
+    std::vector<int> decimals_; // TimeDecimals of each block
 };
 
 // Writes the rows of comments.

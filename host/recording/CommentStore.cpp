@@ -4,6 +4,7 @@
 #include "platform/com/ClassObjects.h"
 #include "platform/hostsdk/Framework.h"
 #include "platform/hostsdk/Guids.h"
+#include "platform/win32/CodePage.h"
 
 #include <algorithm>
 #include <limits>
@@ -448,6 +449,31 @@ void CommentStore::ForEach(const std::function<void(const CommentRecord&)>& visi
         record.flags = e.flags;
         DecodeUtf8(std::string_view(e.text, e.length), record.text);
         visit(record);
+    }
+}
+
+void CommentStore::ForEachUtf8(const std::function<void(const CommentRecord&, std::string_view)>& visit) const
+{
+    CommentRecord record;
+    std::wstring wide;
+    std::string converted;
+    for (const Entry& e : entries_) {
+        record.block = e.block;
+        record.position = e.position;
+        record.channel = e.channel;
+        record.colour = e.colour;
+        record.kind = kinds_[e.kind];
+        record.flags = e.flags;
+        const std::string_view stored(e.text, e.length);
+        // A text without a byte of 0xED or more holds only characters below U+D000, whose stored bytes are
+        // their UTF-8; any other (a surrogate or a value past 0x10FFFF among them) is converted.
+        if (std::none_of(stored.begin(), stored.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xED; })) {
+            visit(record, stored);
+            continue;
+        }
+        DecodeUtf8(stored, wide);
+        converted = platform::WideToUtf8(wide);
+        visit(record, converted);
     }
 }
 

@@ -95,6 +95,9 @@ public:
     std::vector<CommentRecord> List() const;
     // Calls visit with every comment in order, without copying them.
     void ForEach(const std::function<void(const CommentRecord&)>& visit) const;
+    // Calls visit with every comment in order and its text in UTF-8, as platform::WideToUtf8 makes it
+    // (the record's text is left empty): a writer of UTF-8 needs no wide copy of each text.
+    void ForEachUtf8(const std::function<void(const CommentRecord&, std::string_view)>& visit) const;
     std::size_t Count() const noexcept { return entries_.size(); }
     ULONG RedrawCount() const noexcept { return redraws_; }
     ULONG BatchDepth() const noexcept { return batchDepth_; }

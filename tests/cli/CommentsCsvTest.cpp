@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -78,6 +82,43 @@ TEST(CommentsCsvTest, TimesAreExactAndShort)
         cli::WriteCommentsCsv(out, recording, {{0, c.position, 0, L"x", 0, {}}});
         EXPECT_EQ(out.str(), "block,position,time,channel,text\n0," + std::to_string(c.position) + "," + c.time + ",0,x\n");
     }
+}
+
+// The fast digits are std::to_chars's digits for every kind of value: sample times of common and odd rates,
+// values a hair either side of a half in the last place kept (where the scaled value cannot tell), large,
+// tiny, zero and negative values.
+TEST(CommentsCsvTest, FixedDigitsAreToCharsDigits)
+{
+    const auto reference = [](double value, int decimals) {
+        char text[64]; // a time that does not fit is left out
+        const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+        if (error != std::errc())
+            return std::string();
+        std::string printed(text, end);
+        if (printed.find('.') != std::string::npos) {
+            printed.erase(printed.find_last_not_of('0') + 1);
+            if (printed.back() == '.')
+                printed.pop_back();
+        }
+        return printed;
+    };
+    std::vector<double> values = {0.0, -0.0, -1.25, 1e-300, 0.0078125, 0.5, 2.5, 1e15, 4503599627370495.0, 1e300};
+    for (const double rate : {128.0, 250.0, 256.0, 360.0, 500.0, 1000.0, 1024.0, 2000.0, 44100.0, 0.5, 3.7})
+        for (long position = 0; position < 200000; position += 37)
+            values.push_back(1800.5 * (position % 3) + position / rate);
+    for (int decimals = 0; decimals <= 9; ++decimals)
+        for (long k = 0; k < 2000; ++k) {
+            const double half = (k + 0.5) / std::pow(10.0, decimals);
+            values.push_back(half);
+            values.push_back(std::nextafter(half, 0.0));
+            values.push_back(std::nextafter(half, 1e300));
+        }
+    for (const double value : values)
+        for (int decimals = 0; decimals <= 9; ++decimals) {
+            std::string fast;
+            cli::AppendFixed(fast, value, decimals);
+            ASSERT_EQ(fast, reference(value, decimals)) << std::hexfloat << value << " to " << decimals;
+        }
 }
 
 TEST(CommentsCsvTest, AFileThatCannotBeCreatedIsNamed)

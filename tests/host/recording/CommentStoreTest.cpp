@@ -4,6 +4,7 @@
 #include "host/recording/DataDocument.h"
 
 #include "core/COMPtr.h"
+#include "platform/win32/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace hostrec;
@@ -190,7 +192,8 @@ TEST_F(CommentContainerTest, ACommentHeldByTheModuleOutlivesItsRemoval)
 }
 
 // The store keeps texts in its own compact form: every wide text must come back exactly, before and after
-// a removal compacts the rest, and a comment read before a removal that spared it keeps its kind.
+// a removal compacts the rest, and a comment read before a removal that spared it keeps its kind. The walk
+// in UTF-8 gives each text as the platform converts it (its stored bytes where they are that).
 TEST_F(CommentContainerTest, TextsComeBackExactlyAndSurviveTheRemovalOfOthers)
 {
     const std::wstring texts[] = {
@@ -215,6 +218,16 @@ TEST_F(CommentContainerTest, TextsComeBackExactlyAndSurviveTheRemovalOfOthers)
         EXPECT_EQ(list[i].text, texts[i]) << i;
         EXPECT_EQ(list[i].position, static_cast<LONG>(10 * i));
     }
+    std::size_t walked = 0;
+    document->Comments().ForEachUtf8([&](const CommentRecord& record, std::string_view text) {
+        ASSERT_LT(walked, std::size(texts));
+        EXPECT_EQ(text, platform::WideToUtf8(texts[walked])) << walked;
+        EXPECT_EQ(record.position, list[walked].position);
+        EXPECT_EQ(record.kind, list[walked].kind);
+        EXPECT_TRUE(record.text.empty());
+        ++walked;
+    });
+    EXPECT_EQ(walked, std::size(texts));
     LONG kind = 0;
     EXPECT_EQ(spared->GetKind(&kind), S_OK);
     EXPECT_EQ(kind, other);
