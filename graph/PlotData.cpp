@@ -77,7 +77,8 @@ bool XYCPlotDataBase::BeginHitMap(int width, int height, int& out)
         height_ = height;
         tilesAcross_ = (width + TileSide - 1) >> TileBits;
         tiles_.clear();
-        tiles_.resize(static_cast<std::size_t>(tilesAcross_) * static_cast<std::size_t>((height + TileSide - 1) >> TileBits));
+        tiles_.resize(static_cast<std::size_t>(tilesAcross_) *
+                      static_cast<std::size_t>((height + TileSide - 1) >> TileBits));
         records_.clear();
     }
     out = 0;
@@ -97,7 +98,7 @@ const int32_t* XYCPlotDataBase::SlotAt(int cellX, int cellY) const
     if (!OnMap(cellX, cellY))
         return nullptr;
     const Tile* tile = tiles_[static_cast<std::size_t>(cellY >> TileBits) * static_cast<std::size_t>(tilesAcross_) +
-                             static_cast<std::size_t>(cellX >> TileBits)]
+                              static_cast<std::size_t>(cellX >> TileBits)]
                            .get();
     if (tile == nullptr)
         return nullptr;
@@ -106,8 +107,9 @@ const int32_t* XYCPlotDataBase::SlotAt(int cellX, int cellY) const
 
 int32_t& XYCPlotDataBase::SlotFor(int cellX, int cellY)
 {
-    std::unique_ptr<Tile>& tile = tiles_[static_cast<std::size_t>(cellY >> TileBits) * static_cast<std::size_t>(tilesAcross_) +
-                                         static_cast<std::size_t>(cellX >> TileBits)];
+    std::unique_ptr<Tile>& tile =
+        tiles_[static_cast<std::size_t>(cellY >> TileBits) * static_cast<std::size_t>(tilesAcross_) +
+               static_cast<std::size_t>(cellX >> TileBits)];
     if (tile == nullptr) {
         tile = std::make_unique<Tile>();
         tile->fill(-1);

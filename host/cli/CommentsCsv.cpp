@@ -3,15 +3,15 @@
 #include "host/cli/CliError.h"
 #include "platform/win32/CodePage.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 namespace cli {
 
@@ -74,8 +74,8 @@ void AppendFixed(std::string& out, double value, int decimals)
             printed = std::string_view(first, length);
         }
     } else {
-        auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed,
-                                          decimals);
+        auto [end, error] =
+            std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
         if (error != std::errc())
             return;
         printed = std::string_view(text.data(), static_cast<size_t>(end - text.data()));
@@ -105,9 +105,8 @@ int TimeDecimals(double sampleInterval)
 
 void AppendCsvField(std::string& out, std::string_view text)
 {
-    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
-        return c == ',' || c == '"' || c == '\r' || c == '\n';
-    });
+    const bool plain =
+        std::none_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
     if (plain) {
         out += text;
         return;
@@ -141,10 +140,7 @@ CommentsCsvWriter::CommentsCsvWriter(std::ostream& out, const hostrec::Recording
         decimals_.push_back(TimeDecimals(block.sampleInterval));
 }
 
-void CommentsCsvWriter::Add(const hostrec::CommentRecord& comment)
-{
-    Add(comment, platform::WideToUtf8(comment.text));
-}
+void CommentsCsvWriter::Add(const hostrec::CommentRecord& comment) { Add(comment, platform::WideToUtf8(comment.text)); }
 
 void CommentsCsvWriter::Add(const hostrec::CommentRecord& comment, std::string_view text)
 {

@@ -123,9 +123,9 @@ HostFrame::HostFrame(const std::wstring& title, std::optional<SIZE> client)
         return;
     }
     // A frame for a picture of its view: only its client area is pictured, so it has no caption or border
-    // to paint, and it shows at its size.
-    window_ = CreateWindowExW(0, FrameClass, title.c_str(), WS_POPUP | WS_VISIBLE, 0, 0, client->cx, client->cy,
-                              nullptr, nullptr, nullptr, nullptr);
+    // to paint and no background of its own under the view, and it shows at its size.
+    window_ = CreateWindowExW(0, FrameClass, title.c_str(), WS_POPUP | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, client->cx,
+                              client->cy, nullptr, nullptr, nullptr, nullptr);
 }
 
 HostFrame::~HostFrame()

@@ -1,13 +1,13 @@
 // The module's views in the stand-in host: the document's view commands open frames with the module's
 // windows, the host closes them as a user would, and the end of a session closes what is still open.
+#include "core/String.h"
 #include "host/cli/CardivueSession.h"
 #include "host/framework/HfwTestHooks.h"
-#include "core/String.h"
+#include "platform/gdi/Snapshot.h"
 #include "platform/win32/Hook.h"
 #include "platform/win32/Library.h"
-#include "platform/gdi/Snapshot.h"
-#include "platform/win32/WindowPos.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/WindowPos.h"
 #include "tests/common/RecordingCommandUI.h"
 
 #include <gtest/gtest.h>
@@ -262,8 +262,8 @@ LRESULT CALLBACK RecordSizes(int code, WPARAM wParam, LPARAM lParam)
 // A view opened in a frame of a given client size (as the view command opens its pictures) shows at that
 // size only, in a frame without caption or border (nothing of it is pictured): nothing is laid out or
 // painted at the default size first. Frames opened afterwards have the default size again.
-void AViewOpenedAtASizeShowsAtThatSizeOnly(cli::CardivueSession& session, HfwViewCountProc count,
-                                               HfwViewProc view, HfwCloseViewProc close)
+void AViewOpenedAtASizeShowsAtThatSizeOnly(cli::CardivueSession& session, HfwViewCountProc count, HfwViewProc view,
+                                           HfwCloseViewProc close)
 {
     auto frameSize = FrameworkExport<HfwSetViewFrameClientSizeProc>(HfwSetViewFrameClientSizeName);
     ASSERT_NE(frameSize, nullptr);
