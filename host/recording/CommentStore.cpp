@@ -121,11 +121,12 @@ struct CommentStore::Link {
 
 // One comment as the module reads it through IEventComment and IEventCommentInfo: a copy made when it was
 // asked for, which stays readable after the comment is removed (its kind no longer can be turned into an
-// id of this run then).
+// id of this run then). It keeps the stored UTF-8 and makes the wide text only when it is read: a reader
+// that looks for a few comments among many reads the others' places and flags alone.
 class CommentStore::Comment final : public SimpleUnknownImp2<IEventComment, IEventCommentInfo> {
 public:
-    Comment(CommentRecord record, std::uint32_t serial, std::shared_ptr<Link> link)
-        : record_(std::move(record)), serial_(serial), link_(std::move(link))
+    Comment(CommentRecord record, std::string_view utf8, std::uint32_t serial, std::shared_ptr<Link> link)
+        : record_(std::move(record)), utf8_(utf8), serial_(serial), link_(std::move(link))
     {
         next_ = link_->first;
         if (next_ != nullptr)
@@ -147,7 +148,9 @@ public:
     {
         if (text == nullptr)
             return E_POINTER;
-        *text = SysAllocString(record_.text.c_str());
+        std::wstring wide;
+        DecodeUtf8(utf8_, wide);
+        *text = SysAllocString(wide.c_str());
         return *text != nullptr ? S_OK : E_OUTOFMEMORY;
     }
     STDMETHODIMP GetKind(LONG* kind) override
@@ -189,7 +192,8 @@ public:
     }
 
 private:
-    CommentRecord record_;
+    CommentRecord record_; // without its text
+    std::string utf8_;
     std::uint32_t serial_;
     bool orphan_ = false;
     std::shared_ptr<Link> link_;
@@ -299,7 +303,9 @@ CommentRecord CommentStore::RecordOf(const Entry& entry) const
 
 KVT::COMPtr<IEventComment> CommentStore::Object(const Entry& entry) const
 {
-    return KVT::COMPtr<IEventComment>(new Comment(RecordOf(entry), entry.serial, link_));
+    CommentRecord record{entry.block, entry.position, entry.channel, {}, entry.colour, kinds_[entry.kind], entry.flags};
+    return KVT::COMPtr<IEventComment>(
+        new Comment(std::move(record), std::string_view(entry.text, entry.length), entry.serial, link_));
 }
 
 void CommentStore::Add(LONG channel, LONG position, LONG block, LONG kind, COLORREF colour, std::wstring text)
