@@ -294,16 +294,28 @@ const char* CommentStore::Store(std::wstring_view text, std::uint32_t& length)
     return at;
 }
 
+void CommentStore::SetFields(const Entry& entry, CommentRecord& record) const
+{
+    record.block = entry.block;
+    record.position = entry.position;
+    record.channel = entry.channel;
+    record.colour = entry.colour;
+    record.kind = kinds_[entry.kind];
+    record.flags = entry.flags;
+}
+
 CommentRecord CommentStore::RecordOf(const Entry& entry) const
 {
-    CommentRecord record{entry.block, entry.position, entry.channel, {}, entry.colour, kinds_[entry.kind], entry.flags};
+    CommentRecord record;
+    SetFields(entry, record);
     DecodeUtf8(std::string_view(entry.text, entry.length), record.text);
     return record;
 }
 
 KVT::COMPtr<IEventComment> CommentStore::Object(const Entry& entry) const
 {
-    CommentRecord record{entry.block, entry.position, entry.channel, {}, entry.colour, kinds_[entry.kind], entry.flags};
+    CommentRecord record;
+    SetFields(entry, record);
     return KVT::COMPtr<IEventComment>(
         new Comment(std::move(record), std::string_view(entry.text, entry.length), entry.serial, link_));
 }
@@ -447,12 +459,7 @@ void CommentStore::ForEach(const std::function<void(const CommentRecord&)>& visi
     // One record, refilled for each comment: its text keeps its buffer.
     CommentRecord record;
     for (const Entry& e : entries_) {
-        record.block = e.block;
-        record.position = e.position;
-        record.channel = e.channel;
-        record.colour = e.colour;
-        record.kind = kinds_[e.kind];
-        record.flags = e.flags;
+        SetFields(e, record);
         DecodeUtf8(std::string_view(e.text, e.length), record.text);
         visit(record);
     }
@@ -464,12 +471,7 @@ void CommentStore::ForEachUtf8(const std::function<void(const CommentRecord&, st
     std::wstring wide;
     std::string converted;
     for (const Entry& e : entries_) {
-        record.block = e.block;
-        record.position = e.position;
-        record.channel = e.channel;
-        record.colour = e.colour;
-        record.kind = kinds_[e.kind];
-        record.flags = e.flags;
+        SetFields(e, record);
         const std::string_view stored(e.text, e.length);
         // A text without a byte of 0xED or more holds only characters below U+D000, whose stored bytes are
         // their UTF-8; any other (a surrogate or a value past 0x10FFFF among them) is converted.

@@ -123,6 +123,8 @@ private:
     char* Reserve(std::size_t bytes);
     const char* Store(std::wstring_view text, std::uint32_t& length);
     void Insert(const Entry& entry);
+    // Every field of record but its text from entry.
+    void SetFields(const Entry& entry, CommentRecord& record) const;
     CommentRecord RecordOf(const Entry& entry) const;
     KVT::COMPtr<IEventComment> Object(const Entry& entry) const;
     bool Matches(const Entry& entry, LONG channel) const noexcept { return channel == -1 || entry.channel == channel; }
