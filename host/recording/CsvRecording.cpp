@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -38,6 +39,7 @@ constexpr std::size_t kShareBufferBytes = std::size_t{128} << 10; // each thread
 constexpr std::size_t kRefillBytes = std::size_t{4} << 10;     // left in a thread's buffer when it reads on
 constexpr std::size_t kRetryBytes = std::size_t{1} << 20;      // read in order after rows the threads left
 constexpr std::size_t kParseThreads = 8;
+constexpr std::size_t kSharesPerThread = 4; // of a window
 
 std::string_view Trim(std::string_view text)
 {
@@ -85,28 +87,26 @@ inline const char* ParseShortNumber(const char* p, const char* end, double& valu
     const int whole = DigitRun(bytes);
     if (whole >= 7)
         return ParseGeneralNumber(p, end, value);
-    const std::uint64_t nibbles = bytes & 0x0F0F0F0F0F0F0F0Fu;
-    std::uint64_t digits = nibbles & LowBytes(whole);
-    int fraction = 0;
-    if (q[whole] == '.') {
-        fraction = DigitRun(bytes >> (8 * (whole + 1)));
-        if (whole + 1 + fraction >= 8)
-            return ParseGeneralNumber(p, end, value);
-        // The fraction's digits one byte down, next to the whole part's.
-        digits |= (nibbles >> 8) & LowBytes(whole + fraction) & ~LowBytes(whole);
-    }
+    const bool point = q[whole] == '.';
+    // Without a point the fraction is empty: its run is taken from a word of no digits.
+    const int fraction = DigitRun(point ? bytes >> (8 * (whole + 1)) : 0);
     const int count = whole + fraction;
-    const char* const after = q + whole + (q[whole] == '.' ? 1 + fraction : 0);
+    if (count + (point ? 1 : 0) >= 8)
+        return ParseGeneralNumber(p, end, value);
+    const char* const after = q + count + (point ? 1 : 0);
     if (count == 0 || (*after | 0x20) == 'e')
         return ParseGeneralNumber(p, end, value);
+    // The fraction's digits one byte down, next to the whole part's; the bytes from `count` on go out with
+    // the shift below.
+    const std::uint64_t nibbles = bytes & 0x0F0F0F0F0F0F0F0Fu;
+    const std::uint64_t low = LowBytes(whole);
+    std::uint64_t v = ((nibbles & low) | ((nibbles >> 8) & ~low)) << (8 * (8 - count));
     // At most 7 digits: the mantissa and the power of ten are exact, the one division rounds correctly.
-    std::uint64_t v = digits << (8 * (8 - count));
     v = (v * 2561) >> 8;
     v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
     v = ((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
-    value = static_cast<double>(v) / kPowers[fraction];
-    if (negative)
-        value = -value;
+    const double magnitude = static_cast<double>(static_cast<std::int64_t>(v)) / kPowers[fraction];
+    value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | (std::uint64_t{negative} << 63));
     return after;
 }
 
@@ -261,6 +261,7 @@ public:
 
 private:
     struct Share;
+    struct Hand;
 
     [[noreturn]] void Fail(const std::string& problem) const { throw RecordingError(file_, line_, problem); }
 
@@ -462,36 +463,40 @@ private:
     const char* ScanPlainRow(const char* p, const char* const end, bool last, double* row, double& t) const
     {
         const char separator = separator_;
-        const auto blank = [separator](char c) { return (c == ' ' || c == '\t') && c != separator; };
-        for (std::size_t column = 0; column < columns_; ++column) {
-            while (p < end && blank(*p))
-                ++p;
-            p = ParseShortNumber(p, end, row[column]);
+        const bool tabIsBlank = separator != '\t';
+        // Blanks are rare: one test of a byte sees that there are none.
+        const auto skipBlanks = [end, tabIsBlank](const char* at) {
+            while (at < end && static_cast<unsigned char>(*at) <= ' ' && (*at == ' ' || (*at == '\t' && tabIsBlank)))
+                ++at;
+            return at;
+        };
+        double most = 0.0; // the largest magnitude of a sample
+        const std::size_t columns = columns_;
+        for (std::size_t column = 0; column < columns; ++column) {
+            p = ParseShortNumber(skipBlanks(p), end, row[column]);
             if (p == nullptr)
                 return nullptr;
-            while (p < end && blank(*p))
-                ++p;
-            if (column + 1 < columns_) {
+            p = skipBlanks(p);
+            if (column + 1 < columns) {
                 if (p == end || *p != separator)
                     return nullptr;
                 ++p;
             }
+            if (column > 0 || !hasTime_)
+                most = std::max(most, std::abs(row[column]));
         }
         if (p < end && *p == '\r' && (p + 1 == end || p[1] == '\n'))
             ++p;
         if (p < end ? *p != '\n' : !last)
             return nullptr;
-        std::size_t column = 0;
         t = 0.0;
         if (hasTime_) {
             t = row[0] * timeScale_;
             if (!std::isfinite(t))
                 return nullptr;
-            column = 1;
         }
-        for (std::size_t c = column; c < columns_; ++c)
-            if (!(std::abs(row[c]) <= std::numeric_limits<float>::max()))
-                return nullptr;
+        if (most > std::numeric_limits<float>::max())
+            return nullptr;
         return p < end ? p + 1 : end;
     }
 
@@ -516,9 +521,10 @@ private:
 
 public:
     // The rows of the file from `offset`, a line start inside a block, read by ScanPlainRow on the crew's
-    // threads straight into the block, a window of the file at a time: the threads first count the lines
-    // of their shares of the window, which places their rows, then each reads its share with a buffer of
-    // its own. Goes on until a row is not taken (the rows before it are stored, the ones after dropped) or
+    // threads straight into the block, a window of the file at a time. The window is cut into more shares
+    // than there are threads, which take them in turn (a thread that starts late takes fewer): first the
+    // lines of each share are counted, which places its rows, then each share is read with its thread's
+    // buffer. Goes on until a row is not taken (the rows before it are stored, the ones after dropped) or
     // fewer than kParallelBytes are left before fileEnd; returns the offset of the first row not read.
     std::uint64_t ReadPlainRowsInParallel(int fd, std::uint64_t offset, std::uint64_t fileEnd)
     {
@@ -526,25 +532,28 @@ public:
             crew_ = std::make_unique<Crew>(
                 std::min<std::size_t>(kParseThreads, std::max(1u, std::thread::hardware_concurrency())));
         const std::size_t parts = crew_->Size();
-        if (shares_.size() != parts) {
-            shares_.resize(parts);
-            for (Share& share : shares_) {
-                share.buffer = std::make_unique_for_overwrite<char[]>(kShareBufferBytes);
-                share.row.resize(columns_);
+        if (hands_.size() != parts) {
+            hands_.resize(parts);
+            for (Hand& hand : hands_) {
+                hand.buffer = std::make_unique_for_overwrite<char[]>(kShareBufferBytes);
+                hand.row.resize(columns_);
             }
+            shares_.resize(parts * kSharesPerThread);
         }
+        const std::size_t count = shares_.size();
+        const std::size_t channels = block_.channels.size();
         // Bytes per line: of the block's rows so far, then of the window before.
         double perLine = static_cast<double>(blockBytes_) /
                          static_cast<double>(std::max<std::size_t>(block_.channels.front().samples.size(), 1));
         while (offset < fileEnd && fileEnd - offset >= kParallelBytes) {
             const std::uint64_t window = std::min<std::uint64_t>(fileEnd - offset, kWindowBytes);
-            for (std::size_t k = 0; k < parts; ++k) {
-                shares_[k].begin = offset + window * k / parts;
-                shares_[k].end = offset + window * (k + 1) / parts;
+            for (std::size_t k = 0; k < count; ++k) {
+                shares_[k].begin = offset + window * k / count;
+                shares_[k].end = offset + window * (k + 1) / count;
             }
             // While the lines are counted, the channels get room for the rows the window likely holds, each
-            // on a thread of its own (the first touch of memory is the dear part), and, once in a block,
-            // room without moving for the rows the rest of the file likely holds.
+            // by a task of its own (the first touch of memory is the dear part), and, once in a block, room
+            // without moving for the rows the rest of the file likely holds.
             const std::size_t first = block_.channels.front().samples.size();
             const auto likely = [perLine](std::uint64_t bytes) {
                 return static_cast<std::size_t>(static_cast<double>(bytes) / std::max(perLine, 1.0));
@@ -552,27 +561,31 @@ public:
             const std::size_t guess = first + likely(window);
             const std::size_t room = reserved_ ? 0 : first + likely(fileEnd - offset) / 50 * 51 + 64;
             reserved_ = true;
-            const std::size_t channels = block_.channels.size();
-            crew_->Run([this, fd, room, guess, channels, parts](std::size_t k) noexcept {
-                Share& share = shares_[k];
-                share.outOfMemory = false;
-                try {
-                    for (std::size_t c = k; c < channels; c += parts) {
-                        block_.channels[c].samples.reserve(room);
-                        block_.channels[c].samples.resize(guess);
+            const std::size_t sizing = channels + (hasTime_ ? 1 : 0);
+            std::atomic<std::size_t> task{0};
+            std::atomic<bool> outOfMemory{false};
+            crew_->Run([&, fd, room, guess](std::size_t part) noexcept {
+                for (std::size_t i = task++; i < sizing + count; i = task++) {
+                    if (i >= sizing) {
+                        CountLines(fd, shares_[i - sizing], i == sizing, hands_[part].buffer.get());
+                        continue;
                     }
-                    if (hasTime_ && k == channels % parts) {
-                        times_.reserve(room);
-                        times_.resize(guess);
+                    try {
+                        auto size = [room, guess](auto& values) {
+                            values.reserve(room);
+                            values.resize(guess);
+                        };
+                        if (i < channels)
+                            size(block_.channels[i].samples);
+                        else
+                            size(times_);
+                    } catch (const std::exception&) { // out of memory
+                        outOfMemory = true;
                     }
-                } catch (const std::exception&) { // out of memory
-                    share.outOfMemory = true;
                 }
-                CountLines(fd, share, k == 0);
             });
-            for (const Share& share : shares_)
-                if (share.outOfMemory)
-                    throw std::bad_alloc();
+            if (outOfMemory)
+                throw std::bad_alloc();
             std::size_t lines = 0;
             for (Share& share : shares_) {
                 if (!share.counted) {
@@ -585,7 +598,14 @@ public:
             if (first + lines > guess)
                 Resize(first + lines);
             perLine = static_cast<double>(window) / static_cast<double>(std::max<std::size_t>(lines, 1));
-            crew_->Run([this, fd](std::size_t k) noexcept { ReadShare(fd, shares_[k], k == 0); });
+            out_.resize(channels);
+            for (std::size_t c = 0; c < channels; ++c)
+                out_[c] = block_.channels[c].samples.data();
+            task = 0;
+            crew_->Run([&, fd](std::size_t part) noexcept {
+                for (std::size_t i = task++; i < count; i = task++)
+                    ReadShare(fd, shares_[i], i == 0, hands_[part]);
+            });
             std::size_t taken = 0;
             bool whole = true;
             for (const Share& share : shares_) {
@@ -618,7 +638,7 @@ private:
 
     // Counts the lines that start in [share.begin, share.end): those after a line end, and at begin
     // itself for the first share (begin is then a line start).
-    static void CountLines(int fd, Share& share, bool first) noexcept
+    static void CountLines(int fd, Share& share, bool first, char* buffer) noexcept
     {
         share.counted = false;
         share.lines = first ? 1 : 0;
@@ -626,12 +646,12 @@ private:
         const std::uint64_t stop = share.end - 1;
         while (at < stop) {
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(stop - at, kShareBufferBytes));
-            const ssize_t n = ::pread(fd, share.buffer.get(), want, static_cast<off_t>(at));
+            const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(at));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 return; // the rows here are left to the reading in order, which reports a failure
-            share.lines += LineEnds(share.buffer.get(), static_cast<std::size_t>(n));
+            share.lines += LineEnds(buffer, static_cast<std::size_t>(n));
             at += static_cast<std::uint64_t>(n);
         }
         share.counted = true;
@@ -647,8 +667,10 @@ private:
             std::uint64_t w = 0;
             std::memcpy(&w, text + i, sizeof w);
             const std::uint64_t x = w ^ (kOnes * '\n');
-            // The high bit of each byte that is zero, exactly (no borrow between bytes).
-            count += static_cast<std::size_t>(std::popcount(~(((x & kLow7) + kLow7) | x | kLow7)));
+            // The high bit of each byte that is zero, exactly (no carry between bytes), summed into the top
+            // byte by one multiplication.
+            const std::uint64_t zeros = ~(((x & kLow7) + kLow7) | x | kLow7);
+            count += static_cast<std::size_t>(((zeros >> 7) * kOnes) >> 56);
         }
         for (; i < size; ++i)
             count += text[i] == '\n';
@@ -658,18 +680,19 @@ private:
     // Reads the rows of the lines that start in [share.begin, share.end) into the block from share.first
     // on, up to share.lines of them and the first row not taken. Allocates nothing, so that it runs on any
     // thread.
-    void ReadShare(int fd, Share& share, bool first) noexcept
+    void ReadShare(int fd, Share& share, bool first, Hand& hand) noexcept
     {
         const std::size_t channels = block_.channels.size();
         const std::size_t skip = hasTime_ ? 1 : 0;
-        double* const row = share.row.data();
-        char* const buffer = share.buffer.get();
+        double* const row = hand.row.data();
+        char* const buffer = hand.buffer.get();
         std::uint64_t bufferAt = first ? share.begin : share.begin - 1; // the file offset of buffer[0]
         std::size_t held = 0;
         std::size_t p = 0; // where the next line starts in buffer
         bool atEnd = false;
-        // Moves buffer[p, held) to the front and reads more after it; false when nothing more came. A read
-        // failure ends the share here: the reading in order meets it again and reports it.
+        // Moves buffer[p, held) to the front and reads more after it, little beyond the share's end; false
+        // when nothing more came. A read failure ends the share here: the reading in order meets it again
+        // and reports it.
         const auto readMore = [&] {
             if (atEnd)
                 return false;
@@ -678,9 +701,11 @@ private:
             held -= p;
             p = 0;
             const std::size_t before = held;
-            while (held < kShareBufferBytes) {
-                const ssize_t n =
-                    ::pread(fd, buffer + held, kShareBufferBytes - held, static_cast<off_t>(bufferAt + held));
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
+                kShareBufferBytes,
+                std::max<std::uint64_t>(held + kRefillBytes, share.end + kRefillBytes - bufferAt)));
+            while (held < want) {
+                const ssize_t n = ::pread(fd, buffer + held, want - held, static_cast<off_t>(bufferAt + held));
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0) {
@@ -695,6 +720,8 @@ private:
         share.next = share.begin;
         share.taken = 0;
         std::size_t at = share.first;
+        const std::size_t stop = share.first + share.lines;
+        float* const* const out = out_.data();
         // What was read, kept in the share when the reading ends (not on each row: the shares of the threads
         // lie side by side).
         struct Done {
@@ -724,7 +751,7 @@ private:
             share.next = bufferAt + p;
         }
         while (bufferAt + p < share.end) {
-            if (at == share.first + share.lines)
+            if (at == stop)
                 return; // the file has changed since its lines were counted
             if (held - p < kRefillBytes)
                 readMore();
@@ -738,7 +765,7 @@ private:
             if (hasTime_)
                 times_[at] = t;
             for (std::size_t c = 0; c < channels; ++c)
-                block_.channels[c].samples[at] = static_cast<float>(row[skip + c]);
+                out[c][at] = static_cast<float>(row[skip + c]);
             ++at;
             p = static_cast<std::size_t>(next - buffer);
         }
@@ -825,21 +852,25 @@ private:
     std::string quoted_;
     std::vector<std::string_view> fields_;
     std::vector<double> row_; // ParsePlainRow's values
-    // A share of a window that ReadPlainRowsInParallel reads on a thread; kept from window to window.
+    // A share of a window that ReadPlainRowsInParallel reads on a thread; kept from window to window, as
+    // are the threads' hands. Each on cache lines of its own: the threads write them side by side.
     struct alignas(64) Share {
         std::uint64_t begin = 0;         // the file offsets where its lines start: [begin, end)
         std::uint64_t end = 0;
-        std::unique_ptr<char[]> buffer;  // kShareBufferBytes of the file
-        std::vector<double> row;         // ScanPlainRow's values
         std::size_t lines = 0;           // lines that start in it
         bool counted = false;            // lines holds all of them (no read failed)
-        bool outOfMemory = false;
         std::size_t first = 0;           // the block's sample of its first row
         std::size_t taken = 0;           // rows read
         bool whole = false;              // every line was a row taken
         std::uint64_t next = 0;          // the file offset where its reading stopped
     };
+    struct alignas(64) Hand {
+        std::unique_ptr<char[]> buffer;  // kShareBufferBytes of the file
+        std::vector<double> row;         // ScanPlainRow's values
+    };
     std::vector<Share> shares_;
+    std::vector<Hand> hands_;
+    std::vector<float*> out_; // the channels' samples while the threads read
     std::unique_ptr<Crew> crew_; // started by the first piece read on threads
     bool reserved_ = false;      // the block's channels have room for the rows the file likely holds
     std::size_t blockBytes_ = 0; // of the block's rows read in order
