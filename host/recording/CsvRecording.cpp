@@ -59,55 +59,33 @@ std::string Lower(std::string_view text)
 
 const char* ParseGeneralNumber(const char* p, const char* end, double& value);
 
-// How many of the eight bytes of w, from the lowest, are decimal digits before the first that is not: a
-// byte is a digit when subtracting '0' leaves 0..9 (a borrow only reaches bytes above the first
-// non-digit, which are not looked at).
-inline int DigitRun(std::uint64_t w)
-{
-    const std::uint64_t x = w - 0x3030303030303030u;
-    const std::uint64_t notDigit = ((x + 0x7676767676767676u) | x) & 0x8080808080808080u;
-    return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
-}
-
-// The low `bytes` bytes of a word set (0 to 7 bytes).
-inline std::uint64_t LowBytes(int bytes) { return (std::uint64_t{1} << (8 * bytes)) - 1; }
-
-// ParsePlainNumber: the common field, a sign and up to 7 digits with or without a point, read from one
-// 8-byte load when at least 40 bytes of text follow p (so that no step checks for the end); the digits,
-// the point taken out, are summed pairwise by multiplication. Anything else goes to ParseGeneralNumber.
+// ParsePlainNumber: the common field, a sign and up to 7 digits with or without a point, read without
+// checks for the end when at least 40 bytes of text follow p (the field reads at most 19). Anything else
+// goes to ParseGeneralNumber.
 inline const char* ParseShortNumber(const char* p, const char* end, double& value)
 {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
     if (end - p < 40)
         return ParseGeneralNumber(p, end, value);
+    const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); };
     const bool negative = *p == '-';
-    const char* const q = p + (negative ? 1 : 0);
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, q, sizeof bytes);
-    const int whole = DigitRun(bytes);
-    if (whole >= 7)
+    const char* q = p + (negative ? 1 : 0);
+    std::uint32_t mantissa = 0;
+    int count = 0; // digits
+    for (; count < 8 && digit(*q) < 10; ++count)
+        mantissa = mantissa * 10 + digit(*q++);
+    int fraction = 0;
+    if (*q == '.') {
+        ++q;
+        for (; count < 8 && digit(*q) < 10; ++count, ++fraction)
+            mantissa = mantissa * 10 + digit(*q++);
+    }
+    if (count == 0 || count == 8 || (*q | 0x20) == 'e')
         return ParseGeneralNumber(p, end, value);
-    const bool point = q[whole] == '.';
-    // Without a point the fraction is empty: its run is taken from a word of no digits.
-    const int fraction = DigitRun(point ? bytes >> (8 * (whole + 1)) : 0);
-    const int count = whole + fraction;
-    if (count + (point ? 1 : 0) >= 8)
-        return ParseGeneralNumber(p, end, value);
-    const char* const after = q + count + (point ? 1 : 0);
-    if (count == 0 || (*after | 0x20) == 'e')
-        return ParseGeneralNumber(p, end, value);
-    // The fraction's digits one byte down, next to the whole part's; the bytes from `count` on go out with
-    // the shift below.
-    const std::uint64_t nibbles = bytes & 0x0F0F0F0F0F0F0F0Fu;
-    const std::uint64_t low = LowBytes(whole);
-    std::uint64_t v = ((nibbles & low) | ((nibbles >> 8) & ~low)) << (8 * (8 - count));
     // At most 7 digits: the mantissa and the power of ten are exact, the one division rounds correctly.
-    v = (v * 2561) >> 8;
-    v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
-    v = ((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
-    const double magnitude = static_cast<double>(static_cast<std::int64_t>(v)) / kPowers[fraction];
-    value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | (std::uint64_t{negative} << 63));
-    return after;
+    const double magnitude = static_cast<double>(mantissa) / kPowers[fraction];
+    value = negative ? -magnitude : magnitude;
+    return q;
 }
 
 // A few threads kept while one file is read, each running its part of every job given to Run; the calling
