@@ -6,19 +6,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace hostrec {
@@ -28,8 +33,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kTimeTolerance = 1e-6; // relative deviation of a time step from the block's interval
-constexpr std::size_t kParallelBytes = std::size_t{256} << 10; // text from which rows are read on threads
+constexpr std::size_t kParallelBytes = std::size_t{256} << 10; // rest of a file from which rows are read on threads
+constexpr std::size_t kWindowBytes = std::size_t{8} << 20;     // of the file, read on threads in one go
+constexpr std::size_t kShareBufferBytes = std::size_t{128} << 10; // each thread's buffer of the file
+constexpr std::size_t kRefillBytes = std::size_t{4} << 10;     // left in a thread's buffer when it reads on
+constexpr std::size_t kRetryBytes = std::size_t{1} << 20;      // read in order after rows the threads left
 constexpr std::size_t kParseThreads = 8;
+constexpr std::size_t kSharesPerThread = 4; // of a window
 
 std::string_view Trim(std::string_view text)
 {
@@ -49,58 +59,98 @@ std::string Lower(std::string_view text)
 
 const char* ParseGeneralNumber(const char* p, const char* end, double& value);
 
-// How many of the eight bytes of w, from the lowest, are decimal digits before the first that is not: a
-// byte is a digit when subtracting '0' leaves 0..9 (a borrow only reaches bytes above the first
-// non-digit, which are not looked at).
-inline int DigitRun(std::uint64_t w)
-{
-    const std::uint64_t x = w - 0x3030303030303030u;
-    const std::uint64_t notDigit = ((x + 0x7676767676767676u) | x) & 0x8080808080808080u;
-    return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
-}
-
-// The low `bytes` bytes of a word set (0 to 7 bytes).
-inline std::uint64_t LowBytes(int bytes) { return (std::uint64_t{1} << (8 * bytes)) - 1; }
-
-// ParsePlainNumber: the common field, a sign and up to 7 digits with or without a point, read from one
-// 8-byte load when at least 40 bytes of text follow p (so that no step checks for the end); the digits,
-// the point taken out, are summed pairwise by multiplication. Anything else goes to ParseGeneralNumber.
+// ParsePlainNumber: the common field, a sign and up to 7 digits with or without a point, read without
+// checks for the end when at least 40 bytes of text follow p (the field reads at most 19). Anything else
+// goes to ParseGeneralNumber.
 inline const char* ParseShortNumber(const char* p, const char* end, double& value)
 {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
     if (end - p < 40)
         return ParseGeneralNumber(p, end, value);
+    const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); };
     const bool negative = *p == '-';
-    const char* const q = p + (negative ? 1 : 0);
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, q, sizeof bytes);
-    const int whole = DigitRun(bytes);
-    if (whole >= 7)
-        return ParseGeneralNumber(p, end, value);
-    const std::uint64_t nibbles = bytes & 0x0F0F0F0F0F0F0F0Fu;
-    std::uint64_t digits = nibbles & LowBytes(whole);
+    const char* q = p + (negative ? 1 : 0);
+    std::uint32_t mantissa = 0;
+    int count = 0; // digits
+    for (; count < 8 && digit(*q) < 10; ++count)
+        mantissa = mantissa * 10 + digit(*q++);
     int fraction = 0;
-    if (q[whole] == '.') {
-        fraction = DigitRun(bytes >> (8 * (whole + 1)));
-        if (whole + 1 + fraction >= 8)
-            return ParseGeneralNumber(p, end, value);
-        // The fraction's digits one byte down, next to the whole part's.
-        digits |= (nibbles >> 8) & LowBytes(whole + fraction) & ~LowBytes(whole);
+    if (*q == '.') {
+        ++q;
+        for (; count < 8 && digit(*q) < 10; ++count, ++fraction)
+            mantissa = mantissa * 10 + digit(*q++);
     }
-    const int count = whole + fraction;
-    const char* const after = q + whole + (q[whole] == '.' ? 1 + fraction : 0);
-    if (count == 0 || (*after | 0x20) == 'e')
+    if (count == 0 || count == 8 || (*q | 0x20) == 'e')
         return ParseGeneralNumber(p, end, value);
     // At most 7 digits: the mantissa and the power of ten are exact, the one division rounds correctly.
-    std::uint64_t v = digits << (8 * (8 - count));
-    v = (v * 2561) >> 8;
-    v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
-    v = ((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
-    value = static_cast<double>(v) / kPowers[fraction];
-    if (negative)
-        value = -value;
-    return after;
+    const double magnitude = static_cast<double>(mantissa) / kPowers[fraction];
+    value = negative ? -magnitude : magnitude;
+    return q;
 }
+
+// A few threads kept while one file is read, each running its part of every job given to Run; the calling
+// thread runs part 0. When a thread cannot be started there are fewer parts.
+class Crew {
+public:
+    explicit Crew(std::size_t parts)
+    {
+        try {
+            for (std::size_t part = 1; part < parts; ++part)
+                threads_.emplace_back([this, part](std::stop_token stop) { Serve(stop, part); });
+        } catch (const std::system_error&) {
+        }
+    }
+
+    std::size_t Size() const noexcept { return threads_.size() + 1; }
+
+    // work(part) for every part, each on its thread; returns when all are done.
+    template <typename Work> void Run(const Work& work)
+    {
+        static_assert(std::is_nothrow_invocable_v<const Work&, std::size_t>, "a part must not throw");
+        {
+            std::lock_guard lock(mutex_);
+            work_ = &work;
+            call_ = [](const void* w, std::size_t part) { (*static_cast<const Work*>(w))(part); };
+            pending_ = threads_.size();
+            ++job_;
+        }
+        wake_.notify_all();
+        work(0);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return pending_ == 0; });
+    }
+
+private:
+    void Serve(std::stop_token stop, std::size_t part)
+    {
+        std::uint64_t seen = 0;
+        while (true) {
+            const void* work = nullptr;
+            void (*call)(const void*, std::size_t) = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                if (!wake_.wait(lock, stop, [&] { return job_ != seen; }))
+                    return;
+                seen = job_;
+                work = work_;
+                call = call_;
+            }
+            call(work, part);
+            std::lock_guard lock(mutex_);
+            if (--pending_ == 0)
+                done_.notify_one();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::condition_variable done_;
+    std::uint64_t job_ = 0; // counts the jobs given
+    const void* work_ = nullptr;
+    void (*call_)(const void*, std::size_t) = nullptr;
+    std::size_t pending_ = 0; // parts of the job not done
+    std::vector<std::jthread> threads_; // last: they stop and are joined before the rest goes
+};
 
 class CsvParser {
 public:
@@ -108,8 +158,8 @@ public:
 
     bool HasTimeColumn() const noexcept { return hasTime_; }
 
-    // The file's size, which sizes the channels ahead of their rows.
-    void ExpectBytes(std::size_t bytes) noexcept { expectedBytes_ = bytes; }
+    // Whether the next row would belong to a block: ReadPlainRowsInParallel may then read on.
+    bool InBlock() const noexcept { return inBlock_; }
 
     Recording Parse(std::string_view text)
     {
@@ -131,7 +181,6 @@ public:
     std::size_t Feed(std::string_view text, bool last)
     {
         std::size_t pos = 0;
-        bool parallel = true; // until a row on threads is not taken: the rest of the piece is read here
         if (!started_) {
             if (text.size() < 3 && !last)
                 return 0;
@@ -140,21 +189,9 @@ public:
             started_ = true;
         }
         while (pos < text.size()) {
-            if (parallel && inBlock_ && text.size() - pos >= kParallelBytes) {
-                // Whole lines only: the last one may continue in the next piece.
-                const std::size_t stop = last ? text.size() : text.rfind('\n') + 1;
-                if (stop > pos && stop - pos >= kParallelBytes && text[stop - 1] == '\n') {
-                    const std::size_t next = ParsePlainRowsInParallel(text, pos, stop);
-                    if (next == stop) {
-                        pos = stop;
-                        continue;
-                    }
-                    pos = next;
-                }
-                parallel = false;
-            }
             if (inBlock_) {
                 if (const std::size_t next = ParsePlainRow(text, pos, last); next != std::string_view::npos) {
+                    blockBytes_ += next - pos;
                     pos = next;
                     ++line_;
                     continue;
@@ -184,6 +221,7 @@ public:
                 inBlock_ = true;
             }
             ParseRow(line);
+            blockBytes_ += line.size() + 1;
         }
         return pos;
     }
@@ -200,6 +238,9 @@ public:
     }
 
 private:
+    struct Share;
+    struct Hand;
+
     [[noreturn]] void Fail(const std::string& problem) const { throw RecordingError(file_, line_, problem); }
 
     // Splits a row into fields, removing quotes; views point into `line` or `quoted_`.
@@ -335,6 +376,8 @@ private:
         block_.channels = templates_;
         times_.clear();
         blockLine_ = line_;
+        blockBytes_ = 0;
+        reserved_ = false;
     }
 
     enum class Parsed { Number, NotANumber, OutOfRange };
@@ -398,36 +441,40 @@ private:
     const char* ScanPlainRow(const char* p, const char* const end, bool last, double* row, double& t) const
     {
         const char separator = separator_;
-        const auto blank = [separator](char c) { return (c == ' ' || c == '\t') && c != separator; };
-        for (std::size_t column = 0; column < columns_; ++column) {
-            while (p < end && blank(*p))
-                ++p;
-            p = ParseShortNumber(p, end, row[column]);
+        const bool tabIsBlank = separator != '\t';
+        // Blanks are rare: one test of a byte sees that there are none.
+        const auto skipBlanks = [end, tabIsBlank](const char* at) {
+            while (at < end && static_cast<unsigned char>(*at) <= ' ' && (*at == ' ' || (*at == '\t' && tabIsBlank)))
+                ++at;
+            return at;
+        };
+        double most = 0.0; // the largest magnitude of a sample
+        const std::size_t columns = columns_;
+        for (std::size_t column = 0; column < columns; ++column) {
+            p = ParseShortNumber(skipBlanks(p), end, row[column]);
             if (p == nullptr)
                 return nullptr;
-            while (p < end && blank(*p))
-                ++p;
-            if (column + 1 < columns_) {
+            p = skipBlanks(p);
+            if (column + 1 < columns) {
                 if (p == end || *p != separator)
                     return nullptr;
                 ++p;
             }
+            if (column > 0 || !hasTime_)
+                most = std::max(most, std::abs(row[column]));
         }
         if (p < end && *p == '\r' && (p + 1 == end || p[1] == '\n'))
             ++p;
         if (p < end ? *p != '\n' : !last)
             return nullptr;
-        std::size_t column = 0;
         t = 0.0;
         if (hasTime_) {
             t = row[0] * timeScale_;
             if (!std::isfinite(t))
                 return nullptr;
-            column = 1;
         }
-        for (std::size_t c = column; c < columns_; ++c)
-            if (!(std::abs(row[c]) <= std::numeric_limits<float>::max()))
-                return nullptr;
+        if (most > std::numeric_limits<float>::max())
+            return nullptr;
         return p < end ? p + 1 : end;
     }
 
@@ -450,116 +497,257 @@ private:
         return static_cast<std::size_t>(next - text.data());
     }
 
-    // work(item) for each item, the first here and each other on a thread of its own (here when none starts).
-    template <typename Item, typename Work>
-    static void OnThreads(std::vector<Item>& items, const Work& work)
+public:
+    // The rows of the file from `offset`, a line start inside a block, read by ScanPlainRow on the crew's
+    // threads straight into the block, a window of the file at a time. The window is cut into more shares
+    // than there are threads, which take them in turn (a thread that starts late takes fewer): first the
+    // lines of each share are counted, which places its rows, then each share is read with its thread's
+    // buffer. Goes on until a row is not taken (the rows before it are stored, the ones after dropped) or
+    // fewer than kParallelBytes are left before fileEnd; returns the offset of the first row not read.
+    std::uint64_t ReadPlainRowsInParallel(int fd, std::uint64_t offset, std::uint64_t fileEnd)
     {
-        std::vector<std::jthread> workers;
-        std::size_t k = 1;
-        try {
-            for (; k < items.size(); ++k)
-                workers.emplace_back(work, std::ref(items[k]));
-        } catch (const std::system_error&) {
-            for (; k < items.size(); ++k)
-                work(items[k]);
+        if (!crew_)
+            crew_ = std::make_unique<Crew>(
+                std::min<std::size_t>(kParseThreads, std::max(1u, std::thread::hardware_concurrency())));
+        const std::size_t parts = crew_->Size();
+        if (hands_.size() != parts) {
+            hands_.resize(parts);
+            for (Hand& hand : hands_) {
+                hand.buffer = std::make_unique_for_overwrite<char[]>(kShareBufferBytes);
+                hand.row.resize(columns_);
+            }
+            shares_.resize(parts * kSharesPerThread);
         }
-        if (!items.empty())
-            work(items[0]);
+        const std::size_t count = shares_.size();
+        const std::size_t channels = block_.channels.size();
+        // Bytes per line: of the block's rows so far, then of the window before.
+        double perLine = static_cast<double>(blockBytes_) /
+                         static_cast<double>(std::max<std::size_t>(block_.channels.front().samples.size(), 1));
+        while (offset < fileEnd && fileEnd - offset >= kParallelBytes) {
+            const std::uint64_t window = std::min<std::uint64_t>(fileEnd - offset, kWindowBytes);
+            for (std::size_t k = 0; k < count; ++k) {
+                shares_[k].begin = offset + window * k / count;
+                shares_[k].end = offset + window * (k + 1) / count;
+            }
+            // While the lines are counted, the channels get room for the rows the window likely holds, each
+            // by a task of its own (the first touch of memory is the dear part), and, once in a block, room
+            // without moving for the rows the rest of the file likely holds.
+            const std::size_t first = block_.channels.front().samples.size();
+            const auto likely = [perLine](std::uint64_t bytes) {
+                return static_cast<std::size_t>(static_cast<double>(bytes) / std::max(perLine, 1.0));
+            };
+            const std::size_t guess = first + likely(window);
+            const std::size_t room = reserved_ ? 0 : first + likely(fileEnd - offset) / 50 * 51 + 64;
+            reserved_ = true;
+            const std::size_t sizing = channels + (hasTime_ ? 1 : 0);
+            std::atomic<std::size_t> task{0};
+            std::atomic<bool> outOfMemory{false};
+            crew_->Run([&, fd, room, guess](std::size_t part) noexcept {
+                for (std::size_t i = task++; i < sizing + count; i = task++) {
+                    if (i >= sizing) {
+                        CountLines(fd, shares_[i - sizing], i == sizing, hands_[part].buffer.get());
+                        continue;
+                    }
+                    try {
+                        auto size = [room, guess](auto& values) {
+                            values.reserve(room);
+                            values.resize(guess);
+                        };
+                        if (i < channels)
+                            size(block_.channels[i].samples);
+                        else
+                            size(times_);
+                    } catch (const std::exception&) { // out of memory
+                        outOfMemory = true;
+                    }
+                }
+            });
+            if (outOfMemory)
+                throw std::bad_alloc();
+            std::size_t lines = 0;
+            for (Share& share : shares_) {
+                if (!share.counted) {
+                    Resize(first);
+                    return offset;
+                }
+                share.first = first + lines;
+                lines += share.lines;
+            }
+            if (first + lines > guess)
+                Resize(first + lines);
+            perLine = static_cast<double>(window) / static_cast<double>(std::max<std::size_t>(lines, 1));
+            out_.resize(channels);
+            for (std::size_t c = 0; c < channels; ++c)
+                out_[c] = block_.channels[c].samples.data();
+            task = 0;
+            crew_->Run([&, fd](std::size_t part) noexcept {
+                for (std::size_t i = task++; i < count; i = task++)
+                    ReadShare(fd, shares_[i], i == 0, hands_[part]);
+            });
+            std::size_t taken = 0;
+            bool whole = true;
+            for (const Share& share : shares_) {
+                taken += share.taken;
+                // A share that read no row stops where the one before it ended.
+                if (share.whole || share.taken > 0)
+                    offset = share.next;
+                if (!share.whole) {
+                    whole = false;
+                    break;
+                }
+            }
+            Resize(first + taken);
+            line_ += taken;
+            if (!whole)
+                break;
+        }
+        return offset;
     }
 
-    // The rows of text[pos, stop), which ends with a line end, read by ScanPlainRow on a few threads, each
-    // share of the rows into buffers of its own, appended in order. Returns where reading goes on: stop, or
-    // the first row not taken (the rows before it are stored, the ones after are dropped).
-    std::size_t ParsePlainRowsInParallel(std::string_view text, std::size_t pos, std::size_t stop)
+private:
+    // The block's rows: `rows` of them.
+    void Resize(std::size_t rows)
     {
-        const std::size_t threads =
-            std::min<std::size_t>(kParseThreads, std::max(1u, std::thread::hardware_concurrency()));
-        const char* const base = text.data();
-        const char* const end = base + text.size();
+        for (auto& channel : block_.channels)
+            channel.samples.resize(rows);
+        if (hasTime_)
+            times_.resize(rows);
+    }
+
+    // Counts the lines that start in [share.begin, share.end): those after a line end, and at begin
+    // itself for the first share (begin is then a line start).
+    static void CountLines(int fd, Share& share, bool first, char* buffer) noexcept
+    {
+        share.counted = false;
+        share.lines = first ? 1 : 0;
+        std::uint64_t at = share.begin - 1 + (first ? 1 : 0);
+        const std::uint64_t stop = share.end - 1;
+        while (at < stop) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(stop - at, kShareBufferBytes));
+            const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return; // the rows here are left to the reading in order, which reports a failure
+            share.lines += LineEnds(buffer, static_cast<std::size_t>(n));
+            at += static_cast<std::uint64_t>(n);
+        }
+        share.counted = true;
+    }
+
+    // The count of '\n' in text[0, size), eight bytes at a time.
+    static std::size_t LineEnds(const char* text, std::size_t size) noexcept
+    {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u, kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+        std::size_t count = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, text + i, sizeof w);
+            const std::uint64_t x = w ^ (kOnes * '\n');
+            // The high bit of each byte that is zero, exactly (no carry between bytes), summed into the top
+            // byte by one multiplication.
+            const std::uint64_t zeros = ~(((x & kLow7) + kLow7) | x | kLow7);
+            count += static_cast<std::size_t>(((zeros >> 7) * kOnes) >> 56);
+        }
+        for (; i < size; ++i)
+            count += text[i] == '\n';
+        return count;
+    }
+
+    // Reads the rows of the lines that start in [share.begin, share.end) into the block from share.first
+    // on, up to share.lines of them and the first row not taken. Allocates nothing, so that it runs on any
+    // thread.
+    void ReadShare(int fd, Share& share, bool first, Hand& hand) noexcept
+    {
         const std::size_t channels = block_.channels.size();
-        std::vector<Share>& shares = shares_;
-        shares.resize(threads);
-        const char* from = base + pos;
-        for (std::size_t k = 1; k <= threads; ++k) {
-            const char* to = base + stop;
-            if (k < threads) {
-                const char* cut = std::max(base + pos + (stop - pos) * k / threads, from);
-                to = static_cast<const char*>(std::memchr(cut, '\n', static_cast<std::size_t>(base + stop - cut)));
-                to = to == nullptr ? base + stop : to + 1;
-            }
-            shares[k - 1].begin = from;
-            shares[k - 1].end = to;
-            from = to;
-        }
-        // Rows are at least two bytes (a digit and a line end) per column.
-        const auto parse = [this, end, channels](Share& share) {
-            const std::size_t most = static_cast<std::size_t>(share.end - share.begin) / (2 * columns_) + 1;
-            std::vector<double> row(columns_);
-            const std::size_t first = hasTime_ ? 1 : 0;
-            share.samples.resize(channels);
-            for (auto& samples : share.samples) {
-                samples.clear();
-                samples.reserve(most);
-            }
-            share.times.clear();
-            if (hasTime_)
-                share.times.reserve(most);
-            const char* p = share.begin;
-            while (p < share.end) {
-                double t = 0.0;
-                const char* next = ScanPlainRow(p, end, false, row.data(), t);
-                if (next == nullptr)
+        const std::size_t skip = hasTime_ ? 1 : 0;
+        double* const row = hand.row.data();
+        char* const buffer = hand.buffer.get();
+        std::uint64_t bufferAt = first ? share.begin : share.begin - 1; // the file offset of buffer[0]
+        std::size_t held = 0;
+        std::size_t p = 0; // where the next line starts in buffer
+        bool atEnd = false;
+        // Moves buffer[p, held) to the front and reads more after it, little beyond the share's end; false
+        // when nothing more came. A read failure ends the share here: the reading in order meets it again
+        // and reports it.
+        const auto readMore = [&] {
+            if (atEnd)
+                return false;
+            std::memmove(buffer, buffer + p, held - p);
+            bufferAt += p;
+            held -= p;
+            p = 0;
+            const std::size_t before = held;
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
+                kShareBufferBytes,
+                std::max<std::uint64_t>(held + kRefillBytes, share.end + kRefillBytes - bufferAt)));
+            while (held < want) {
+                const ssize_t n = ::pread(fd, buffer + held, want - held, static_cast<off_t>(bufferAt + held));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    atEnd = true;
                     break;
-                if (hasTime_)
-                    share.times.push_back(t);
-                for (std::size_t c = 0; c < channels; ++c)
-                    share.samples[c].push_back(static_cast<float>(row[first + c]));
-                p = next;
+                }
+                held += static_cast<std::size_t>(n);
             }
-            share.whole = p == share.end;
-            share.next = p;
+            return held > before;
         };
-        // Out of memory on a thread is reported here (it must not leave the thread).
-        const auto read = [&parse](Share& share) {
-            share.outOfMemory = false;
-            try {
-                parse(share);
-            } catch (const std::bad_alloc&) {
-                share.outOfMemory = true;
+        share.whole = false;
+        share.next = share.begin;
+        share.taken = 0;
+        std::size_t at = share.first;
+        const std::size_t stop = share.first + share.lines;
+        float* const* const out = out_.data();
+        // What was read, kept in the share when the reading ends (not on each row: the shares of the threads
+        // lie side by side).
+        struct Done {
+            Share& share;
+            const std::uint64_t& bufferAt;
+            const std::size_t& p;
+            const std::size_t& at;
+            ~Done()
+            {
+                if (at > share.first) {
+                    share.taken = at - share.first;
+                    share.next = bufferAt + p;
+                }
             }
-        };
-        OnThreads(shares, read);
-        for (const Share& share : shares)
-            if (share.outOfMemory)
-                throw std::bad_alloc();
-        std::size_t rows = 0;
-        for (const Share& share : shares)
-            rows += share.samples.front().size();
-        // Room for the rows the rest of the file will likely hold, at this piece's bytes per row, so that the
-        // channels do not move as they grow.
-        const std::size_t needed = block_.channels.front().samples.size() + rows;
-        if (rows > 0 && block_.channels.front().samples.capacity() < needed && expectedBytes_ > stop - pos) {
-            const double perRow = static_cast<double>(stop - pos) / static_cast<double>(rows);
-            const std::size_t estimate = std::max(
-                needed, static_cast<std::size_t>(static_cast<double>(expectedBytes_) / perRow * 1.01) + 64);
-            for (auto& channel : block_.channels)
-                channel.samples.reserve(estimate);
+        } done{share, bufferAt, p, at};
+        if (!first) {
+            // The share's first line starts after the first line end from begin - 1 on.
+            while (true) {
+                if (const void* eol = std::memchr(buffer + p, '\n', held - p); eol != nullptr) {
+                    p = static_cast<std::size_t>(static_cast<const char*>(eol) - buffer) + 1;
+                    break;
+                }
+                p = held;
+                if (!readMore())
+                    return;
+            }
+            share.next = bufferAt + p;
+        }
+        while (bufferAt + p < share.end) {
+            if (at == stop)
+                return; // the file has changed since its lines were counted
+            if (held - p < kRefillBytes)
+                readMore();
+            double t = 0.0;
+            const char* next = ScanPlainRow(buffer + p, buffer + held, false, row, t);
+            // A line cut by the buffer's end is read again whole; one longer than the buffer is left.
+            if (next == nullptr && p > 0 && std::memchr(buffer + p, '\n', held - p) == nullptr && readMore())
+                next = ScanPlainRow(buffer, buffer + held, false, row, t);
+            if (next == nullptr)
+                return;
             if (hasTime_)
-                times_.reserve(estimate);
-        }
-        const char* next = base + stop;
-        for (const Share& share : shares) {
+                times_[at] = t;
             for (std::size_t c = 0; c < channels; ++c)
-                block_.channels[c].samples.insert(block_.channels[c].samples.end(), share.samples[c].begin(),
-                                                  share.samples[c].end());
-            times_.insert(times_.end(), share.times.begin(), share.times.end());
-            line_ += share.samples.front().size();
-            if (!share.whole) {
-                next = share.next;
-                break;
-            }
+                out[c][at] = static_cast<float>(row[skip + c]);
+            ++at;
+            p = static_cast<std::size_t>(next - buffer);
         }
-        return static_cast<std::size_t>(next - base);
+        share.whole = at == share.first + share.lines;
     }
 
     void ParseRow(std::string_view line)
@@ -642,19 +830,28 @@ private:
     std::string quoted_;
     std::vector<std::string_view> fields_;
     std::vector<double> row_; // ParsePlainRow's values
-    // A share of the rows that ParsePlainRowsInParallel reads on a thread, kept from piece to piece so that
-    // its buffers are not allocated and faulted in again.
-    struct Share {
-        const char* begin = nullptr;
-        const char* end = nullptr;
-        std::vector<std::vector<float>> samples;
-        std::vector<double> times;
-        bool whole = false;         // every row of the share was taken
-        bool outOfMemory = false;
-        const char* next = nullptr; // where its reading stopped
+    // A share of a window that ReadPlainRowsInParallel reads on a thread; kept from window to window, as
+    // are the threads' hands. Each on cache lines of its own: the threads write them side by side.
+    struct alignas(64) Share {
+        std::uint64_t begin = 0;         // the file offsets where its lines start: [begin, end)
+        std::uint64_t end = 0;
+        std::size_t lines = 0;           // lines that start in it
+        bool counted = false;            // lines holds all of them (no read failed)
+        std::size_t first = 0;           // the block's sample of its first row
+        std::size_t taken = 0;           // rows read
+        bool whole = false;              // every line was a row taken
+        std::uint64_t next = 0;          // the file offset where its reading stopped
+    };
+    struct alignas(64) Hand {
+        std::unique_ptr<char[]> buffer;  // kShareBufferBytes of the file
+        std::vector<double> row;         // ScanPlainRow's values
     };
     std::vector<Share> shares_;
-    std::size_t expectedBytes_ = 0;
+    std::vector<Hand> hands_;
+    std::vector<float*> out_; // the channels' samples while the threads read
+    std::unique_ptr<Crew> crew_; // started by the first piece read on threads
+    bool reserved_ = false;      // the block's channels have room for the rows the file likely holds
+    std::size_t blockBytes_ = 0; // of the block's rows read in order
     Block block_;
     std::vector<double> times_;
     std::size_t blockLine_ = 0;
@@ -742,9 +939,9 @@ Recording ParseCsvRecording(std::string_view text, const fs::path& fileForErrors
 
 Recording ReadCsvRecording(const fs::path& path, double sampleInterval, bool* hasTimeColumn)
 {
-    // Pieces of a few megabytes: the text is never held whole, and what is read is parsed while it is in
-    // the cache.
-    constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
+    // The text is never held whole: pieces read in order give the header, the first rows of each block
+    // and the rows the threads leave; the rest of a long block is read on threads.
+    constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
     int fd = -1;
     std::int64_t fileSize = 0;
     OpenRecordingFile(path, fd, fileSize);
@@ -761,11 +958,13 @@ Recording ReadCsvRecording(const fs::path& path, double sampleInterval, bool* ha
     const std::size_t piece = static_cast<std::size_t>(
         std::clamp<std::int64_t>(fileSize + 1, 4096, static_cast<std::int64_t>(kPieceBytes)));
     CsvParser parser(path, sampleInterval);
-    parser.ExpectBytes(static_cast<std::size_t>(fileSize));
     parser.Start();
     std::unique_ptr<char[]> buffer; // not cleared: only what is read is looked at
     std::size_t size = 0;
     std::size_t held = 0; // bytes at the front of buffer not parsed yet
+    std::uint64_t offset = 0;  // of the next byte to read
+    std::uint64_t retryAt = 0; // from here the threads may read again
+    const auto fileEnd = static_cast<std::uint64_t>(fileSize);
     bool end = false;
     while (!end) {
         // One buffer throughout: it grows only for a line longer than half of it.
@@ -777,16 +976,27 @@ Recording ReadCsvRecording(const fs::path& path, double sampleInterval, bool* ha
             buffer = std::move(bigger);
             size = grown;
         }
-        const ssize_t n = ::read(fd, buffer.get() + held, size - held);
+        const ssize_t n = ::pread(fd, buffer.get() + held, size - held, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             throw RecordingError(path, "cannot read the file: " + std::string(std::strerror(errno)));
         end = n == 0;
+        offset += static_cast<std::uint64_t>(n);
         const std::size_t have = held + static_cast<std::size_t>(n);
         const std::size_t used = parser.Feed(std::string_view(buffer.get(), have), end);
         held = have - used;
         std::memmove(buffer.get(), buffer.get() + used, held);
+        const std::uint64_t next = offset - held; // where the next line starts
+        if (!end && parser.InBlock() && next >= retryAt && next < fileEnd && fileEnd - next >= kParallelBytes) {
+            const std::uint64_t after = parser.ReadPlainRowsInParallel(fd, next, fileEnd);
+            // After a row the threads leave, a stretch is read in order before they try again.
+            retryAt = after + kRetryBytes;
+            if (after != next) {
+                offset = after;
+                held = 0;
+            }
+        }
     }
     Recording recording = parser.Finish();
     if (hasTimeColumn != nullptr)

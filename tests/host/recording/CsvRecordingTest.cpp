@@ -268,6 +268,66 @@ TEST_F(CsvFiles, LongFileKeepsEveryRowInOrderAndNamesABadRowsLine)
     }
 }
 
+// Files long enough to be read on threads, whose rows (of 3 to 30 bytes) are cut by the threads' shares at
+// many offsets, a share's start on a line start among them; a longer first row moves every cut by one more
+// byte. Every row must come out once, in order.
+struct CsvLayoutCase {
+    const char* name;
+    const char* separator;  // between fields, blanks included
+    const char* lineEnd;
+    bool time;
+    bool lastLineEnd;       // the last row ends with a line end
+};
+
+class CsvLayout : public CsvFiles, public ::testing::WithParamInterface<CsvLayoutCase> {};
+
+TEST_P(CsvLayout, RowsCutAnywhereAreReadOnceInOrder)
+{
+    const CsvLayoutCase& layout = GetParam();
+    constexpr int kRows = 30000;
+    const auto field = [](int i, int salt) {
+        const int digits = (i + salt) % 5;
+        std::string text = ((i + salt) % 3 == 0 ? "-" : "") + std::to_string((i * 37 + salt) % (1 + (i * 7) % 10007));
+        if (digits > 0)
+            text += "." + std::to_string(100000 + (i * 13 + salt) % 100000).substr(6 - digits);
+        return text;
+    };
+    for (int lead = 0; lead < 8; ++lead) {
+        std::string text = std::string(layout.time ? "time (ms)" : "") + (layout.time ? layout.separator : "") + "a" +
+                           layout.separator + "b" + layout.lineEnd;
+        std::vector<float> a, b;
+        for (int i = 0; i < kRows; ++i) {
+            const std::string first = i == 0 ? "0." + std::string(static_cast<std::size_t>(lead), '0') + "5" : field(i, 0);
+            const std::string second = field(i, 1);
+            if (layout.time)
+                text += std::to_string(i) + layout.separator;
+            text += first + layout.separator + second;
+            if (i + 1 < kRows || layout.lastLineEnd)
+                text += layout.lineEnd;
+            double value = 0.0;
+            std::from_chars(first.data(), first.data() + first.size(), value);
+            a.push_back(static_cast<float>(value));
+            std::from_chars(second.data(), second.data() + second.size(), value);
+            b.push_back(static_cast<float>(value));
+        }
+        bool hasTime = false;
+        const Recording rec = ReadCsvRecording(Write(text), 0.004, &hasTime);
+        ASSERT_EQ(rec.blocks.size(), 1u) << "lead " << lead;
+        EXPECT_EQ(hasTime, layout.time);
+        EXPECT_DOUBLE_EQ(rec.blocks[0].sampleInterval, layout.time ? 1e-3 : 0.004);
+        EXPECT_EQ(rec.blocks[0].channels[0].samples.size(), a.size()) << "lead " << lead;
+        EXPECT_TRUE(rec.blocks[0].channels[0].samples == a) << "channel a, lead " << lead;
+        EXPECT_TRUE(rec.blocks[0].channels[1].samples == b) << "channel b, lead " << lead;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CsvLayout,
+    ::testing::Values(CsvLayoutCase{"CommasNoLastLineEnd", ",", "\n", false, false},
+                      CsvLayoutCase{"SemicolonsAndCrLf", ";", "\r\n", false, true},
+                      CsvLayoutCase{"TimeTabsAndBlanks", " \t ", "\n", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CsvFiles, BadIntervalAndMissingFile)
 {
     fs::create_directory(dir_ / "folder.csv");
