@@ -235,7 +235,7 @@ HostDocumentContents HostDocument::Collect(const std::filesystem::path& recordin
             throw CliError("a document gave no class id for its stream (" + Hex(hr) + ")");
         auto stream = HostStream::Create(STGM_READWRITE);
         if (streamWriteLimit_)
-            stream->Memory().FailWriteAfter(*streamWriteLimit_);
+            stream->FailWriteAfter(*streamWriteLimit_);
         hr = persist->Save(stream.Get(), FALSE);
         if (FAILED(hr))
             throw CliError("the document of class " + GuidText(saved.classId) + " could not save its stream (" +

@@ -22,8 +22,8 @@ inline constexpr std::size_t kStreamCallKinds = 11;
 // is allowed; a write there fills the gap with zeros; a negative position gives STG_E_INVALIDFUNCTION.
 // Reading at or past the end gives S_OK and 0 bytes. The size is limited to 0xFFFFFFFF bytes
 // (STG_E_MEDIUMFULL beyond). Region locks are not supported (STG_E_INVALIDFUNCTION); Commit and Revert do
-// nothing. Stat gives no name.
-class MemoryStream final : public IStream {
+// nothing. Stat gives no name. A stream that watches its calls derives from it.
+class MemoryStream : public IStream {
 public:
     explicit MemoryStream(DWORD grfMode = STGM_READWRITE, std::vector<BYTE> bytes = {});
     MemoryStream(const MemoryStream&) = delete;
@@ -70,6 +70,9 @@ public:
     // Calls of a kind made on this stream and its clones, failed ones included.
     ULONG Calls(StreamCall call) const { return shared_->calls[Index(call)]; }
 
+protected:
+    virtual ~MemoryStream() = default;
+
 private:
     struct Limit {
         ULONGLONG bytesLeft;
@@ -88,7 +91,6 @@ private:
     };
 
     MemoryStream(std::shared_ptr<Shared> shared, DWORD mode, ULONGLONG position);
-    ~MemoryStream() = default;
     friend HRESULT(::CreateStreamOnHGlobal)(HGLOBAL, BOOL, IStream**);
 
     static constexpr std::size_t Index(StreamCall call) { return static_cast<std::size_t>(call); }
