@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include <X11/Xlib.h>
+
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -64,3 +66,16 @@ private:
     pid_t pid_ = -1;
     std::string display_;
 };
+
+// Asks window to close as a window manager does (WM_PROTOCOLS, WM_DELETE_WINDOW), through the client display.
+inline void SendDeleteWindow(Display* display, ::Window window)
+{
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XSync(display, False);
+}

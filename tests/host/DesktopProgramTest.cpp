@@ -111,14 +111,7 @@ protected:
         const std::string id =
             CommandOutput("DISPLAY=" + server_->Display() + " xdotool search --name '^(.* - )?" + title + "$' | head -1");
         const ::Window window = std::stoul(id);
-        XEvent close{};
-        close.xclient.type = ClientMessage;
-        close.xclient.window = window;
-        close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        close.xclient.format = 32;
-        close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        XSendEvent(display, window, False, NoEventMask, &close);
-        XSync(display, False);
+        SendDeleteWindow(display, window);
     }
 
     // Killed when the test ends with it still running.

@@ -218,13 +218,20 @@ public: // the cases' tables drive the fixture too
         return ReadFile(folder / name);
     }
     // Closes the main window as the manager's close box does, answering No to the unsaved-changes question.
+    // The program closed by its main window's close request ends with 0.
+    void ExpectClosesCleanly()
+    {
+        const auto run = CloseProgram();
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->exitCode, 0) << run->err;
+    }
     std::optional<ProgramRun> CloseProgram()
     {
         // A close request that arrives while the program is still busy with the last step is made again, as a
         // user clicks the close box again.
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (const ::Window main = XWindowTitled("100 - Wavemill"))
-                SendClose(main);
+                SendDeleteWindow(peer_, main);
             if (program_.wait_for(std::chrono::seconds(1)) == std::future_status::ready)
                 return program_.get();
             if (const auto no = WaitFor("Button", "&No", true, std::chrono::seconds(2)))
@@ -233,18 +240,6 @@ public: // the cases' tables drive the fixture too
                 return program_.get();
         }
         return std::nullopt;
-    }
-    // WM_DELETE_WINDOW, as a window manager sends it.
-    void SendClose(::Window window)
-    {
-        XEvent close{};
-        close.xclient.type = ClientMessage;
-        close.xclient.window = window;
-        close.xclient.message_type = XInternAtom(peer_, "WM_PROTOCOLS", False);
-        close.xclient.format = 32;
-        close.xclient.data.l[0] = static_cast<long>(XInternAtom(peer_, "WM_DELETE_WINDOW", False));
-        XSendEvent(peer_, window, False, NoEventMask, &close);
-        XSync(peer_, False);
     }
 
     std::future<ProgramRun> program_;
@@ -341,9 +336,7 @@ TEST_P(DesktopWindowsTest, TheFrameOnTopOfTheScreenTakesTheClickAndTheMarkerDrag
              std::this_thread::sleep_for(std::chrono::milliseconds(50)))
             same = Grab(rows) == tableRows;
         EXPECT_TRUE(same) << "the Table View's rows changed";
-        const auto run = CloseProgram();
-        ASSERT_TRUE(run);
-        EXPECT_EQ(run->exitCode, 0) << run->err;
+        ExpectClosesCleanly();
     }
 }
 
@@ -373,9 +366,7 @@ TEST_P(DesktopWindowsTest, ANewViewTakesTheWheelAndTheKeysWithoutAClick)
     const Pixels still = GrabSettled(inside);
     XdoTool("key Left Left Left Left");
     EXPECT_TRUE(GrabSettled(inside, still) != still) << "the arrow keys did not turn the Waterfall";
-    const auto run = CloseProgram();
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->exitCode, 0) << run->err;
+    ExpectClosesCleanly();
 }
 
 // Under a window manager the manager's title bar is the only one: the main window's menu bar starts at the
@@ -393,9 +384,7 @@ TEST_P(DesktopWindowsTest, OneTitleBarNamingTheRecord)
         EXPECT_EQ(bar->top, main->top) << "a caption of our own under the manager's";
     else
         EXPECT_GE(bar->top - main->top, 18) << "no caption without a window manager";
-    const auto run = CloseProgram();
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->exitCode, 0) << run->err;
+    ExpectClosesCleanly();
 }
 
 // What the user does to a frame: without a window manager with the platform's own caption and border
@@ -497,12 +486,10 @@ TEST_P(DesktopWindowsTest, AFrameMovesResizesMaximisesAndCloses)
         }
         EXPECT_TRUE(unmapped) << "the manager's minimise";
         XdoTool("windowactivate " + std::to_string(window));
-        SendClose(window);
+        SendDeleteWindow(peer_, window);
         EXPECT_TRUE(WaitFor("HfwViewFrame", title, false)) << "the manager's close";
     }
-    const auto run = CloseProgram();
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->exitCode, 0) << run->err;
+    ExpectClosesCleanly();
 }
 
 // The menus from the keyboard: F10 selects the menu bar, Right moves to the Cardivue menu, Down opens it and
@@ -534,9 +521,7 @@ TEST_P(DesktopWindowsTest, TheMenusOpenFromTheKeyboardAndShowTheirCheckMarks)
     EXPECT_LT(ink, 48) << "the mark is a filled square";
     XdoTool("key Escape");
     EXPECT_TRUE(WaitFor("PopupMenu", "", false));
-    const auto run = CloseProgram();
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->exitCode, 0) << run->err;
+    ExpectClosesCleanly();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopWindowsTest, ::testing::Values(Manager::Absent, Manager::Openbox),

@@ -138,14 +138,7 @@ TEST_F(PresenterTest, WindowManagerMovesResizesAndClosesComeBackAsMessages)
     EXPECT_EQ(r, (RECT{10, 20, 310, 220}));
 
     // The close box.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = xid;
-    close.xclient.message_type = XInternAtom(peer_, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(peer_, "WM_DELETE_WINDOW", False));
-    XSendEvent(peer_, xid, False, NoEventMask, &close);
-    XSync(peer_, False);
+    SendDeleteWindow(peer_, xid);
     ASSERT_TRUE(RunUntil([&] { return !log_.Of(WM_CLOSE).empty(); }));
     EXPECT_TRUE(IsWindow(window));
 }
