@@ -344,14 +344,8 @@ template <class Traits>
 bool IntervalPlot<Traits>::OnClickAt(int id, const RECT& plotRect, UINT, const POINT&, const POINT& up)
 {
     if (id == 0) {
-        MGraph1::GraphPointInfo info;
-        info.px = up.x;
-        info.py = up.y;
-        info.dx = up.x - plotRect.left;
-        info.dy = up.y - plotRect.top;
-        info.plotRect = plotRect;
         MGraph1::GraphHitRecord record;
-        if (document != nullptr && FindNearestPoint(info.dx, info.dy, HitRadius, &record)) {
+        if (document != nullptr && FindNearestPoint(up.x - plotRect.left, up.y - plotRect.top, HitRadius, &record)) {
             const int32_t average = AverageOfPoint(record.index);
             if (average >= 0)
                 document->SetCurrentAverage(average, true, true);
