@@ -5,6 +5,7 @@
 #include "host/calc/InputStage.h"
 #include "host/calc/NarrowBandPassStage.h"
 #include "host/calc/SmoothStage.h"
+#include "host/recording/SampleStream.h"
 #include "platform/win32/CodePage.h"
 
 #include <algorithm>
@@ -121,6 +122,11 @@ std::size_t ChannelFilter::Compute(float* out, std::size_t count)
     std::size_t n = 0;
     try {
         n = last_->Produce(out, count);
+    } catch (const CalcError& error) {
+        broken_ = true;
+        if (error.Code() == hostrec::kSignalFileChanged)
+            lost_ = std::current_exception();
+        throw;
     } catch (...) {
         broken_ = true;
         throw;
@@ -131,6 +137,8 @@ std::size_t ChannelFilter::Compute(float* out, std::size_t count)
 
 std::size_t ChannelFilter::Read(float* out, std::size_t count)
 {
+    if (lost_)
+        std::rethrow_exception(lost_);
     if (broken_ && !Recover())
         return 0;
     if (ahead_.empty())

@@ -23,6 +23,7 @@
 #include "host/calc/SignalStage.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -51,7 +52,9 @@ public:
     // Copies up to count next output samples into out; returns how many (fewer: the rest is not computable
     // yet, or the output has ended). Small reads are served from samples computed ahead in chunks, so the
     // stages run over long stretches however the output is read. Throws CalcError when an input fails and
-    // nothing could be delivered; the next read computes again from the block start up to where it was.
+    // nothing could be delivered; the next read computes again from the block start up to where it was,
+    // except after an input whose file changed (hostrec::kSignalFileChanged): its samples are lost, so
+    // every later read throws that error again without reading.
     std::size_t Read(float* out, std::size_t count);
     // Moves forward by up to count samples, computing them; returns how many.
     std::int64_t Skip(std::int64_t count);
@@ -84,6 +87,7 @@ private:
     std::int64_t computed_ = 0; // samples taken from the stages
     std::size_t lookAhead_ = 0;
     bool broken_ = false; // a stage threw: its state may be ahead of computed_
+    std::exception_ptr lost_; // the failure of an input whose file changed
 };
 
 } // namespace hostcalc

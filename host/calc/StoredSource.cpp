@@ -1,6 +1,7 @@
 #include "host/calc/StoredSource.h"
 
 #include "host/calc/StreamSource.h"
+#include "host/recording/SampleStream.h"
 
 #include <algorithm>
 #include <system_error>
@@ -25,7 +26,7 @@ std::size_t StoredSource::Read(float* out, std::size_t count)
     if (n == 0)
         return 0;
     if (!samples_->Read(position_, n, out))
-        throw InputReadError(index_, E_FAIL);
+        throw InputReadError(index_, hostrec::kSignalFileChanged);
     position_ += static_cast<std::int64_t>(n);
     MakeAhead();
     return n;

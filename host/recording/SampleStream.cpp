@@ -113,7 +113,7 @@ STDMETHODIMP SampleStream::Read(LONG count, float* buffer, LONG* read)
     const std::size_t n = std::min(static_cast<std::size_t>(count), available);
     // A file that cannot give the samples fails the read: nothing is delivered and the position stays.
     if (n > 0 && !Samples()->ReadSamples(position_, n, buffer))
-        return E_FAIL;
+        return kSignalFileChanged;
     position_ += n;
     *read = static_cast<LONG>(n);
     return n == static_cast<std::size_t>(count) ? S_OK : S_FALSE;

@@ -3,7 +3,7 @@
 //
 // The reader never copies the channel: it keeps the recording alive through a shared pointer and indexes
 // into the block's samples at every call (in memory, or read from the signal file on demand; a read the file
-// cannot give fails with E_FAIL and delivers nothing). It keeps a position (a sample index from the block start),
+// cannot give fails with kSignalFileChanged and delivers nothing). It keeps a position (a sample index from the block start),
 // never a pointer, so a block that grows while the host samples is read up to its current end, and samples
 // appended later are delivered by the next Read. An optional length limit fixes the reader's end at
 // (opening position + length).
@@ -17,6 +17,11 @@
 #include <memory>
 
 namespace hostrec {
+
+// What Read answers when the channel's file changed or went away after the recording was opened
+// (SignalFileFailure says which and why): the samples are lost for good, so reading again is of no use. The
+// code of a file no longer valid.
+inline constexpr HRESULT kSignalFileChanged = HResultValue(0x800703EEu);
 
 class SampleStream final : public SimpleUnknownImp2<ISampleStream, ISampleSeek64> {
 public:

@@ -3,14 +3,18 @@
 #include "host/recording/RecordingError.h"
 #include "host/recording/RecordingFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace hostrec {
@@ -79,6 +83,51 @@ float Units(int raw, const SignalLayout& layout)
     return static_cast<float>((raw - layout.baseline) / layout.gain);
 }
 
+// Every raw value of a format in units, from the format's lowest: decoding is then a lookup.
+using UnitTable = std::shared_ptr<const std::vector<float>>;
+
+// The unit tables of the formats and calibrations decoded last, shared by every signal that has one: a table
+// of format 16 takes 256 kB, so a signal must not keep its own (a record of thousands of segments would take
+// that much per segment). A calibration not among them is worked out again.
+class UnitTables {
+public:
+    static constexpr std::size_t kKept = 16;
+
+    static UnitTables& Instance()
+    {
+        static auto* tables = new UnitTables;
+        return *tables;
+    }
+
+    UnitTable Get(const SignalLayout& layout)
+    {
+        const Key key{layout.format, layout.gain, layout.baseline};
+        {
+            const std::lock_guard lock(mutex_);
+            const auto found = std::find_if(tables_.begin(), tables_.end(), [&](const auto& t) { return t.first == key; });
+            if (found != tables_.end()) {
+                std::rotate(tables_.begin(), found, found + 1); // most recent first
+                return tables_.front().second;
+            }
+        }
+        const int lowest = LowestRaw(layout.format);
+        auto table = std::make_shared<std::vector<float>>(static_cast<std::size_t>(-2 * lowest));
+        for (std::size_t i = 0; i < table->size(); ++i)
+            (*table)[i] = Units(static_cast<int>(i) + lowest, layout);
+        const std::lock_guard lock(mutex_);
+        if (tables_.size() >= kKept)
+            tables_.pop_back();
+        tables_.insert(tables_.begin(), {key, table});
+        return table;
+    }
+
+private:
+    // Format, gain and baseline.
+    using Key = std::tuple<int, double, double>;
+    std::mutex mutex_;
+    std::vector<std::pair<Key, UnitTable>> tables_;
+};
+
 } // namespace
 
 unsigned DecodeWfdbSamples(const unsigned char* bytes, std::int64_t base, std::int64_t first, std::int64_t count,
@@ -95,7 +144,29 @@ unsigned DecodeWfdbSamples(const unsigned char* bytes, std::int64_t base, std::i
 
 namespace {
 
-// The signal files open now, the one read last at the back; at most SignalFile::kOpenSignalFiles.
+SignalFile::Identity IdentityOf(const struct stat& info)
+{
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+            static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+// How the file found now differs from the one first opened, in words; empty when it does not.
+std::string Difference(const SignalFile::Identity& opened, const SignalFile::Identity& now)
+{
+    if (now.device != opened.device || now.inode != opened.inode)
+        return "another file has taken its name";
+    if (now.size != opened.size)
+        return "its size changed from " + std::to_string(opened.size) + " to " + std::to_string(now.size) + " bytes";
+    if (now.modifiedSeconds != opened.modifiedSeconds || now.modifiedNanoseconds != opened.modifiedNanoseconds)
+        return "it was modified";
+    return {};
+}
+
+std::string SystemText(int error) { return std::strerror(error); }
+
+// The signal files open now, the one read last at the back (at most SignalFile::kOpenSignalFiles), and the
+// process's first failed read.
 struct OpenSignalFiles {
     struct Entry {
         const SignalFile* file;
@@ -103,6 +174,7 @@ struct OpenSignalFiles {
     };
     std::mutex lock;
     std::vector<Entry> entries;
+    std::optional<std::string> failure;
 
     static OpenSignalFiles& Instance()
     {
@@ -110,9 +182,9 @@ struct OpenSignalFiles {
         return *files;
     }
 
-    // The descriptor of file, opened (and another closed) when needed; -1 when it cannot be opened. Called
-    // with the lock held.
-    int Descriptor(const SignalFile& file)
+    // The descriptor of file, opened (and another closed) when needed; -1 with the reason in why when it
+    // cannot be opened or is no longer the file first opened. Called with the lock held.
+    int Descriptor(const SignalFile& file, const SignalFile::Identity& opened, std::string& why)
     {
         const auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.file == &file; });
         if (found != entries.end()) {
@@ -121,11 +193,18 @@ struct OpenSignalFiles {
             entries.push_back(entry);
             return entry.fd;
         }
-        int fd = -1;
-        std::int64_t size = 0;
-        try {
-            OpenRecordingFile(file.Path(), fd, size);
-        } catch (const RecordingError&) {
+        const int fd = ::open(file.Path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            why = SystemText(errno);
+            return -1;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            why = SystemText(errno);
+        else
+            why = Difference(opened, IdentityOf(info));
+        if (!why.empty()) {
+            ::close(fd);
             return -1;
         }
         if (entries.size() >= SignalFile::kOpenSignalFiles) {
@@ -152,8 +231,15 @@ struct OpenSignalFiles {
 SignalFile::SignalFile(const std::filesystem::path& path) : path_(path)
 {
     int fd = -1;
-    OpenRecordingFile(path, fd, size_);
+    std::int64_t size = 0;
+    OpenRecordingFile(path, fd, size);
+    struct stat info {};
+    const int result = ::fstat(fd, &info);
+    const int error = errno;
     ::close(fd);
+    if (result != 0)
+        throw RecordingError(path, "cannot read the file: " + SystemText(error));
+    opened_ = IdentityOf(info);
 }
 
 SignalFile::~SignalFile() { OpenSignalFiles::Instance().Close(*this); }
@@ -165,23 +251,51 @@ std::size_t OpenSignalFileCount()
     return files.entries.size();
 }
 
+std::optional<std::string> SignalFileFailure()
+{
+    OpenSignalFiles& files = OpenSignalFiles::Instance();
+    std::lock_guard guard(files.lock);
+    return files.failure;
+}
+
+void ForgetSignalFileFailure()
+{
+    OpenSignalFiles& files = OpenSignalFiles::Instance();
+    std::lock_guard guard(files.lock);
+    files.failure.reset();
+}
+
 bool SignalFile::ReadAt(std::int64_t offset, std::size_t size, unsigned char* out) const
 {
     OpenSignalFiles& files = OpenSignalFiles::Instance();
     std::lock_guard guard(files.lock);
-    const int fd = files.Descriptor(*this);
-    if (fd < 0)
+    if (!failure_.empty())
         return false;
-    std::size_t done = 0;
-    while (done < size) {
+    // The name is looked at on every read, so that a file moved, replaced or rewritten while it is open is
+    // noticed as much as one found so when it is opened again.
+    std::string why;
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0)
+        why = SystemText(errno);
+    else
+        why = Difference(opened_, IdentityOf(info));
+    const int fd = why.empty() ? files.Descriptor(*this, opened_, why) : -1;
+    for (std::size_t done = 0; fd >= 0 && done < size;) {
         const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n <= 0) {
+            why = n < 0 ? SystemText(errno) : "it ended early";
+            break;
+        }
         done += static_cast<std::size_t>(n);
     }
-    return true;
+    if (why.empty())
+        return true;
+    failure_ = why;
+    if (!files.failure)
+        files.failure = "cannot read " + path_.string() + ": it changed or went away while it was read (" + why + ")";
+    return false;
 }
 
 SampleCache::Chunk SampleCache::Find(std::uint64_t signal, std::int64_t chunk)
@@ -267,27 +381,16 @@ std::int64_t StoredSignal::FirstInFile(std::int64_t first) const
     return (first + layout_.skew) * layout_.stride + layout_.index;
 }
 
-const std::vector<float>& StoredSignal::Table() const
-{
-    // Every raw value of the format in units, worked out once: decoding is then a lookup.
-    std::call_once(tableMade_, [this] {
-        const int lowest = LowestRaw(layout_.format);
-        table_.resize(static_cast<std::size_t>(-2 * lowest));
-        for (std::size_t i = 0; i < table_.size(); ++i)
-            table_[i] = Units(static_cast<int>(i) + lowest, layout_);
-    });
-    return table_;
-}
-
 bool StoredSignal::Make(std::int64_t first, std::int64_t count, float* dst) const
 {
     UninitialisedBuffer<unsigned char> bytes;
     std::int64_t base = 0;
     if (!Fetch(first, count, bytes, base))
         return false;
-    const float* table = Table().data() - LowestRaw(layout_.format);
+    const UnitTable table = UnitTables::Instance().Get(layout_);
+    const float* units = table->data() - LowestRaw(layout_.format);
     const std::int64_t n = ForEachRaw(bytes.data(), base, FirstInFile(first), count, available_, layout_,
-                                      [dst, table](std::int64_t i, int raw) { dst[i] = table[raw]; });
+                                      [dst, units](std::int64_t i, int raw) { dst[i] = units[raw]; });
     std::fill(dst + n, dst + count, std::numeric_limits<float>::quiet_NaN());
     return true;
 }

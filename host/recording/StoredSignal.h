@@ -2,9 +2,9 @@
 // time; decoded chunks are kept in a small cache shared by all signals of a recording, so the memory a
 // recording takes does not grow with its length.
 //
-// Reads are safe from several threads at once (the cache is locked; the file is only read). A read that
-// the file cannot give (it shrank or failed after it was opened) is a failed read, never stale or made-up
-// samples.
+// Reads are safe from several threads at once (the cache is locked; the file is only read). A file is read
+// as it was when the recording was opened: a read that finds it changed or gone, or that fails, is a failed
+// read (never stale or made-up samples), and so is every later read that needs the file.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -49,8 +50,8 @@ class SignalFile {
 public:
     static constexpr std::size_t kOpenSignalFiles = 8;
 
-    // Checks that path is a regular file that can be opened and takes its size; RecordingError naming it as
-    // ReadRecordingFile does. The file is closed again.
+    // Checks that path is a regular file that can be opened and takes what identifies it (device, inode,
+    // size, modification time); RecordingError naming it as ReadRecordingFile does. The file is closed again.
     explicit SignalFile(const std::filesystem::path& path);
     ~SignalFile();
     SignalFile(const SignalFile&) = delete;
@@ -58,18 +59,36 @@ public:
 
     const std::filesystem::path& Path() const { return path_; }
     // The size when opened.
-    std::int64_t Size() const { return size_; }
-    // Reads exactly size bytes at offset, opening the file when it is not open; false when it cannot be
-    // opened, no longer holds them or reading fails.
+    std::int64_t Size() const { return opened_.size; }
+    // Reads exactly size bytes at offset, opening the file when it is not open. False when the file at the
+    // path is no longer the one first opened (gone, another file, another size or modification time), it
+    // ends before the bytes or reading fails: the file has then changed for good, every later read fails
+    // without touching it, and SignalFileFailure tells the first such failure of the process.
     bool ReadAt(std::int64_t offset, std::size_t size, unsigned char* out) const;
+
+    // What identifies the file's contents: a file that differs in any of them has changed.
+    struct Identity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+    };
 
 private:
     std::filesystem::path path_;
-    std::int64_t size_ = 0;
+    Identity opened_;
+    mutable std::string failure_; // why the file changed, once it has; under the open files' lock
 };
 
 // How many signal files are open now (for tests).
 std::size_t OpenSignalFileCount();
+
+// The first failed read of a signal file in this process, as the run that reads it reports it: "cannot
+// read FILE: it changed or went away while it was read (REASON)"; nothing while every read succeeded.
+std::optional<std::string> SignalFileFailure();
+// Forgets it (for tests that fail reads on purpose).
+void ForgetSignalFileFailure();
 
 // A buffer whose elements are not cleared when it is made or grows: what it holds is written before it is
 // read.
@@ -187,16 +206,12 @@ private:
                std::int64_t& base) const;
     // The interleaved sample in the file of the signal's sample `first`.
     std::int64_t FirstInFile(std::int64_t first) const;
-    // Every raw value in units, from the format's lowest.
-    const std::vector<float>& Table() const;
     // Decodes samples first .. first + count into dst; false on a failed read.
     bool Make(std::int64_t first, std::int64_t count, float* dst) const override;
 
     std::shared_ptr<const SignalFile> file_;
     SignalLayout layout_;
     std::int64_t available_;
-    mutable std::once_flag tableMade_;
-    mutable std::vector<float> table_;
 };
 
 // Worker threads that sum a recording's signals when it is opened.

@@ -1,10 +1,12 @@
 // The filter run ahead on a worker thread gives the filter's own output, sample for sample, however it is
-// read and moved, and reports an input's failure after exactly the samples computed before it.
+// read and moved, and reports an input's failure after exactly the samples computed before it; an input whose
+// file changed fails every later read.
 #include "host/calc/BufferSource.h"
 #include "host/calc/CalcError.h"
 #include "host/calc/ChannelFilter.h"
 #include "host/calc/ExpressionParser.h"
 #include "host/calc/FilterPipeline.h"
+#include "host/recording/SampleStream.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +28,20 @@ namespace {
 constexpr double dt = 1.0 / 360;
 const wchar_t* const expression = L"Smooth(Abs(Narrowbandpass(Ch1,13,19)),37)";
 
-// A closed block whose reads fail once, on the first read that reaches sample failAt.
+// A closed block whose reads fail once with code, on the first read that reaches sample failAt; it counts
+// the reads after the failure.
 class FailingSource final : public SampleSource {
 public:
-    FailingSource(const std::vector<float>& samples, std::size_t failAt) : inner_(samples), failAt_(failAt) {}
+    FailingSource(const std::vector<float>& samples, std::size_t failAt, HRESULT code = E_FAIL)
+        : inner_(samples), failAt_(failAt), code_(code)
+    {
+    }
     std::size_t Read(float* out, std::size_t count) override
     {
+        readsAfter += failed_ ? 1 : 0;
         if (!failed_ && position_ + count > failAt_) {
             failed_ = true;
-            throw CalcError("input 1 failed to read", E_FAIL);
+            throw CalcError("input 1 failed to read", code_);
         }
         const std::size_t n = inner_.Read(out, count);
         position_ += n;
@@ -47,9 +54,12 @@ public:
         position_ = 0;
     }
 
+    int readsAfter = 0;
+
 private:
     BufferSource inner_;
     std::size_t failAt_;
+    HRESULT code_;
     std::size_t position_ = 0;
     bool failed_ = false;
 };
@@ -147,6 +157,37 @@ TEST_F(FilterPipelineTest, AnInputFailureKeepsWhatWasDeliveredAndTheFilterRecove
                 }
                 EXPECT_EQ(out, expected) << "fail at " << failAt << ", chunk " << chunk << ", ahead " << ahead;
             }
+        }
+    }
+}
+
+// An input whose file changed: its samples are lost, so every read after the failure fails with it again,
+// with or without the worker, and the filter neither rewinds the input nor reads it again.
+TEST_F(FilterPipelineTest, AnInputWhoseFileChangedFailsEveryLaterReadWithoutReadingAgain)
+{
+    for (std::size_t failAt : {std::size_t{100}, 3 * FilterPipeline::PieceSize + 5}) {
+        for (bool ahead : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "fail at " << failAt << ", ahead " << ahead);
+            FailingSource source(samples, failAt, hostrec::kSignalFileChanged);
+            auto filter = Make(source, ahead);
+            std::vector<float> buffer(1000);
+            int failures = 0;
+            std::size_t delivered = 0;
+            for (int read = 0; read < 100; ++read) {
+                try {
+                    const std::size_t n = filter->Read(buffer.data(), buffer.size());
+                    EXPECT_EQ(failures, 0) << "a read after the failure delivered " << n << " samples";
+                    delivered += n;
+                } catch (const CalcError& e) {
+                    EXPECT_EQ(e.Code(), hostrec::kSignalFileChanged);
+                    ++failures;
+                }
+            }
+            EXPECT_LT(delivered, failAt);
+            EXPECT_GT(failures, 80);
+            EXPECT_EQ(filter->Seek(0), 0); // back to the start: the next read fails all the same
+            EXPECT_THROW(filter->Read(buffer.data(), buffer.size()), CalcError);
+            EXPECT_EQ(source.readsAfter, 0);
         }
     }
 }

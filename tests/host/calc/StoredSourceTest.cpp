@@ -3,6 +3,7 @@
 #include "host/calc/CalcError.h"
 #include "host/calc/StoredSource.h"
 #include "host/recording/EcgGenerator.h"
+#include "host/recording/SampleStream.h"
 #include "host/recording/WfdbRecord.h"
 #include "tests/host/recording/RecordFiles.h"
 
@@ -69,20 +70,22 @@ TEST(StoredSourceGeneratedTest, ReadsEverySampleInAnyPiecesAlsoAfterARewind)
     }
 }
 
-// A chunk the file no longer holds fails the read, and again when it is repeated.
-TEST_F(StoredSourceTest, AChunkTheFileNoLongerHoldsFailsTheRead)
+// A file truncated after the first chunk was read fails the next read, and again when it is repeated, with
+// the code of a file that changed.
+TEST_F(StoredSourceTest, AFileThatChangedFailsTheRead)
 {
     hostcalc::StoredSource source(Open(), 1);
-    std::filesystem::resize_file(dat_, static_cast<std::uintmax_t>(kChunk + 10) * 2);
     std::vector<float> buffer(kChunk - 5);
     ASSERT_EQ(source.Read(buffer.data(), buffer.size()), buffer.size());
     EXPECT_EQ(buffer.back(), Expected(kChunk - 6));
+    std::filesystem::resize_file(dat_, static_cast<std::uintmax_t>(kChunk + 10) * 2);
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             source.Read(buffer.data(), buffer.size());
-            ADD_FAILURE() << "a read past the file's end succeeded";
+            ADD_FAILURE() << "a read of a changed file succeeded";
         } catch (const hostcalc::CalcError& e) {
-            EXPECT_EQ(e.Code(), E_FAIL);
+            EXPECT_EQ(e.Code(), hostrec::kSignalFileChanged);
         }
     }
+    hostrec::ForgetSignalFileFailure();
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -182,38 +183,77 @@ TEST_F(StoredSignalTest, ChecksumsAreVerifiedWhenTheRecordIsOpened)
     }
 }
 
-TEST_F(StoredSignalTest, AFileTruncatedAfterOpeningFailsTheReadAndDeliversNothing)
+// A file that changes after the record was opened (truncated, moved away, replaced by another file of its
+// size, rewritten in place) fails the next read that needs it, which delivers nothing and keeps the
+// position, and every read after it, also of samples the file still holds; the first failure is told with
+// the file and the reason. Samples read before the change stay as they were.
+TEST_F(StoredSignalTest, AFileThatChangedAfterOpeningFailsEveryReadThatNeedsIt)
 {
     const std::int64_t frames = 3 * kChunk;
-    const fs::path dat = Write("t.dat", SignalBytes(16, frames, 1));
-    Write("t.hea", "t 1 360 " + std::to_string(frames) + "\nt.dat 16 100(5) 16 0 0 0 0 a\n");
-    auto recording = std::make_shared<const Recording>(OnDemand(dir_ / "t"));
-    // The first chunk stays whole, the second loses all but 5 samples, the third is gone.
-    fs::resize_file(dat, static_cast<std::uintmax_t>(kChunk) * 2 + 10);
+    const std::string bytes = SignalBytes(16, frames, 1);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"truncated", [](const fs::path& dat) { fs::resize_file(dat, static_cast<std::uintmax_t>(kChunk) * 2 + 10); },
+         "its size changed from " + std::to_string(frames * 2) + " to " + std::to_string(kChunk * 2 + 10) + " bytes"},
+        {"moved away", [](const fs::path& dat) { fs::rename(dat, fs::path(dat) += ".away"); },
+         "No such file or directory"},
+        {"replaced by another file of its size",
+         [&](const fs::path& dat) {
+             std::ofstream(fs::path(dat) += ".new", std::ios::binary) << std::string(bytes.size(), '\0');
+             fs::rename(fs::path(dat) += ".new", dat);
+         },
+         "another file has taken its name"},
+        {"rewritten in place",
+         [&](const fs::path& dat) {
+             const auto modified = fs::last_write_time(dat);
+             std::fstream(dat, std::ios::binary | std::ios::in | std::ios::out) << "zz";
+             fs::last_write_time(dat, modified + std::chrono::seconds(1));
+         },
+         "it was modified"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetSignalFileFailure();
+        const fs::path dat = Write("t.dat", bytes);
+        Write("t.hea", "t 1 360 " + std::to_string(frames) + "\nt.dat 16 100(5) 16 0 0 0 0 a\n");
+        auto recording = std::make_shared<const Recording>(OnDemand(dir_ / "t"));
+        ISampleStream* opened = nullptr;
+        ASSERT_EQ(SampleStream::Open(recording, 0, 0, 0, -1, &opened), S_OK);
+        std::vector<float> buffer(100, 42.0f);
+        LONG read = -1;
+        ASSERT_EQ(opened->Read(100, buffer.data(), &read), S_OK);
+        EXPECT_FLOAT_EQ(buffer[1], Expected(16, 1, 0));
 
-    ISampleStream* opened = nullptr;
-    ASSERT_EQ(SampleStream::Open(recording, 0, 0, 0, -1, &opened), S_OK);
-    std::vector<float> buffer(100, 42.0f);
-    LONG read = -1;
-    EXPECT_EQ(opened->Read(100, buffer.data(), &read), S_OK); // still in the file
-    EXPECT_EQ(read, 100);
-    EXPECT_FLOAT_EQ(buffer[1], Expected(16, 1, 0));
-
-    for (LONGLONG at : {LONGLONG{kChunk} - 50, LONGLONG{2 * kChunk} + 5}) {
-        SCOPED_TRACE(at);
+        c.change(dat);
         ISampleSeek64* seek = nullptr;
         ASSERT_EQ(opened->QueryInterface(IID_ISampleSeek64, reinterpret_cast<void**>(&seek)), S_OK);
-        ASSERT_EQ(seek->Seek(at), S_OK);
+        for (LONGLONG at : {LONGLONG{2 * kChunk} + 5, LONGLONG{kChunk} + 5}) {
+            SCOPED_TRACE(at);
+            ASSERT_EQ(seek->Seek(at), S_OK);
+            std::fill(buffer.begin(), buffer.end(), 42.0f);
+            read = -1;
+            EXPECT_EQ(opened->Read(100, buffer.data(), &read), kSignalFileChanged);
+            EXPECT_EQ(read, 0);
+            EXPECT_EQ(buffer[0], 42.0f);
+            LONG position = 0;
+            opened->GetPosition(&position);
+            EXPECT_EQ(position, at); // nothing counted as read
+        }
+        ASSERT_EQ(seek->Seek(0), S_OK); // the chunk read before the change
+        EXPECT_EQ(opened->Read(100, buffer.data(), &read), S_OK);
+        EXPECT_FLOAT_EQ(buffer[1], Expected(16, 1, 0));
         seek->Release();
-        std::fill(buffer.begin(), buffer.end(), 42.0f);
-        read = -1;
-        EXPECT_EQ(opened->Read(100, buffer.data(), &read), E_FAIL);
-        EXPECT_EQ(read, 0);
-        LONG position = 0;
-        opened->GetPosition(&position);
-        EXPECT_EQ(position, at); // nothing counted as read
+        opened->Release();
+        EXPECT_EQ(SignalFileFailure().value_or("none"),
+                  "cannot read " + dat.string() + ": it changed or went away while it was read (" + c.reason + ")");
+        recording.reset();
+        fs::remove(fs::path(dat) += ".away");
     }
-    opened->Release();
+    ForgetSignalFileFailure();
 }
 
 TEST_F(StoredSignalTest, ReadersInSeveralThreadsAtDifferentPlacesGetTheirOwnSamples)
