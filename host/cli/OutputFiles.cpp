@@ -2,6 +2,7 @@
 
 #include "host/cli/CliError.h"
 #include "host/cli/Interrupt.h"
+#include "host/recording/StoredSignal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -315,6 +316,9 @@ void OutputFiles::Written(const fs::path& path, bool succeeded, int error)
 void OutputFiles::Commit()
 {
     ThrowIfInterrupted();
+    // Outputs made from a recording whose file changed while it was read hold a part of it: none is kept.
+    if (const std::optional<std::string> failure = hostrec::SignalFileFailure())
+        throw CliError(*failure);
     for (Output& output : outputs_) {
         if (output.temporary.empty())
             continue;

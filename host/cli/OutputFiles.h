@@ -76,7 +76,8 @@ public:
     // disk. CliError "cannot write FILE: reason" (error: the system's reason the writer left, or 0).
     void Written(const std::filesystem::path& path, bool succeeded, int error = 0);
     // Renames every temporary file over its output, in the order they were added. InterruptedError
-    // before the first rename when an interrupt came; CliError naming the output when a rename fails.
+    // before the first rename when an interrupt came, CliError (hostrec::SignalFileFailure) when a file of
+    // the recording changed while it was read; CliError naming the output when a rename fails.
     void Commit();
 
 private:

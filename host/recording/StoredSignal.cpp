@@ -285,7 +285,10 @@ bool SignalFile::ReadAt(std::int64_t offset, std::size_t size, unsigned char* ou
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            // A file changed under the read says so rather than that it ended or failed.
             why = n < 0 ? SystemText(errno) : "it ended early";
+            if (::stat(path_.c_str(), &info) == 0 && !Difference(opened_, IdentityOf(info)).empty())
+                why = Difference(opened_, IdentityOf(info));
             break;
         }
         done += static_cast<std::size_t>(n);

@@ -1,0 +1,90 @@
+// A recording is read as it was when the run opened it: a signal file that is moved away, truncated or
+// replaced while the run reads it ends the run with exit 1 and a message naming the file and what
+// happened, and no output of the run is written.
+#include "tests/common/ProcessWatch.h"
+#include "tests/common/ProgramFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ChangedRecordingTest : public ProgramFixture {
+protected:
+    // A record of four short segments and a long last one (long.dat: the file the cases change), so that
+    // the run still reads it well after the test has seen it open.
+    void WriteSegments()
+    {
+        constexpr int kRate = 250;
+        std::string header = "rec/5 1 250 " + std::to_string(4 * 10 * kRate + kLongSeconds * kRate) + "\n";
+        for (int s = 1; s <= 4; ++s) {
+            const std::string name = "g" + std::to_string(s);
+            WriteRecord(name, 10, kRate);
+            header += name + " " + std::to_string(10 * kRate) + "\n";
+        }
+        WriteRecord("long", kLongSeconds, kRate);
+        header += "long " + std::to_string(kLongSeconds * kRate) + "\n";
+        Write("rec.hea", header);
+    }
+
+    static constexpr int kLongSeconds = 24000; // 6,000,000 samples
+};
+
+} // namespace
+
+TEST_F(ChangedRecordingTest, ASegmentFileChangedWhileItIsReadEndsTheRunAndWritesNothing)
+{
+    WriteSegments();
+    const std::vector<std::string> args{"analyse", "rec.hea", "--output", "out"};
+    const ProgramRun earlier = Cardivue(args);
+    ASSERT_EQ(earlier.exitCode, 0) << earlier.err;
+    const watch::Snapshot before = watch::SnapshotOf(folder / "out");
+    const fs::path file = folder / "long.dat";
+    const std::uintmax_t size = fs::file_size(file);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"moved away", [&] { fs::rename(file, folder / "long.away"); }, "No such file or directory"},
+        {"truncated to half", [&] { fs::resize_file(file, size / 2); },
+         "its size changed from " + std::to_string(size) + " to " + std::to_string(size / 2) + " bytes"},
+        {"replaced by a copy",
+         [&] {
+             fs::copy_file(file, folder / "long.new");
+             fs::rename(folder / "long.new", file);
+         },
+         "another file has taken its name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteRecord("long", kLongSeconds, 250);
+        watch::Child child(CARDIVUE_PROGRAM, args, folder, folder / "stderr.txt");
+        if (!child.WaitUntil([&] { return watch::HasOpen(child.Pid(), file); })) {
+            ADD_FAILURE() << "the run ended (" << watch::StatusText(child.Wait()) << ") before it opened "
+                          << file << ": " << child.Err();
+            continue;
+        }
+        c.change();
+        const int status = child.Wait();
+        const std::string err = child.Err();
+        ASSERT_TRUE(WIFEXITED(status)) << watch::StatusText(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+        EXPECT_EQ(err, "cardivue: cannot read long.dat: it changed or went away while it was read (" + c.reason +
+                           ")\n");
+        EXPECT_EQ(watch::SnapshotOf(folder / "out"), before);
+        EXPECT_EQ(watch::FilesNamed(folder, ".tmp-"), "");
+        fs::remove(folder / "long.away");
+    }
+}
