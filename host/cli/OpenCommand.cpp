@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -100,6 +101,34 @@ std::optional<int> AnalysedChannel(const hostrec::CommentStore& comments)
     return channel;
 }
 
+// The channel the ECG document's record names: its second int32 (after the version), behind the stream
+// frame's header where the stream has one; nothing when the stream is too short to hold it.
+std::optional<int32_t> DocumentChannel(const std::vector<uint8_t>& bytes)
+{
+    const auto word = [&bytes](size_t at) {
+        return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+               static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+    };
+    const size_t start = bytes.size() >= 4 && (word(0) & 0xFF00FFFFu) == 0x5500AAAAu ? 4 : 0;
+    if (bytes.size() < start + 8)
+        return std::nullopt;
+    return static_cast<int32_t>(word(start + 4));
+}
+
+// Refuses an ECG document whose channel the recording does not have (the recording changed since it was
+// saved): the module would analyse nothing and tell no one.
+void CheckDocumentChannel(const HostModuleStream& ecg, const hostrec::Recording& recording, const std::string& fileName,
+                          const std::string& label)
+{
+    const std::optional<int32_t> channel = DocumentChannel(ecg.bytes);
+    const size_t channels = recording.ChannelCount();
+    if (!channel || (*channel >= 0 && static_cast<size_t>(*channel) < channels))
+        return;
+    throw CliError(fileName + ": the ECG document analyses channel " + std::to_string(*channel) +
+                   ", which the recording " + label + " does not have (it has " + std::to_string(channels) +
+                   (channels == 1 ? " channel)" : " channels)"));
+}
+
 } // namespace
 
 RecordingSource OpenSavedRecording(const HostDocumentContents& contents, const std::filesystem::path& file,
@@ -130,6 +159,9 @@ RecordingSource OpenSavedRecording(const HostDocumentContents& contents, const s
         throw CliError(fileName + ": " + CutPath(error.what(), *options.recording));
     }
     source.label = EchoedPath(*options.recording);
+    for (const HostModuleStream& document : contents.documents)
+        if (document.classId == kEcgDocumentClass)
+            CheckDocumentChannel(document, *source.recording, fileName, source.label);
     if (source.csvRate && contents.version < HostDocumentFormat::FirstVersionWithRate) {
         ReportWarning(fileName + ": this format version " + std::to_string(contents.version) +
                       " document does not keep the sample rate of " + source.label + ", which has no time column; "

@@ -29,7 +29,8 @@ std::filesystem::path ResolveRecordingPath(const std::filesystem::path& file, co
 // The recording a read host document names, opened as it was saved: a CSV file without a time column at
 // its stored rate (version 3 files kept none: the default rate, with a warning), and the blocks sampled
 // into the document appended after the file's own. Paths it echoes are cut (EchoedPath). CliError
-// "<file>: <problem>". fileBlocks is the number of blocks the recording file gave.
+// "<file>: <problem>", also for an ECG document whose channel the recording does not have (it changed
+// since). fileBlocks is the number of blocks the recording file gave.
 RecordingSource OpenSavedRecording(const HostDocumentContents& contents, const std::filesystem::path& file,
                                    size_t& fileBlocks);
 

@@ -1,6 +1,6 @@
-// A recording is read as it was when the run opened it: a signal file that is moved away, truncated or
-// replaced while the run reads it ends the run with exit 1 and a message naming the file and what
-// happened, and no output of the run is written.
+// Recordings that change under the program: a signal file that is moved away, truncated or replaced while
+// the run reads it ends the run with exit 1 and a message naming the file and what happened, and no output
+// of the run is written; a host document whose channel the recording lost is refused when it is opened.
 #include "tests/common/ProcessWatch.h"
 #include "tests/common/ProgramFixture.h"
 
@@ -8,6 +8,7 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -86,5 +87,52 @@ TEST_F(ChangedRecordingTest, ASegmentFileChangedWhileItIsReadEndsTheRunAndWrites
         EXPECT_EQ(watch::SnapshotOf(folder / "out"), before);
         EXPECT_EQ(watch::FilesNamed(folder, ".tmp-"), "");
         fs::remove(folder / "long.away");
+    }
+}
+
+// A host document whose ECG document analyses a channel that its recording no longer has is refused when
+// it is opened, naming the channel, before any output is made; one whose channel is still there opens.
+TEST_F(ChangedRecordingTest, AModuleDocumentWhoseChannelTheRecordingLacksIsRefused)
+{
+    // Beats in both columns; the recording loses its second column after the documents are saved.
+    std::string twoColumns = "a,b\n";
+    std::string oneColumn = "a\n";
+    for (int i = 0; i < 30 * 500; ++i) {
+        const double phase = std::fmod(i / 500.0, 0.8) - 0.3;
+        const std::string value = std::to_string(std::exp(-phase * phase / 0.0002));
+        twoColumns += value + "," + value + "\n";
+        oneColumn += value + "\n";
+    }
+    Write("rec.csv", twoColumns);
+    for (const char* channel : {"0", "1"}) {
+        const ProgramRun saved = Cardivue({"analyse", "rec.csv", "--rate", "500", "--channel", channel, "--save",
+                                           std::string("ch") + channel + ".hdoc", "--output", "saved"});
+        ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    }
+    Write("rec.csv", oneColumn);
+
+    struct Case {
+        const char* document;
+        int exitCode;
+        std::string err; // a part of standard error; empty: none
+    };
+    const Case cases[] = {
+        {"ch1.hdoc", 1,
+         "cardivue: ch1.hdoc: the ECG document analyses channel 1, which the recording " +
+             (folder / "rec.csv").string() + " does not have (it has 1 channel)\n"},
+        {"ch0.hdoc", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        fs::remove_all(folder / "out");
+        const ProgramRun run = Cardivue({"open", c.document, "--output", "out"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(run.err, c.err);
+            EXPECT_FALSE(fs::exists(folder / "out"));
+        } else {
+            EXPECT_NE(run.out.find("Channel:   0"), std::string::npos) << run.out;
+            EXPECT_TRUE(fs::exists(folder / "out" / "results.txt"));
+        }
     }
 }
