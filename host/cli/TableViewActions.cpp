@@ -11,6 +11,7 @@
 #include "platform/win32/Message.h"
 #include "platform/win32/MessageBox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -93,8 +94,26 @@ const char* TableViewActionsUsage()
 
 namespace {
 
+// The lines of a copy text that hold any cell's text (lines end in LF, fields are joined by tabs).
+LONG LinesWithText(const std::wstring& text)
+{
+    LONG lines = 0;
+    bool filled = false;
+    for (const wchar_t c : text) {
+        if (c == L'\n') {
+            lines += filled ? 1 : 0;
+            filled = false;
+        } else if (c != L'\r' && c != L'\t') {
+            filled = true;
+        }
+    }
+    return lines + (filled ? 1 : 0);
+}
+
 // The rows "Add to Ledgerix" writes into an empty Ledgerix: the table added once more into a scratch sheet
-// that stands in for the data document's Ledgerix meanwhile.
+// that stands in for the data document's Ledgerix meanwhile. A table that fills the scratch sheet too has
+// more rows than a Ledgerix takes: they are counted in the table's copy text, which holds the same rows
+// (the selection, or the whole tables) one a line.
 LONG RowsTheTableAdds(CardivueSession& session, const OpenedView& view)
 {
     KVT::COMPtr<LedgerixSheet> scratch(new LedgerixSheet);
@@ -107,7 +126,11 @@ LONG RowsTheTableAdds(CardivueSession& session, const OpenedView& view)
         throw;
     }
     session.Data().SetChildDocument(ledgerixClass, static_cast<ILedgerix*>(&session.Ledgerix()));
-    return scratch->RowsWithText();
+    const LONG rows = scratch->RowsWithText();
+    if (scratch->RowsInUse() < LedgerixSheet::FilledRows)
+        return rows;
+    SendViewMessage(session, view, kHostCopyMessage);
+    return std::max(rows, LinesWithText(ClipboardText(view.window)));
 }
 
 } // namespace
