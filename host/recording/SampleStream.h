@@ -3,9 +3,9 @@
 //
 // The reader never copies the channel: it keeps the recording alive through a shared pointer and indexes
 // into the block's samples at every call (in memory, or read from the signal file on demand; a read the file
-// cannot give fails with kSignalFileChanged and delivers nothing). It keeps a position (a sample index from the block start),
-// never a pointer, so a block that grows while the host samples is read up to its current end, and samples
-// appended later are delivered by the next Read. An optional length limit fixes the reader's end at
+// cannot give fails with kSignalFileChanged and delivers nothing). It keeps a position (a sample index from
+// the block start), never a pointer, so a block that grows while the host samples is read up to its current
+// end, and samples appended later are delivered by the next Read. An optional length limit fixes the reader's end at
 // (opening position + length).
 #pragma once
 

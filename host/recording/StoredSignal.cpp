@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace hostrec {
@@ -102,14 +103,8 @@ public:
     UnitTable Get(const SignalLayout& layout)
     {
         const Key key{layout.format, layout.gain, layout.baseline};
-        {
-            const std::lock_guard lock(mutex_);
-            const auto found = std::find_if(tables_.begin(), tables_.end(), [&](const auto& t) { return t.first == key; });
-            if (found != tables_.end()) {
-                std::rotate(tables_.begin(), found, found + 1); // most recent first
-                return tables_.front().second;
-            }
-        }
+        if (UnitTable found = Find(key))
+            return found;
         const int lowest = LowestRaw(layout.format);
         auto table = std::make_shared<std::vector<float>>(static_cast<std::size_t>(-2 * lowest));
         for (std::size_t i = 0; i < table->size(); ++i)
@@ -124,6 +119,17 @@ public:
 private:
     // Format, gain and baseline.
     using Key = std::tuple<int, double, double>;
+
+    // The table of key, made the most recent; null when none is kept.
+    UnitTable Find(const Key& key)
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = std::find_if(tables_.begin(), tables_.end(), [&](const auto& t) { return t.first == key; });
+        if (found == tables_.end())
+            return nullptr;
+        std::rotate(tables_.begin(), found, found + 1);
+        return tables_.front().second;
+    }
     std::mutex mutex_;
     std::vector<std::pair<Key, UnitTable>> tables_;
 };
@@ -271,8 +277,8 @@ bool SignalFile::ReadAt(std::int64_t offset, std::size_t size, unsigned char* ou
     std::lock_guard guard(files.lock);
     if (!failure_.empty())
         return false;
-    // The name is looked at on every read, so that a file moved, replaced or rewritten while it is open is
-    // noticed as much as one found so when it is opened again.
+    // The file at the name is compared on every read, not only when it is opened again: one moved, replaced
+    // or rewritten while it is open is noticed all the same.
     std::string why;
     struct stat info {};
     if (::stat(path_.c_str(), &info) != 0)
@@ -287,8 +293,9 @@ bool SignalFile::ReadAt(std::int64_t offset, std::size_t size, unsigned char* ou
         if (n <= 0) {
             // A file changed under the read says so rather than that it ended or failed.
             why = n < 0 ? SystemText(errno) : "it ended early";
-            if (::stat(path_.c_str(), &info) == 0 && !Difference(opened_, IdentityOf(info)).empty())
-                why = Difference(opened_, IdentityOf(info));
+            if (::stat(path_.c_str(), &info) == 0)
+                if (std::string changed = Difference(opened_, IdentityOf(info)); !changed.empty())
+                    why = std::move(changed);
             break;
         }
         done += static_cast<std::size_t>(n);
