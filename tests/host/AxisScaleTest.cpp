@@ -262,6 +262,20 @@ TEST(AxisScale, MeasuredForAPrinterTheTicksKeepTheirDistanceOnPaper)
     }
 }
 
+// The drawing calls of the shown scale measured for labels of 9 points and drawn.
+std::vector<std::string> DrawnCalls(Scale& s)
+{
+    s.scale->Show(VARIANT_TRUE);
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    LONG margin = 0;
+    s.scale->MeasureMargin(9, dc, 0, &margin);
+    s.scale->Draw(dc, nullptr, VARIANT_TRUE);
+    HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+    std::vector<std::string> calls = platform::DescribeMetafile(metafile);
+    DeleteEnhMetaFile(metafile);
+    return calls;
+}
+
 TEST(AxisScale, ALabelPushedIntoItsNeighbourIsLeftOut)
 {
     platform::UseFixedMetricFont(true);
@@ -269,20 +283,13 @@ TEST(AxisScale, ALabelPushedIntoItsNeighbourIsLeftOut)
     // (30 pixels) is kept inside the band, over 0..30; "-0.045" (36) centred at 42 would start at 24.
     Scale x(XFlags);
     x.Lay(-0.0502, 0, 404);
-    x.scale->Show(VARIANT_TRUE);
-    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
-    LONG margin = 0;
-    x.scale->MeasureMargin(9, dc, 0, &margin);
-    x.scale->Draw(dc, nullptr, VARIANT_TRUE);
-    HENHMETAFILE metafile = CloseEnhMetaFile(dc);
     std::vector<std::string> labels;
     int ticks = 0;
-    for (const std::string& call : platform::DescribeMetafile(metafile)) {
+    for (const std::string& call : DrawnCalls(x)) {
         if (call.rfind("Text ", 0) == 0)
             labels.push_back(call.substr(call.find('"') + 1, call.find('"', call.find('"') + 1) - call.find('"') - 1));
         ticks += call.rfind("Polyline", 0) == 0;
     }
-    DeleteEnhMetaFile(metafile);
     EXPECT_EQ(ticks, 10) << "every tick stays";
     ASSERT_FALSE(labels.empty());
     labels.pop_back(); // the axis title
@@ -310,16 +317,10 @@ TEST(AxisScale, ANarrowYBandLeavesOutTheTitleAndThenTheLabels)
         y.Lay(-1, 1, 200);
         const RECT band{10, 20, 10 + c.width, 220};
         y.scale->SetPixelRect(&band);
-        y.scale->Show(VARIANT_TRUE);
-        HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
-        LONG margin = 0;
-        y.scale->MeasureMargin(9, dc, 0, &margin);
-        y.scale->Draw(dc, nullptr, VARIANT_TRUE);
-        HENHMETAFILE metafile = CloseEnhMetaFile(dc);
         size_t labels = 0;
         bool title = false;
         int ticks = 0;
-        for (const std::string& call : platform::DescribeMetafile(metafile)) {
+        for (const std::string& call : DrawnCalls(y)) {
             ticks += call.rfind("Polyline", 0) == 0;
             if (call.rfind("Text (", 0) != 0)
                 continue;
@@ -333,7 +334,6 @@ TEST(AxisScale, ANarrowYBandLeavesOutTheTitleAndThenTheLabels)
                 EXPECT_GE(x, band.left) << call;
             }
         }
-        DeleteEnhMetaFile(metafile);
         EXPECT_EQ(labels, c.labels);
         EXPECT_EQ(title, c.title);
         EXPECT_EQ(ticks, 4) << "every tick stays";

@@ -182,21 +182,28 @@ std::vector<Label> DrawnTexts(HWND window)
     return found;
 }
 
-TEST_F(WindowFixture, ChartBandsShowTheirChannelsTitlesAndTheTimeAxisIncreasesLeftToRight)
+// Three channels in mV of 4000 samples at 250 Hz, rising from low by 1 to low + 99 again and again.
+hostrec::Recording ThreeLeads(double startTime, float low)
 {
     hostrec::Recording recording;
     hostrec::Block block;
     block.sampleInterval = 0.004;
-    block.startTime = 3595;
+    block.startTime = startTime;
     for (const wchar_t* title : {L"MLII", L"V5", L"V1"}) {
         hostrec::Channel channel;
         channel.title = title;
         channel.units = L"mV";
         for (int i = 0; i < 4000; ++i)
-            channel.samples.push_back(static_cast<float>(i % 100));
+            channel.samples.push_back(static_cast<float>(i % 100) + low);
         block.channels.push_back(channel);
     }
     recording.blocks.push_back(block);
+    return recording;
+}
+
+TEST_F(WindowFixture, ChartBandsShowTheirChannelsTitlesAndTheTimeAxisIncreasesLeftToRight)
+{
+    const hostrec::Recording recording = ThreeLeads(3595, 0);
     hostrec::CommentStore comments{hostrec::KindRegistry{}};
     const HWND parent = Create(WS_POPUP | WS_VISIBLE, {0, 0, 664, 316});
     RecordingChart chart(parent, {0, 0, 664, 316}, recording, comments, {});
@@ -234,18 +241,7 @@ TEST_F(WindowFixture, ChartBandsShowTheirChannelsTitlesAndTheTimeAxisIncreasesLe
 // above the minimum and below the units.
 TEST_F(WindowFixture, ChartScaleLabelsOnlyInBandsTallEnoughForThem)
 {
-    hostrec::Recording recording;
-    hostrec::Block block;
-    block.sampleInterval = 0.004;
-    for (const wchar_t* title : {L"MLII", L"V5", L"V1"}) {
-        hostrec::Channel channel;
-        channel.title = title;
-        channel.units = L"mV";
-        for (int i = 0; i < 4000; ++i)
-            channel.samples.push_back(static_cast<float>(i % 100) - 20.0f);
-        block.channels.push_back(channel);
-    }
-    recording.blocks.push_back(block);
+    const hostrec::Recording recording = ThreeLeads(0, -20);
     hostrec::CommentStore comments{hostrec::KindRegistry{}};
     HDC screen = GetDC(nullptr);
     HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
