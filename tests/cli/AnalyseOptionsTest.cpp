@@ -82,6 +82,24 @@ TEST(AnalyseOptionsTest, RefusesBadArgumentsNamingThem)
 
 namespace {
 
+// The generated recording is one block, of at most 2^31 - 1 samples: refused from the options alone, before
+// any sample is made. At 65536 Hz, 32767.9999847412109375 s make exactly 2^31 - 1 samples (both exact in
+// binary), 32768 s one more.
+TEST(AnalyseOptionsTest, TheGeneratedBlockMayHoldExactlyTheMostSamplesTheAnalysisCounts)
+{
+    const AnalyseOptions longest = ParseAnalyseOptions({"--duration", "32767.9999847412109375", "--rate", "65536"});
+    EXPECT_EQ(longest.duration * longest.rate, 2147483647.0);
+    try {
+        ParseAnalyseOptions({"--duration", "32768", "--rate", "65536"});
+        ADD_FAILURE() << "accepted";
+    } catch (const cli::UsageError& error) {
+        EXPECT_NE(std::string(error.what()).find("make 2147483648 samples in one block; the analysis takes at most "
+                                                 "2147483647 samples per block"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
 TEST(AnalyseOptionsTest, SettingsOptionsKeepTheLastPresetAndEverySetInOrder)
 {
     const AnalyseOptions options = ParseAnalyseOptions(

@@ -1,12 +1,14 @@
 // What Sample adds on the desktop belongs to the document: Exit asks to save it, Save keeps it in the host
 // document and `cardivue open` analyses it again to the same results, under a private Xvfb server.
 #include "host/cli/HostDocumentFile.h"
+#include "platform/win32/CodePage.h"
 #include "tests/common/DesktopDriver.h"
 #include "tests/common/ProgramFixture.h"
 #include "tests/common/Xvfb.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -117,7 +119,7 @@ TEST_F(DesktopSampleProgramTest, ADocumentSavedAfterSamplingReopensWithItsSample
     EXPECT_EQ(contents.sampledBlocks[0].channels.at(0).samples.size(), 1500u);
     std::set<std::tuple<long, long, std::string>> saved;
     for (const hostrec::CommentRecord& comment : contents.comments)
-        saved.insert({comment.block, comment.position, ""});
+        saved.insert({comment.block, comment.position, platform::WideToUtf8(comment.text)});
     ASSERT_GT(std::count_if(contents.comments.begin(), contents.comments.end(),
                             [](const hostrec::CommentRecord& c) { return c.block == 1; }),
               2)
@@ -129,7 +131,8 @@ TEST_F(DesktopSampleProgramTest, ADocumentSavedAfterSamplingReopensWithItsSample
     EXPECT_NE(run.out.find("Recording: t (1 channel, 2 blocks, 3000 samples per channel)"), std::string::npos)
         << run.out;
     EXPECT_EQ(ReadFile(folder / "out" / "results.txt"), ReadFile(folder / "desktop.txt"));
-    // Every comment the desktop held is written: their block and position, line by line.
+    // Every comment the desktop held is written: its block, position and text, line by line (block,
+    // position, time, channel, then the text, quoted when it holds a comma or a quote).
     std::set<std::tuple<long, long, std::string>> written;
     std::istringstream lines(ReadFile(folder / "out" / "comments.csv"));
     std::string line;
@@ -137,9 +140,20 @@ TEST_F(DesktopSampleProgramTest, ADocumentSavedAfterSamplingReopensWithItsSample
     while (std::getline(lines, line)) {
         const size_t first = line.find(',');
         const size_t second = line.find(',', first + 1);
-        written.insert({std::stol(line.substr(0, first)), std::stol(line.substr(first + 1, second - first - 1)), ""});
+        const size_t third = line.find(',', second + 1);
+        const size_t fourth = line.find(',', third + 1);
+        ASSERT_NE(fourth, std::string::npos) << line;
+        std::string text = line.substr(fourth + 1);
+        if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+            text = text.substr(1, text.size() - 2);
+            for (size_t quote = text.find("\"\""); quote != std::string::npos; quote = text.find("\"\"", quote + 1))
+                text.erase(quote, 1);
+        }
+        written.insert({std::stol(line.substr(0, first)), std::stol(line.substr(first + 1, second - first - 1)), text});
     }
     EXPECT_EQ(written, saved);
+    EXPECT_TRUE(std::any_of(saved.begin(), saved.end(), [](const auto& c) { return !std::get<2>(c).empty(); }))
+        << "the beats' comments have texts";
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 // whole with the file's name and the problem.
 #include "host/cli/HostDocumentFile.h"
 
+#include <boost/crc.hpp>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -112,7 +115,7 @@ TEST(HostDocumentFileTest, TheRateAndTheSampledBlocksReadBackAsWritten)
     block.sampleInterval = 0.002;
     block.startTime = 1801.25;
     block.channels.push_back({L"MLII \u00e9", L"mV", {200.0, -3.0}, {0.5f, -1.25f, 1e-30f}});
-    block.channels.push_back({L"V5", L"mV", {}, {1.0f, 2.0f, 3.0f}});
+    block.channels.push_back({L"V5", L"\u00b5V", {}, {1.0f, 2.0f, 3.0f}});
     in.sampledBlocks.push_back(block);
     const std::string bytes = cli::EncodeHostDocument(in);
     const cli::HostDocumentContents out = cli::DecodeHostDocument(bytes, "doc");
@@ -124,6 +127,9 @@ TEST(HostDocumentFileTest, TheRateAndTheSampledBlocksReadBackAsWritten)
     EXPECT_EQ(read.startTime, 1801.25);
     ASSERT_EQ(read.channels.size(), 2u);
     EXPECT_EQ(read.channels[0].title, L"MLII \u00e9");
+    EXPECT_EQ(read.channels[0].units, L"mV");
+    EXPECT_EQ(read.channels[1].title, L"V5");
+    EXPECT_EQ(read.channels[1].units, L"\u00b5V");
     EXPECT_EQ(read.channels[0].calibration.gain, 200.0);
     EXPECT_EQ(read.channels[0].calibration.baseline, -3.0);
     EXPECT_EQ(read.channels[0].samples, block.channels[0].samples);
@@ -160,6 +166,101 @@ TEST(HostDocumentFileTest, TheRateAndTheSampledBlocksReadBackAsWritten)
         } catch (const cli::HostDocumentFileError& error) {
             EXPECT_NE(std::string(error.what()).find(c.problem), std::string::npos) << error.what();
         }
+    }
+}
+
+// A document with a rate and one sampled block of two channels.
+cli::HostDocumentContents SampledDocument()
+{
+    cli::HostDocumentContents contents = Sample();
+    contents.recordingRate = 250.0;
+    hostrec::Block block;
+    block.sampleInterval = 0.004;
+    block.startTime = 6.0;
+    block.channels.push_back({L"ECG", L"mV", {}, {0.25f, -0.5f}});
+    block.channels.push_back({L"BP", L"mmHg", {}, {80.0f, 81.0f}});
+    contents.sampledBlocks.push_back(block);
+    return contents;
+}
+
+// Rewrites the payload of the first section tagged `tag` in an encoded document, its length and checksum
+// made to match, so that only what the payload says is wrong.
+void ChangeSection(std::string& bytes, std::string_view tag, const std::function<void(std::string&)>& change)
+{
+    for (size_t at = 12; at + 12 <= bytes.size();) {
+        uint64_t length = 0;
+        std::memcpy(&length, bytes.data() + at + 4, sizeof length); // little-endian, as the machine
+        if (std::string_view(bytes).substr(at, 4) == tag) {
+            std::string payload = bytes.substr(at + 12, static_cast<size_t>(length));
+            change(payload);
+            boost::crc_32_type crc;
+            crc.process_bytes(payload.data(), payload.size());
+            const uint64_t newLength = payload.size();
+            const uint32_t checksum = crc.checksum();
+            std::string section(tag);
+            section.append(reinterpret_cast<const char*>(&newLength), sizeof newLength);
+            section += payload;
+            section.append(reinterpret_cast<const char*>(&checksum), sizeof checksum);
+            bytes.replace(at, 12 + static_cast<size_t>(length) + 4, section);
+            return;
+        }
+        at += 12 + static_cast<size_t>(length) + 4;
+    }
+    FAIL() << "no section " << tag;
+}
+
+std::string RefusalOf(const std::string& bytes)
+{
+    try {
+        cli::DecodeHostDocument(bytes, "saved.hdoc");
+    } catch (const cli::HostDocumentFileError& error) {
+        return error.what();
+    }
+    return "accepted";
+}
+
+// The sampled blocks belong to version 4 on: a version-3 file that holds them is damage even without a
+// rate; and the section ends with its last block.
+TEST(HostDocumentFileTest, SampledBlocksAreRefusedBeforeVersion4AndWithBytesAfterTheLastBlock)
+{
+    cli::HostDocumentContents withoutRate = SampledDocument();
+    withoutRate.recordingRate.reset();
+    std::string version3 = cli::EncodeHostDocument(withoutRate);
+    ASSERT_EQ(RefusalOf(version3), "accepted");
+    version3[8] = 3;
+    EXPECT_NE(RefusalOf(version3).find("the sampled blocks section is out of place"), std::string::npos)
+        << RefusalOf(version3);
+
+    std::string stray = cli::EncodeHostDocument(SampledDocument());
+    ChangeSection(stray, "SMPL", [](std::string& payload) { payload += "\x01\x02\x03"; });
+    EXPECT_NE(RefusalOf(stray).find("3 stray bytes after the last sampled block"), std::string::npos)
+        << RefusalOf(stray);
+}
+
+// A name in the recording's path may be as long as the system allows, in the middle of the path or at
+// its end; one byte more is damage.
+TEST(HostDocumentFileTest, TheRecordingsPathMayHoldNamesOfTheLongestLengthTheSystemAllows)
+{
+    const std::string longest(NAME_MAX, 'n');
+    const struct {
+        std::string kept;
+        std::string refused;
+    } cases[] = {
+        {"/data/" + longest + "/100.hea", "/data/" + longest + "n/100.hea"},
+        {"/data/" + longest, "/data/" + longest + "n"},
+        {longest, longest + "n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        cli::HostDocumentContents contents = Sample();
+        contents.recording = c.kept;
+        EXPECT_EQ(cli::DecodeHostDocument(cli::EncodeHostDocument(contents), "doc").recording, c.kept);
+        contents.recording = c.refused;
+        const std::string refusal = RefusalOf(cli::EncodeHostDocument(contents));
+        EXPECT_NE(refusal.find("has a name of " + std::to_string(NAME_MAX + 1) + " bytes; the system allows " +
+                               std::to_string(NAME_MAX)),
+                  std::string::npos)
+            << refusal;
     }
 }
 

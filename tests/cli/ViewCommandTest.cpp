@@ -17,6 +17,7 @@
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Window.h"
 #include "tests/common/RecordingCommandUI.h"
+#include "tests/common/RemovedAtEnd.h"
 #include "tests/host/FakeComObject.h"
 #include "platform/com/Bstr.h"
 #include "platform/gdi/Gdi.h"
@@ -198,6 +199,7 @@ TEST_F(ViewCommandsTest, PreviewFollowsPrintAndTheTitleFollowsTheDocument)
 
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "viewcommands";
     std::filesystem::create_directories(dir);
+    const testfiles::RemovedAtEnd removed(dir);
     ASSERT_TRUE(service.OpenOutput((dir / "first.pdf").string()));
     cli::SendViewMessage(session, view, 0x8001000bu);
     auto setTitle = FrameworkExport<HfwSetDocumentTitleProc>(HfwSetDocumentTitleName);
@@ -271,6 +273,7 @@ TEST_F(ViewCommandsTest, APrintWithoutPagesIsAFailureNamingTheFile)
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "printoutcomes";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    const testfiles::RemovedAtEnd removed(dir);
     const std::filesystem::path pdf = dir / "view.pdf";
     struct Case {
         const char* what;

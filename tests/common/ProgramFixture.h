@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -85,9 +86,11 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::temp_directory_path() /
-                 ("cardivue-" + std::string(info->test_suite_name()) + "-" + std::to_string(getpid()) + "-" +
-                  info->name());
+        // One folder, not nested: a parameterised test's names hold a '/' ("Cases/Suite", "Name/0").
+        std::string name = "cardivue-" + std::string(info->test_suite_name()) + "-" + std::to_string(getpid()) + "-" +
+                           info->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        folder = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }

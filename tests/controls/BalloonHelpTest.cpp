@@ -9,6 +9,7 @@
 #include "platform/gdi/Text.h"
 #include "platform/uxtheme/ThemeMode.h"
 #include "platform/win32/Input.h"
+#include "tests/common/RemovedAtEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,7 @@ TEST_F(BalloonFixture, ThemedAndClassicDrawing)
     balloon->Layout();
     platform::ClearThemeDrawLog();
     const std::filesystem::path themed = std::filesystem::temp_directory_path() / "balloon-themed.png";
+    const testfiles::RemovedAtEnd themedRemoved(themed);
     ASSERT_TRUE(platform::SaveWindowPng(window, themed.string()));
     bool balloonPart = false;
     bool stemPart = false;
@@ -224,6 +226,7 @@ TEST_F(BalloonFixture, ThemedAndClassicDrawing)
     EXPECT_EQ(balloon->CloseButtonSize().cy, 14);
     platform::ClearThemeDrawLog();
     const std::filesystem::path classic = std::filesystem::temp_directory_path() / "balloon-classic.png";
+    const testfiles::RemovedAtEnd classicRemoved(classic);
     ASSERT_TRUE(platform::SaveWindowPng(window, classic.string()));
     EXPECT_TRUE(platform::ThemeDrawLog().empty());
     const RECT r = Rect();

@@ -12,6 +12,7 @@
 #include "platform/owl/Dialog.h"
 #include "platform/owl/Module.h"
 #include "platform/uxtheme/ThemeMode.h"
+#include "tests/common/RemovedAtEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,7 @@ protected:
     std::string SavePng(const char* name) const
     {
         const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+        const testfiles::RemovedAtEnd removed(path);
         EXPECT_TRUE(platform::SaveWindowPng(button->GetHandle(), path.string()));
         return path.string();
     }

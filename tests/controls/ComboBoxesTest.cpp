@@ -12,6 +12,7 @@
 #include "platform/uxtheme/ThemeMode.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Timer.h"
+#include "tests/common/RemovedAtEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,7 @@ TEST_F(ComboFixture, ItemsAreMeasuredAndDrawnWithCheckBoxes)
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list, parent->GetHandle());
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "checked-combo-list.png";
+    const testfiles::RemovedAtEnd removed(path);
     ASSERT_TRUE(platform::SaveWindowPng(list, path.string()));
     std::vector<int> states;
     for (const auto& draw : platform::ThemeDrawLog())

@@ -10,6 +10,7 @@
 #include "platform/gdi/Text.h"
 #include "platform/owl/Application.h"
 #include "platform/owl/PrintDc.h"
+#include "tests/common/RemovedAtEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,7 @@ TEST_F(PopupFixture, LongTextWrapsAt300PixelsOnPaleYellow)
     EXPECT_EQ(GetActiveWindow(), active) << "shown without activation";
 
     const std::filesystem::path png = std::filesystem::temp_directory_path() / "cardivue_popup.png";
+    const testfiles::RemovedAtEnd removed(png);
     ASSERT_TRUE(platform::SaveWindowPng(popup.GetHandle(), png.string()));
     // Right of the first line's text (x 296 inside the border), the background shows.
     EXPECT_EQ(platform::PixelAt(popup.GetHandle(), 296, 5), RGB(255, 255, 225));

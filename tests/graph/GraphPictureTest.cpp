@@ -2,10 +2,12 @@
 #include "graph/Graph2DDrawer.h"
 #include "graph/XYCPlotter.h"
 #include "platform/gdi/Gdi.h"
+#include "tests/common/RemovedAtEnd.h"
 #include "tests/graph/PictureData.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -38,8 +40,10 @@ TEST(GraphPicture, SeriesPointAxesAndGridWhereTheyBelong)
         drawer.AddPlotter(points, true);
         drawer.DrawTo(dc, nullptr, {5, 5, 465, 265});
     }
-    // Saved beside the test for a look at the whole picture.
-    ASSERT_TRUE(platform::SaveBitmapPng(bitmap, "graph-picture.png"));
+    // Saved for a look at the whole picture.
+    const std::filesystem::path png = std::filesystem::temp_directory_path() / "graph-picture.png";
+    const testfiles::RemovedAtEnd removed(png);
+    ASSERT_TRUE(platform::SaveBitmapPng(bitmap, png.string()));
     graphtest::ExpectPictureFacts([&](int x, int y) { return GetPixel(dc, x, y); });
     SelectObject(dc, old);
     DeleteObject(bitmap);

@@ -12,6 +12,7 @@
 #include "tests/graph/HfwHooks.h"
 #include "tests/graph/PictureData.h"
 #include "tests/graph/QueenLog.h"
+#include "tests/common/RemovedAtEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,7 @@ TEST_F(GraphWindowTest, ShowsTheSamePictureAsAPrintOfItsDrawer)
     points->SetData(new graphtest::OnePoint, 0, true);
     g->AddPlotter(points, true);
     g->Invalidate();
+    const testfiles::RemovedAtEnd removed(testing::TempDir() + "graph_window.png");
     ASSERT_TRUE(platform::SaveWindowPng(g->GetHandle(), testing::TempDir() + "graph_window.png"));
     graphtest::ExpectPictureFacts([&](int x, int y) { return Pixel(x, y); });
 }
@@ -165,6 +167,7 @@ TEST_F(GraphWindowTest, DraggingTheXAxisScrollsAndZoomsTheDomain)
     platform::DoubleClick(At(265, 235));
     EXPECT_EQ(Domain(), std::make_pair(0.0, 10.0));
     // The picture: the x ticks at 65 + 40k, rows 205 to 208; the inset border white.
+    const testfiles::RemovedAtEnd removed(testing::TempDir() + "graph_window_zoom.png");
     platform::SaveWindowPng(g->GetHandle(), testing::TempDir() + "graph_window_zoom.png");
     for (int k = 0; k <= 9; ++k)
         EXPECT_EQ(Pixel(65 + 40 * k, 206), RGB(0, 0, 0)) << k;
@@ -232,6 +235,7 @@ TEST_F(CursorDragTest, DraggingALineMovesItByThePointerAndCommitsAtTheRelease)
     EXPECT_EQ(GetCapture(), g->GetHandle());
     platform::MouseMoveTo(At(307, 100));
     // Mid-drag: the ghost at the committed column in the track colour, the line at the pointer.
+    const testfiles::RemovedAtEnd removed(testing::TempDir() + "graph_window_drag.png");
     platform::SaveWindowPng(g->GetHandle(), testing::TempDir() + "graph_window_drag.png");
     EXPECT_EQ(Pixel(265, 100), RGB(220, 220, 220));
     EXPECT_EQ(Pixel(305, 100), RGB(255, 0, 0));

@@ -262,6 +262,20 @@ TEST(AxisScale, MeasuredForAPrinterTheTicksKeepTheirDistanceOnPaper)
     }
 }
 
+// The drawing calls of the shown scale measured for labels of 9 points and drawn.
+std::vector<std::string> DrawnCalls(Scale& s)
+{
+    s.scale->Show(VARIANT_TRUE);
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    LONG margin = 0;
+    s.scale->MeasureMargin(9, dc, 0, &margin);
+    s.scale->Draw(dc, nullptr, VARIANT_TRUE);
+    HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+    std::vector<std::string> calls = platform::DescribeMetafile(metafile);
+    DeleteEnhMetaFile(metafile);
+    return calls;
+}
+
 TEST(AxisScale, ALabelPushedIntoItsNeighbourIsLeftOut)
 {
     platform::UseFixedMetricFont(true);
@@ -269,26 +283,61 @@ TEST(AxisScale, ALabelPushedIntoItsNeighbourIsLeftOut)
     // (30 pixels) is kept inside the band, over 0..30; "-0.045" (36) centred at 42 would start at 24.
     Scale x(XFlags);
     x.Lay(-0.0502, 0, 404);
-    x.scale->Show(VARIANT_TRUE);
-    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
-    LONG margin = 0;
-    x.scale->MeasureMargin(9, dc, 0, &margin);
-    x.scale->Draw(dc, nullptr, VARIANT_TRUE);
-    HENHMETAFILE metafile = CloseEnhMetaFile(dc);
     std::vector<std::string> labels;
     int ticks = 0;
-    for (const std::string& call : platform::DescribeMetafile(metafile)) {
+    for (const std::string& call : DrawnCalls(x)) {
         if (call.rfind("Text ", 0) == 0)
             labels.push_back(call.substr(call.find('"') + 1, call.find('"', call.find('"') + 1) - call.find('"') - 1));
         ticks += call.rfind("Polyline", 0) == 0;
     }
-    DeleteEnhMetaFile(metafile);
     EXPECT_EQ(ticks, 10) << "every tick stays";
     ASSERT_FALSE(labels.empty());
     labels.pop_back(); // the axis title
     const std::vector<std::string> expected{"-0.05", "-0.04", "-0.035", "-0.03", "-0.025", "-0.02", "-0.015", "-0.01",
                                             "-0.005"};
     EXPECT_EQ(labels, expected);
+    platform::UseFixedMetricFont(false);
+}
+
+// A y band too narrow for its labels leaves them out, and one too narrow for the turned title beside them
+// leaves that out; the ticks stay, and nothing drawn starts left of the band. In the fixed font of 9 points
+// (12 pixels high, 6 per character) the widest of the labels 1, 0.5, 0 and -0.5 is 24 wide: the labels end
+// 6 pixels from the band's right, so they need 30 pixels, and the title 4 + 12 more.
+TEST(AxisScale, ANarrowYBandLeavesOutTheTitleAndThenTheLabels)
+{
+    platform::UseFixedMetricFont(true);
+    const struct {
+        LONG width;
+        size_t labels;
+        bool title;
+    } cases[] = {{60, 4, true}, {46, 4, true}, {45, 4, false}, {30, 4, false}, {29, 0, false}, {4, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        Scale y(YFlags);
+        y.Lay(-1, 1, 200);
+        const RECT band{10, 20, 10 + c.width, 220};
+        y.scale->SetPixelRect(&band);
+        size_t labels = 0;
+        bool title = false;
+        int ticks = 0;
+        for (const std::string& call : DrawnCalls(y)) {
+            ticks += call.rfind("Polyline", 0) == 0;
+            if (call.rfind("Text (", 0) != 0)
+                continue;
+            // The point is on the text's base line: the turned title's letters reach its ascent (10) left of it.
+            const int x = std::atoi(call.c_str() + 6);
+            if (call.find(" escapement ") != std::string::npos) {
+                title = true;
+                EXPECT_GE(x - 10, band.left) << call;
+            } else {
+                ++labels;
+                EXPECT_GE(x, band.left) << call;
+            }
+        }
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(ticks, 4) << "every tick stays";
+    }
     platform::UseFixedMetricFont(false);
 }
 

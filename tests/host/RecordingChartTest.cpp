@@ -156,47 +156,58 @@ TEST_F(WindowFixture, ChartSpikesAreUnbrokenClippedToTheirBandAndAResizeRedrawsA
 
 // The chart's texts as it draws them (WM_PRINTCLIENT into a metafile DC): each band's title and units at its
 // top left, and the time axis's labels at their ticks, one a round step apart, increasing left to right.
-TEST_F(WindowFixture, ChartBandsShowTheirChannelsTitlesAndTheTimeAxisIncreasesLeftToRight)
+struct Label {
+    int x, y;
+    std::string text;
+};
+
+// The texts the window draws, with the points they are drawn at.
+std::vector<Label> DrawnTexts(HWND window)
 {
-    struct Label {
-        int x, y;
-        std::string text;
-    };
-    auto texts = [](HWND window) {
-        HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
-        SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), 0);
-        HENHMETAFILE metafile = CloseEnhMetaFile(dc);
-        std::vector<Label> found;
-        for (const std::string& r : platform::DescribeMetafile(metafile)) {
-            if (r.rfind("Text (", 0) != 0)
-                continue;
-            Label l;
-            char comma = 0;
-            std::istringstream(r.substr(6)) >> l.x >> comma >> l.y;
-            const std::size_t open = r.find('"');
-            l.text = r.substr(open + 1, r.find('"', open + 1) - open - 1);
-            found.push_back(l);
-        }
-        DeleteEnhMetaFile(metafile);
-        return found;
-    };
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), 0);
+    HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+    std::vector<Label> found;
+    for (const std::string& r : platform::DescribeMetafile(metafile)) {
+        if (r.rfind("Text (", 0) != 0)
+            continue;
+        Label l;
+        char comma = 0;
+        std::istringstream(r.substr(6)) >> l.x >> comma >> l.y;
+        const std::size_t open = r.find('"');
+        l.text = r.substr(open + 1, r.find('"', open + 1) - open - 1);
+        found.push_back(l);
+    }
+    DeleteEnhMetaFile(metafile);
+    return found;
+}
+
+// Three channels in mV of 4000 samples at 250 Hz, rising from low by 1 to low + 99 again and again.
+hostrec::Recording ThreeLeads(double startTime, float low)
+{
     hostrec::Recording recording;
     hostrec::Block block;
     block.sampleInterval = 0.004;
-    block.startTime = 3595;
+    block.startTime = startTime;
     for (const wchar_t* title : {L"MLII", L"V5", L"V1"}) {
         hostrec::Channel channel;
         channel.title = title;
         channel.units = L"mV";
         for (int i = 0; i < 4000; ++i)
-            channel.samples.push_back(static_cast<float>(i % 100));
+            channel.samples.push_back(static_cast<float>(i % 100) + low);
         block.channels.push_back(channel);
     }
     recording.blocks.push_back(block);
+    return recording;
+}
+
+TEST_F(WindowFixture, ChartBandsShowTheirChannelsTitlesAndTheTimeAxisIncreasesLeftToRight)
+{
+    const hostrec::Recording recording = ThreeLeads(3595, 0);
     hostrec::CommentStore comments{hostrec::KindRegistry{}};
     const HWND parent = Create(WS_POPUP | WS_VISIBLE, {0, 0, 664, 316});
     RecordingChart chart(parent, {0, 0, 664, 316}, recording, comments, {});
-    const std::vector<Label> drawn = texts(chart.Window());
+    const std::vector<Label> drawn = DrawnTexts(chart.Window());
     // Bands of (316 - 16) / 3 = 100 rows; the title in the band's first text row, the units in the next.
     const char* titles[] = {"MLII", "V5", "V1"};
     for (int band = 0; band < 3; ++band) {
@@ -223,6 +234,52 @@ TEST_F(WindowFixture, ChartBandsShowTheirChannelsTitlesAndTheTimeAxisIncreasesLe
     const std::vector<std::pair<int, std::string>> expected = {
         {127, "00:59:56"}, {252, "00:59:58"}, {377, "01:00:00"}, {502, "01:00:02"}, {627, "01:00:04"}};
     EXPECT_EQ(axis, expected) << "labels in the order drawn, left to right";
+}
+
+// The scale's ends ("79" and "-20") are drawn below a band's title and units only where the band has room
+// for them: bands of (196 - 16) / 3 = 60 rows, not of 59. Drawn, they lie inside their band, the maximum
+// above the minimum and below the units.
+TEST_F(WindowFixture, ChartScaleLabelsOnlyInBandsTallEnoughForThem)
+{
+    const hostrec::Recording recording = ThreeLeads(0, -20);
+    hostrec::CommentStore comments{hostrec::KindRegistry{}};
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    for (const auto& [height, drawn] : {std::pair{196, true}, std::pair{195, false}}) {
+        SCOPED_TRACE(height);
+        const int band = (height - 16) / 3;
+        const HWND parent = Create(WS_POPUP | WS_VISIBLE, {0, 0, 664, height});
+        RecordingChart chart(parent, {0, 0, 664, height}, recording, comments, {});
+        const std::vector<Label> texts = DrawnTexts(chart.Window());
+        for (int b = 0; b < 3; ++b) {
+            SCOPED_TRACE("band " + std::to_string(b));
+            // Points are on the base line.
+            std::vector<std::pair<std::string, int>> scale;
+            int unitsBottom = 0;
+            for (const Label& l : texts) {
+                if (l.y < b * band || l.y >= (b + 1) * band)
+                    continue;
+                if (l.text == "mV")
+                    unitsBottom = l.y + metrics.tmDescent;
+                else if (l.x != 2)
+                    scale.emplace_back(l.text, l.y);
+            }
+            if (!drawn) {
+                EXPECT_TRUE(scale.empty()) << scale.size() << " scale labels in a band of " << band;
+                continue;
+            }
+            ASSERT_EQ(scale.size(), 2u);
+            EXPECT_EQ(scale[0].first, "79");
+            EXPECT_EQ(scale[1].first, "-20");
+            EXPECT_GE(scale[0].second - metrics.tmAscent, unitsBottom);
+            EXPECT_LT(scale[0].second, scale[1].second);
+            EXPECT_LE(scale[1].second + metrics.tmDescent, (b + 1) * band);
+        }
+    }
 }
 
 } // namespace

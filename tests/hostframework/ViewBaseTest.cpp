@@ -10,6 +10,7 @@
 #include "platform/win32/System.h"
 #include "platform/win32/WindowPos.h"
 #include "tests/common/MessageLog.h"
+#include "tests/common/RemovedAtEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,7 @@ TEST_F(ViewBaseTest, TheGripSizesTheFrameUnlessTheFrameIsMaximised)
 {
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "viewbase";
     std::filesystem::create_directories(dir);
+    const testfiles::RemovedAtEnd removed(dir);
 
     ASSERT_TRUE(platform::SaveWindowPng(view->GetHandle(), (dir / "normal.png").string()));
     EXPECT_GT(MarkedGripPixels(), 0) << "the grip's lines";

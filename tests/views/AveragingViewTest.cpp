@@ -15,6 +15,7 @@
 #include "platform/win32/Profile.h"
 #include "tests/common/RecordingData.h"
 #include "views/ECGView.h"
+#include "tests/common/RemovedAtEnd.h"
 
 #include <algorithm>
 #include <array>
@@ -373,6 +374,7 @@ protected:
     {
         const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "averaging-results.txt";
         std::filesystem::remove(path);
+        const testfiles::RemovedAtEnd removed(path);
         platform::ScopedFileDialogResponder dialog([&](const platform::FileDialogRequest&) {
             return std::optional<platform::FileDialogAnswer>(platform::FileDialogAnswer{path.wstring(), std::nullopt});
         });
@@ -420,8 +422,9 @@ TEST_F(Record100AveragingTest, TheFirstAverageIsDrawnInBlackWithGreyMarkersAtIts
     ECGPlot& plot = *v.plot;
     const HWND graph = plot.Graph()->GetHandle();
     UpdateWindow(graph);
-    platform::SaveWindowPng(v.GetHandle(),
-                            (std::filesystem::temp_directory_path() / "cardivue-100-averaging.png").string());
+    const std::filesystem::path png = std::filesystem::temp_directory_path() / "cardivue-100-averaging.png";
+    const testfiles::RemovedAtEnd removed(png);
+    platform::SaveWindowPng(v.GetHandle(), png.string());
     Map(plot);
     EXPECT_DOUBLE_EQ(domainMin, -0.36);
     EXPECT_DOUBLE_EQ(domainMax, 0.4);
@@ -820,6 +823,7 @@ TEST_F(AveragingViewTest, ACopyIsDrawnForTheDefaultPrinterElseTheScreenWithTheAv
             UpdateWindow(picture.GetHandle());
             const std::filesystem::path png =
                 std::filesystem::temp_directory_path() / (std::string("cardivue-averaging-copy-") + c.name + ".png");
+            const testfiles::RemovedAtEnd removed(png);
             EXPECT_TRUE(platform::SaveWindowPng(picture.GetHandle(), png.string()));
             picture.Destroy();
         }

@@ -15,6 +15,7 @@
 #include "core/LocaleInfo.h"
 #include "host/recording/EcgGenerator.h"
 #include "views/ClassifierView.h"
+#include "tests/common/RemovedAtEnd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -558,6 +559,7 @@ protected:
     testpng::PngPixels Picture(const std::string& name)
     {
         const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / name;
+        const testfiles::RemovedAtEnd removed(file);
         EXPECT_TRUE(platform::SaveWindowPng(view->GetHandle(), file.string()));
         return testpng::PngPixels(file);
     }

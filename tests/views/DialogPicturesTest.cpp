@@ -8,6 +8,7 @@
 #include "views/ECGChannelCalculationDialog.h"
 #include "views/SettingsDialog.h"
 #include "views/TableViewOptionsDialog.h"
+#include "tests/common/RemovedAtEnd.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,7 @@ protected:
     static void Picture(DialogSession& s, const std::string& name)
     {
         const std::filesystem::path png = std::filesystem::temp_directory_path() / (name + ".png");
+        const testfiles::RemovedAtEnd removed(png);
         EXPECT_TRUE(platform::SaveWindowPng(s.Dialog(), png.string())) << png;
         RECT button{};
         GetWindowRect(GetDlgItem(s.Dialog(), 9), &button);

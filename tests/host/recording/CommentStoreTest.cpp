@@ -200,6 +200,7 @@ TEST_F(CommentContainerTest, TextsComeBackExactlyAndSurviveTheRemovalOfOthers)
         L"",
         L"ECG: Beat 1; RR = 0.857143 s",
         L"\u00B5V \u2264 5 \U0001F600",                          // two, three and four UTF-8 bytes
+        L"\u07FF\u0800|\uFFFF\U00010000|\U0010FFFF",              // each side of the lengths' edges
         std::wstring{static_cast<wchar_t>(0xD800), L'x'},           // a lone surrogate
         std::wstring{static_cast<wchar_t>(0x7FFFFFFF), static_cast<wchar_t>(-1)}, // no code points at all
         std::wstring(3'000'000, L'\u00E9'),                        // more than a chunk of the arena

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -157,6 +158,39 @@ TEST_F(StoredSignalTest, ReadersGetTheFileValuesAcrossChunkFileAndSegmentBoundar
                 EXPECT_TRUE(SameBits(ReadThroughStream(recording, static_cast<LONG>(b), ch, 0, 65536),
                                      inMemory.blocks[b].channels[ch].samples));
     }
+}
+
+// A record of more segment files than the process keeps open: each file is opened as it is read, the
+// cap's worth stay open, the one read longest ago is closed for the next, and none stays once the
+// recording goes.
+TEST_F(StoredSignalTest, AtMostTheCapOfSegmentFilesStayOpen)
+{
+    constexpr std::size_t cap = SignalFile::kOpenSignalFiles;
+    constexpr std::size_t segments = cap + 2;
+    constexpr std::int64_t frames = 100;
+    std::string list;
+    for (std::size_t s = 0; s < segments; ++s) {
+        const std::string name = "cap_" + std::to_string(s);
+        Write(name + ".dat", SignalBytes(16, frames, 1));
+        Write(name + ".hea", name + " 1 360 " + std::to_string(frames) + "\n" + name + ".dat 16 100(5) 16 0 0 0 0 a\n");
+        list += name + " " + std::to_string(frames) + "\n";
+    }
+    Write("cap.hea", "cap/" + std::to_string(segments) + " 1 360\n" + list);
+    ASSERT_EQ(OpenSignalFileCount(), 0u) << "no other test's file is open";
+    {
+        auto recording = std::make_shared<const Recording>(OnDemand(dir_ / "cap"));
+        ASSERT_EQ(recording->blocks.size(), segments);
+        EXPECT_EQ(OpenSignalFileCount(), 0u) << "opening the record reads no samples";
+        std::vector<float> expected;
+        for (std::int64_t f = 0; f < frames; ++f)
+            expected.push_back(Expected(16, f, 0));
+        for (std::size_t b = 0; b < segments; ++b) {
+            SCOPED_TRACE("segment " + std::to_string(b));
+            EXPECT_TRUE(SameBits(ReadThroughStream(recording, static_cast<LONG>(b), 0, 0, 64), expected));
+            EXPECT_EQ(OpenSignalFileCount(), std::min(b + 1, cap));
+        }
+    }
+    EXPECT_EQ(OpenSignalFileCount(), 0u);
 }
 
 TEST_F(StoredSignalTest, Record100ReadOnDemandEqualsRecord100InMemory)

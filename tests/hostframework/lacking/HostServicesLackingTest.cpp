@@ -61,6 +61,15 @@ EmptyFramework& Framework()
     return *framework;
 }
 
+// Registered before the program's first test, whatever their order: each test of this program runs in this
+// host, and a test that reached the accessors first would otherwise make the module start a framework.
+class RegisteredFramework final : public ::testing::Environment {
+public:
+    void SetUp() override { Framework(); }
+};
+[[maybe_unused]] ::testing::Environment* const kRegisteredFramework =
+    ::testing::AddGlobalTestEnvironment(new RegisteredFramework);
+
 class LackingHost : public ::testing::Test {
 protected:
     void SetUp() override { Framework(); }

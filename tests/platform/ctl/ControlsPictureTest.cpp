@@ -1,6 +1,7 @@
 // A window holding every kind of control, saved as a PNG for a person to look at.
 #include "tests/platform/ctl/ControlFixture.h"
 #include "tests/platform/ctl/TWavePicture.h"
+#include "tests/common/RemovedAtEnd.h"
 
 #include <string>
 #include <unistd.h>
@@ -60,6 +61,7 @@ TEST_F(ControlsPictureTest, EveryControlKindInOneWindow)
     SetFocus(qrs);
     SendMessageW(qrs, EM_SETSEL, 0, 2);
     const std::string path = ::testing::TempDir() + "ctl-controls-" + std::to_string(getpid()) + ".png";
+    const testfiles::RemovedAtEnd removed(path);
     ASSERT_TRUE(platform::SaveWindowPng(window, path)) << path;
     EXPECT_EQ(platform::PixelAt(window, 2, 2), GetSysColor(COLOR_BTNFACE));
     std::printf("controls picture: %s\n", path.c_str());

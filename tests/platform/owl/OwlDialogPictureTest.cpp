@@ -13,6 +13,7 @@
 #include "platform/win32/ScrollBar.h"
 #include "tests/common/MessageLog.h"
 #include "tests/platform/ctl/TWavePicture.h"
+#include "tests/common/RemovedAtEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -145,9 +146,10 @@ TEST_F(OwlDialogPictureTest, EveryControlKindWithVisualStylesOnAndOff)
     for (const Theme& theme : themes) {
         platform::SetThemeMode(theme.mode);
         EveryControlDialog dialog(&module_, picture);
-        std::string path;
+        const std::string path =
+            ::testing::TempDir() + "owl-every-control-" + theme.name + "-" + std::to_string(getpid()) + ".png";
+        const testfiles::RemovedAtEnd removed(path);
         platform::ScopedDialogResponder responder([&](platform::DialogSession& s) {
-            path = ::testing::TempDir() + "owl-every-control-" + theme.name + "-" + std::to_string(getpid()) + ".png";
             ASSERT_TRUE(platform::SaveWindowPng(s.Dialog(), path)) << path;
             for (const Point& p : points)
                 EXPECT_EQ(platform::PixelAt(s.Dialog(), p.x, p.y), p.colour) << theme.name << ": " << p.what;

@@ -8,6 +8,7 @@
 #include "platform/win32/Timer.h"
 #include "platform/win32/Window.h"
 #include "tests/common/MessageLog.h"
+#include "tests/common/RemovedAtEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -466,6 +467,7 @@ TEST_F(OwlGadgetTest, SnapshotOfABar)
     v.status->SetText(L"12 beats");
     v.glyph->SetButtonState(TButtonGadget::Down);
     const auto png = std::filesystem::temp_directory_path() / "cardivue_gadget_bar.png";
+    const testfiles::RemovedAtEnd removed(png);
     ASSERT_TRUE(platform::SaveWindowPng(frame.GetHandle(), png.string()));
     // The status face is the button face; the pressed glyph button's border is sunken (shadow at its
     // top-left).

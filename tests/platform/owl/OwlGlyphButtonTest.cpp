@@ -7,6 +7,7 @@
 #include "platform/win32/Input.h"
 #include "platform/win32/Window.h"
 #include "tests/common/MessageLog.h"
+#include "tests/common/RemovedAtEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,7 @@ TEST_F(OwlGlyphButtonTest, SnapshotOfADefaultFocusedButton)
     button->SetFocus();
     platform::PumpMessages();
     const auto png = std::filesystem::temp_directory_path() / "cardivue_glyph_button.png";
+    const testfiles::RemovedAtEnd removed(png);
     ASSERT_TRUE(platform::SaveWindowPng(frame.GetHandle(), png.string()));
     const HWND h = button->GetHandle();
     // Black default frame, then the raised border's highlight, then the face.

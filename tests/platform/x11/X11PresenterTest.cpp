@@ -5,6 +5,7 @@
 #include "platform/x11/X11Presenter.h"
 #include "tests/common/CommandOutput.h"
 #include "tests/common/MessageLog.h"
+#include "tests/common/RemovedAtEnd.h"
 #include "tests/common/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -101,6 +103,8 @@ protected:
     }
 
     MessageLog log_;
+    // A file removed with the fixture, after TearDown has closed the presenter that writes it.
+    std::optional<testfiles::RemovedAtEnd> traceRemoved_;
     std::unique_ptr<X11Presenter> presenter_;
     Display* peer_ = nullptr;
 };
@@ -349,6 +353,8 @@ TEST_F(PresenterTest, PopupMenuWaitsForARealClickOnAnItem)
 {
     const std::string trace = testing::TempDir() + "x11-trace.txt";
     std::remove(trace.c_str());
+    // Removed once the presenter is gone: it writes the trace until then.
+    traceRemoved_.emplace(trace);
     presenter_.reset();
     setenv("CARDIVUE_X11_TRACE", trace.c_str(), 1);
     presenter_ = X11Presenter::Open();
@@ -388,7 +394,6 @@ TEST_F(PresenterTest, PopupMenuWaitsForARealClickOnAnItem)
     DestroyMenu(menu);
     EXPECT_TRUE(clicked);
     EXPECT_EQ(chosen, 13);
-    std::remove(trace.c_str());
 }
 
 TEST_F(PresenterTest, InputForAWindowDestroyedByAnEarlierEventIsDropped)
@@ -685,6 +690,7 @@ TEST_F(PresenterTest, ACopiedPictureIsOfferedAsPngOfItsScreenSize)
     EXPECT_EQ(targets.find("UTF8_STRING"), std::string::npos) << "there is no text to offer";
     const std::string file = testing::TempDir() + "x11-picture.png";
     std::remove(file.c_str());
+    const testfiles::RemovedAtEnd removed(file);
     RunBeside("xclip -o -selection clipboard -t image/png > " + file);
     cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
     ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);

@@ -7,6 +7,7 @@
 #include "platform/owl/Module.h"
 #include "platform/uxtheme/ThemeMode.h"
 #include "tableview/grid/SnapGadgetWindowBase.h"
+#include "tests/common/RemovedAtEnd.h"
 
 #include <filesystem>
 
@@ -180,6 +181,7 @@ TEST_F(GridToolbarTest, PicturesWithThemesOnAndOff)
         MakeWanted(true);
         ClickButton();
         const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+        const testfiles::RemovedAtEnd removed(path);
         EXPECT_TRUE(platform::SaveWindowPng(grid->GetHandle(), path.string()));
         EXPECT_EQ(Toolbar()->Button()->Theme() != nullptr, mode == platform::ThemeMode::On);
         if (mode == platform::ThemeMode::Off) {

@@ -146,11 +146,16 @@ TEST_F(RendererTest, CancelledCopyKeepsTheRowsWritten)
 {
     MakeThreeByTwo();
     CancellingIndicator indicator;
-    indicator.cancelAt = 50; // 2 of 4 rows: 50 %
     auto previous = TVF_Renderer::SetProgressFactory([&](const KVT::String&) {
         indicator.AddRef();
         return &indicator;
     });
+    // The percent last shown is remembered across copies: a whole copy of the 4 rows first leaves it at 75
+    // (the last row shows none), whatever copied before.
+    std::wostringstream whole;
+    EXPECT_TRUE(renderer->WriteText(whole, false, false, L",", -1, -1, -1, -1));
+    indicator.percents.clear();
+    indicator.cancelAt = 50; // 2 of 4 rows: 50 %
     std::wostringstream out;
     EXPECT_FALSE(renderer->WriteText(out, false, false, L",", -1, -1, -1, -1));
     TVF_Renderer::SetProgressFactory(std::move(previous));

@@ -14,6 +14,7 @@
 #include "tableview/grid/SnapGadgetWindowBase.h"
 #include "tableview/window/TVF_TableView.h"
 #include "tableview/grid/SnapGadgetWindowBase.h"
+#include "tests/common/RemovedAtEnd.h"
 
 #include <filesystem>
 #include <fstream>
@@ -296,15 +297,20 @@ TEST_F(TableViewTest, CsvExportUsesTheListSeparatorAndQuotes)
 {
     Open();
     table.At(8).cells[{1, 1}].text = L"a;1";
-    platform::SetLocaleInfoValue(LOCALE_SLIST, L";");
-    LocaleInfo::Initialize();
+    // The settings are read once: an earlier export has read them already, so they are read again.
+    const auto useListSeparator = [](const wchar_t* separator) {
+        platform::SetLocaleInfoValue(LOCALE_SLIST, separator);
+        LocaleInfo::Shutdown();
+        LocaleInfo::Initialize();
+    };
+    useListSeparator(L";");
     const auto dir = std::filesystem::temp_directory_path() / "cardivue-table-csv";
     std::filesystem::create_directories(dir);
+    const testfiles::RemovedAtEnd removed(dir);
     KVT::String name((dir / "t.csv").wstring().c_str());
     SelectRowsOf(view->MainGrid(), 1, 3);
     const HRESULT written = manager->ExportCsv(0, &name);
-    platform::SetLocaleInfoValue(LOCALE_SLIST, L",");
-    LocaleInfo::Initialize();
+    useListSeparator(L",");
     ASSERT_EQ(written, S_OK);
     std::ifstream in(dir / "t.csv", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "#;A;B\r\n1;\"a;1\";b1\r\n2;a2;b2\r\n");
@@ -355,6 +361,7 @@ TEST_F(TableViewTest, CancelledCsvLeavesNoFileAndAFileThatCannotBeWrittenFails)
     Open();
     const auto dir = std::filesystem::temp_directory_path() / "cardivue-table-csv-cancel";
     std::filesystem::create_directories(dir);
+    const testfiles::RemovedAtEnd removed(dir);
     KVT::String name((dir / "t.csv").wstring().c_str());
     CancelAtOnce indicator;
     auto previous = TVF_Renderer::SetProgressFactory([&](const KVT::String&) { return &indicator; });
