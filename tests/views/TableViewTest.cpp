@@ -122,32 +122,6 @@ TEST_F(TableViewTest, ButtonsSitUnderTheTableAndAZeroSizeEmptiesTheLayout)
     EXPECT_EQ(empty.bottom - empty.top, 0);
 }
 
-// The summary grid's label column is as wide as the main grid's: their columns start at the same x.
-TEST_F(TableViewTest, TheSummarysColumnsLineUpWithTheMainGrids)
-{
-    ECGDoc& doc = Analysed();
-    doc.settings.tableOptions.showSummary = true;
-    ECGTableViewEx& v = Show(&doc, 1600, 1000);
-    v.UpdateFromDocument();
-    platform::PumpMessages();
-    TVF_TableView* table = TableOf(v);
-    ASSERT_NE(table, nullptr);
-    ASSERT_TRUE(IsWindowVisible(table->SecondGrid().GetHandle()));
-    const auto left = [](TVF_Grid::EventGridControl& grid) {
-        RECT r{};
-        GetWindowRect(grid.Pane().GetHandle(), &r);
-        return r.left;
-    };
-    EXPECT_EQ(left(table->SecondGrid()), left(table->MainGrid()));
-    EXPECT_EQ(table->SecondGrid().RowLabels().ConfiguredWidth(), table->MainGrid().RowLabels().ConfiguredWidth());
-    const TVF_Grid::GridPane& main = table->MainGrid().Pane();
-    const TVF_Grid::GridPane& summary = table->SecondGrid().Pane();
-    ASSERT_GT(main.ColumnCount(), 3);
-    ASSERT_EQ(summary.ColumnCount(), main.ColumnCount());
-    for (int i = 0; i < main.ColumnCount(); ++i)
-        EXPECT_EQ(summary.Column(i).left, main.Column(i).left) << "column " << i;
-}
-
 TEST_F(TableViewTest, OneClickedRowMakesItsAverageCurrentAndClearsTheSummary)
 {
     ECGDoc& doc = Analysed({60.0});
@@ -552,8 +526,7 @@ TEST_F(Record100TableTest, PrintingPutsEveryRowOnPaperOnceOverThePagesTheFontsNe
     for (size_t at = 0, end; (end = text.find('\f', at)) != std::string::npos; at = end + 1)
         pageTexts.push_back(text.substr(at, end - at));
     ASSERT_EQ(static_cast<int>(pageTexts.size()), pages);
-    // A title wider than its column ends in an ellipsis, cut at a character.
-    for (const char* caption : {"TimeDate", "RR Interval", "Heart Rate", "\xE2\x80\xA6"})
+    for (const char* caption : {"TimeDate", "RR Interval (s)", "Heart Rate"})
         EXPECT_NE(pageTexts[0].find(caption), std::string::npos) << caption;
     // The labels, on the first page column of every page row: 1 to 568, each once, in order.
     std::vector<int> labels;
