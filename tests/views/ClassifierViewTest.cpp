@@ -63,7 +63,7 @@ void Click(HWND window, POINT at)
     platform::PumpMessages();
 }
 
-TEST(ClassifierAutoScale, LimitsAreWorkedOutInDisplayedUnitsAndASingleValueGetsASpanAroundIt)
+TEST(ClassifierAutoScale, LimitsAreWorkedOutInDisplayedUnitsAndASingleZeroGetsASpanAroundIt)
 {
     const struct {
         const char* what;
@@ -72,7 +72,9 @@ TEST(ClassifierAutoScale, LimitsAreWorkedOutInDisplayedUnitsAndASingleValueGetsA
     } cases[] = {
         {"half the smallest to 1.2 times the largest", 0.01, 0.02, 1.0, 0.005, 0.024},
         {"the same shown a thousand times larger: raw limits", 0.01, 0.02, 1000.0, 0.005, 0.024},
-        {"one value: a tenth either side", 4.0, 4.0, 1.0, 3.6, 4.4},
+        {"one value: half of it to 1.2 times it", 4.0, 4.0, 1.0, 2.0, 4.8},
+        {"one value shown a thousand times larger", 0.004, 0.004, 1000.0, 0.002, 0.0048},
+        {"one negative value: 1.2 times it to half of it", -4.0, -4.0, 1.0, -4.8, -2.0},
         {"one value of 0: half a displayed unit either side", 0.0, 0.0, 1.0, -0.5, 0.5},
         {"0 shown a thousand times larger", 0.0, 0.0, 1000.0, -0.0005, 0.0005},
     };
