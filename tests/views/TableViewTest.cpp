@@ -27,10 +27,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <numeric>
 #include <sstream>
@@ -612,6 +615,83 @@ TEST_F(SampledTableTest, FollowingKeepsTheNewestRowTheLastWholeRowShown)
     });
     EXPECT_GT(grown, whole + 5);
     EXPECT_GT(scrolled, 5);
+}
+
+// The summary records as raw bits: NaN equals NaN, 0 differs from -0.
+std::vector<std::array<uint64_t, 4>> SummaryBits(const TableViewData& data)
+{
+    std::vector<std::array<uint64_t, 4>> bits;
+    for (const TableViewData::SummaryRecord& r : data.Summary())
+        bits.push_back({std::bit_cast<uint64_t>(r.average), std::bit_cast<uint64_t>(r.minimum),
+                        std::bit_cast<uint64_t>(r.maximum), static_cast<uint64_t>(r.count)});
+    return bits;
+}
+
+// The summary a new data source works out from scratch over the same counted averages.
+std::vector<std::array<uint64_t, 4>> SummaryFromScratch(ECGDoc& doc)
+{
+    TableViewData& shown = *doc.GetTableViewData();
+    KVT::COMPtr<TableViewData> scratch(new TableViewData(&doc.Analyser(), [&shown] { return shown.CountedAverages(); }));
+    scratch->UpdateSummary();
+    return SummaryBits(*scratch);
+}
+
+// While sampling the summary grows by each new average; between the batches the document changes what the
+// table shows as the user would (an edit, the QTc formula, the units, a hidden and a moved column), and
+// after sampling with the last average open and a rerun: every time the records equal those worked out
+// from scratch, bit for bit.
+TEST_F(SampledTableTest, TheSummaryGrowsByTheNewAveragesAsIfWorkedOutAfresh)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = OpenSampling();
+    doc.settings.tableOptions.showSummary = true;
+    TVF_TableView& table = *TableOf(Show(&doc, 800, 600));
+    TableViewData& data = *doc.GetTableViewData();
+    const std::vector<std::function<void()>> changes{
+        [&] { // a moved T end, as the Averaging View makes it
+            const int32_t first = 0;
+            const AveragedBeat& average = doc.Analyser().GetAverage(first);
+            ASSERT_TRUE(doc.Analyser().EditFiducialPoint(first, BeatAnalyser::PointIdTEnd, false,
+                                                         average.points[AveragedBeat::TEnd].time + 0.004));
+            doc.RefreshViews();
+        },
+        [&] {
+            doc.settings.qtcFormula = QTcFormula::Fridericia;
+            doc.RefreshViews();
+        },
+        [&] {
+            doc.settings.tableOptions.intervalUnits = 1;
+            doc.RefreshTableView();
+        },
+        [&] {
+            doc.settings.tableOptions.columnVisible[3] = false;
+            doc.RefreshTableView();
+        },
+        [&] {
+            std::vector<ParameterKind>& order = doc.settings.tableOptions.columnOrder;
+            std::rotate(order.begin(), order.begin() + 1, order.begin() + 4);
+            doc.RefreshTableView();
+        },
+    };
+    int checked = 0;
+    size_t changed = 0;
+    Sample(table.MainGrid(), [&](int, int rows) {
+        ASSERT_EQ(SummaryBits(data), SummaryFromScratch(doc)) << rows << " rows";
+        ++checked;
+        // Each change a few averages after the last, the averages that follow growing from it.
+        if (checked % 4 == 0 && changed < changes.size()) {
+            changes[changed++]();
+            ASSERT_EQ(SummaryBits(data), SummaryFromScratch(doc)) << "change " << changed;
+        }
+    });
+    EXPECT_EQ(changed, changes.size());
+    EXPECT_GT(checked, 20);
+    // Stopped, the open last average counts too.
+    ASSERT_EQ(doc.Analyser().Averages().back().state, AveragedBeat::Open);
+    EXPECT_EQ(data.CountedAverages(), doc.Analyser().AverageCount());
+    EXPECT_EQ(SummaryBits(data), SummaryFromScratch(doc));
+    doc.RunAnalysis(true);
+    EXPECT_EQ(SummaryBits(data), SummaryFromScratch(doc));
 }
 
 TEST_F(SampledTableTest, WithoutFollowingTheTopRowStaysTheFirst)
