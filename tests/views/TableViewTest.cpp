@@ -36,6 +36,8 @@
 #include <functional>
 #include <iterator>
 #include <numeric>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -426,26 +428,32 @@ struct PrintedPages {
     int across = 0;
 };
 
-PrintedPages PagesOf(HDC printer, const TVF_Grid::EventGridControl& grid, const owl::TFont& titleFont, int longestLabel)
+// The metrics of a screen font scaled to the printer, as the printout scales the grid's fonts.
+TEXTMETRICW PrinterMetrics(HDC printer, const owl::TFont& font)
 {
     const HDC screen = GetDC(nullptr);
     const int sx = GetDeviceCaps(screen, LOGPIXELSX);
     const int sy = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
+    LOGFONTW f = font.GetObject();
+    f.lfWidth = f.lfWidth * GetDeviceCaps(printer, LOGPIXELSX) / sx;
+    f.lfHeight = f.lfHeight * GetDeviceCaps(printer, LOGPIXELSY) / sy;
+    const HFONT scaled = CreateFontIndirectW(&f);
+    const HGDIOBJ old = SelectObject(printer, scaled);
+    TEXTMETRICW m{};
+    GetTextMetricsW(printer, &m);
+    SelectObject(printer, old);
+    DeleteObject(scaled);
+    return m;
+}
+
+PrintedPages PagesOf(HDC printer, const TVF_Grid::EventGridControl& grid, const owl::TFont& titleFont, int longestLabel)
+{
+    const HDC screen = GetDC(nullptr);
+    const int sx = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
     const int px = GetDeviceCaps(printer, LOGPIXELSX);
-    const int py = GetDeviceCaps(printer, LOGPIXELSY);
-    const auto metrics = [&](const owl::TFont& font) {
-        LOGFONTW f = font.GetObject();
-        f.lfWidth = f.lfWidth * px / sx;
-        f.lfHeight = f.lfHeight * py / sy;
-        const HFONT scaled = CreateFontIndirectW(&f);
-        const HGDIOBJ old = SelectObject(printer, scaled);
-        TEXTMETRICW m{};
-        GetTextMetricsW(printer, &m);
-        SelectObject(printer, old);
-        DeleteObject(scaled);
-        return m;
-    };
+    const auto metrics = [&](const owl::TFont& font) { return PrinterMetrics(printer, font); };
     const TEXTMETRICW cell = metrics(grid.CellFont());
     const int rowHeight = static_cast<int>(cell.tmHeight * 1.4);
     const int band = 2 * metrics(titleFont).tmHeight;
@@ -550,6 +558,115 @@ TEST_F(Record100TableTest, PrintingPutsEveryRowOnPaperOnceOverThePagesTheFontsNe
     }
     if (std::getenv("CARDIVUE_KEEP_PRINT") == nullptr)
         std::filesystem::remove_all(dir);
+}
+
+// The calls of one page of a printout drawn on a metafile over the printer, on the print service's page.
+std::vector<std::string> PrintedCalls(IHFWPrintout* printout, HDC printer, int page)
+{
+    const HDC recorder = CreateEnhMetaFileW(printer, nullptr, nullptr, nullptr);
+    const RECT area = HostPrintService::kPageRect;
+    EXPECT_EQ(printout->SetDevice(&area, recorder, nullptr), S_OK);
+    LONG pages = 0;
+    printout->GetPageCount(&pages);
+    EXPECT_LT(page, pages);
+    EXPECT_EQ(printout->PrintPage(page, &area), S_OK);
+    const HENHMETAFILE picture = CloseEnhMetaFile(recorder);
+    std::vector<std::string> calls = platform::DescribeMetafile(picture);
+    DeleteEnhMetaFile(picture);
+    return calls;
+}
+
+// Page 1 of record 100's table printout and the summary's, as recorded: every column title is drawn whole
+// from its column's rule (the left of its outlined box), clipped to that box, and each printout's label
+// column fits its own grid's labels: (3 characters of "568" + 6) and (5 of "Count" + 6) average widths.
+TEST_F(Record100TableTest, PrintedTitlesStartAtTheirRulesAndEachLabelColumnFitsItsOwnGrid)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = Record100();
+    TVF_TableView& table = ShowTable(doc);
+    const HDC printer = DefaultPrinterDC();
+    ASSERT_NE(printer, nullptr) << "the profile names no printer";
+    static const std::regex title(R"re(^Text \((-?\d+),(-?\d+)\) "([^"]*)" .* clipped \[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\]$)re");
+    const struct {
+        const char* what;
+        TVF_Grid::EventGridControl& grid;
+        int32_t id;
+        int longestLabel;
+    } grids[] = {
+        {"main grid", table.MainGrid(), TableGridId::Main, 3},
+        {"summary", table.SecondGrid(), TableGridId::Second, 5},
+    };
+    std::set<std::string> captions;
+    for (int c = 1; c <= table.MainGrid().Pane().ColumnCount(); ++c)
+        captions.insert(CellText(doc, TableGridId::Main, 0, c));
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.what);
+        IHFWPrintout* printout = table.CreatePrintout(g.grid, g.id);
+        ASSERT_NE(printout, nullptr);
+        const std::vector<std::string> calls = PrintedCalls(printout, printer, 0);
+        printout->Release();
+        std::vector<RECT> boxes;
+        int titles = 0;
+        for (const std::string& call : calls) {
+            std::smatch m;
+            if (!std::regex_match(call, m, title))
+                continue;
+            const RECT clip{std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]), std::stoi(m[7])};
+            if (clip.top != HostPrintService::kPageRect.top)
+                continue; // a row label, below the titles' band
+            ++titles;
+            EXPECT_EQ(std::stoi(m[1]), clip.left) << m[3] << " starts at its rule";
+            EXPECT_TRUE(captions.count(m[3]) == 1) << '"' << m[3] << "\" is a whole caption";
+            const std::string outline = "Rectangle [" + std::to_string(clip.left) + ',' + std::to_string(clip.top) +
+                                        ',' + std::to_string(clip.right) + ',';
+            EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                                    [&](const std::string& c) { return c.rfind(outline, 0) == 0; }))
+                << m[3] << " clipped to its outlined box";
+            boxes.push_back(clip);
+        }
+        EXPECT_GT(titles, 3);
+        ASSERT_FALSE(boxes.empty());
+        const int average = PrinterMetrics(printer, g.grid.CellFont()).tmAveCharWidth;
+        const int first = std::min_element(boxes.begin(), boxes.end(), [](const RECT& a, const RECT& b) {
+                              return a.left < b.left;
+                          })->left;
+        EXPECT_EQ(first - HostPrintService::kPageRect.left, (g.longestLabel + 6) * average) << "the label column";
+    }
+    DeleteDC(printer);
+}
+
+// On screen the main grid's label column is six average characters of its cell font and the summary's the
+// view's row-label width (60), whether the summary is shown or not: each grid's cells start after its own.
+TEST_F(Record100TableTest, EachGridsLabelColumnKeepsItsOwnWidthOnScreen)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = Record100();
+    TVF_TableView& table = ShowTable(doc);
+    owl::TScreenDC screen;
+    screen.SelectObject(table.MainGrid().CellFont());
+    TEXTMETRICW metrics{};
+    screen.GetTextMetrics(metrics);
+    screen.RestoreFont();
+    const int mainWidth = 6 * metrics.tmAveCharWidth;
+    ASSERT_NE(mainWidth, ECGTableViewEx::RowLabelWidth) << "the widths must differ to tell them apart";
+    const auto paneLeft = [](TVF_Grid::EventGridControl& grid) {
+        RECT pane{}, whole{};
+        GetWindowRect(grid.Pane().GetHandle(), &pane);
+        GetWindowRect(grid.GetHandle(), &whole);
+        return pane.left - whole.left;
+    };
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "summary shown" : "summary hidden");
+        doc.settings.tableOptions.showSummary = shown;
+        doc.RefreshTableView();
+        platform::PumpMessages();
+        EXPECT_EQ(table.MainGrid().RowLabels().ConfiguredWidth(), mainWidth);
+        EXPECT_EQ(table.SecondGrid().RowLabels().ConfiguredWidth(), ECGTableViewEx::RowLabelWidth);
+        EXPECT_EQ(paneLeft(table.MainGrid()), mainWidth + 1);
+        if (shown) {
+            EXPECT_EQ(paneLeft(table.SecondGrid()), ECGTableViewEx::RowLabelWidth + 1);
+        }
+    }
 }
 
 // The Table View open while the host samples the first 90 s of record 100 into an empty document of the
