@@ -8,7 +8,6 @@ t(10) / (10 t(1)) near 1, and its run of the longest record at most 4 times the 
 temporary folder is removed afterwards.
 """
 
-import argparse
 import statistics
 import subprocess
 import sys
@@ -16,7 +15,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from scale_bench import REPO, repeated_record
+from scale_bench import arguments, repeated_record
 
 
 def run(program, header, view, output):
@@ -33,12 +32,7 @@ def run(program, header, view, output):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--cardivue", default=str(REPO / "build/release/bin/cardivue"))
-    parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--repetitions", default="1,5,10", help="comma-separated repetition counts")
-    args = parser.parse_args()
-    counts = [int(n) for n in args.repetitions.split(",")]
+    args, counts = arguments(__doc__, 3, "1,5,10")
     views = ["table", "averaging", ""]
     times = {}
     print(f"{'repeats':>7} {'hours':>6} " + " ".join(f"{(v or 'no view') + ' s':>12}" for v in views))

@@ -551,14 +551,24 @@ TEST_F(ClassifierViewTest, ALimitLabelWithinASpaceOfItsPartnersIsLeftOut)
     }
 }
 
-TEST_F(ClassifierViewTest, BeatsOfOneNoiseValueShowOffTheAxisLine)
+// The classifier over the generator's demo recording, analysed.
+class DemoClassifierTest : public ClassifierViewTest {
+protected:
+    ECGDoc& AnalysedDemo(double seconds)
+    {
+        hostrec::EcgGeneratorOptions options = hostrec::EcgGeneratorOptions::Human();
+        options.blockDurations = {seconds};
+        ECGDoc& doc = Open(std::make_shared<hostrec::Recording>(hostrec::EcgGenerator(options).Generate().recording));
+        Notify(0x80000000u, {3, 3});
+        doc.RunAnalysis(true);
+        return doc;
+    }
+};
+
+TEST_F(DemoClassifierTest, BeatsOfOneNoiseValueShowOffTheAxisLine)
 {
     // The demo recording: no noise on the isoelectric segments, so every beat's noise is 0.
-    hostrec::EcgGeneratorOptions options = hostrec::EcgGeneratorOptions::Human();
-    options.blockDurations = {30.0};
-    ECGDoc& doc = Open(std::make_shared<hostrec::Recording>(hostrec::EcgGenerator(options).Generate().recording));
-    Notify(0x80000000u, {3, 3});
-    doc.RunAnalysis(true);
+    ECGDoc& doc = AnalysedDemo(30.0);
     const BeatClassStore& store = doc.ClassStore();
     ASSERT_TRUE(store.RangesValid());
     ASSERT_EQ(store.NoiseRange().min, 0.0);
@@ -580,13 +590,9 @@ TEST_F(ClassifierViewTest, BeatsOfOneNoiseValueShowOffTheAxisLine)
 // The demo recording gives every beat one activity value: half of it to 1.2 times it leaves room for both
 // activity limits inside the Noise Plot, and the form-factor limits lie inside the FF/RR Plot, each line
 // drawn in the picture.
-TEST_F(ClassifierViewTest, TheDemosLimitLinesLieInsideBothPlots)
+TEST_F(DemoClassifierTest, TheDemosLimitLinesLieInsideBothPlots)
 {
-    hostrec::EcgGeneratorOptions options = hostrec::EcgGeneratorOptions::Human();
-    options.blockDurations = {60.0};
-    ECGDoc& doc = Open(std::make_shared<hostrec::Recording>(hostrec::EcgGenerator(options).Generate().recording));
-    Notify(0x80000000u, {3, 3});
-    doc.RunAnalysis(true);
+    ECGDoc& doc = AnalysedDemo(60.0);
     const BeatClassStore& store = doc.ClassStore();
     ASSERT_TRUE(store.RangesValid());
     ASSERT_EQ(store.ActivityRange().min, store.ActivityRange().max) << "one activity value";
