@@ -374,16 +374,22 @@ TEST_F(ClassifierViewTest, TheHorizontalLinesValueLabelsShowWholeRightOfThePlot)
     }
 }
 
-// The boxes of every text a plot draws on the screen (axes, titles and limit labels), from a recording of
-// its drawer's picture.
-std::vector<std::pair<std::string, RECT>> ScreenTextBoxes(ClassifierPlot& plot)
+// Every text a plot draws (axes, titles and limit labels), from a recording of its drawer's picture.
+std::vector<viewtest::DrawnText> PlotTexts(ClassifierPlot& plot)
 {
     MGraph1::Graph2DWindow& graph = *plot.Graph();
     const HDC recording = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
     graph.DrawTo(recording, nullptr, graph.rect);
     const HENHMETAFILE metafile = CloseEnhMetaFile(recording);
-    const std::vector<viewtest::DrawnText> texts = viewtest::TextsOf(metafile);
+    std::vector<viewtest::DrawnText> texts = viewtest::TextsOf(metafile);
     DeleteEnhMetaFile(metafile);
+    return texts;
+}
+
+// The boxes of every text a plot draws on the screen.
+std::vector<std::pair<std::string, RECT>> ScreenTextBoxes(ClassifierPlot& plot)
+{
+    const std::vector<viewtest::DrawnText> texts = PlotTexts(plot);
     const HDC screen = GetDC(nullptr);
     std::vector<std::pair<std::string, RECT>> boxes;
     for (const viewtest::DrawnText& t : texts)
@@ -478,12 +484,7 @@ struct LimitLabel {
 };
 std::optional<LimitLabel> DrawnLimitLabel(ClassifierPlot& plot, const std::string& text)
 {
-    MGraph1::Graph2DWindow& graph = *plot.Graph();
-    const HDC recording = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
-    graph.DrawTo(recording, nullptr, graph.rect);
-    const HENHMETAFILE metafile = CloseEnhMetaFile(recording);
-    const std::vector<viewtest::DrawnText> texts = viewtest::TextsOf(metafile);
-    DeleteEnhMetaFile(metafile);
+    const std::vector<viewtest::DrawnText> texts = PlotTexts(plot);
     const HDC screen = GetDC(nullptr);
     std::optional<LimitLabel> found;
     for (const viewtest::DrawnText& t : texts)
