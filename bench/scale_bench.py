@@ -63,13 +63,19 @@ def figure(text, pattern):
     return int(found.group(1)) if found else -1
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def arguments(description, runs, repetitions):
+    """The options of a benchmark over repeated records: the program, the runs of each and the repetition
+    counts (returned as a list too)."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cardivue", default=str(REPO / "build/bench/bin/cardivue"))
-    parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--repetitions", default="1,12,48,336", help="comma-separated repetition counts")
+    parser.add_argument("--runs", type=int, default=runs)
+    parser.add_argument("--repetitions", default=repetitions, help="comma-separated repetition counts")
     args = parser.parse_args()
-    counts = [int(n) for n in args.repetitions.split(",")]
+    return args, [int(n) for n in args.repetitions.split(",")]
+
+
+def main():
+    args, counts = arguments(__doc__, 7, "1,12,48,336")
     times = {}
     print(f"{'repeats':>7} {'hours':>6} {'wall s':>8} {'CPU s':>8} {'peak RSS MB':>11} {'samples MB':>10} "
           f"{'beats':>8} {'beats/N':>8}")

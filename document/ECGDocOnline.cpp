@@ -184,6 +184,7 @@ STDMETHODIMP ECGDoc::SamplingStopped(LONG)
     // has stopped it is listed as after an offline run. Those views show it now, as they would a new
     // average, and not only at their next refresh (the table would keep a row fewer than it copies).
     if (CompletedAverageCount() != listed) {
+        const TableViewData::AppendedAverages appended(GetTableViewData());
         for (ViewKind kind : {QTRRViewKind, QTViewKind, RRViewKind, TableViewKind})
             UpdateView(kind);
         if (!waterfallPaused)

@@ -309,6 +309,8 @@ void ECGDoc::AnalyseBlock(bool updateViews, bool notify)
     if (averagingMarked)
         UpdateView(AveragingViewKind);
     if (newAverage) {
+        // While sampling, a new average only adds to the end of what the table counts.
+        const TableViewData::AppendedAverages appended(sampling ? GetTableViewData() : nullptr);
         for (ViewKind kind : {QTRRViewKind, QTViewKind, RRViewKind, TableViewKind})
             UpdateView(kind);
         if (!waterfallPaused)

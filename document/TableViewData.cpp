@@ -238,44 +238,53 @@ void TableViewData::UpdateSummary()
 {
     if (analyser_ == nullptr) {
         summary_.clear();
+        ForgetSummary();
         return;
     }
     const int32_t columns = analyser_->BuildColumns();
     const int32_t averages = static_cast<int32_t>(CountedAverages());
+    std::vector<ParameterKind> kinds;
+    kinds.reserve(static_cast<size_t>(columns));
+    for (int32_t i = 0; i < columns; ++i)
+        kinds.push_back(analyser_->GetColumnKind(i));
+    // Anything but new averages at the end changes values already summed: the totals start afresh.
+    if (appendScopes_ == 0 || !summarised_ || *summarised_ > averages || kinds != summaryKinds_) {
+        summaryKinds_ = std::move(kinds);
+        totals_.assign(static_cast<size_t>(columns), ColumnTotals{});
+        summarised_ = 0;
+    }
     summary_.assign(static_cast<size_t>(columns), SummaryRecord{});
     for (int32_t i = 0; i < columns; ++i) {
         SummaryRecord& record = summary_[static_cast<size_t>(i)];
-        if (analyser_->GetColumnKind(i) == ParameterKind::TimeDate) {
+        if (summaryKinds_[static_cast<size_t>(i)] == ParameterKind::TimeDate) {
             record.count = averages;
             record.average = record.maximum = record.minimum = std::numeric_limits<double>::quiet_NaN();
             continue;
         }
-        double sum = 0.0;
-        int32_t count = 0;
-        float maximum = -3.4028235e38f;
-        float minimum = 3.4028235e38f;
-        for (int32_t j = 0; j < averages; ++j) {
+        ColumnTotals& totals = totals_[static_cast<size_t>(i)];
+        for (int32_t j = *summarised_; j < averages; ++j) {
             double value = 0.0;
             analyser_->GetColumnValueText(i, j, value);
             if (!std::isfinite(value))
                 continue;
-            ++count;
-            sum += value;
+            ++totals.count;
+            totals.sum += value;
             const float single = static_cast<float>(value);
-            if (single > maximum)
-                maximum = single;
-            if (single < minimum)
-                minimum = single;
+            if (single > totals.maximum)
+                totals.maximum = single;
+            if (single < totals.minimum)
+                totals.minimum = single;
         }
-        record.count = count;
-        if (count > 0) {
-            record.average = sum / count;
-            record.maximum = maximum;
-            record.minimum = minimum;
+        record.count = totals.count;
+        if (totals.count > 0) {
+            record.average = totals.sum / totals.count;
+            record.maximum = totals.maximum;
+            record.minimum = totals.minimum;
         } else {
             record.average = record.maximum = record.minimum = std::numeric_limits<double>::quiet_NaN();
         }
     }
+    summarised_ = averages;
 }
 
 std::string TableViewData::LineOf(int gridId, int row, int columns)

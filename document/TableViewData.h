@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,35 @@ public:
     // summary rows while there is a counted average, else the caption row alone.
     STDMETHODIMP GetRowCount(int gridId, int* count) override;
 
-    // Recomputes the summary records over the counted averages, one per shown column.
+    // Recomputes the summary records over the counted averages, one per shown column. Inside an
+    // AppendedAverages scope, when the columns are those of the last update and the counted averages only
+    // grew, it adds just the new averages' values to the totals kept: the records come out as from scratch.
     void UpdateSummary();
+
+    // While one lives, the changes the table is told of are new counted averages at the end and nothing
+    // else (sampling): the summary may grow by them instead of being rebuilt.
+    class AppendedAverages {
+    public:
+        explicit AppendedAverages(TableViewData* data) noexcept : data_(data)
+        {
+            if (data_ != nullptr)
+                ++data_->appendScopes_;
+        }
+        ~AppendedAverages()
+        {
+            if (data_ != nullptr)
+                --data_->appendScopes_;
+        }
+        AppendedAverages(const AppendedAverages&) = delete;
+        AppendedAverages& operator=(const AppendedAverages&) = delete;
+
+    private:
+        TableViewData* data_;
+    };
+
+    // Drops the totals kept: the next UpdateSummary starts from scratch. For when changes may have come
+    // that no UpdateSummary saw (the summary hidden, no view open).
+    void ForgetSummary() noexcept { summarised_.reset(); }
 
     // Writes the main grid (and, with the summary shown in the table options, an empty line and the summary
     // grid) as lines of tab-separated cells ending in CR LF, in 8-bit text (a character above 255 becomes
@@ -100,8 +128,21 @@ private:
     // One line of a grid: the texts of its cells, each followed by a tab, the last by CR LF.
     std::string LineOf(int gridId, int row, int columns);
 
+    // A column's running totals over the averages summarised so far.
+    struct ColumnTotals {
+        double sum = 0.0;
+        int32_t count = 0;
+        float maximum = -3.4028235e38f;
+        float minimum = 3.4028235e38f;
+    };
+
     int32_t significantFigures_ = 4;
     std::vector<SummaryRecord> summary_;
+    // The columns the totals are for, their totals and how many averages they hold (none: start afresh).
+    std::vector<ParameterKind> summaryKinds_;
+    std::vector<ColumnTotals> totals_;
+    std::optional<int32_t> summarised_;
+    int appendScopes_ = 0;
     std::map<ParameterKind, ColumnFormat> columnFormats_;
     BeatAnalyser* analyser_;
     CountedAveragesFunction countedAverages_;

@@ -53,6 +53,14 @@ bool Overlap(const RECT& a, const RECT& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// A label box comes within a space's width (in font) of the other's: two such numbers would read as one.
+bool TooClose(HDC dc, HFONT font, const RECT& box, const RECT& other)
+{
+    const int space = MeasureText(dc, font, L" ").width;
+    const RECT widened{other.left - space, other.top - space, other.right + space, other.bottom + space};
+    return Overlap(box, widened);
+}
+
 // The rows (or columns) between two partner positions in pixels, inclusive, cut to [first, last];
 // false when nothing of it lies there.
 bool Span(double a, double b, int first, int last, int& from, int& to)
@@ -240,7 +248,7 @@ bool QueenLineVLabelled::LabelBox(HDC dc, const RECT& plot, const RECT& frame, i
 void QueenLineVLabelled::DrawFittedLabel(HDC dc, const RECT& plot, const RECT& frame, int px, const RECT* other)
 {
     RECT box{};
-    if (!LabelBox(dc, plot, frame, px, box) || (other != nullptr && Overlap(box, *other)))
+    if (!LabelBox(dc, plot, frame, px, box) || (other != nullptr && TooClose(dc, valueFont_.Handle(), box, *other)))
         return;
     DrawLabel(dc, plot, px);
 }
@@ -280,7 +288,7 @@ bool QueenLineHLabelled::LabelBox(HDC dc, const RECT& plot, const RECT& frame, i
 void QueenLineHLabelled::DrawFittedLabel(HDC dc, const RECT& plot, const RECT& frame, int py, const RECT* other)
 {
     RECT box{};
-    if (!LabelBox(dc, plot, frame, py, box) || (other != nullptr && Overlap(box, *other)))
+    if (!LabelBox(dc, plot, frame, py, box) || (other != nullptr && TooClose(dc, valueFont_.Handle(), box, *other)))
         return;
     DrawLabel(dc, plot, py);
 }

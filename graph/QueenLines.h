@@ -138,7 +138,8 @@ public:
 
     Queen* partner1 = nullptr; // the two horizontal sides; not owned
     Queen* partner2 = nullptr;
-    // The other vertical side, drawn first: where their labels would overlap, this one's is left out.
+    // The other vertical side, drawn first: where their labels would overlap or come within a space of
+    // each other, this one's is left out.
     const QueenLineVBoxSide* labelYieldsTo = nullptr;
     COLORREF sideColour = 0xDCDCFF;
 
@@ -158,7 +159,8 @@ public:
 
     Queen* partner1 = nullptr; // the two vertical sides; not owned
     Queen* partner2 = nullptr;
-    // The other horizontal side, drawn first: where their labels would overlap, this one's is left out.
+    // The other horizontal side, drawn first: where their labels would overlap or come within a space of
+    // each other, this one's is left out.
     const QueenLineHBoxSide* labelYieldsTo = nullptr;
     COLORREF sideColour = 0xDCDCFF;
 

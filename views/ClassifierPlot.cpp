@@ -295,11 +295,10 @@ bool ClassifierPlot::AutoScaleLimits(double lo, double hi, double unitScale, dou
     hi *= unitScale;
     if (lo > hi)
         std::swap(lo, hi);
-    if (lo == hi) {
-        // Every beat has the same value: a span around it, so the points lie off the axis line.
-        const double half = lo != 0.0 ? 0.1 * std::fabs(lo) : 0.5;
-        low = lo - half;
-        high = hi + half;
+    if (lo == 0.0 && hi == 0.0) {
+        // Every beat has the value 0, where the factors give no span: half a displayed unit either side.
+        low = -0.5;
+        high = 0.5;
     } else {
         low = 0.5 * lo;
         high = 1.2 * hi;

@@ -64,8 +64,8 @@ public:
     // domain and range follow them while they showed the full extent, or when forced.
     void AutoScale(bool force);
     // The data limits AutoScale gives the extremes lo..hi of raw values shown with unitScale: worked out in
-    // displayed units (half the smallest to 1.2 times the largest, or 10 % either side of a single value,
-    // half a displayed unit either side of 0) and divided back. False for no usable extremes or factor.
+    // displayed units (half the smallest to 1.2 times the largest, also for a single value; half a displayed
+    // unit either side of a single 0) and divided back. False for no usable extremes or factor.
     static bool AutoScaleLimits(double lo, double hi, double unitScale, double& low, double& high);
     void SetUnits(const KVT::String& text);
     // The axis bands and the labels' margins measured on the screen; a plot narrower than its data area

@@ -123,6 +123,9 @@ void ECGTableViewEx::SetupWindow()
     WithWaitCursor([this] {
         // A view without a document passes no data source: the manager refuses, only the buttons show.
         TableViewData* data = document != nullptr ? document->GetTableViewData() : nullptr;
+        // What changed while no Table View was open no summary update saw.
+        if (data != nullptr)
+            data->ForgetSummary();
         // The host's messages reach the view through its document view: messages the view leaves go on to
         // the table window from there.
         const KVT::COMPtr<IMessageHandler> route = KVT::QueryAs<IMessageHandler>(DocView(), IID_IMessageHandler);
@@ -160,6 +163,8 @@ LONG ECGTableViewEx::UpdateFromDocument()
         document->GetTableViewData()->UpdateSummary();
     } else {
         manager->SetOptions(TableOptionBits::WithoutSummary);
+        // What changes while the summary is hidden no summary update sees.
+        document->GetTableViewData()->ForgetSummary();
     }
     manager->Refresh(0);
     return 0;

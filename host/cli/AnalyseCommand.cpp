@@ -147,12 +147,18 @@ void Analyse(const AnalyseOptions& options, const RecordingSource& source, const
 
 // --- Outputs shared with `cardivue sample` and `cardivue open` ---
 
+size_t SaveResultsCountingAverages(HostDocument& documents, ICustomDocument2* ecg, const fs::path& results,
+                                   OutputFiles& files)
+{
+    SaveResultsAsText(documents, ecg, results, files);
+    return CountLines(files.Temporary(results));
+}
+
 CommentCounts WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ecg, const OutputPaths& paths,
                                    OutputFiles& files)
 {
-    SaveResultsAsText(documents, ecg, paths.results, files);
     CommentCounts counts;
-    counts.averages = CountLines(files.Temporary(paths.results));
+    counts.averages = SaveResultsCountingAverages(documents, ecg, paths.results, files);
     WriteCommentsCsvFile(files, paths.comments, *documents.Data().GetRecording(), [&](CommentsCsvWriter& csv) {
         documents.Data().Comments().ForEachUtf8([&](const hostrec::CommentRecord& comment, std::string_view text) {
             csv.Add(comment, text);

@@ -67,6 +67,10 @@ struct CommentCounts {
     size_t averages = 0; // finished averages: the lines of results.txt
 };
 
+// Writes the document's results through its "Save Results as Text" to the temporary file of results in
+// files (over what an earlier call wrote there); the finished averages, its lines.
+size_t SaveResultsCountingAverages(HostDocument& documents, ICustomDocument2* ecg, const std::filesystem::path& results,
+                                   OutputFiles& files);
 // Writes, through the document's "Save Results as Text", its results and then the recording's comments
 // to their temporary files in files (the comments straight from the store, without a copy); how many.
 CommentCounts WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ecg, const OutputPaths& paths,

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -177,20 +178,23 @@ std::optional<AveragesShown> AveragingScrollBar(const OpenedView& view)
     return AveragesShown{(info.nMax - info.nMin) / page, info.nPos / page};
 }
 
-// Saves the final picture of the view. The Averaging View on the last average while that one is still
-// open (the bar shows more averages than the results text lists as finished, finished averages counted
-// from the results the run wrote) shows only its beats: the picture is taken one wheel notch back, on the
-// last finished average, and the wheel turns back afterwards, so the document's current average is as it
-// was.
-void SaveFinalPicture(CardivueSession& session, const OpenedView& view, const SampleOptions& options,
-                      OutputFiles& files, std::size_t finished)
+// Saves a picture of the view through save, which paints it first. The Averaging View on the last average
+// while that one is still open (the bar shows more averages than finished() counts, the finished averages
+// the results list) shows only its beats: the picture is taken one wheel notch back, on the last finished
+// average, and the wheel turns back afterwards, so the document's current average is as it was. finished
+// is asked only of the Averaging View on its last average.
+void SaveShowingFinished(CardivueSession& session, const OpenedView& view, const SampleOptions& options,
+                         const std::function<void()>& save, const std::function<std::size_t()>& finished)
 {
     const std::optional<AveragesShown> shown =
         options.view == "averaging" ? AveragingScrollBar(view) : std::optional<AveragesShown>{};
-    const bool stepBack = shown && finished > 0 && static_cast<std::size_t>(shown->count) > finished &&
-                          shown->current == shown->count - 1;
-    if (!stepBack) {
-        SaveViewPicture(view, files, options.png);
+    if (!shown || shown->current != shown->count - 1) {
+        save();
+        return;
+    }
+    const std::size_t done = finished();
+    if (done == 0 || static_cast<std::size_t>(shown->count) <= done) {
+        save();
         return;
     }
     RECT client{};
@@ -203,20 +207,21 @@ void SaveFinalPicture(CardivueSession& session, const OpenedView& view, const Sa
     session.Pump();
     const std::optional<AveragesShown> back = AveragingScrollBar(view);
     if (!back || back->current != shown->current - 1)
-        throw CliError("the averaging view did not move to the last finished average for the final picture");
-    SaveViewPicture(view, files, options.png);
+        throw CliError("the averaging view did not move to the last finished average for a picture");
+    save();
     platform::Wheel(centre, -1);
     session.Pump();
     const std::optional<AveragesShown> again = AveragingScrollBar(view);
     if (!again || again->current != shown->current)
-        throw CliError("the averaging view did not return to the last average after the final picture");
+        throw CliError("the averaging view did not return to the last average after a picture");
 }
 
 // Plays the recording with the view open (opened here, answered), saving it as NAME-0001.png, ... after
-// every options.every seconds of recording time, each into its temporary file of files; the final picture
-// is the caller's.
+// every options.every seconds of recording time, each into its temporary file of files, as the final
+// picture is taken (the finished averages counted from the results written so far to the temporary file
+// of results); the final picture is the caller's.
 OpenedView PlayWithView(CardivueSession& session, hostrec::SamplingSession& player, const SampleOptions& options,
-                        OutputFiles& files, std::size_t series)
+                        OutputFiles& files, std::size_t series, const std::filesystem::path& results)
 {
     const ViewKindEntry& kind = *FindViewKind(options.view);
     const OpenedView view = OpenModuleView(session, session.EcgDocument(), kind, SIZE{800, 600});
@@ -227,8 +232,13 @@ OpenedView PlayWithView(CardivueSession& session, hostrec::SamplingSession& play
     // view paints once before each picture.
     PaintsHeld held(!options.realtime);
     auto save = [&](const std::filesystem::path& file) {
-        held.Paint(session);
-        SaveViewPicture(view, files, file);
+        SaveShowingFinished(
+            session, view, options,
+            [&] {
+                held.Paint(session);
+                SaveViewPicture(view, files, file);
+            },
+            [&] { return SaveResultsCountingAverages(session.Host(), session.EcgDocument(), results, files); });
     };
     if (!player.Start())
         throw CliError("sampling did not start: " + platform::WideToUtf8(player.Refusal()));
@@ -333,7 +343,8 @@ const char* SampleUsage()
                     "                    FILE at the end; with --every S also as FILE-0001.png, ... after every S\n"
                     "                    seconds (S from the recording's sample interval on, at most 100000\n"
                     "                    pictures; a shorter series replaces a longer one whole). The Averaging\n"
-                    "                    View's FILE shows the last finished average when the last is still open\n"
+                    "                    View's pictures show the last finished average when the last is still\n"
+                    "                    open\n"
                     "  --channel N       the channel to analyse, counted from 0 (chosen in the Settings dialog)\n") +
         SettingsUsage();
     return text.c_str();
@@ -392,7 +403,7 @@ void RunSample(const SampleOptions& options, std::ostream& out)
             if (!player.Run())
                 throw CliError("sampling did not start: " + platform::WideToUtf8(player.Refusal()));
         } else {
-            view = PlayWithView(session, player, options, files, series);
+            view = PlayWithView(session, player, options, files, series, paths.results);
         }
         session.Pump();
         if (!held)
@@ -401,7 +412,9 @@ void RunSample(const SampleOptions& options, std::ostream& out)
         comments = WriteDocumentOutputs(session.Host(), session.EcgDocument(), paths, files);
         session.Pump();
         if (view)
-            SaveFinalPicture(session, *view, options, files, comments.averages);
+            SaveShowingFinished(
+                session, *view, options, [&] { SaveViewPicture(*view, files, options.png); },
+                [&] { return comments.averages; });
         files.Commit();
     } catch (const std::exception& error) {
         ReportFailure(error.what());

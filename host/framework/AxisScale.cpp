@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -91,6 +92,49 @@ AxisTransform AxisScaleState::PixelMap() const
 
 LONG AxisScaleState::BandLength() const { return horizontal ? band.right - band.left : band.bottom - band.top; }
 
+namespace {
+
+// The ticks at the multiples of step inside the shown range, in ascending offset.
+std::vector<AxisScaleTick> TicksAt(const AxisScaleState& state, double step)
+{
+    std::vector<AxisScaleTick> ticks;
+    const AxisTransform& unitMap = state.unitMap;
+    if (step <= 0 || unitMap.scale == 0)
+        return ticks;
+    const double a = Displayed(unitMap, state.minimum);
+    const double b = Displayed(unitMap, state.maximum);
+    const double first = std::ceil(std::min(a, b) / step - 1e-9);
+    const double last = std::floor(std::max(a, b) / step + 1e-9);
+    const AxisTransform pixels = state.PixelMap();
+    const LONG length = state.BandLength();
+    const int decimals = LabelDecimals(step);
+    for (double n = first; n <= last; ++n) {
+        const double shown = n * step;
+        const double value = shown / unitMap.scale - unitMap.offset;
+        const double offset = std::floor((value + pixels.offset) * pixels.scale + 0.5);
+        if (offset >= 0 && offset < length)
+            ticks.push_back({static_cast<LONG>(offset), TickLabel(shown, decimals)});
+    }
+    std::sort(ticks.begin(), ticks.end(),
+              [](const AxisScaleTick& l, const AxisScaleTick& r) { return l.offset < r.offset; });
+    return ticks;
+}
+
+// The distance two neighbouring ticks at step need so that their labels keep a space apart: along x the
+// widest label's width (two neighbours' half widths at most) and a space, along y a line and a space.
+double LabelClearance(const AxisScaleState& state, double step)
+{
+    const AxisScaleState::LabelMetrics& metrics = state.labelMetrics;
+    if (!state.horizontal)
+        return metrics.height > 0 ? metrics.height + metrics.space : 0;
+    LONG widest = 0;
+    for (const AxisScaleTick& tick : TicksAt(state, step))
+        widest = std::max(widest, state.LabelWidth(tick.label));
+    return widest > 0 ? widest + metrics.space : 0;
+}
+
+} // namespace
+
 double AxisScaleState::TickStep() const
 {
     const double shownSpan = std::fabs(Displayed(unitMap, maximum) - Displayed(unitMap, minimum));
@@ -104,35 +148,28 @@ double AxisScaleState::TickStep() const
     for (int k = static_cast<int>(std::floor(std::log10(wanted))) - 1;; ++k) {
         for (const double m : {1.0, 2.0, 5.0}) {
             const double step = m * std::pow(10.0, k);
-            if (step * perUnit >= spacing * (1 - 1e-12))
+            const double pixels = step * perUnit;
+            if (pixels < spacing * (1 - 1e-12))
+                continue;
+            // A step past the range holds one tick at most: its pixels grow without bound, the labels do not.
+            if (!std::isfinite(pixels) || pixels >= LabelClearance(*this, step))
                 return step;
         }
     }
 }
 
-std::vector<AxisScaleTick> AxisScaleState::Ticks() const
+std::vector<AxisScaleTick> AxisScaleState::Ticks() const { return TicksAt(*this, TickStep()); }
+
+LONG AxisScaleState::LabelWidth(const std::wstring& label) const
 {
-    std::vector<AxisScaleTick> ticks;
-    const double step = TickStep();
-    if (step <= 0 || unitMap.scale == 0)
-        return ticks;
-    const double a = Displayed(unitMap, minimum);
-    const double b = Displayed(unitMap, maximum);
-    const double first = std::ceil(std::min(a, b) / step - 1e-9);
-    const double last = std::floor(std::max(a, b) / step + 1e-9);
-    const AxisTransform pixels = PixelMap();
-    const LONG length = BandLength();
-    const int decimals = LabelDecimals(step);
-    for (double n = first; n <= last; ++n) {
-        const double shown = n * step;
-        const double value = shown / unitMap.scale - unitMap.offset;
-        const double offset = std::floor((value + pixels.offset) * pixels.scale + 0.5);
-        if (offset >= 0 && offset < length)
-            ticks.push_back({static_cast<LONG>(offset), TickLabel(shown, decimals)});
+    LONG width = 0;
+    for (const wchar_t c : label) {
+        if (c >= L'0' && c <= L'9')
+            width += labelMetrics.digit[c - L'0'];
+        else
+            width += c == L'-' ? labelMetrics.minus : labelMetrics.point;
     }
-    std::sort(ticks.begin(), ticks.end(),
-              [](const AxisScaleTick& l, const AxisScaleTick& r) { return l.offset < r.offset; });
-    return ticks;
+    return width;
 }
 
 PlainAxisScale::PlainAxisScale(AxisScaleState state) : state_(std::move(state)) { ++liveScales; }
@@ -235,6 +272,14 @@ STDMETHODIMP PlainAxisScale::MeasureMargin(LONG pointSize, HDC dc, LONG /*reserv
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     const LONG height = metrics.tmHeight;
+    // The ticks follow from the labels' widths in this font on this device.
+    AxisScaleState::LabelMetrics& label = state_.labelMetrics;
+    for (int d = 0; d < 10; ++d)
+        label.digit[d] = TextSize(dc, std::wstring(1, static_cast<wchar_t>(L'0' + d))).cx;
+    label.minus = TextSize(dc, L"-").cx;
+    label.point = TextSize(dc, L".").cx;
+    label.space = TextSize(dc, L" ").cx;
+    label.height = height;
     if (state_.horizontal) {
         *margin = 2 * height + MarginPadding;
     } else {
@@ -298,7 +343,9 @@ STDMETHODIMP PlainAxisScale::Draw(HDC dc, HDC /*attributeDc*/, VARIANT_BOOL pain
     GetTextMetricsW(dc, &metrics);
     const LONG height = metrics.tmHeight;
     SetTextAlign(dc, TA_LEFT | TA_TOP);
-    // A label kept inside the band's ends can reach its neighbour's: such a label is left out, its tick stays.
+    // A label kept inside the band's ends can come within a space of its neighbour's: such a label is left
+    // out, its tick stays.
+    const LONG space = TextSize(dc, L" ").cx;
     struct Placed {
         LONG at;
         SIZE size;
@@ -306,7 +353,7 @@ STDMETHODIMP PlainAxisScale::Draw(HDC dc, HDC /*attributeDc*/, VARIANT_BOOL pain
     };
     const std::vector<AxisScaleTick> ticks = state_.Ticks();
     std::vector<Placed> labels;
-    LONG labelEnd = std::numeric_limits<LONG>::min();
+    std::optional<LONG> labelEnd; // the previous label's right (x) or bottom (y)
     LONG widest = 0;
     for (const AxisScaleTick& tick : ticks) {
         const SIZE size = TextSize(dc, tick.label);
@@ -315,7 +362,7 @@ STDMETHODIMP PlainAxisScale::Draw(HDC dc, HDC /*attributeDc*/, VARIANT_BOOL pain
             MoveToEx(dc, x, band.top, nullptr);
             LineTo(dc, x, band.top + TickLength);
             const LONG left = Clamp(x - size.cx / 2, band.left, band.right - size.cx);
-            if (left <= labelEnd)
+            if (labelEnd && left < *labelEnd + space)
                 continue;
             labels.push_back({left, size, &tick.label});
             labelEnd = left + size.cx;
@@ -324,7 +371,7 @@ STDMETHODIMP PlainAxisScale::Draw(HDC dc, HDC /*attributeDc*/, VARIANT_BOOL pain
             MoveToEx(dc, band.right - TickLength, y, nullptr);
             LineTo(dc, band.right, y);
             const LONG top = Clamp(y - size.cy / 2, band.top, band.bottom - size.cy);
-            if (top < labelEnd)
+            if (labelEnd && top < *labelEnd + space)
                 continue;
             labels.push_back({top, size, &tick.label});
             labelEnd = top + size.cy;

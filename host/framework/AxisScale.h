@@ -32,6 +32,15 @@ struct AxisScaleState {
     bool shown = false;
     LONG labelPointSize = 9; // the size of the last MeasureMargin
     LONG labelDpi = 96;      // and the resolution of its device: tick spacing grows with it
+    // The label font's widths on the device of the last MeasureMargin: of the characters a tick label is made
+    // of, of a space, and its line height. All 0 until measured: then only the minimum spacing counts.
+    struct LabelMetrics {
+        LONG digit[10] = {};
+        LONG minus = 0;
+        LONG point = 0;
+        LONG space = 0;
+        LONG height = 0;
+    } labelMetrics;
     double dataLimits[2] = {1.0, 0.0};
     double bounds[2] = {1.0, 0.0};
     double span = 0.0;
@@ -39,9 +48,13 @@ struct AxisScaleState {
 
     AxisTransform PixelMap() const;
     LONG BandLength() const;
-    // The step between ticks in displayed units (1, 2 or 5 × 10^k) and the ticks in ascending offset.
+    // The step between ticks in displayed units: the smallest 1, 2 or 5 × 10^k that keeps the ticks the
+    // minimum spacing apart and, once measured, every label a space clear of its neighbours (the widest
+    // label and a space along x, a line and a space along y). The ticks in ascending offset.
     double TickStep() const;
     std::vector<AxisScaleTick> Ticks() const;
+    // The width of a tick label in the measured label font.
+    LONG LabelWidth(const std::wstring& label) const;
 };
 
 class PlainAxisScale : public HostObject<IAxisScale, IAxisScaleLimits, IAxisScaleRenderer> {

@@ -133,22 +133,6 @@ int GridPrintout::ScaleWidth(int width) const
     return static_cast<int>(static_cast<float>(width) * static_cast<float>(printerX_) / static_cast<float>(screenX_));
 }
 
-KVT::String GridPrintout::FittedTitle(owl::TDC& dc, const KVT::String& title, int width)
-{
-    std::wstring text = title.c_str();
-    if (dc.GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx <= width)
-        return title;
-    while (!text.empty()) {
-        text.pop_back();
-        while (!text.empty() && text.back() == L' ')
-            text.pop_back();
-        const std::wstring cut = text + L"\u2026";
-        if (dc.GetTextExtent(cut.c_str(), static_cast<int>(cut.size())).cx <= width)
-            return KVT::String(cut.c_str());
-    }
-    return KVT::String();
-}
-
 namespace {
 
 // The metrics of font on dc.
@@ -213,8 +197,7 @@ LONG GridPrintout::CountPages()
     const GridPane& pane = grid_.Pane();
     for (int i = 0; i < pane.ColumnCount(); ++i)
         columnWidths_.push_back(ScaleWidth(pane.Column(i).width));
-    const int labelLength = std::max(grid_.MaxRowLabelLength(), labelLengthAtLeast);
-    labelWidth_ = labelColumn_ ? (labelLength + 6) * MetricsOf(*dc, *cellFont).tmAveCharWidth : 0;
+    labelWidth_ = labelColumn_ ? (grid_.MaxRowLabelLength() + 6) * MetricsOf(*dc, *cellFont).tmAveCharWidth : 0;
     const RECT& page = JobRecord();
     layout_ = LayOutPages(columnWidths_, labelWidth_, page.right - page.left, page.bottom - page.top, rowHeight_,
                           titleHeight_, pane.RowCount());
@@ -245,7 +228,6 @@ void GridPrintout::PrintPageOn(LONG page, owl::TDC& dc, const RECT*)
     owl::TPen dotted(RGB(16, 16, 16), 4, PS_DOT);
     const int rowBase = grid_.RowBase();
     const int stripLeft = pageColumn * pageWidth;
-    const int margin = ScaleWidth(CellMargin);
 
     int linesLeft = INT32_MAX;
     int linesRight = INT32_MIN;
@@ -264,9 +246,8 @@ void GridPrintout::PrintPageOn(LONG page, owl::TDC& dc, const RECT*)
             dc.SetTextAlign(TA_LEFT | TA_BASELINE);
             dc.SetBkMode(TRANSPARENT);
             dc.SetTextColor(RGB(0, 0, 0));
-            const KVT::String title = FittedTitle(dc, renderer_->ColumnTitle(grid_.Pane().Column(i).index),
-                                                  right - left - margin);
-            dc.ExtTextOut(left + margin, (box.top + box.bottom) / 2, ETO_CLIPPED, &box, title.c_str(), title.Length());
+            const KVT::String title = renderer_->ColumnTitle(grid_.Pane().Column(i).index);
+            dc.ExtTextOut(left, (box.top + box.bottom) / 2, ETO_CLIPPED, &box, title.c_str(), title.Length());
             dc.RestoreFont();
             dc.SelectObject(black);
             dc.SelectStockObject(NULL_BRUSH);
@@ -281,9 +262,8 @@ void GridPrintout::PrintPageOn(LONG page, owl::TDC& dc, const RECT*)
             PageRowCursor cursor(rowBase + firstRow, rowBase + endRow, cellsTop, rowHeight_);
             int widest = 0;
             int bottom = 0;
-            // The cells' text keeps the margin from the column's rule.
-            renderer_->DrawColumn(dc, {i, left + margin, right, left, right}, cursor, rowBase + endRow, rowBase,
-                                  &widest, &bottom);
+            renderer_->DrawColumn(dc, {i, left, right, left, right}, cursor, rowBase + endRow, rowBase, &widest,
+                                  &bottom);
             dc.RestoreFont();
             dc.RestoreDC(saved);
         }

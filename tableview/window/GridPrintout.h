@@ -40,13 +40,6 @@ public:
 
     const GridPageLayout& Layout() const { return layout_; }
     int RowHeight() const { return rowHeight_; }
-    int LabelWidth() const { return labelWidth_; }
-
-    // The label column is at least as wide as for row labels of this many characters: the other grid's,
-    // so that the columns of both grids' pages line up.
-    int labelLengthAtLeast = 0;
-    // Screen pixels between a column's left rule and its text, scaled to the printer as the widths are.
-    static constexpr int CellMargin = 2;
 
 protected:
     ~GridPrintout() override;
@@ -56,8 +49,6 @@ private:
     void ReadResolutions(const owl::TDC& printer);
     std::unique_ptr<owl::TFont> ScaleFont(const owl::TFont& font) const;
     int ScaleWidth(int width) const;
-    // A title that does not fit in width ends in an ellipsis at a character (dc's current font).
-    static KVT::String FittedTitle(owl::TDC& dc, const KVT::String& title, int width);
     // The printed rows and columns: trailing placeholder rows and columns left out.
     int PrintedRows() const;
     int PrintedColumns() const;

@@ -323,11 +323,6 @@ void TVF_TableView::SetLayout(int x, int y, int cx, int cy, int rowLabelWidth, i
     for (EventGridControl* grid : {mainGrid_.get(), secondGrid_.get()})
         if (grid->RowLabels().ConfiguredWidth() < 0)
             grid->RowLabels().SetConfiguredWidth(rowLabelWidth);
-    // Both label columns as wide as the wider: the two grids' columns line up.
-    const int labels = std::max(mainGrid_->RowLabels().ConfiguredWidth(), secondGrid_->RowLabels().ConfiguredWidth());
-    for (EventGridControl* grid : {mainGrid_.get(), secondGrid_.get()})
-        if (grid->RowLabels().ConfiguredWidth() != labels)
-            grid->RowLabels().SetConfiguredWidth(labels);
     if (mainRenderer_ != nullptr)
         mainRenderer_->SetDefaultWidth(defaultColumnWidth);
     if (secondShown_ && secondRenderer_ != nullptr)
@@ -607,14 +602,7 @@ IHFWPrintout* TVF_TableView::CreatePrintout(EventGridControl& grid, int32_t grid
     if (data_ != nullptr)
         data_->GetTableTitle(0, &table);
     const KVT::String title((std::wstring(HostDocumentTitle().c_str()) + L": " + table.c_str()).c_str());
-    IHFWPrintout* printout = CreateGridPrintout(HostDocument(), data_, gridId, grid, title, labelColumn_, titleLine_);
-    // Both grids' pages give their label columns the wider one's width, as the screen does.
-    const bool main = &grid == mainGrid_.get();
-    EventGridControl& other = main ? *secondGrid_ : *mainGrid_;
-    auto* pages = dynamic_cast<TVF_Grid::GridPrintout*>(printout);
-    if (pages != nullptr && (!main || secondShown_))
-        pages->labelLengthAtLeast = other.MaxRowLabelLength();
-    return printout;
+    return CreateGridPrintout(HostDocument(), data_, gridId, grid, title, labelColumn_, titleLine_);
 }
 
 void TVF_TableView::Print(bool preview)

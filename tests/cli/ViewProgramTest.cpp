@@ -19,6 +19,34 @@ namespace {
 
 class ViewProgramTest : public ProgramFixture {};
 
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An 800x600 picture of the Averaging View shows a finished average: inside the plot area, where only the
+// traces, the markers and the dotted grid are drawn, the beats (green), the mean (black) and the markers
+// (grey vertical lines, each across most of the plot's 460 rows).
+void ExpectAFinishedAverage(const testpng::PngPixels& picture, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    int beats = 0, mean = 0, markerLines = 0;
+    for (int x = 100; x < 780; ++x) {
+        int grey = 0;
+        for (int y = 30; y < 490; ++y) {
+            const COLORREF c = picture.At(x, y);
+            beats += GetGValue(c) > GetRValue(c) + 40 && GetGValue(c) > GetBValue(c) + 40 ? 1 : 0;
+            mean += c == 0x000000u ? 1 : 0;
+            grey += c == 0x808080u ? 1 : 0;
+        }
+        markerLines += grey > 300 ? 1 : 0;
+    }
+    EXPECT_GT(beats, 200);
+    EXPECT_GT(mean, 200);
+    EXPECT_GE(markerLines, 5) << "P, QRS and ST markers";
+}
+
 TEST_F(ViewProgramTest, BadOptionsAreRefusedWithTheirExitCodes)
 {
     const struct {
@@ -194,41 +222,44 @@ TEST_F(ViewProgramTest, SamplingSavesTheViewAfterEveryStretchOfRecordingTime)
     ASSERT_LT(grouped, 4);
 
     // The recording ends in an open average, which would show only its beats: the final picture shows the
-    // last finished one instead, with its mean (black) and its markers (grey vertical lines, each across
-    // most of the plot's 460 rows). Inside the plot area only the traces, the markers and the dotted grid
-    // are drawn.
+    // last finished one instead, and so does every stretch's picture.
     const testpng::PngPixels last(folder / "live.png");
     ASSERT_EQ(last.Width(), 800);
     ASSERT_EQ(last.Height(), 600);
-    int beats = 0, mean = 0, markerLines = 0;
-    for (int x = 100; x < 780; ++x) {
-        int grey = 0;
-        for (int y = 30; y < 490; ++y) {
-            const COLORREF c = last.At(x, y);
-            beats += GetGValue(c) > GetRValue(c) + 40 && GetGValue(c) > GetBValue(c) + 40 ? 1 : 0;
-            mean += c == 0x000000u ? 1 : 0;
-            grey += c == 0x808080u ? 1 : 0;
-        }
-        markerLines += grey > 300 ? 1 : 0;
-    }
-    EXPECT_GT(beats, 200);
-    EXPECT_GT(mean, 200);
-    EXPECT_GE(markerLines, 5) << "P, QRS and ST markers";
-    // A stretch that ended on a completed average shows its mean and markers, in the same place.
-    bool completedShown = false;
-    for (int i = 1; i <= kStretches && !completedShown; ++i) {
+    ExpectAFinishedAverage(last, "live.png");
+    for (int i = 1; i <= kStretches; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "live-%04d.png", i);
-        const testpng::PngPixels picture(folder / name);
-        int black = 0, grey = 0;
-        for (int y = 30; y < 490; ++y)
-            for (int x = 100; x < 780; ++x) {
-                black += picture.At(x, y) == 0x000000u ? 1 : 0;
-                grey += picture.At(x, y) == 0x808080u ? 1 : 0;
-            }
-        completedShown = black > 200 && grey > 200;
+        ExpectAFinishedAverage(testpng::PngPixels(folder / name), name);
     }
-    EXPECT_TRUE(completedShown);
+}
+
+// Record 100 sampled with the Averaging View's pictures every 300 s and without: each picture shows a
+// finished average, and the results and the final picture come out byte for byte the same.
+TEST_F(ViewProgramTest, PicturesEveryStretchShowFinishedAveragesAndChangeNothingElse)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    const std::string record = testdata::File("100.hea").string();
+    for (const char* every : {"300", ""}) {
+        std::vector<std::string> args{"sample", record, "--view", "averaging", "--png",
+                                      (folder / (std::string("avg") + every + ".png")).string(),
+                                      "--output", (folder / (std::string("out") + every)).string()};
+        if (*every != '\0') {
+            args.push_back("--every");
+            args.push_back(every);
+        }
+        const ProgramRun run = Cardivue(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    // 1805.6 s of recording: six pictures.
+    for (int i = 1; i <= 6; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "avg300-%04d.png", i);
+        ASSERT_TRUE(std::filesystem::exists(folder / name)) << name;
+        ExpectAFinishedAverage(testpng::PngPixels(folder / name), name);
+    }
+    EXPECT_EQ(ReadBytes(folder / "out300" / "results.txt"), ReadBytes(folder / "out" / "results.txt"));
+    EXPECT_EQ(ReadBytes(folder / "avg300.png"), ReadBytes(folder / "avg.png"));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "document/TableViewData.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -237,6 +239,53 @@ TEST_F(TableViewDataTest, RowCountsLeaveOutAnOpenAverageWhileSampling)
     table.UpdateSummary();
     // The open average's Used value (its good beats so far) now counts too.
     EXPECT_EQ(Cell(table, TableGridId::Second, 4, time), std::to_wstring(all));
+}
+
+// Records compared bit for bit (NaN equal to NaN).
+bool SameRecords(const std::vector<TableViewData::SummaryRecord>& a, const std::vector<TableViewData::SummaryRecord>& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return std::bit_cast<uint64_t>(x.average) == std::bit_cast<uint64_t>(y.average) &&
+                      std::bit_cast<uint64_t>(x.minimum) == std::bit_cast<uint64_t>(y.minimum) &&
+                      std::bit_cast<uint64_t>(x.maximum) == std::bit_cast<uint64_t>(y.maximum) && x.count == y.count;
+           });
+}
+
+// Inside an append scope only a grown count over the same columns adds to the totals: fewer counted
+// averages or other columns start afresh, and so does every update outside a scope.
+TEST_F(TableViewDataTest, AnAppendScopeAddsOnlyToTheSameColumnsGrown)
+{
+    Analysed({20.0});
+    ASSERT_GT(document->Analyser().AverageCount(), 3u);
+    size_t counted = 2;
+    KVT::COMPtr<TableViewData> grown(new TableViewData(&document->Analyser(), [&] { return counted; }));
+    auto check = [&](const char* what) {
+        KVT::COMPtr<TableViewData> scratch(new TableViewData(&document->Analyser(), [&] { return counted; }));
+        scratch->UpdateSummary();
+        EXPECT_TRUE(SameRecords(grown->Summary(), scratch->Summary())) << what;
+    };
+    grown->UpdateSummary();
+    check("from scratch");
+    {
+        const TableViewData::AppendedAverages appended(grown.Get());
+        for (counted = 3; counted <= document->Analyser().AverageCount(); ++counted) {
+            grown->UpdateSummary();
+            check("grown");
+        }
+        counted = 1;
+        grown->UpdateSummary();
+        check("fewer");
+        counted = 3;
+        document->settings.tableOptions.columnVisible[3] = false;
+        grown->UpdateSummary();
+        check("a column fewer");
+    }
+    // Outside a scope the values may have changed: intervals in milliseconds.
+    document->settings.tableOptions.intervalUnits = 1;
+    counted = 4;
+    grown->UpdateSummary();
+    check("milliseconds");
 }
 
 TEST_F(TableViewDataTest, WithoutAveragesOnlyTheCaptionRows)

@@ -1,11 +1,13 @@
 // The framework's plain axis scale: what it keeps, its pixel map, tick layout, labels and margins.
 #include "host/framework/AxisScale.h"
+#include "tests/views/DrawnTexts.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Printer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -276,29 +278,6 @@ std::vector<std::string> DrawnCalls(Scale& s)
     return calls;
 }
 
-TEST(AxisScale, ALabelPushedIntoItsNeighbourIsLeftOut)
-{
-    platform::UseFixedMetricFont(true);
-    // (-0.0502, 0) over 404 pixels: ticks every 0.005 (40.2 pixels) from -0.05 at offset 2. Its label
-    // (30 pixels) is kept inside the band, over 0..30; "-0.045" (36) centred at 42 would start at 24.
-    Scale x(XFlags);
-    x.Lay(-0.0502, 0, 404);
-    std::vector<std::string> labels;
-    int ticks = 0;
-    for (const std::string& call : DrawnCalls(x)) {
-        if (call.rfind("Text ", 0) == 0)
-            labels.push_back(call.substr(call.find('"') + 1, call.find('"', call.find('"') + 1) - call.find('"') - 1));
-        ticks += call.rfind("Polyline", 0) == 0;
-    }
-    EXPECT_EQ(ticks, 10) << "every tick stays";
-    ASSERT_FALSE(labels.empty());
-    labels.pop_back(); // the axis title
-    const std::vector<std::string> expected{"-0.05", "-0.04", "-0.035", "-0.03", "-0.025", "-0.02", "-0.015", "-0.01",
-                                            "-0.005"};
-    EXPECT_EQ(labels, expected);
-    platform::UseFixedMetricFont(false);
-}
-
 // A y band too narrow for its labels leaves them out, and one too narrow for the turned title beside them
 // leaves that out; the ticks stay, and nothing drawn starts left of the band. In the fixed font of 9 points
 // (12 pixels high, 6 per character) the widest of the labels 1, 0.5, 0 and -0.5 is 24 wide: the labels end
@@ -339,6 +318,102 @@ TEST(AxisScale, ANarrowYBandLeavesOutTheTitleAndThenTheLabels)
         EXPECT_EQ(ticks, 4) << "every tick stays";
     }
     platform::UseFixedMetricFont(false);
+}
+
+// The labels a scale drew into a metafile (the axis title left out), as recorded.
+std::vector<viewtest::DrawnText> DrawnLabels(Scale& s, LONG pointSize)
+{
+    s.scale->Show(VARIANT_TRUE);
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    LONG margin = 0;
+    s.scale->MeasureMargin(pointSize, dc, 0, &margin);
+    if (!s.scale->State().horizontal) { // a plot gives a y scale the margin it asked for
+        RECT band = s.scale->State().band;
+        band.right = band.left + margin;
+        s.scale->SetPixelRect(&band);
+    }
+    s.scale->Draw(dc, nullptr, VARIANT_TRUE);
+    HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+    std::vector<viewtest::DrawnText> labels = viewtest::TextsOf(metafile);
+    DeleteEnhMetaFile(metafile);
+    if (!labels.empty())
+        labels.pop_back();
+    return labels;
+}
+
+std::vector<std::string> TextOf(const std::vector<viewtest::DrawnText>& labels)
+{
+    std::vector<std::string> texts;
+    for (const viewtest::DrawnText& label : labels)
+        texts.push_back(label.text);
+    return texts;
+}
+
+TEST(AxisScale, ALabelPushedWithinASpaceOfItsNeighbourIsLeftOut)
+{
+    platform::UseFixedMetricFont(true); // 6 pixels a character, a space too
+    // (-10000, 10000) over 170 pixels: the widest label "-10000" (36) and a space need 42 pixels, so ticks
+    // step by 5000 (42.5 pixels), at 0, 43, 85 and 128. "-10000", kept inside the band, covers 0..36;
+    // "-5000" centred at 43 would start at 28: left out. "0" (82..88) and "5000" (116..140) keep clear.
+    Scale x(XFlags);
+    x.Lay(-10000, 10000, 170);
+    EXPECT_EQ(TextOf(DrawnLabels(x, 9)), (std::vector<std::string>{"-10000", "0", "5000"}));
+    EXPECT_EQ(x.scale->State().Ticks().size(), 4u) << "every tick stays";
+    // Along y a label needs its line (12) and a space: (0, 10) over 100 pixels steps by 2 (20 pixels, the
+    // minimum spacing of 25 makes it 5) and the labels keep 25 - 12 pixels apart.
+    Scale y(YFlags);
+    y.Lay(0, 10, 100);
+    EXPECT_EQ(TextOf(DrawnLabels(y, 9)), (std::vector<std::string>{"10", "5"}));
+    platform::UseFixedMetricFont(false);
+}
+
+// In the UI font, labels of 1 to 7 characters, with and without decimals, over short and long bands both
+// ways: each label drawn keeps at least a space's width from its neighbours, and a few are drawn.
+TEST(AxisScale, NeighbouringLabelsKeepASpaceApart)
+{
+    const struct {
+        const char* what;
+        double min, max;
+    } ranges[] = {
+        {"one digit", 0, 9},          {"three digits", 0, 900},       {"five digits", 0, 18000},
+        {"seven digits", 0, 5000000}, {"seven with a sign", -900000, 0}, {"tenths", -1.5, 1.5},
+        {"thousandths", 0.001, 0.009}, {"decimals of seven", 1000.2, 1000.9}, {"signed decimals", -0.0502, 0},
+    };
+    HDC measure = CreateCompatibleDC(nullptr);
+    for (const LONG flags : {XFlags, YFlags})
+        for (const LONG length : {120, 600, 1500})
+            for (const auto& range : ranges) {
+                SCOPED_TRACE(std::string(range.what) + (flags == XFlags ? " along x " : " along y ") +
+                             std::to_string(length));
+                Scale s(flags);
+                s.Lay(range.min, range.max, length);
+                const std::vector<viewtest::DrawnText> labels = DrawnLabels(s, 9);
+                ASSERT_FALSE(labels.empty());
+                EXPECT_GE(labels.size(), length >= 600 ? 3u : 1u);
+                // The ticks leave room for every label: only one kept inside a band's end may push its
+                // neighbour out (the second, or the last).
+                const std::vector<std::string> drawn = TextOf(labels);
+                const std::vector<AxisScaleTick> ticks = s.scale->State().Ticks();
+                for (size_t i = 2; i + 1 < ticks.size(); ++i) {
+                    const std::string label(ticks[i].label.begin(), ticks[i].label.end());
+                    EXPECT_NE(std::find(drawn.begin(), drawn.end(), label), drawn.end()) << label << " left out";
+                }
+                std::vector<RECT> boxes;
+                for (const viewtest::DrawnText& label : labels)
+                    boxes.push_back(viewtest::BoxOf(label, measure));
+                viewtest::DrawnText blank = labels.front();
+                blank.text = " ";
+                const RECT spaceBox = viewtest::BoxOf(blank, measure);
+                const LONG space = spaceBox.right - spaceBox.left;
+                ASSERT_GT(space, 0);
+                for (size_t i = 1; i < boxes.size(); ++i) {
+                    // Along x the labels run left to right, along y from the top down.
+                    const LONG gap = flags == XFlags ? boxes[i].left - boxes[i - 1].right
+                                                     : boxes[i].top - boxes[i - 1].bottom;
+                    EXPECT_GE(gap, space) << labels[i - 1].text << " and " << labels[i].text;
+                }
+            }
+    DeleteDC(measure);
 }
 
 } // namespace

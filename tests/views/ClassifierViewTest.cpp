@@ -21,6 +21,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -64,7 +65,7 @@ void Click(HWND window, POINT at)
     platform::PumpMessages();
 }
 
-TEST(ClassifierAutoScale, LimitsAreWorkedOutInDisplayedUnitsAndASingleValueGetsASpanAroundIt)
+TEST(ClassifierAutoScale, LimitsAreWorkedOutInDisplayedUnitsAndASingleZeroGetsASpanAroundIt)
 {
     const struct {
         const char* what;
@@ -73,7 +74,9 @@ TEST(ClassifierAutoScale, LimitsAreWorkedOutInDisplayedUnitsAndASingleValueGetsA
     } cases[] = {
         {"half the smallest to 1.2 times the largest", 0.01, 0.02, 1.0, 0.005, 0.024},
         {"the same shown a thousand times larger: raw limits", 0.01, 0.02, 1000.0, 0.005, 0.024},
-        {"one value: a tenth either side", 4.0, 4.0, 1.0, 3.6, 4.4},
+        {"one value: half of it to 1.2 times it", 4.0, 4.0, 1.0, 2.0, 4.8},
+        {"one value shown a thousand times larger", 0.004, 0.004, 1000.0, 0.002, 0.0048},
+        {"one negative value: 1.2 times it to half of it", -4.0, -4.0, 1.0, -4.8, -2.0},
         {"one value of 0: half a displayed unit either side", 0.0, 0.0, 1.0, -0.5, 0.5},
         {"0 shown a thousand times larger", 0.0, 0.0, 1000.0, -0.0005, 0.0005},
     };
@@ -372,16 +375,22 @@ TEST_F(ClassifierViewTest, TheHorizontalLinesValueLabelsShowWholeRightOfThePlot)
     }
 }
 
-// The boxes of every text a plot draws on the screen (axes, titles and limit labels), from a recording of
-// its drawer's picture.
-std::vector<std::pair<std::string, RECT>> ScreenTextBoxes(ClassifierPlot& plot)
+// Every text a plot draws (axes, titles and limit labels), from a recording of its drawer's picture.
+std::vector<viewtest::DrawnText> PlotTexts(ClassifierPlot& plot)
 {
     MGraph1::Graph2DWindow& graph = *plot.Graph();
     const HDC recording = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
     graph.DrawTo(recording, nullptr, graph.rect);
     const HENHMETAFILE metafile = CloseEnhMetaFile(recording);
-    const std::vector<viewtest::DrawnText> texts = viewtest::TextsOf(metafile);
+    std::vector<viewtest::DrawnText> texts = viewtest::TextsOf(metafile);
     DeleteEnhMetaFile(metafile);
+    return texts;
+}
+
+// The boxes of every text a plot draws on the screen.
+std::vector<std::pair<std::string, RECT>> ScreenTextBoxes(ClassifierPlot& plot)
+{
+    const std::vector<viewtest::DrawnText> texts = PlotTexts(plot);
     const HDC screen = GetDC(nullptr);
     std::vector<std::pair<std::string, RECT>> boxes;
     for (const viewtest::DrawnText& t : texts)
@@ -469,14 +478,99 @@ TEST_F(ClassifierViewTest, LimitsLyingCloseShowOneLabelOfEachPairAndKeepTheirLin
     }
 }
 
-TEST_F(ClassifierViewTest, BeatsOfOneNoiseValueShowOffTheAxisLine)
+// The limit labels of a plot as drawn, with their boxes and the width of a space in their font.
+struct LimitLabel {
+    RECT box{};
+    int space = 0;
+};
+std::optional<LimitLabel> DrawnLimitLabel(ClassifierPlot& plot, const std::string& text)
+{
+    const std::vector<viewtest::DrawnText> texts = PlotTexts(plot);
+    const HDC screen = GetDC(nullptr);
+    std::optional<LimitLabel> found;
+    for (const viewtest::DrawnText& t : texts)
+        if (t.text == text) {
+            viewtest::DrawnText blank = t;
+            blank.text = " ";
+            const RECT space = viewtest::BoxOf(blank, screen);
+            found = LimitLabel{viewtest::BoxOf(t, screen), static_cast<int>(space.right - space.left)};
+        }
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// The maximum's limit moved away from the minimum's a pixel at a time: its label shows only once it keeps a
+// space's width from the minimum's, along x for the vertical lines and along y for the horizontal ones.
+TEST_F(ClassifierViewTest, ALimitLabelWithinASpaceOfItsPartnersIsLeftOut)
+{
+    ECGDoc& doc = Analysed();
+    ClassifierView& v = Show(&doc, 800, 600);
+    ClassifierPlot& plot = *v.noisePlot;
+    ClassifierLimits& limits = doc.settings.limits;
+    const ClassifierPlotKind& kind = plot.Kind();
+    const PlotMap map(plot);
+    const double perPixelX = (map.x1 - map.x0) / (map.plot.right - map.plot.left);
+    const double perPixelY = (map.y1 - map.y0) / (map.plot.bottom - map.plot.top);
+    limits.*kind.xMin = map.x0 + 0.3 * (map.x1 - map.x0);
+    limits.*kind.yMax = map.y0 + 0.7 * (map.y1 - map.y0);
+    const struct {
+        const char* what;
+        double ClassifierLimits::*moved;
+        ClassifierPlot::Line kept, leaving;
+        double step;
+    } pairs[] = {
+        {"vertical lines", kind.xMax, ClassifierPlot::MinVertical, ClassifierPlot::MaxVertical, perPixelX},
+        {"horizontal lines", kind.yMin, ClassifierPlot::MaxHorizontal, ClassifierPlot::MinHorizontal, -perPixelY},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.what);
+        const bool across = pair.kept == ClassifierPlot::MinVertical;
+        limits.*pair.moved = plot.LimitValue(limits, pair.kept);
+        bool shown = false;
+        int closest = 1 << 20;
+        int space = 0;
+        for (int pixels = 0; pixels < 120 && !shown; ++pixels) {
+            limits.*pair.moved += pair.step;
+            v.UpdateFromDocument();
+            platform::PumpMessages();
+            const auto text = [&](ClassifierPlot::Line line) {
+                return platform::WideToUtf8(MGraph1::FormatAxisNumber(plot.LimitValue(limits, line), 4));
+            };
+            if (text(pair.kept) == text(pair.leaving))
+                continue;
+            const std::optional<LimitLabel> kept = DrawnLimitLabel(plot, text(pair.kept));
+            ASSERT_TRUE(kept) << "the first of the pair always keeps its label";
+            const std::optional<LimitLabel> leaving = DrawnLimitLabel(plot, text(pair.leaving));
+            if (!leaving)
+                continue;
+            shown = true;
+            space = kept->space;
+            closest = across ? leaving->box.left - kept->box.right : leaving->box.top - kept->box.bottom;
+            EXPECT_GE(closest, kept->space) << text(pair.kept) << " and " << text(pair.leaving);
+        }
+        EXPECT_TRUE(shown) << "apart, both labels show";
+        EXPECT_LE(closest, space + 3) << "the label shows as soon as it keeps its space";
+    }
+}
+
+// The classifier over the generator's demo recording, analysed.
+class DemoClassifierTest : public ClassifierViewTest {
+protected:
+    ECGDoc& AnalysedDemo(double seconds)
+    {
+        hostrec::EcgGeneratorOptions options = hostrec::EcgGeneratorOptions::Human();
+        options.blockDurations = {seconds};
+        ECGDoc& doc = Open(std::make_shared<hostrec::Recording>(hostrec::EcgGenerator(options).Generate().recording));
+        Notify(0x80000000u, {3, 3});
+        doc.RunAnalysis(true);
+        return doc;
+    }
+};
+
+TEST_F(DemoClassifierTest, BeatsOfOneNoiseValueShowOffTheAxisLine)
 {
     // The demo recording: no noise on the isoelectric segments, so every beat's noise is 0.
-    hostrec::EcgGeneratorOptions options = hostrec::EcgGeneratorOptions::Human();
-    options.blockDurations = {30.0};
-    ECGDoc& doc = Open(std::make_shared<hostrec::Recording>(hostrec::EcgGenerator(options).Generate().recording));
-    Notify(0x80000000u, {3, 3});
-    doc.RunAnalysis(true);
+    ECGDoc& doc = AnalysedDemo(30.0);
     const BeatClassStore& store = doc.ClassStore();
     ASSERT_TRUE(store.RangesValid());
     ASSERT_EQ(store.NoiseRange().min, 0.0);
@@ -493,6 +587,39 @@ TEST_F(ClassifierViewTest, BeatsOfOneNoiseValueShowOffTheAxisLine)
         for (int dy = -3; dy <= 3; ++dy)
             coloured += platform::PixelAt(graph, at.x + dx, at.y + dy) == store.Colours()[0] ? 1 : 0;
     EXPECT_GT(coloured, 2) << "the beat's mark in its class colour";
+}
+
+// The demo recording gives every beat one activity value: half of it to 1.2 times it leaves room for both
+// activity limits inside the Noise Plot, and the form-factor limits lie inside the FF/RR Plot, each line
+// drawn in the picture.
+TEST_F(DemoClassifierTest, TheDemosLimitLinesLieInsideBothPlots)
+{
+    ECGDoc& doc = AnalysedDemo(60.0);
+    const BeatClassStore& store = doc.ClassStore();
+    ASSERT_TRUE(store.RangesValid());
+    ASSERT_EQ(store.ActivityRange().min, store.ActivityRange().max) << "one activity value";
+    ClassifierView& v = Show(&doc, 800, 600);
+    const ClassifierLimits& limits = doc.settings.limits;
+    for (ClassifierPlot* plot : {static_cast<ClassifierPlot*>(v.noisePlot), static_cast<ClassifierPlot*>(v.formPlot)}) {
+        SCOPED_TRACE(plot->Kind().graphTitle);
+        const HWND graph = plot->Graph()->GetHandle();
+        UpdateWindow(graph);
+        const PlotMap map(*plot);
+        // The horizontal lines run between the vertical ones (one column where those coincide).
+        const double left = map.X(plot->LimitValue(limits, ClassifierPlot::MinVertical));
+        const double right = map.X(plot->LimitValue(limits, ClassifierPlot::MaxVertical));
+        const int column = static_cast<int>(std::lround((left + right) / 2));
+        for (ClassifierPlot::Line line : {ClassifierPlot::MaxHorizontal, ClassifierPlot::MinHorizontal}) {
+            const int row = static_cast<int>(std::lround(map.Y(plot->LimitValue(limits, line))));
+            EXPECT_GT(row, map.plot.top) << "line " << line;
+            EXPECT_LT(row, map.plot.bottom - 1) << "line " << line;
+            bool drawn = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    drawn = drawn || platform::PixelAt(graph, column + dx, row + dy) == 0x0000FFu;
+            EXPECT_TRUE(drawn) << "line " << line << " at row " << row;
+        }
+    }
 }
 
 // The Noise Plot of a channel whose values show a thousand times larger: every beat inside the plot, the

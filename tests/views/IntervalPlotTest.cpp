@@ -20,6 +20,7 @@
 #include "platform/gdi/Printer.h"
 #include "platform/gdi/Snapshot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <cstdint>
@@ -637,6 +638,111 @@ TYPED_TEST(Record100PlotTest, EveryAverageWithBothValuesIsOneMarkerAtItsPixelAnd
             EXPECT_TRUE(found) << "no point drawn at (" << x << ", " << y << ")";
         }
     }
+}
+
+// The time axis's tick labels of a plot as its drawing records them (texts under the plot, left to
+// right), each with its box and the width of a space in its font.
+struct AxisLabels {
+    std::vector<std::string> texts;
+    std::vector<RECT> boxes;
+    int space = 0;
+};
+AxisLabels TimeAxisLabels(IntervalPlotWindow& plot)
+{
+    MGraph1::Graph2DWindow& graph = *plot.Graph();
+    RECT plotRect{};
+    graph.GetPlotRect(plotRect, graph.rect);
+    const HDC recording = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    graph.DrawTo(recording, nullptr, graph.rect);
+    const HENHMETAFILE metafile = CloseEnhMetaFile(recording);
+    std::vector<viewtest::DrawnText> texts = viewtest::TextsOf(metafile);
+    DeleteEnhMetaFile(metafile);
+    static const std::regex number(R"(^-?\d+(\.\d+)?$)");
+    std::erase_if(texts, [&](const viewtest::DrawnText& t) {
+        return t.upward || t.y <= plotRect.bottom || !std::regex_match(t.text, number);
+    });
+    std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    AxisLabels labels;
+    const HDC screen = GetDC(nullptr);
+    for (const viewtest::DrawnText& t : texts) {
+        labels.texts.push_back(t.text);
+        labels.boxes.push_back(viewtest::BoxOf(t, screen));
+    }
+    if (!texts.empty()) {
+        viewtest::DrawnText blank = texts.front();
+        blank.text = " ";
+        const RECT box = viewtest::BoxOf(blank, screen);
+        labels.space = box.right - box.left;
+    }
+    ReleaseDC(nullptr, screen);
+    return labels;
+}
+
+// The RR/Time and QT/Time plots of one document at the sizes the pictures are taken at.
+class TimeAxisTest : public HostedViewTest<RRView> {
+protected:
+    template <class Check>
+    void AtEverySize(ECGDoc& doc, Check check)
+    {
+        RRView& rr = Show(&doc);
+        QTView& qt = ShowAlso<QTView>(0, 0);
+        for (const SIZE size : {SIZE{320, 240}, SIZE{800, 600}, SIZE{1600, 1000}})
+            for (IntervalView* view : {static_cast<IntervalView*>(&rr), static_cast<IntervalView*>(&qt)}) {
+                const std::string name = view == &rr ? "RR/Time" : "QT/Time";
+                SCOPED_TRACE(name + " " + std::to_string(size.cx) + "x" + std::to_string(size.cy));
+                ::MoveWindow(view->GetHandle(), 0, 0, size.cx, size.cy, TRUE);
+                platform::PumpMessages();
+                view->plot->Graph()->UpdateWindow();
+                check(name, size, TimeAxisLabels(*view->plot));
+            }
+    }
+};
+
+// Record 100 played ten times as one recording: five hours of time labels keep a space apart.
+TEST_F(TimeAxisTest, FiveHoursOfTimeLabelsKeepASpaceApartAtEverySize)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    auto recording = Record100();
+    for (hostrec::Channel& channel : recording->blocks.at(0).channels) {
+        std::vector<float> once(channel.SampleCount());
+        ASSERT_TRUE(channel.ReadSamples(0, once.size(), once.data()));
+        channel.stored.reset();
+        channel.samples.clear();
+        channel.samples.reserve(once.size() * 10);
+        for (int i = 0; i < 10; ++i)
+            channel.samples.insert(channel.samples.end(), once.begin(), once.end());
+    }
+    ECGDoc& doc = OpenOnHost(recording);
+    doc.RunAnalysis(true);
+    ASSERT_GT(doc.Analyser().AverageCount(), 5600u);
+    AtEverySize(doc, [](const std::string&, SIZE size, const AxisLabels& labels) {
+        ASSERT_GE(labels.texts.size(), size.cx >= 800 ? 8u : 3u);
+        ASSERT_GT(labels.space, 0);
+        for (size_t i = 1; i < labels.boxes.size(); ++i)
+            EXPECT_GE(labels.boxes[i].left - labels.boxes[i - 1].right, labels.space)
+                << labels.texts[i - 1] << " and " << labels.texts[i];
+        // Round steps of seconds: every label a multiple of the first step.
+        const long step = std::stol(labels.texts[1]) - std::stol(labels.texts[0]);
+        for (size_t i = 1; i < labels.texts.size(); ++i)
+            EXPECT_EQ(std::stol(labels.texts[i]) - std::stol(labels.texts[i - 1]), step) << "none left out";
+    });
+}
+
+// Record 100's half hour keeps the time labels it had: every 500 s at 320x240, 100 s at 800x600 and 50 s at
+// 1600x1000, from the first step on; the 1800 s tick lies at the band's end (1802 s), where its label, kept
+// inside, would come too close to the one before.
+TEST_F(TimeAxisTest, HalfAnHourKeepsItsTimeLabels)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = OpenOnHost(Record100());
+    doc.RunAnalysis(true);
+    AtEverySize(doc, [](const std::string&, SIZE size, const AxisLabels& labels) {
+        const int step = size.cx == 320 ? 500 : size.cx == 800 ? 100 : 50;
+        std::vector<std::string> expected;
+        for (int t = step; t <= 1750; t += step)
+            expected.push_back(std::to_string(t));
+        EXPECT_EQ(labels.texts, expected);
+    });
 }
 
 using Record100QTRRTest = HostedViewTest<QTRRView>;

@@ -27,12 +27,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <numeric>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,32 +125,6 @@ TEST_F(TableViewTest, ButtonsSitUnderTheTableAndAZeroSizeEmptiesTheLayout)
     const RECT empty = RectIn(table->GetHandle(), self);
     EXPECT_EQ(empty.right - empty.left, 0);
     EXPECT_EQ(empty.bottom - empty.top, 0);
-}
-
-// The summary grid's label column is as wide as the main grid's: their columns start at the same x.
-TEST_F(TableViewTest, TheSummarysColumnsLineUpWithTheMainGrids)
-{
-    ECGDoc& doc = Analysed();
-    doc.settings.tableOptions.showSummary = true;
-    ECGTableViewEx& v = Show(&doc, 1600, 1000);
-    v.UpdateFromDocument();
-    platform::PumpMessages();
-    TVF_TableView* table = TableOf(v);
-    ASSERT_NE(table, nullptr);
-    ASSERT_TRUE(IsWindowVisible(table->SecondGrid().GetHandle()));
-    const auto left = [](TVF_Grid::EventGridControl& grid) {
-        RECT r{};
-        GetWindowRect(grid.Pane().GetHandle(), &r);
-        return r.left;
-    };
-    EXPECT_EQ(left(table->SecondGrid()), left(table->MainGrid()));
-    EXPECT_EQ(table->SecondGrid().RowLabels().ConfiguredWidth(), table->MainGrid().RowLabels().ConfiguredWidth());
-    const TVF_Grid::GridPane& main = table->MainGrid().Pane();
-    const TVF_Grid::GridPane& summary = table->SecondGrid().Pane();
-    ASSERT_GT(main.ColumnCount(), 3);
-    ASSERT_EQ(summary.ColumnCount(), main.ColumnCount());
-    for (int i = 0; i < main.ColumnCount(); ++i)
-        EXPECT_EQ(summary.Column(i).left, main.Column(i).left) << "column " << i;
 }
 
 TEST_F(TableViewTest, OneClickedRowMakesItsAverageCurrentAndClearsTheSummary)
@@ -449,26 +428,32 @@ struct PrintedPages {
     int across = 0;
 };
 
-PrintedPages PagesOf(HDC printer, const TVF_Grid::EventGridControl& grid, const owl::TFont& titleFont, int longestLabel)
+// The metrics of a screen font scaled to the printer, as the printout scales the grid's fonts.
+TEXTMETRICW PrinterMetrics(HDC printer, const owl::TFont& font)
 {
     const HDC screen = GetDC(nullptr);
     const int sx = GetDeviceCaps(screen, LOGPIXELSX);
     const int sy = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
+    LOGFONTW f = font.GetObject();
+    f.lfWidth = f.lfWidth * GetDeviceCaps(printer, LOGPIXELSX) / sx;
+    f.lfHeight = f.lfHeight * GetDeviceCaps(printer, LOGPIXELSY) / sy;
+    const HFONT scaled = CreateFontIndirectW(&f);
+    const HGDIOBJ old = SelectObject(printer, scaled);
+    TEXTMETRICW m{};
+    GetTextMetricsW(printer, &m);
+    SelectObject(printer, old);
+    DeleteObject(scaled);
+    return m;
+}
+
+PrintedPages PagesOf(HDC printer, const TVF_Grid::EventGridControl& grid, const owl::TFont& titleFont, int longestLabel)
+{
+    const HDC screen = GetDC(nullptr);
+    const int sx = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
     const int px = GetDeviceCaps(printer, LOGPIXELSX);
-    const int py = GetDeviceCaps(printer, LOGPIXELSY);
-    const auto metrics = [&](const owl::TFont& font) {
-        LOGFONTW f = font.GetObject();
-        f.lfWidth = f.lfWidth * px / sx;
-        f.lfHeight = f.lfHeight * py / sy;
-        const HFONT scaled = CreateFontIndirectW(&f);
-        const HGDIOBJ old = SelectObject(printer, scaled);
-        TEXTMETRICW m{};
-        GetTextMetricsW(printer, &m);
-        SelectObject(printer, old);
-        DeleteObject(scaled);
-        return m;
-    };
+    const auto metrics = [&](const owl::TFont& font) { return PrinterMetrics(printer, font); };
     const TEXTMETRICW cell = metrics(grid.CellFont());
     const int rowHeight = static_cast<int>(cell.tmHeight * 1.4);
     const int band = 2 * metrics(titleFont).tmHeight;
@@ -552,8 +537,7 @@ TEST_F(Record100TableTest, PrintingPutsEveryRowOnPaperOnceOverThePagesTheFontsNe
     for (size_t at = 0, end; (end = text.find('\f', at)) != std::string::npos; at = end + 1)
         pageTexts.push_back(text.substr(at, end - at));
     ASSERT_EQ(static_cast<int>(pageTexts.size()), pages);
-    // A title wider than its column ends in an ellipsis, cut at a character.
-    for (const char* caption : {"TimeDate", "RR Interval", "Heart Rate", "\xE2\x80\xA6"})
+    for (const char* caption : {"TimeDate", "RR Interval (s)", "Heart Rate"})
         EXPECT_NE(pageTexts[0].find(caption), std::string::npos) << caption;
     // The labels, on the first page column of every page row: 1 to 568, each once, in order.
     std::vector<int> labels;
@@ -574,6 +558,115 @@ TEST_F(Record100TableTest, PrintingPutsEveryRowOnPaperOnceOverThePagesTheFontsNe
     }
     if (std::getenv("CARDIVUE_KEEP_PRINT") == nullptr)
         std::filesystem::remove_all(dir);
+}
+
+// The calls of one page of a printout drawn on a metafile over the printer, on the print service's page.
+std::vector<std::string> PrintedCalls(IHFWPrintout* printout, HDC printer, int page)
+{
+    const HDC recorder = CreateEnhMetaFileW(printer, nullptr, nullptr, nullptr);
+    const RECT area = HostPrintService::kPageRect;
+    EXPECT_EQ(printout->SetDevice(&area, recorder, nullptr), S_OK);
+    LONG pages = 0;
+    printout->GetPageCount(&pages);
+    EXPECT_LT(page, pages);
+    EXPECT_EQ(printout->PrintPage(page, &area), S_OK);
+    const HENHMETAFILE picture = CloseEnhMetaFile(recorder);
+    std::vector<std::string> calls = platform::DescribeMetafile(picture);
+    DeleteEnhMetaFile(picture);
+    return calls;
+}
+
+// Page 1 of record 100's table printout and the summary's, as recorded: every column title is drawn whole
+// from its column's rule (the left of its outlined box), clipped to that box, and each printout's label
+// column fits its own grid's labels: (3 characters of "568" + 6) and (5 of "Count" + 6) average widths.
+TEST_F(Record100TableTest, PrintedTitlesStartAtTheirRulesAndEachLabelColumnFitsItsOwnGrid)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = Record100();
+    TVF_TableView& table = ShowTable(doc);
+    const HDC printer = DefaultPrinterDC();
+    ASSERT_NE(printer, nullptr) << "the profile names no printer";
+    static const std::regex title(R"re(^Text \((-?\d+),(-?\d+)\) "([^"]*)" .* clipped \[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\]$)re");
+    const struct {
+        const char* what;
+        TVF_Grid::EventGridControl& grid;
+        int32_t id;
+        int longestLabel;
+    } grids[] = {
+        {"main grid", table.MainGrid(), TableGridId::Main, 3},
+        {"summary", table.SecondGrid(), TableGridId::Second, 5},
+    };
+    std::set<std::string> captions;
+    for (int c = 1; c <= table.MainGrid().Pane().ColumnCount(); ++c)
+        captions.insert(CellText(doc, TableGridId::Main, 0, c));
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.what);
+        IHFWPrintout* printout = table.CreatePrintout(g.grid, g.id);
+        ASSERT_NE(printout, nullptr);
+        const std::vector<std::string> calls = PrintedCalls(printout, printer, 0);
+        printout->Release();
+        std::vector<RECT> boxes;
+        int titles = 0;
+        for (const std::string& call : calls) {
+            std::smatch m;
+            if (!std::regex_match(call, m, title))
+                continue;
+            const RECT clip{std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]), std::stoi(m[7])};
+            if (clip.top != HostPrintService::kPageRect.top)
+                continue; // a row label, below the titles' band
+            ++titles;
+            EXPECT_EQ(std::stoi(m[1]), clip.left) << m[3] << " starts at its rule";
+            EXPECT_TRUE(captions.count(m[3]) == 1) << '"' << m[3] << "\" is a whole caption";
+            const std::string outline = "Rectangle [" + std::to_string(clip.left) + ',' + std::to_string(clip.top) +
+                                        ',' + std::to_string(clip.right) + ',';
+            EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                                    [&](const std::string& c) { return c.rfind(outline, 0) == 0; }))
+                << m[3] << " clipped to its outlined box";
+            boxes.push_back(clip);
+        }
+        EXPECT_GT(titles, 3);
+        ASSERT_FALSE(boxes.empty());
+        const int average = PrinterMetrics(printer, g.grid.CellFont()).tmAveCharWidth;
+        const int first = std::min_element(boxes.begin(), boxes.end(), [](const RECT& a, const RECT& b) {
+                              return a.left < b.left;
+                          })->left;
+        EXPECT_EQ(first - HostPrintService::kPageRect.left, (g.longestLabel + 6) * average) << "the label column";
+    }
+    DeleteDC(printer);
+}
+
+// On screen the main grid's label column is six average characters of its cell font and the summary's the
+// view's row-label width (60), whether the summary is shown or not: each grid's cells start after its own.
+TEST_F(Record100TableTest, EachGridsLabelColumnKeepsItsOwnWidthOnScreen)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = Record100();
+    TVF_TableView& table = ShowTable(doc);
+    owl::TScreenDC screen;
+    screen.SelectObject(table.MainGrid().CellFont());
+    TEXTMETRICW metrics{};
+    screen.GetTextMetrics(metrics);
+    screen.RestoreFont();
+    const int mainWidth = 6 * metrics.tmAveCharWidth;
+    ASSERT_NE(mainWidth, ECGTableViewEx::RowLabelWidth) << "the widths must differ to tell them apart";
+    const auto paneLeft = [](TVF_Grid::EventGridControl& grid) {
+        RECT pane{}, whole{};
+        GetWindowRect(grid.Pane().GetHandle(), &pane);
+        GetWindowRect(grid.GetHandle(), &whole);
+        return pane.left - whole.left;
+    };
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "summary shown" : "summary hidden");
+        doc.settings.tableOptions.showSummary = shown;
+        doc.RefreshTableView();
+        platform::PumpMessages();
+        EXPECT_EQ(table.MainGrid().RowLabels().ConfiguredWidth(), mainWidth);
+        EXPECT_EQ(table.SecondGrid().RowLabels().ConfiguredWidth(), ECGTableViewEx::RowLabelWidth);
+        EXPECT_EQ(paneLeft(table.MainGrid()), mainWidth + 1);
+        if (shown) {
+            EXPECT_EQ(paneLeft(table.SecondGrid()), ECGTableViewEx::RowLabelWidth + 1);
+        }
+    }
 }
 
 // The Table View open while the host samples the first 90 s of record 100 into an empty document of the
@@ -639,6 +732,83 @@ TEST_F(SampledTableTest, FollowingKeepsTheNewestRowTheLastWholeRowShown)
     });
     EXPECT_GT(grown, whole + 5);
     EXPECT_GT(scrolled, 5);
+}
+
+// The summary records as raw bits: NaN equals NaN, 0 differs from -0.
+std::vector<std::array<uint64_t, 4>> SummaryBits(const TableViewData& data)
+{
+    std::vector<std::array<uint64_t, 4>> bits;
+    for (const TableViewData::SummaryRecord& r : data.Summary())
+        bits.push_back({std::bit_cast<uint64_t>(r.average), std::bit_cast<uint64_t>(r.minimum),
+                        std::bit_cast<uint64_t>(r.maximum), static_cast<uint64_t>(r.count)});
+    return bits;
+}
+
+// The summary a new data source works out from scratch over the same counted averages.
+std::vector<std::array<uint64_t, 4>> SummaryFromScratch(ECGDoc& doc)
+{
+    TableViewData& shown = *doc.GetTableViewData();
+    KVT::COMPtr<TableViewData> scratch(new TableViewData(&doc.Analyser(), [&shown] { return shown.CountedAverages(); }));
+    scratch->UpdateSummary();
+    return SummaryBits(*scratch);
+}
+
+// While sampling the summary grows by each new average; between the batches the document changes what the
+// table shows as the user would (an edit, the QTc formula, the units, a hidden and a moved column), and
+// after sampling with the last average open and a rerun: every time the records equal those worked out
+// from scratch, bit for bit.
+TEST_F(SampledTableTest, TheSummaryGrowsByTheNewAveragesAsIfWorkedOutAfresh)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ECGDoc& doc = OpenSampling();
+    doc.settings.tableOptions.showSummary = true;
+    TVF_TableView& table = *TableOf(Show(&doc, 800, 600));
+    TableViewData& data = *doc.GetTableViewData();
+    const std::vector<std::function<void()>> changes{
+        [&] { // a moved T end, as the Averaging View makes it
+            const int32_t first = 0;
+            const AveragedBeat& average = doc.Analyser().GetAverage(first);
+            ASSERT_TRUE(doc.Analyser().EditFiducialPoint(first, BeatAnalyser::PointIdTEnd, false,
+                                                         average.points[AveragedBeat::TEnd].time + 0.004));
+            doc.RefreshViews();
+        },
+        [&] {
+            doc.settings.qtcFormula = QTcFormula::Fridericia;
+            doc.RefreshViews();
+        },
+        [&] {
+            doc.settings.tableOptions.intervalUnits = 1;
+            doc.RefreshTableView();
+        },
+        [&] {
+            doc.settings.tableOptions.columnVisible[3] = false;
+            doc.RefreshTableView();
+        },
+        [&] {
+            std::vector<ParameterKind>& order = doc.settings.tableOptions.columnOrder;
+            std::rotate(order.begin(), order.begin() + 1, order.begin() + 4);
+            doc.RefreshTableView();
+        },
+    };
+    int checked = 0;
+    size_t changed = 0;
+    Sample(table.MainGrid(), [&](int, int rows) {
+        ASSERT_EQ(SummaryBits(data), SummaryFromScratch(doc)) << rows << " rows";
+        ++checked;
+        // Each change a few averages after the last, the averages that follow growing from it.
+        if (checked % 4 == 0 && changed < changes.size()) {
+            changes[changed++]();
+            ASSERT_EQ(SummaryBits(data), SummaryFromScratch(doc)) << "change " << changed;
+        }
+    });
+    EXPECT_EQ(changed, changes.size());
+    EXPECT_GT(checked, 20);
+    // Stopped, the open last average counts too.
+    ASSERT_EQ(doc.Analyser().Averages().back().state, AveragedBeat::Open);
+    EXPECT_EQ(data.CountedAverages(), doc.Analyser().AverageCount());
+    EXPECT_EQ(SummaryBits(data), SummaryFromScratch(doc));
+    doc.RunAnalysis(true);
+    EXPECT_EQ(SummaryBits(data), SummaryFromScratch(doc));
 }
 
 TEST_F(SampledTableTest, WithoutFollowingTheTopRowStaysTheFirst)

@@ -237,9 +237,6 @@ const PrintedText* Find(const std::vector<PrintedText>& texts, const std::string
 // cells start at x 240. A cell's text hangs from its row's top: baseline top + 32. A label is centred
 // across and bottom aligned in its row's label box (100..240): text top top + 56 − 40, baseline top + 48;
 // across, (140 − 20) / 2 from the box's left 100, at x 160. The box inset by 1 is outlined.
-// The printer has 3 times the screen's pixels per inch: a cell's text starts this far right of its rule.
-constexpr int kPrintedCellMargin = TVF_Grid::GridPrintout::CellMargin * 3;
-
 TEST_F(GridPrintoutTest, RowLabelsAreCentredAndBottomAlignedInTheirRows)
 {
     table.Fill(8, {{L"#", L"A", L"B"}, {L"1", L"a1", L"b1"}, {L"2", L"a2", L"b2"}, {L"3", L"a3", L"b3"}});
@@ -257,7 +254,7 @@ TEST_F(GridPrintoutTest, RowLabelsAreCentredAndBottomAlignedInTheirRows)
         SCOPED_TRACE("row " + std::to_string(k + 1));
         const PrintedText* cell = Find(texts, "a" + std::to_string(k + 1));
         ASSERT_NE(cell, nullptr);
-        EXPECT_EQ(cell->x, 240 + kPrintedCellMargin) << "the cell margin from the column's rule";
+        EXPECT_EQ(cell->x, 240);
         EXPECT_EQ(cell->y, top + 32);
         const PrintedText* label = Find(texts, std::to_string(k + 1));
         ASSERT_NE(label, nullptr);
@@ -268,9 +265,8 @@ TEST_F(GridPrintoutTest, RowLabelsAreCentredAndBottomAlignedInTheirRows)
     }
 }
 
-// Each printed grid's label column is as wide as its own longest label needs, or the other grid's when
-// that is longer: (characters + 6) × the printer's average character width of 20, so the first column's
-// cells start at 100 + that width (and the cell margin).
+// Each printed grid's label column is as wide as its own longest label needs: (characters + 6) × the
+// printer's average character width of 20, so the first column's cells start at 100 + that width.
 TEST_F(GridPrintoutTest, EachGridsLabelColumnFitsItsOwnLabels)
 {
     struct Case {
@@ -279,15 +275,12 @@ TEST_F(GridPrintoutTest, EachGridsLabelColumnFitsItsOwnLabels)
         int labelFlags;
         bool labelColumn;
         int firstCellX;
-        int atLeast = 0; // the other grid's longest label
     };
     const Case cases[] = {
         {"numbers up to 12", {L"1", L"7", L"12"}, 0, true, 100 + 8 * 20},
         {"summary labels", {L"Avg", L"Min", L"Max", L"Count"}, 0, true, 100 + 11 * 20},
         {"indented labels", {L"x", L"y"}, TableCellFlags::Indented, true, 100 + 10 * 20},
         {"no label column", {L"Avg", L"Count"}, 0, false, 100},
-        {"numbers beside a summary", {L"1", L"7", L"12"}, 0, true, 100 + 11 * 20, 5},
-        {"a summary beside numbers", {L"Avg", L"Count"}, 0, true, 100 + 11 * 20, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,14 +294,13 @@ TEST_F(GridPrintoutTest, EachGridsLabelColumnFitsItsOwnLabels)
         IHFWPrintout* printout =
             CreateGridPrintout(nullptr, &table, 8, *grid, KVT::String(L"T"), c.labelColumn, true);
         ASSERT_NE(printout, nullptr);
-        static_cast<TVF_Grid::GridPrintout*>(printout)->labelLengthAtLeast = c.atLeast;
         std::vector<PrintedText> texts;
         std::vector<std::string> boxes;
         RecordPage(printout, 0, texts, boxes);
         printout->Release();
         const PrintedText* cell = Find(texts, "cell1");
         ASSERT_NE(cell, nullptr);
-        EXPECT_EQ(cell->x, c.firstCellX + kPrintedCellMargin);
+        EXPECT_EQ(cell->x, c.firstCellX);
         grid->Pane().SetRenderer(nullptr);
         renderer->Release();
         renderer = nullptr;
