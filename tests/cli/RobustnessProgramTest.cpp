@@ -160,6 +160,29 @@ TEST_F(RobustnessTest, ARunWithoutBeatsSaysSo)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("no beats found in channel 0 of flat.csv"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("Beats:     0"), std::string::npos) << run.out;
+    // view and print warn in the same words, on standard error, and still write their file.
+    struct Case {
+        std::vector<std::string> args;
+        const char* warning;
+        const char* written;
+    };
+    const Case cases[] = {
+        {{"view", "flat.csv", "--view", "averaging", "--png", "flat.png"}, "no beats found in channel 0 of flat.csv",
+         "flat.png"},
+        {{"print", "flat.csv", "--view", "classifier", "--pdf", "flat.pdf"}, "no beats found in channel 0 of flat.csv",
+         "flat.pdf"},
+        {{"analyse", "--duration", "2", "--output", "short"},
+         "cardivue: warning: 1 beat found in channel 0 of the generated recording, but no average was finished",
+         "short/results.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const ProgramRun other = Cardivue(c.args);
+        EXPECT_EQ(other.exitCode, 0) << other.err;
+        EXPECT_NE(other.err.find(c.warning), std::string::npos) << other.err;
+        EXPECT_EQ(other.out.find("warning"), std::string::npos) << other.out;
+        EXPECT_TRUE(fs::exists(folder / c.written));
+    }
 }
 
 // --- Recordings ---
