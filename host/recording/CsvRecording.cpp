@@ -738,12 +738,12 @@ private:
     }
 
     // Counts the lines that start in [share.begin, share.end): those after a line end, and at begin
-    // itself for the first share (begin is then a line start). A line end is an LF, or a CR that no LF
+    // itself for the first share unless it is empty (begin is then a line start). A line end is an LF, or a CR that no LF
     // follows: each byte is looked at with the one after it.
     static void CountLines(int fd, Share& share, bool first, char* buffer) noexcept
     {
         share.counted = false;
-        share.lines = first ? 1 : 0;
+        share.lines = first && share.begin < share.end ? 1 : 0;
         std::uint64_t at = share.begin - 1 + (first ? 1 : 0);
         const std::uint64_t stop = share.end - 1;
         while (at < stop) {
@@ -1187,7 +1187,7 @@ Recording ReadCsvRecording(const fs::path& path, double sampleInterval, bool* ha
 {
     // The text is never held whole: pieces read in order give the header, the first rows of each block
     // and the rows the threads leave; the rest of a long block is read on threads.
-    constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
+    const std::size_t pieceBytes = std::max<std::size_t>(limits.pieceBytes, 4);
     int fd = -1;
     std::int64_t fileSize = 0;
     OpenRecordingFile(path, fd, fileSize);
@@ -1201,8 +1201,9 @@ Recording ReadCsvRecording(const fs::path& path, double sampleInterval, bool* ha
                                        ", more than the " + ByteCountText(limit) +
                                        " this program reads on this machine (half its memory)");
     // A small file gets a buffer of its size, not a piece's.
-    const std::size_t piece = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(fileSize + 1, 4096, static_cast<std::int64_t>(kPieceBytes)));
+    const std::size_t piece = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        fileSize + 1, static_cast<std::int64_t>(std::min<std::size_t>(4096, pieceBytes)),
+        static_cast<std::int64_t>(pieceBytes)));
     CsvParser parser(path, sampleInterval);
     parser.Start();
     std::unique_ptr<char[]> buffer; // not cleared: only what is read is looked at

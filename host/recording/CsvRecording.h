@@ -29,6 +29,7 @@ struct CsvLimits {
     std::size_t lineBytes = kCsvMaxLineBytes;
     std::uint64_t blockRows = kMaxBlockSamples;
     std::size_t parallelBytes = std::size_t{256} << 10; // rest of a file from which rows are read on threads
+    std::size_t pieceBytes = std::size_t{64} << 10;     // read in order at a time (at least 4)
 };
 
 // Test hook: the readers keep `limits` while the object lives (not thread-safe: set it before reading).

@@ -587,6 +587,38 @@ INSTANTIATE_TEST_SUITE_P(
                       CsvLayoutCase{"TimeTabsAndBlanks", " \t ", "\n", true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// With pieces of a few bytes and threads from 16 bytes on, every piece boundary, long-line growth and
+// share cut meets the text: the file reader must give what the reader in memory gives.
+TEST_F(CsvFiles, TinyPiecesAndSharesReadAsTheTextInMemory)
+{
+    std::string rows;
+    for (int i = 0; i < 300; ++i)
+        rows += std::to_string(i) + (i % 7 == 0 ? ",\"" + std::to_string(i % 5) + "\"" : "," + std::to_string(-i)) +
+                (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n");
+    const std::string texts[] = {
+        "t,a\n" + rows,
+        "x,y\r\n" + rows + "\n" + rows,
+        "x," + std::string(5000, 'y') + "\n" + rows,
+        "x,y\n" + rows + std::string(3000, ' ') + "1,2\n" + rows.substr(0, rows.find('\n', 500) + 1),
+    };
+    for (const std::size_t piece : {4u, 5u, 8u, 13u, 64u}) {
+        const ScopedCsvLimits limits({.parallelBytes = 16, .pieceBytes = piece});
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::to_string(piece) + " bytes a piece, text of " + std::to_string(text.size()));
+            bool fileTime = false, memoryTime = false;
+            const Recording file = ReadCsvRecording(Write(text), 0.001, &fileTime);
+            const Recording memory = ParseCsvRecording(text, "rec.csv", 0.001, &memoryTime);
+            EXPECT_EQ(fileTime, memoryTime);
+            ASSERT_EQ(file.blocks.size(), memory.blocks.size());
+            for (std::size_t b = 0; b < memory.blocks.size(); ++b) {
+                EXPECT_EQ(file.blocks[b].sampleInterval, memory.blocks[b].sampleInterval);
+                for (std::size_t c = 0; c < memory.blocks[b].channels.size(); ++c)
+                    EXPECT_EQ(file.blocks[b].channels[c].samples, memory.blocks[b].channels[c].samples);
+            }
+        }
+    }
+}
+
 TEST_F(CsvFiles, BadIntervalAndMissingFile)
 {
     fs::create_directory(dir_ / "folder.csv");
