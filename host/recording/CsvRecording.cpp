@@ -738,8 +738,8 @@ private:
     }
 
     // Counts the lines that start in [share.begin, share.end): those after a line end, and at begin
-    // itself for the first share unless it is empty (begin is then a line start). A line end is an LF, or a CR that no LF
-    // follows: each byte is looked at with the one after it.
+    // itself for the first share unless it is empty (begin is then a line start). A line end is an LF, or
+    // a CR that no LF follows: each byte is looked at with the one after it.
     static void CountLines(int fd, Share& share, bool first, char* buffer) noexcept
     {
         share.counted = false;

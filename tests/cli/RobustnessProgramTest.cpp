@@ -356,7 +356,8 @@ TEST_F(RobustnessTest, RecordingsThatWouldStallOrMisleadAreRefusedWhereTheFaultI
 // times or times from 0 (but for the times written): long enough to be read on threads.
 TEST_F(RobustnessTest, LineEndsAndEpochTimesGiveTheSameAnalysis)
 {
-    const std::string rows = BeatRows(40, 500, "\n");
+    const std::string rows = BeatRows(90, 500, "\n"); // 45000 rows, 400 kB
+    ASSERT_GT(rows.size(), 300000u);
     Write("lf.csv", "ECG\n" + rows);
     std::string cr = "ECG\r" + rows, crlf = "ECG\r\n", mixed = "ECG\n";
     std::replace(cr.begin(), cr.end(), '\n', '\r');
