@@ -197,6 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WfdbHeaderError,
     ::testing::Values(
         HeaderErrorCase{"BadGain", "rec 1 360\n# c\nrec.dat 16 x 11\n", "rec.hea: line 3: bad gain 'x'"},
+        // An echoed field's control bytes are escapes: nothing reaches the terminal as a control.
+        HeaderErrorCase{"GainWithAnEscapeSequence", "rec 1 360\nrec.dat 16 2\x1b[31mRED\n",
+                        "rec.hea: line 2: bad gain '2\\x1b[31mRED'"},
         HeaderErrorCase{"BadZero", "rec 1 360\nrec.dat 16 200 11 1O24\n", "rec.hea: line 2: bad ADC zero '1O24'"},
         HeaderErrorCase{"BadSampleCount", "rec 1 360 12e\nrec.dat 16\n", "rec.hea: line 1: bad sample count '12e'"},
         HeaderErrorCase{"BadFrequency", "rec 1 fast\nrec.dat 16\n", "rec.hea: line 1: bad sampling frequency 'fast'"},
@@ -412,6 +415,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WfdbFiles, MissingHeaderIsAnError)
 {
     EXPECT_EQ(ErrorOf(dir_ / "none"), "none.hea: cannot open the file: No such file or directory");
+    // A NUL in a signal file's name is shown, not the end of the message.
+    Write("r.hea", std::string("r 1 100\nnu\0ll.dat 16\n", 21));
+    EXPECT_EQ(ErrorOf(dir_ / "r"), "nu\\0ll.dat: cannot open the file: No such file or directory");
 }
 
 TEST_F(WfdbFiles, DifferentLengthsOfSignalFilesAreAnError)
