@@ -419,6 +419,9 @@ TEST_F(RobustnessTest, LineEndsAndEpochTimesGiveTheSameAnalysis)
 // files end in a bad row, so that the runs end once they are read, before the analysis takes memory.
 TEST_F(RobustnessTest, ALongLineIsReadWithOneCopyOfIt)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own memory hides the program's";
+#endif
     const std::string rows = BeatRows(20, 250, "\n") + "x\n";
     Write("short.csv", "ECG\n" + rows);
     Write("long.csv", "ECG" + std::string(hostrec::kCsvMaxLineBytes - 3, ' ') + "\n" + rows);
