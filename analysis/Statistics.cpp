@@ -18,6 +18,7 @@ bool HasNaN(std::span<const float> values)
 }
 
 // The k-th smallest of a[0, n) (k < n, no NaN), a reordered so that a[0, k) <= a[k] <= a(k, n).
+// A NaN that got in anyway cannot make it loop: a pass that does not narrow the range ends the partitioning.
 // Quickselect with a Lomuto partition whose swap is unconditional, so the loop has no data-dependent
 // branch: on noisy samples that is about twice as fast as std::nth_element, whose comparisons the
 // processor mispredicts half the time. Any correct selection gives the same value; only the order of
@@ -43,6 +44,8 @@ float Select(float* a, size_t n, size_t k)
                 a[store] = v;
                 store += v <= pivot ? 1 : 0;
             }
+            if (store == lo)
+                break; // only a NaN pivot gathers nothing
             if (k < store)
                 return pivot;
             lo = store;
@@ -98,8 +101,14 @@ double MedianAbsoluteDeviationAboutMedian(std::span<const float> values)
     // As MedianAbsoluteDeviation: the centre rounded to float, the differences in float. Whether the centre
     // came out as -0 or +0 changes no difference's magnitude.
     const float c = static_cast<float>(SelectMedian(copy, n));
-    for (size_t i = 0; i < n; ++i)
+    // An infinite centre gives NaN deviations (inf - inf), which make the result NaN as Median does.
+    bool nan = false;
+    for (size_t i = 0; i < n; ++i) {
         deviations[i] = std::fabs(values[i] - c);
+        nan |= std::isnan(deviations[i]);
+    }
+    if (nan)
+        return NaN;
     return 1.4826 * SelectMedian(deviations, n);
 }
 

@@ -55,6 +55,13 @@ size_t CountLines(const fs::path& path)
         std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
 }
 
+void CountComment(CommentCounts& counts, std::string_view text)
+{
+    ++counts.comments;
+    if (text.starts_with(kBeatMarkerPrefix))
+        ++counts.beats;
+}
+
 std::string RateText(double rate)
 {
     std::ostringstream text;
@@ -162,11 +169,22 @@ CommentCounts WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ec
     WriteCommentsCsvFile(files, paths.comments, *documents.Data().GetRecording(), [&](CommentsCsvWriter& csv) {
         documents.Data().Comments().ForEachUtf8([&](const hostrec::CommentRecord& comment, std::string_view text) {
             csv.Add(comment, text);
-            ++counts.comments;
-            if (text.starts_with(kBeatMarkerPrefix))
-                ++counts.beats;
+            CountComment(counts, text);
         });
     });
+    return counts;
+}
+
+CommentCounts CountAnalysis(HostDocument& documents, ICustomDocument2* ecg)
+{
+    CommentCounts counts;
+    documents.Data().Comments().ForEachUtf8(
+        [&](const hostrec::CommentRecord&, std::string_view text) { CountComment(counts, text); });
+    // The document enables its results command once an average is finished.
+    counts.averages = documents.CommandEnabled(ecg, HostDocument::CommandId(kEcgDocumentClass, kSaveResultsAsText),
+                                               "Save Results as Text")
+                          ? 1
+                          : 0;
     return counts;
 }
 
@@ -207,10 +225,15 @@ void WarnWithoutBeats(const CommentCounts& counts, int channel, const std::strin
     } else if (counts.beats == 0)
         ReportWarning("no beats found in channel " + std::to_string(channel) + " of " + label);
     else if (counts.averages == 0)
-        ReportWarning(std::to_string(counts.beats) + " beats found in channel " + std::to_string(channel) + " of " +
+        ReportWarning(std::to_string(counts.beats) + (counts.beats == 1 ? " beat" : " beats") + " found in channel " + std::to_string(channel) + " of " +
                       label + ", but no average was finished: an average needs more beats or time than a block of the "
                       "recording gives (ask for fewer with --set averaging-beats or --set averaging-time, or "
                       "analyse a longer recording)");
+}
+
+double FirstBlockRate(const hostrec::Recording& recording)
+{
+    return recording.blocks.empty() ? 0.0 : 1.0 / recording.blocks.front().sampleInterval;
 }
 
 void PrintAnalysisSummary(std::ostream& out, const hostrec::Recording& recording, int channel,
@@ -341,8 +364,7 @@ void RunAnalyse(const AnalyseOptions& options, std::ostream& out)
     CommentCounts comments;
     Analyse(options, source, paths, files, comments);
     const int channel = options.channel.value_or(0);
-    WarnWithoutBeats(comments, channel, source.label,
-                     recording.blocks.empty() ? 0.0 : 1.0 / recording.blocks.front().sampleInterval);
+    WarnWithoutBeats(comments, channel, source.label, FirstBlockRate(recording));
     PrintAnalysisSummary(out, recording, channel, comments, paths, source.rateNote);
     if (options.save)
         out << "Saved:     " << options.save->string() << "\n";

@@ -75,11 +75,16 @@ size_t SaveResultsCountingAverages(HostDocument& documents, ICustomDocument2* ec
 // to their temporary files in files (the comments straight from the store, without a copy); how many.
 CommentCounts WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ecg, const OutputPaths& paths,
                                    OutputFiles& files);
+// The counts WarnWithoutBeats needs, for a run that writes no results: the beat markers among the
+// recording's comments, and averages 1 when the document finished one (0 when none).
+CommentCounts CountAnalysis(HostDocument& documents, ICustomDocument2* ecg);
 // "no beats found in channel N of RECORDING" on standard error when the analysis found none, and a warning
 // when it found beats but finished no average.
 // When the host refused the detector's filter (TakeRefusedCalculations), the warning says why and what
 // QRS width the recording's rate (rate Hz, 0 when unknown) allows.
 void WarnWithoutBeats(const CommentCounts& counts, int channel, const std::string& label, double rate = 0.0);
+// The rate of the recording's first block (Hz), 0 without blocks.
+double FirstBlockRate(const hostrec::Recording& recording);
 // The summary of a finished analysis (after the outputs were committed).
 void PrintAnalysisSummary(std::ostream& out, const hostrec::Recording& recording, int channel,
                           const CommentCounts& counts, const OutputPaths& paths,

@@ -200,18 +200,24 @@ MenuItemState HostDocument::MenuCommandState(ICustomDocument2* document, const s
     return item;
 }
 
-void HostDocument::RunCommand(ICustomDocument2* document, HostId commandId, const std::string& label)
+bool HostDocument::CommandEnabled(ICustomDocument2* document, HostId commandId, const std::string& label)
 {
     auto handler = KVT::QueryAs<IHFWCommandHandler>(document, IID_IHFWCommandHandler);
     if (!handler)
         throw CliError("the document takes no commands");
     CommandState state;
-    HRESULT hr = handler->Update(commandId, &state);
+    const HRESULT hr = handler->Update(commandId, &state);
     if (FAILED(hr))
         throw CliError("the state of '" + label + "' could not be read (" + Hex(hr) + ")");
-    if (!state.enabled)
+    return state.enabled;
+}
+
+void HostDocument::RunCommand(ICustomDocument2* document, HostId commandId, const std::string& label)
+{
+    if (!CommandEnabled(document, commandId, label))
         throw CommandDisabledError("'" + label + "' is disabled");
-    hr = handler->Execute(commandId);
+    auto handler = KVT::QueryAs<IHFWCommandHandler>(document, IID_IHFWCommandHandler);
+    const HRESULT hr = handler->Execute(commandId);
     if (hr == S_FALSE)
         throw CliError("the document has no command '" + label + "'");
     if (FAILED(hr))

@@ -58,6 +58,8 @@ public:
     // What the menu item at path shows for document: its command's update only. CliError for an unknown
     // path or a failed update.
     MenuItemState MenuCommandState(ICustomDocument2* document, const std::wstring& path);
+    // Whether the document's command is enabled, as its update tells the host's menu.
+    bool CommandEnabled(ICustomDocument2* document, HostId commandId, const std::string& label);
     // Runs a command as the host's menu does: asks its state first; CommandDisabledError when disabled.
     void RunCommand(ICustomDocument2* document, HostId commandId, const std::string& label);
 

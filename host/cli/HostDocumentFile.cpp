@@ -229,6 +229,12 @@ std::vector<hostrec::Block> DecodeSampledBlocks(std::string_view payload, const 
             channel.samples.resize(static_cast<size_t>(samples));
             for (float& sample : channel.samples)
                 sample = std::bit_cast<float>(in.Get<uint32_t>("a sample"));
+            // No reader gives an infinite sample (NaN marks an invalid one): such a value is damage.
+            if (const auto bad = std::find_if(channel.samples.begin(), channel.samples.end(),
+                                              [](float sample) { return std::isinf(sample); });
+                bad != channel.samples.end())
+                in.Fail(block + ": channel " + std::to_string(c + 1) + " holds an infinite sample (sample " +
+                        std::to_string(bad - channel.samples.begin() + 1) + ")");
             out.channels.push_back(std::move(channel));
         }
         blocks.push_back(std::move(out));

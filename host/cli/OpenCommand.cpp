@@ -220,8 +220,7 @@ void RunOpen(const OpenOptions& options, std::ostream& out)
         ReportFailure(error.what());
         throw ReportedError(ExitCodeOf(error));
     }
-    WarnWithoutBeats(comments, channel, source.label,
-                     recording.blocks.empty() ? 0.0 : 1.0 / recording.blocks.front().sampleInterval);
+    WarnWithoutBeats(comments, channel, source.label, FirstBlockRate(recording));
     PrintAnalysisSummary(out, recording, channel, comments, paths);
 }
 

@@ -403,6 +403,7 @@ void RunView(const ViewOptions& options, std::ostream& out)
 
     CardivueSession session;
     std::ostringstream summary;
+    CommentCounts counts;
     try {
         session.LoadModule(ProgramFolder() / "Cardivue.zfwext");
         if (options.uiLanguage) {
@@ -422,6 +423,7 @@ void RunView(const ViewOptions& options, std::ostream& out)
         else
             session.Host().RunMenuCommand(ecg, kAnalyzeChannelItem);
         session.Pump();
+        counts = CountAnalysis(session.Host(), ecg);
         const OpenedView view = options.print ? OpenModuleView(session, ecg, kind)
                                               : OpenModuleView(session, ecg, kind, SIZE{options.width, options.height});
         HeldInterrupts held;
@@ -449,6 +451,7 @@ void RunView(const ViewOptions& options, std::ostream& out)
         ReportFailure(error.what());
         throw ReportedError(ExitCodeOf(error));
     }
+    WarnWithoutBeats(counts, options.settings.channel.value_or(0), source.label, FirstBlockRate(*source.recording));
     out << summary.str();
 }
 

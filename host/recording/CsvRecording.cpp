@@ -33,13 +33,38 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kTimeTolerance = 1e-6; // relative deviation of a time step from the block's interval
-constexpr std::size_t kParallelBytes = std::size_t{256} << 10; // rest of a file from which rows are read on threads
 constexpr std::size_t kWindowBytes = std::size_t{8} << 20;     // of the file, read on threads in one go
 constexpr std::size_t kShareBufferBytes = std::size_t{128} << 10; // each thread's buffer of the file
 constexpr std::size_t kRefillBytes = std::size_t{4} << 10;     // left in a thread's buffer when it reads on
 constexpr std::size_t kRetryBytes = std::size_t{1} << 20;      // read in order after rows the threads left
 constexpr std::size_t kParseThreads = 8;
 constexpr std::size_t kSharesPerThread = 4; // of a window
+
+CsvLimits limits; // what ScopedCsvLimits sets
+
+// The first line end (LF or CR) in [p, end), or null.
+inline const char* FindLineEnd(const char* p, const char* end)
+{
+    for (; p < end; ++p)
+        if (static_cast<unsigned char>(*p) <= '\r' && (*p == '\n' || *p == '\r'))
+            return p;
+    return nullptr;
+}
+
+// How far the difference of two times may be off by their rounding to doubles (and by their unit's scale): a
+// few units in the last place of the larger, about a microsecond at epoch times of 1.7e9 s and nothing that
+// counts for times from 0.
+double TimeRounding(double a, double b)
+{
+    return 4.0 * std::numeric_limits<double>::epsilon() * std::max(std::abs(a), std::abs(b));
+}
+
+// Whether the step from time `before` to `time` is the reference step: within the relative tolerance and
+// the times' rounding.
+bool SameStep(double step, double reference, double time, double before)
+{
+    return std::abs(step - reference) <= kTimeTolerance * reference + TimeRounding(time, before);
+}
 
 std::string_view Trim(std::string_view text)
 {
@@ -154,7 +179,10 @@ private:
 
 class CsvParser {
 public:
-    CsvParser(const fs::path& file, double sampleInterval) : file_(file), defaultInterval_(sampleInterval) {}
+    CsvParser(const fs::path& file, double sampleInterval)
+        : file_(file), defaultInterval_(sampleInterval), limits_(limits)
+    {
+    }
 
     bool HasTimeColumn() const noexcept { return hasTime_; }
 
@@ -197,14 +225,17 @@ public:
                     continue;
                 }
             }
-            std::size_t eol = text.find('\n', pos);
-            if (eol == std::string_view::npos && !last)
+            const std::size_t start = pos;
+            const char* const eol = FindLineEnd(text.data() + pos, text.data() + text.size());
+            const std::size_t lineEnd = eol == nullptr ? text.size() : static_cast<std::size_t>(eol - text.data());
+            if (lineEnd - pos > limits_.lineBytes)
+                RefuseLongLine();
+            // A CR that ends the text may be the first half of a CRLF.
+            if ((eol == nullptr || (*eol == '\r' && lineEnd + 1 == text.size())) && !last)
                 break;
-            std::string_view line = text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
-            pos = eol == std::string_view::npos ? text.size() : eol + 1;
+            std::string_view line = text.substr(pos, lineEnd - pos);
+            pos = eol == nullptr ? text.size() : lineEnd + LineEndBytes(text, lineEnd);
             ++line_;
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
             if (Trim(line).empty()) {
                 if (inBlock_)
                     FinishBlock(recording_);
@@ -221,10 +252,21 @@ public:
                 inBlock_ = true;
             }
             ParseRow(line);
-            blockBytes_ += line.size() + 1;
+            blockBytes_ += pos - start;
         }
         return pos;
     }
+
+    // The line being read is longer than a line may be.
+    [[noreturn]] void RefuseLongLine() const
+    {
+        throw RecordingError(file_, line_ + 1,
+                             "the line is longer than the " + std::to_string(limits_.lineBytes) + " bytes a line may have");
+    }
+
+    std::size_t LineBytesLimit() const noexcept { return limits_.lineBytes; }
+    const fs::path& File() const noexcept { return file_; }
+    std::size_t ParallelBytes() const noexcept { return limits_.parallelBytes; }
 
     Recording Finish()
     {
@@ -243,17 +285,27 @@ private:
 
     [[noreturn]] void Fail(const std::string& problem) const { throw RecordingError(file_, line_, problem); }
 
-    // Splits a row into fields, removing quotes; views point into `line` or `quoted_`.
-    void Split(std::string_view line, std::vector<std::string_view>& fields)
+    // The bytes of the line end at text[at] (LF, CR or CRLF).
+    static std::size_t LineEndBytes(std::string_view text, std::size_t at)
+    {
+        return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+    }
+
+    // Splits a row into fields, removing quotes; views point into `line` or `quoted_`. Keeps at most `keep`
+    // fields (a row of more is refused, and need not cost their memory); returns how many there are.
+    std::size_t Split(std::string_view line, std::vector<std::string_view>& fields, std::size_t keep)
     {
         fields.clear();
         if (line.find('"') == std::string_view::npos) {
             std::size_t start = 0;
+            std::size_t count = 0;
             while (true) {
                 std::size_t at = line.find(separator_, start);
-                fields.push_back(Trim(line.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start)));
+                if (++count <= keep)
+                    fields.push_back(
+                        Trim(line.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start)));
                 if (at == std::string_view::npos)
-                    return;
+                    return count;
                 start = at + 1;
             }
         }
@@ -298,11 +350,16 @@ private:
                 break;
             ++i; // the separator
         }
-        for (const auto& [b, n] : spans)
+        for (const auto& [b, n] : spans) {
+            if (fields.size() == keep)
+                break;
             fields.push_back(std::string_view(quoted_).substr(b, n));
+        }
+        return spans.size();
     }
 
-    void ChooseSeparator(std::string_view header)
+    // Chooses the separator; returns how many times the header holds it outside quotes.
+    std::size_t ChooseSeparator(std::string_view header)
     {
         std::size_t counts[3] = {};
         const char candidates[3] = {',', ';', '\t'};
@@ -318,6 +375,7 @@ private:
             if (counts[k] > counts[best])
                 best = k;
         separator_ = candidates[best];
+        return counts[best];
     }
 
     // Splits "name (units)" or "name [units]".
@@ -335,9 +393,13 @@ private:
 
     void ParseHeader(std::string_view line)
     {
-        ChooseSeparator(line);
+        // Bounded before a field is split off or a channel made for each.
+        if (const std::size_t columns = ChooseSeparator(line) + 1; columns > kCsvMaxColumns)
+            Fail("the header has " + std::to_string(columns) + " columns, more than the " +
+                 std::to_string(kCsvMaxColumns) + " a recording may have");
         std::vector<std::string_view> fields;
-        Split(line, fields);
+        if (Split(line, fields, kCsvMaxColumns) > kCsvMaxColumns)
+            Fail("the header has more than the " + std::to_string(kCsvMaxColumns) + " columns a recording may have");
         if (std::all_of(fields.begin(), fields.end(), [](std::string_view field) { return IsNumber(field); }))
             Fail("the first row must name the columns, but it holds only numbers");
         std::size_t first = 0;
@@ -382,17 +444,57 @@ private:
 
     enum class Parsed { Number, NotANumber, OutOfRange };
 
-    // The field as a number: none, or one beyond the range of a double.
+    // The field as a number: none, or one too large in magnitude for a double; one too small is 0.
     static Parsed ParseNumber(std::string_view field, double& value)
     {
         const char* begin = field.data();
         const char* end = field.data() + field.size();
-        if (begin != end && *begin == '+')
+        if (begin != end && *begin == '+') {
             ++begin;
+            if (begin != end && *begin == '-') // from_chars would take the second sign
+                return Parsed::NotANumber;
+        }
         auto [ptr, ec] = std::from_chars(begin, end, value);
         if (field.empty() || ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range))
             return Parsed::NotANumber;
-        return ec == std::errc() ? Parsed::Number : Parsed::OutOfRange;
+        if (ec == std::errc())
+            return Parsed::Number;
+        if (!Underflows(begin, end))
+            return Parsed::OutOfRange;
+        value = *begin == '-' ? -0.0 : 0.0;
+        return Parsed::Number;
+    }
+
+    // Whether a number that from_chars read whole but found out of range is too small for a double rather
+    // than too large: the decimal exponent of its first significant digit is negative.
+    static bool Underflows(const char* p, const char* end)
+    {
+        if (p < end && *p == '-')
+            ++p;
+        std::int64_t order = 0;
+        bool point = false;
+        bool significant = false;
+        for (; p < end && *p != 'e' && *p != 'E'; ++p) {
+            if (*p == '.') {
+                point = true;
+            } else if (significant) {
+                order += point ? 0 : 1; // a digit before the point raises the order
+            } else {
+                significant = *p != '0';
+                order -= point ? 1 : 0; // a zero after the point, or the first digit after zeros after it
+            }
+        }
+        std::int64_t exponent = 0;
+        if (p < end) { // the exponent: [+-]digits
+            ++p;
+            const bool minus = p < end && *p == '-';
+            if (p < end && (*p == '-' || *p == '+'))
+                ++p;
+            for (; p < end; ++p)
+                exponent = std::min<std::int64_t>(exponent * 10 + (*p - '0'), 1000000);
+            exponent = minus ? -exponent : exponent;
+        }
+        return order + exponent < 0;
     }
 
     static bool IsNumber(std::string_view field)
@@ -414,14 +516,14 @@ private:
         double value = 0.0;
         switch (ParseNumber(field, value)) {
         case Parsed::NotANumber: BadField(column, field, "is not a number");
-        case Parsed::OutOfRange: BadField(column, field, "is beyond the range of a number");
+        case Parsed::OutOfRange: BadField(column, field, "is too large in magnitude for a number");
         case Parsed::Number: break;
         }
         return value;
     }
 
-    // A sample: a number that a float holds (NaN, a missing value, passes); infinities and values beyond
-    // the float range would change the analysis, so they are refused.
+    // A sample: a number that a float holds (NaN, a missing value, passes; one too small for it is 0);
+    // infinities and values beyond the float range would change the analysis, so they are refused.
     float Sample(std::string_view field, std::size_t column)
     {
         double value = 0.0;
@@ -431,7 +533,7 @@ private:
         if (parsed == Parsed::Number && std::isinf(value))
             BadField(column, field, "is not a finite number");
         if (parsed == Parsed::OutOfRange || std::abs(value) > std::numeric_limits<float>::max())
-            BadField(column, field, "is beyond the range of a sample");
+            BadField(column, field, "is too large in magnitude for a sample");
         return static_cast<float>(value);
     }
 
@@ -463,10 +565,20 @@ private:
             if (column > 0 || !hasTime_)
                 most = std::max(most, std::abs(row[column]));
         }
-        if (p < end && *p == '\r' && (p + 1 == end || p[1] == '\n'))
-            ++p;
-        if (p < end ? *p != '\n' : !last)
+        // The line's end: LF, CRLF or CR; at the end of the text only when it is the file's last piece (a
+        // CR there may be the first half of a CRLF).
+        const char* next = p;
+        if (p == end || (*p == '\r' && p + 1 == end)) {
+            if (!last)
+                return nullptr;
+            next = end;
+        } else if (*p == '\n') {
+            next = p + 1;
+        } else if (*p == '\r') {
+            next = p + (p[1] == '\n' ? 2 : 1);
+        } else {
             return nullptr;
+        }
         t = 0.0;
         if (hasTime_) {
             t = row[0] * timeScale_;
@@ -475,7 +587,7 @@ private:
         }
         if (most > std::numeric_limits<float>::max())
             return nullptr;
-        return p < end ? p + 1 : end;
+        return next;
     }
 
     // ScanPlainRow at pos, its values appended to the block; npos, with nothing stored, when it is not taken.
@@ -485,7 +597,9 @@ private:
             row_.resize(columns_);
         double t = 0.0;
         const char* const next = ScanPlainRow(text.data() + pos, text.data() + text.size(), last, row_.data(), t);
-        if (next == nullptr)
+        // The general path refuses a line too long and a block's row beyond the most it may hold.
+        if (next == nullptr || static_cast<std::size_t>(next - (text.data() + pos)) > limits_.lineBytes ||
+            block_.channels.front().samples.size() >= limits_.blockRows)
             return std::string_view::npos;
         std::size_t column = 0;
         if (hasTime_) {
@@ -503,7 +617,9 @@ public:
     // than there are threads, which take them in turn (a thread that starts late takes fewer): first the
     // lines of each share are counted, which places its rows, then each share is read with its thread's
     // buffer. Goes on until a row is not taken (the rows before it are stored, the ones after dropped) or
-    // fewer than kParallelBytes are left before fileEnd; returns the offset of the first row not read.
+    // fewer than limits_.parallelBytes are left before fileEnd, or a window would take the block beyond the
+    // rows it may hold (the reading in order then meets the row that passes); returns the offset of the
+    // first row not read.
     std::uint64_t ReadPlainRowsInParallel(int fd, std::uint64_t offset, std::uint64_t fileEnd)
     {
         if (!crew_)
@@ -523,7 +639,7 @@ public:
         // Bytes per line: of the block's rows so far, then of the window before.
         double perLine = static_cast<double>(blockBytes_) /
                          static_cast<double>(std::max<std::size_t>(block_.channels.front().samples.size(), 1));
-        while (offset < fileEnd && fileEnd - offset >= kParallelBytes) {
+        while (offset < fileEnd && fileEnd - offset >= limits_.parallelBytes) {
             const std::uint64_t window = std::min<std::uint64_t>(fileEnd - offset, kWindowBytes);
             for (std::size_t k = 0; k < count; ++k) {
                 shares_[k].begin = offset + window * k / count;
@@ -537,7 +653,10 @@ public:
                 return static_cast<std::size_t>(static_cast<double>(bytes) / std::max(perLine, 1.0));
             };
             const std::size_t guess = first + likely(window);
-            const std::size_t room = reserved_ ? 0 : first + likely(fileEnd - offset) / 50 * 51 + 64;
+            const std::size_t room =
+                reserved_ ? 0
+                          : static_cast<std::size_t>(std::min<std::uint64_t>(
+                                first + likely(fileEnd - offset) / 50 * 51 + 64, limits_.blockRows));
             reserved_ = true;
             const std::size_t sizing = channels + (hasTime_ ? 1 : 0);
             std::atomic<std::size_t> task{0};
@@ -572,6 +691,10 @@ public:
                 }
                 share.first = first + lines;
                 lines += share.lines;
+            }
+            if (first + lines > limits_.blockRows) {
+                Resize(first);
+                return offset;
             }
             if (first + lines > guess)
                 Resize(first + lines);
@@ -615,43 +738,56 @@ private:
     }
 
     // Counts the lines that start in [share.begin, share.end): those after a line end, and at begin
-    // itself for the first share (begin is then a line start).
+    // itself for the first share unless it is empty (begin is then a line start). A line end is an LF, or
+    // a CR that no LF follows: each byte is looked at with the one after it.
     static void CountLines(int fd, Share& share, bool first, char* buffer) noexcept
     {
         share.counted = false;
-        share.lines = first ? 1 : 0;
+        share.lines = first && share.begin < share.end ? 1 : 0;
         std::uint64_t at = share.begin - 1 + (first ? 1 : 0);
         const std::uint64_t stop = share.end - 1;
         while (at < stop) {
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(stop - at, kShareBufferBytes));
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(stop - at, kShareBufferBytes - 1)) + 1;
             const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(at));
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n <= 1)
                 return; // the rows here are left to the reading in order, which reports a failure
-            share.lines += LineEnds(buffer, static_cast<std::size_t>(n));
-            at += static_cast<std::uint64_t>(n);
+            share.lines += LineEnds(buffer, static_cast<std::size_t>(n) - 1);
+            at += static_cast<std::uint64_t>(n) - 1;
         }
         share.counted = true;
     }
 
-    // The count of '\n' in text[0, size), eight bytes at a time.
+    // The count of line ends in text[0, size): each LF, and each CR whose next byte (text[size] for the
+    // last) is no LF; eight bytes at a time.
     static std::size_t LineEnds(const char* text, std::size_t size) noexcept
     {
+        static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
         constexpr std::uint64_t kOnes = 0x0101010101010101u, kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+        // The high bit of each byte of w that is c, exactly (no carry between bytes).
+        const auto bytesOf = [](std::uint64_t w, char c) {
+            const std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
+            return ~(((x & kLow7) + kLow7) | x | kLow7);
+        };
         std::size_t count = 0;
         std::size_t i = 0;
         for (; i + 8 <= size; i += 8) {
             std::uint64_t w = 0;
             std::memcpy(&w, text + i, sizeof w);
-            const std::uint64_t x = w ^ (kOnes * '\n');
-            // The high bit of each byte that is zero, exactly (no carry between bytes), summed into the top
-            // byte by one multiplication.
-            const std::uint64_t zeros = ~(((x & kLow7) + kLow7) | x | kLow7);
-            count += static_cast<std::size_t>(((zeros >> 7) * kOnes) >> 56);
+            const std::uint64_t lf = bytesOf(w, '\n');
+            std::uint64_t cr = bytesOf(w, '\r');
+            if (cr != 0) {
+                // The LFs moved one byte down: each byte's next, the last one's from text[i + 8].
+                const std::uint64_t nextIsLf = (lf >> 8) | (text[i + 8] == '\n' ? std::uint64_t{0x80} << 56 : 0);
+                cr &= ~nextIsLf;
+            }
+            // The marks summed into the top byte by one multiplication.
+            count += static_cast<std::size_t>((((lf | cr) >> 7) * kOnes) >> 56);
         }
         for (; i < size; ++i)
-            count += text[i] == '\n';
+            count += text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
         return count;
     }
 
@@ -716,13 +852,18 @@ private:
             }
         } done{share, bufferAt, p, at};
         if (!first) {
-            // The share's first line starts after the first line end from begin - 1 on.
+            // The share's first line starts after the first line end from begin - 1 on (a CR's LF is part
+            // of it).
             while (true) {
-                if (const void* eol = std::memchr(buffer + p, '\n', held - p); eol != nullptr) {
-                    p = static_cast<std::size_t>(static_cast<const char*>(eol) - buffer) + 1;
-                    break;
+                if (const char* eol = FindLineEnd(buffer + p, buffer + held); eol != nullptr) {
+                    p = static_cast<std::size_t>(eol - buffer);
+                    if (*eol == '\n' || p + 1 < held) {
+                        p += *eol == '\r' && eol[1] == '\n' ? 2 : 1;
+                        break;
+                    }
+                } else {
+                    p = held;
                 }
-                p = held;
                 if (!readMore())
                     return;
             }
@@ -735,10 +876,11 @@ private:
                 readMore();
             double t = 0.0;
             const char* next = ScanPlainRow(buffer + p, buffer + held, false, row, t);
-            // A line cut by the buffer's end is read again whole; one longer than the buffer is left.
-            if (next == nullptr && p > 0 && std::memchr(buffer + p, '\n', held - p) == nullptr && readMore())
+            // A line cut by the buffer's end (no line end before its last byte) is read again whole; one
+            // longer than the buffer is left, as is one longer than a line may be.
+            if (next == nullptr && p > 0 && FindLineEnd(buffer + p, buffer + held - 1) == nullptr && readMore())
                 next = ScanPlainRow(buffer, buffer + held, false, row, t);
-            if (next == nullptr)
+            if (next == nullptr || static_cast<std::size_t>(next - (buffer + p)) > limits_.lineBytes)
                 return;
             if (hasTime_)
                 times_[at] = t;
@@ -752,10 +894,12 @@ private:
 
     void ParseRow(std::string_view line)
     {
-        Split(line, fields_);
-        if (fields_.size() != columns_)
-            Fail(std::to_string(fields_.size()) + (fields_.size() == 1 ? " field" : " fields") + ", the header has " +
+        if (const std::size_t count = Split(line, fields_, columns_); count != columns_)
+            Fail(std::to_string(count) + (count == 1 ? " field" : " fields") + ", the header has " +
                  std::to_string(columns_));
+        if (block_.channels.front().samples.size() >= limits_.blockRows)
+            Fail("the block has more rows than the " + std::to_string(limits_.blockRows) +
+                 " samples per channel a block may hold");
         std::size_t column = 0;
         if (hasTime_) {
             const double t = Number(fields_[0], 0) * timeScale_;
@@ -777,23 +921,11 @@ private:
         double start = 0.0;
         if (hasTime_) {
             start = times_.front();
-            if (count > 1) {
-                interval = (times_.back() - times_.front()) / static_cast<double>(count - 1);
-                for (std::size_t i = 1; i < count; ++i) {
-                    const double step = times_[i] - times_[i - 1];
-                    if (!(step > 0.0)) {
-                        line_ = blockLine_ + i;
-                        Fail("time " + Text(times_[i]) + " s does not follow " + Text(times_[i - 1]) + " s");
-                    }
-                    if (std::abs(step - interval) > kTimeTolerance * interval) {
-                        line_ = blockLine_ + i;
-                        Fail("time step " + Text(step) + " s differs from the block's sample interval " +
-                             Text(interval) + " s");
-                    }
-                }
-            }
+            if (count > 1)
+                interval = CheckTimes(count);
             // The slack is the previous block's: a block of a long interval must not hide that it overlaps.
-            if (!recording.blocks.empty() && start < previousEnd_ - kTimeTolerance * *previousInterval_) {
+            if (!recording.blocks.empty() &&
+                start < previousEnd_ - kTimeTolerance * *previousInterval_ - TimeRounding(start, previousEnd_)) {
                 line_ = blockLine_;
                 Fail("block starts at " + Text(start) + " s, before the previous block ends at " +
                      Text(previousEnd_) + " s");
@@ -808,6 +940,86 @@ private:
         recording.blocks.push_back(std::move(block_));
     }
 
+    // The block's sample interval from its times: (last - first) / (count - 1). Every time must follow the
+    // one before it, and every step (taken from the offsets to the first time) be the interval (SameStep);
+    // a step that is not names the first one that differs from the block's first step, where the times
+    // leave their pace. Steps that match the interval only within the times' rounding (absolute times,
+    // such as epoch seconds) take last - first as the shortest decimal that rounding allows: the value the
+    // same times from 0 give, so that the block is analysed alike.
+    double CheckTimes(std::size_t count)
+    {
+        for (std::size_t i = 1; i < count; ++i) {
+            if (!(times_[i] > times_[i - 1])) {
+                line_ = blockLine_ + i;
+                Fail("time " + Text(times_[i]) + " s does not follow " + Text(times_[i - 1]) + " s");
+            }
+        }
+        const double first = times_.front();
+        const double span = times_.back() - first;
+        const double interval = span / static_cast<double>(count - 1);
+        const auto step = [&](std::size_t i) { return (times_[i] - first) - (times_[i - 1] - first); };
+        std::size_t i = 1;
+        while (i < count && std::abs(step(i) - interval) <= kTimeTolerance * interval)
+            ++i;
+        if (i == count)
+            return interval;
+        const auto steady = [&](std::size_t i, double reference) {
+            return SameStep(step(i), reference, times_[i], times_[i - 1]);
+        };
+        const auto shown = [&](double value, std::size_t i) {
+            return StepText(value, TimeRounding(times_[i], times_[i - 1]));
+        };
+        for (; i < count; ++i) {
+            if (steady(i, interval))
+                continue;
+            std::size_t at = 2;
+            while (at < count && steady(at, step(1)))
+                ++at;
+            // Steps that each match the first but drift from the interval are named where one leaves it.
+            const bool fromFirst = at < count;
+            at = fromFirst ? at : i;
+            line_ = blockLine_ + at;
+            Fail("time " + Text(times_[at]) + " s is " + shown(step(at), at) + " s after " + Text(times_[at - 1]) +
+                 " s, but " + (fromFirst ? "the block's first step is " + shown(step(1), 1) + " s"
+                                         : "the block's sample interval is " + shown(interval, at) + " s"));
+        }
+        return ShortestWithin(span, TimeRounding(times_.back(), first)) / static_cast<double>(count - 1);
+    }
+
+    // The value of the fewest significant digits within `slack` of value (value itself when none is).
+    static double ShortestWithin(double value, double slack)
+    {
+        for (int digits = 1; digits < 17; ++digits) {
+            char buffer[64];
+            const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits).ptr;
+            double rounded = value;
+            std::from_chars(buffer, end, rounded);
+            if (std::abs(rounded - value) <= slack)
+                return rounded;
+        }
+        return value;
+    }
+
+    // A difference of times to 9 significant digits (two more than the tolerance tells apart), and none
+    // finer than the times' rounding leaves of it (uncertainty): epoch times of milliseconds show steps
+    // of milliseconds.
+    static std::string StepText(double value, double uncertainty)
+    {
+        char buffer[64];
+        const int places = uncertainty > 0.0 ? static_cast<int>(std::floor(-std::log10(uncertainty))) : 1000;
+        if (value > 0.0 && places >= 0 && places + 1 + static_cast<int>(std::floor(std::log10(value))) < 9) {
+            const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, places);
+            if (ec == std::errc()) {
+                std::string text(buffer, end);
+                if (text.find('.') != std::string::npos)
+                    text.erase(text.find_last_not_of("0.") + 1);
+                return text;
+            }
+        }
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
+        return ec == std::errc() ? std::string(buffer, end) : std::to_string(value);
+    }
+
     static std::string Text(double value)
     {
         char buffer[32];
@@ -817,6 +1029,7 @@ private:
 
     fs::path file_;
     double defaultInterval_;
+    CsvLimits limits_;
     Recording recording_;
     bool started_ = false;
     bool haveHeader_ = false;
@@ -922,6 +1135,10 @@ const char* ParseGeneralNumber(const char* p, const char* end, double& value)
 
 } // namespace
 
+ScopedCsvLimits::ScopedCsvLimits(const CsvLimits& newLimits) : previous_(limits) { limits = newLimits; }
+
+ScopedCsvLimits::~ScopedCsvLimits() { limits = previous_; }
+
 const char* ParsePlainNumber(const char* p, const char* end, double& value)
 {
     return ParseShortNumber(p, end, value);
@@ -937,11 +1154,40 @@ Recording ParseCsvRecording(std::string_view text, const fs::path& fileForErrors
     return recording;
 }
 
+namespace {
+
+// The file offset of the first line end (LF or CR) from `from` on, of the line that starts at lineStart;
+// the end of the file when there is none. Reads with buffer (size bytes) as scratch; a line longer than
+// the parser takes is refused as soon as that is sure, nothing kept of it.
+std::uint64_t LineEndAhead(int fd, std::uint64_t lineStart, std::uint64_t from, char* buffer, std::size_t size,
+                           const CsvParser& parser)
+{
+    const std::uint64_t reach = lineStart + parser.LineBytesLimit(); // the furthest a line end may be
+    std::uint64_t at = from;
+    while (true) {
+        if (at > reach)
+            parser.RefuseLongLine();
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, reach + 1 - at));
+        const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw RecordingError(parser.File(), "cannot read the file: " + std::string(std::strerror(errno)));
+        if (n == 0)
+            return at;
+        if (const char* eol = FindLineEnd(buffer, buffer + n); eol != nullptr)
+            return at + static_cast<std::uint64_t>(eol - buffer);
+        at += static_cast<std::uint64_t>(n);
+    }
+}
+
+} // namespace
+
 Recording ReadCsvRecording(const fs::path& path, double sampleInterval, bool* hasTimeColumn)
 {
     // The text is never held whole: pieces read in order give the header, the first rows of each block
     // and the rows the threads leave; the rest of a long block is read on threads.
-    constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
+    const std::size_t pieceBytes = std::max<std::size_t>(limits.pieceBytes, 4);
     int fd = -1;
     std::int64_t fileSize = 0;
     OpenRecordingFile(path, fd, fileSize);
@@ -955,8 +1201,9 @@ Recording ReadCsvRecording(const fs::path& path, double sampleInterval, bool* ha
                                        ", more than the " + ByteCountText(limit) +
                                        " this program reads on this machine (half its memory)");
     // A small file gets a buffer of its size, not a piece's.
-    const std::size_t piece = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(fileSize + 1, 4096, static_cast<std::int64_t>(kPieceBytes)));
+    const std::size_t piece = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        fileSize + 1, static_cast<std::int64_t>(std::min<std::size_t>(4096, pieceBytes)),
+        static_cast<std::int64_t>(pieceBytes)));
     CsvParser parser(path, sampleInterval);
     parser.Start();
     std::unique_ptr<char[]> buffer; // not cleared: only what is read is looked at
@@ -967,14 +1214,24 @@ Recording ReadCsvRecording(const fs::path& path, double sampleInterval, bool* ha
     const auto fileEnd = static_cast<std::uint64_t>(fileSize);
     bool end = false;
     while (!end) {
-        // One buffer throughout: it grows only for a line longer than half of it.
-        if (size < 2 * held || size == 0) {
-            const std::size_t grown = std::max(piece, 2 * size);
-            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
-            if (held > 0)
-                std::memcpy(bigger.get(), buffer.get(), held);
-            buffer = std::move(bigger);
-            size = grown;
+        // One buffer throughout, of a piece; it grows only for a line longer than it.
+        if (size == 0) {
+            buffer = std::make_unique_for_overwrite<char[]>(piece);
+            size = piece;
+        } else if (held == size) {
+            // The buffer holds the start of one line only. Its end is looked for ahead (no further than a
+            // line may reach), then the line read again whole into a buffer of its length and a piece,
+            // made once the old one is gone: one copy of the line at a time.
+            const std::uint64_t lineStart = offset - held;
+            // (A CR at its end has ended it: only its LF may be missing.)
+            const std::uint64_t lineEnd = buffer[held - 1] == '\r'
+                                              ? offset - 1
+                                              : LineEndAhead(fd, lineStart, offset, buffer.get(), size, parser);
+            buffer.reset();
+            size = static_cast<std::size_t>(lineEnd - lineStart) + 2 + piece;
+            buffer = std::make_unique_for_overwrite<char[]>(size);
+            offset = lineStart;
+            held = 0;
         }
         const ssize_t n = ::pread(fd, buffer.get() + held, size - held, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
@@ -988,7 +1245,8 @@ Recording ReadCsvRecording(const fs::path& path, double sampleInterval, bool* ha
         held = have - used;
         std::memmove(buffer.get(), buffer.get() + used, held);
         const std::uint64_t next = offset - held; // where the next line starts
-        if (!end && parser.InBlock() && next >= retryAt && next < fileEnd && fileEnd - next >= kParallelBytes) {
+        if (!end && parser.InBlock() && next >= retryAt && next < fileEnd &&
+            fileEnd - next >= parser.ParallelBytes()) {
             const std::uint64_t after = parser.ReadPlainRowsInParallel(fd, next, fileEnd);
             // After a row the threads leave, a stretch is read in order before they try again.
             retryAt = after + kRetryBytes;

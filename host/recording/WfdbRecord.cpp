@@ -397,6 +397,25 @@ std::string SignalName(const std::vector<WfdbSignalInfo>& signals, std::size_t i
     return name;
 }
 
+// Refuses a gain that turns a valid raw value of the signal's format into a value beyond the float range
+// (an infinite sample): the largest |raw - baseline| over the valid raw values, over |gain|.
+void CheckGain(const fs::path& headerPath, const std::vector<WfdbSignalInfo>& signals, std::size_t i)
+{
+    const WfdbSignalInfo& info = signals[i];
+    // The format's largest valid raw value; its negative is the least (the one below is the invalid value).
+    const double largestRaw = info.format == 16 ? 32767.0 : info.format == 212 ? 2047.0 : 127.0;
+    const double largest = std::max(std::abs(largestRaw - info.baseline), std::abs(-largestRaw - info.baseline));
+    if (largest / std::abs(info.gain) <= std::numeric_limits<float>::max())
+        return;
+    char gain[32];
+    const auto end = std::to_chars(gain, gain + sizeof gain, info.gain).ptr;
+    throw RecordingError(headerPath, SignalName(signals, i) + ": the gain " + std::string(gain, end) + " (per " +
+                                         Echoed(info.units) + ") is too small: a raw value " +
+                                         std::to_string(static_cast<long long>(largest)) +
+                                         " from the baseline of format " + std::to_string(info.format) +
+                                         " would give a sample too large in magnitude");
+}
+
 // Where signal `index` of `stride` interleaved signals lies in its file, and its calibration.
 SignalLayout LayoutOf(const WfdbSignalInfo& info, std::size_t stride, std::size_t index)
 {
@@ -507,6 +526,7 @@ Block RecordReader::Signals(const WfdbHeader& header, const fs::path& headerPath
         if (info.samplesPerFrame != 1)
             throw RecordingError(headerPath, SignalName(signals, i) + ": " + std::to_string(info.samplesPerFrame) +
                                                  " samples per frame are not supported (only 1)");
+        CheckGain(headerPath, signals, i);
     }
 
     // Consecutive signals in the same file form a group, interleaved frame by frame.

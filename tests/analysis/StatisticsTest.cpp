@@ -120,6 +120,54 @@ TEST(MedianAbsoluteDeviationTest, AboutMedianIsTheCompositionBitForBit)
     EXPECT_EQ(MedianAbsoluteDeviationAboutMedian({}), 0.0);
 }
 
+// Infinities that make the centre infinite: the samples equal to it then deviate by NaN (inf - inf), and
+// a selection over NaN never narrowed its range. Every share of +inf from none to all, the exact halves
+// included, its mirror with -inf, the rest finite, of the other sign, or with a NaN; each call must end
+// (within the test's time limit) with the composition's value, or NaN where it gives NaN.
+TEST(MedianAbsoluteDeviationTest, InfiniteMajoritiesEndAsTheComposition)
+{
+    const auto reference = [](const std::vector<float>& values) {
+        std::vector<float> copy = values;
+        return MedianAbsoluteDeviation(Median(copy), values);
+    };
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); };
+    std::mt19937 random(47);
+    std::normal_distribution<float> noise(0.0f, 0.05f);
+    enum class Rest { Finite, OtherSign, FiniteWithNaN };
+    for (size_t n : {13u, 14u, 100u, 101u, 281u, 1025u, 3001u}) {
+        std::vector<size_t> counts;
+        for (size_t percent = 0; percent <= 100; percent += 5)
+            counts.push_back(n * percent / 100);
+        for (size_t around = n / 2 - 1; around <= n / 2 + 2; ++around) // the halves and their neighbours
+            counts.push_back(around);
+        for (size_t count : counts) {
+            for (float infinity : {INFINITY, -INFINITY}) {
+                for (Rest rest : {Rest::Finite, Rest::OtherSign, Rest::FiniteWithNaN}) {
+                    std::vector<float> v(n);
+                    for (size_t i = 0; i < n; ++i)
+                        v[i] = rest == Rest::OtherSign && i % 2 == 0 ? -infinity : noise(random);
+                    std::fill(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(count), infinity);
+                    if (rest == Rest::FiniteWithNaN && count < n)
+                        v[n - 1] = FloatNaN;
+                    std::shuffle(v.begin(), v.end(), random);
+                    EXPECT_TRUE(same(MedianAbsoluteDeviationAboutMedian(v), reference(v)))
+                        << n << " values, " << count << " of them " << infinity << ", rest " << static_cast<int>(rest);
+                }
+            }
+        }
+    }
+    // The cases of the hang: 51 +inf of 101 and 50 of 100 have an infinite centre; 50 of 101 a finite one.
+    std::vector<float> odd(101, 0.25f);
+    std::fill(odd.begin(), odd.begin() + 51, INFINITY);
+    EXPECT_TRUE(std::isnan(MedianAbsoluteDeviationAboutMedian(odd)));
+    odd[50] = 0.25f;
+    EXPECT_TRUE(same(MedianAbsoluteDeviationAboutMedian(odd), reference(odd)));
+    EXPECT_EQ(MedianAbsoluteDeviationAboutMedian(odd), 0.0) << "51 zero deviations of 101";
+    std::vector<float> even(100, 0.25f);
+    std::fill(even.begin(), even.begin() + 50, INFINITY);
+    EXPECT_TRUE(std::isnan(MedianAbsoluteDeviationAboutMedian(even)));
+}
+
 TEST(LinearFitTest, PerfectLines)
 {
     const std::vector<float> x = {0, 1, 2, 3, 4};

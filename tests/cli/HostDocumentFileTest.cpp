@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,7 +115,8 @@ TEST(HostDocumentFileTest, TheRateAndTheSampledBlocksReadBackAsWritten)
     hostrec::Block block;
     block.sampleInterval = 0.002;
     block.startTime = 1801.25;
-    block.channels.push_back({L"MLII \u00e9", L"mV", {200.0, -3.0}, {0.5f, -1.25f, 1e-30f}});
+    // NaN, the mark of an invalid sample, is kept as it is.
+    block.channels.push_back({L"MLII \u00e9", L"mV", {200.0, -3.0}, {0.5f, -1.25f, 1e-30f, std::nanf("")}});
     block.channels.push_back({L"V5", L"\u00b5V", {}, {1.0f, 2.0f, 3.0f}});
     in.sampledBlocks.push_back(block);
     const std::string bytes = cli::EncodeHostDocument(in);
@@ -132,7 +134,8 @@ TEST(HostDocumentFileTest, TheRateAndTheSampledBlocksReadBackAsWritten)
     EXPECT_EQ(read.channels[1].units, L"\u00b5V");
     EXPECT_EQ(read.channels[0].calibration.gain, 200.0);
     EXPECT_EQ(read.channels[0].calibration.baseline, -3.0);
-    EXPECT_EQ(read.channels[0].samples, block.channels[0].samples);
+    ASSERT_EQ(read.channels[0].samples.size(), 4u);
+    EXPECT_EQ(std::memcmp(read.channels[0].samples.data(), block.channels[0].samples.data(), 4 * sizeof(float)), 0);
     EXPECT_EQ(read.channels[1].samples, block.channels[1].samples);
     EXPECT_EQ(cli::EncodeHostDocument(out), bytes);
 
@@ -152,6 +155,9 @@ TEST(HostDocumentFileTest, TheRateAndTheSampledBlocksReadBackAsWritten)
         {"a block without channels",
          [](cli::HostDocumentContents& c, std::string&) { c.sampledBlocks[0].channels.clear(); },
          "sampled block 1 has 0 channels"},
+        {"an infinite sample",
+         [](cli::HostDocumentContents& c, std::string&) { c.sampledBlocks[0].channels[1].samples[1] = -INFINITY; },
+         "saved.hdoc: section 'SMPL': sampled block 1: channel 2 holds an infinite sample (sample 2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

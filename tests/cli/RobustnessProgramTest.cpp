@@ -2,6 +2,7 @@
 // bad headers and CSV files, damaged host documents. Every refused or failed run exits non-zero with a
 // message naming the file and the problem and leaves the previous outputs byte for byte as they were.
 #include "host/cli/HostDocumentFile.h"
+#include "host/recording/CsvRecording.h"
 #include "tests/common/ProcessWatch.h"
 #include "tests/common/ProgramFixture.h"
 
@@ -12,10 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,6 +165,29 @@ TEST_F(RobustnessTest, ARunWithoutBeatsSaysSo)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("no beats found in channel 0 of flat.csv"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("Beats:     0"), std::string::npos) << run.out;
+    // view and print warn in the same words, on standard error, and still write their file.
+    struct Case {
+        std::vector<std::string> args;
+        const char* warning;
+        const char* written;
+    };
+    const Case cases[] = {
+        {{"view", "flat.csv", "--view", "averaging", "--png", "flat.png"}, "no beats found in channel 0 of flat.csv",
+         "flat.png"},
+        {{"print", "flat.csv", "--view", "classifier", "--pdf", "flat.pdf"}, "no beats found in channel 0 of flat.csv",
+         "flat.pdf"},
+        {{"analyse", "--duration", "2", "--output", "short"},
+         "cardivue: warning: 1 beat found in channel 0 of the generated recording, but no average was finished",
+         "short/results.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const ProgramRun other = Cardivue(c.args);
+        EXPECT_EQ(other.exitCode, 0) << other.err;
+        EXPECT_NE(other.err.find(c.warning), std::string::npos) << other.err;
+        EXPECT_EQ(other.out.find("warning"), std::string::npos) << other.out;
+        EXPECT_TRUE(fs::exists(folder / c.written));
+    }
 }
 
 // --- Recordings ---
@@ -201,7 +229,7 @@ TEST_F(RobustnessTest, BadRecordingsFailNamingTheFileAndTheProblem)
         {{"open", "folder.hea"}, "folder.hea: is a directory"},
         {{"open", "/dev/zero"}, "/dev/zero: not a regular file"},
         {{"analyse", "infinite.csv"}, "infinite.csv: line 51: column 2 (ECG): 'inf' is not a finite number"},
-        {{"analyse", "big.csv"}, "big.csv: line 3: column 1 (ECG): '1e300' is beyond the range of a sample"},
+        {{"analyse", "big.csv"}, "big.csv: line 3: column 1 (ECG): '1e300' is too large in magnitude for a sample"},
         {{"analyse", "numbers.csv"}, "numbers.csv: line 1: the first row must name the columns"},
     };
     for (const Case& c : cases) {
@@ -254,7 +282,212 @@ TEST_F(RobustnessTest, ACsvFileWithoutTimeTakesItsRateFromTheOption)
               std::string::npos);
 }
 
+// The samples of a recording of R waves every 0.8 s as CSV rows (no time column), ending each line with
+// lineEnd; every 97th sample `nan` when asked.
+std::string BeatRows(double seconds, double rate, const std::string& lineEnd, bool withNaN = false)
+{
+    std::string rows;
+    for (size_t i = 0; i < static_cast<size_t>(seconds * rate); ++i) {
+        const double phase = std::fmod(static_cast<double>(i) / rate, 0.8) - 0.3;
+        rows += withNaN && i % 97 == 50 ? "nan" : std::to_string(std::exp(-phase * phase / 0.0002));
+        rows += lineEnd;
+    }
+    return rows;
+}
+
+// Recordings that stalled the analysis or misled its user are refused at once, naming the file, the
+// signal or line and the problem: a WFDB gain that makes mostly infinite samples (the analysis spun on
+// them), CSV files whose fault was reported elsewhere or not at all.
+TEST_F(RobustnessTest, RecordingsThatWouldStallOrMisleadAreRefusedWhereTheFaultIs)
+{
+    std::string infgain;
+    for (int i = 0; i < 20000; ++i) {
+        const double phase = std::fmod(i / 360.0, 0.8) - 0.3;
+        const int raw = i % 5 < 3 ? 30000 : static_cast<int>(200 * std::exp(-phase * phase / 0.0002));
+        infgain.push_back(static_cast<char>(raw & 0xFF));
+        infgain.push_back(static_cast<char>((raw >> 8) & 0xFF));
+    }
+    Write("infgain.dat", infgain);
+    Write("infgain.hea", "infgain 1 360 20000\ninfgain.dat 16 1e-36(0)/mV 16 0 0 0 0 ECG\n");
+    Write("cr.csv", "a,b\r1,2\r3,4\r5\r6,7\r");
+    std::string gap = "time (ms),ECG\n";
+    for (int i = 0; i < 10000; ++i)
+        if (i != 5000)
+            gap += std::to_string(i) + ",0\n";
+    Write("gap.csv", gap);
+    Write("restart.csv", "t,ECG\n0,1\n1,2\n2,3\n0,4\n1,5\n");
+    Write("signs.csv", "ECG\n1\n+-1\n");
+    Write("nul.csv", std::string("ECG\n1\n2\0\x1b[2J\n", 14));
+    std::string wide = "ECG";
+    for (int i = 0; i < 5000; ++i)
+        wide += ",c";
+    Write("wide.csv", wide + "\n");
+    Write("long.csv", "ECG" + std::string(hostrec::kCsvMaxLineBytes - 2, ' ') + "\n1\n");
+    const std::string gain = "infgain.hea: signal 1 (ECG): the gain 1e-36 (per mV) is too small: a raw value 32767 "
+                             "from the baseline of format 16 would give a sample too large in magnitude";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"analyse", "infgain.hea"}, gain},
+        {{"sample", "infgain.hea"}, gain},
+        {{"view", "infgain.hea", "--view", "averaging", "--png", "i.png"}, gain},
+        {{"analyse", "cr.csv"}, "cr.csv: line 4: 1 field, the header has 2"},
+        {{"analyse", "gap.csv"},
+         "gap.csv: line 5002: time 5.001 s is 0.002 s after 4.999 s, but the block's first step is 0.001 s"},
+        {{"analyse", "restart.csv"}, "restart.csv: line 5: time 0 s does not follow 2 s"},
+        {{"analyse", "signs.csv"}, "signs.csv: line 3: column 1 (ECG): '+-1' is not a number"},
+        {{"analyse", "nul.csv"}, "nul.csv: line 3: column 1 (ECG): '2\\0\\x1b[2J' is not a number\n"},
+        {{"analyse", "wide.csv"}, "wide.csv: line 1: the header has 5001 columns, more than the 4096 a recording may have"},
+        {{"analyse", "long.csv"}, "long.csv: line 1: the line is longer than the 16777216 bytes a line may have"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ProgramRun run = Cardivue(c.args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(folder / "cardivue-out"));
+        EXPECT_FALSE(fs::exists(folder / "i.png"));
+    }
+}
+
+// The results of a recording do not depend on how its CSV lines end, nor on whether its times are epoch
+// times or times from 0 (but for the times written): long enough to be read on threads.
+TEST_F(RobustnessTest, LineEndsAndEpochTimesGiveTheSameAnalysis)
+{
+    const std::string rows = BeatRows(90, 500, "\n"); // 45000 rows, 400 kB
+    ASSERT_GT(rows.size(), 300000u);
+    Write("lf.csv", "ECG\n" + rows);
+    std::string cr = "ECG\r" + rows, crlf = "ECG\r\n", mixed = "ECG\n";
+    std::replace(cr.begin(), cr.end(), '\n', '\r');
+    std::string fromZero = "time,ECG\n", epoch = "time,ECG\n", epochMs = "time (ms),ECG\n";
+    size_t row = 0;
+    for (size_t start = 0; start < rows.size(); ++row) {
+        const size_t end = rows.find('\n', start);
+        const std::string value = rows.substr(start, end - start);
+        crlf += value + "\r\n";
+        mixed += value + (row % 3 == 0 ? "\n" : row % 3 == 1 ? "\r" : "\r\n");
+        const long long ms = 2 * static_cast<long long>(row), at = 1700000000123LL + ms;
+        fromZero += std::to_string(ms / 1000) + "." + std::to_string(1000 + ms % 1000).substr(1) + "," + value + "\n";
+        epoch += std::to_string(at / 1000) + "." + std::to_string(1000 + at % 1000).substr(1) + "," + value + "\n";
+        epochMs += std::to_string(at) + "," + value + "\n";
+        start = end + 1;
+    }
+    Write("cr.csv", cr);
+    Write("crlf.csv", crlf);
+    Write("mixed.csv", mixed);
+    Write("zero.csv", fromZero);
+    Write("epoch.csv", epoch);
+    Write("epochms.csv", epochMs);
+    for (const std::string name : {"lf", "cr", "crlf", "mixed", "zero", "epoch", "epochms"}) {
+        const std::vector<std::string> args = name == "zero" || name.starts_with("epoch")
+                                                  ? std::vector<std::string>{"analyse", name + ".csv", "--output", name}
+                                                  : std::vector<std::string>{"analyse", name + ".csv", "--rate", "500",
+                                                                             "--output", name};
+        const ProgramRun run = Cardivue(args);
+        ASSERT_EQ(run.exitCode, 0) << name << ": " << run.err;
+        EXPECT_EQ(run.err, "") << name;
+    }
+    // Without the times: the first column of results.txt, the third of comments.csv.
+    const auto withoutTimes = [&](const std::string& run, const std::string& file, char separator, int column) {
+        std::istringstream lines(ReadFile(folder / run / file));
+        std::string kept, line;
+        while (std::getline(lines, line)) {
+            size_t from = 0;
+            for (int c = 0; c < column && from != std::string::npos; ++c)
+                from = line.find(separator, from) + 1;
+            const size_t to = line.find(separator, from);
+            kept += line.substr(0, from) + (to == std::string::npos ? "" : line.substr(to)) + "\n";
+        }
+        return kept;
+    };
+    const std::string results = ReadFile(folder / "lf" / "results.txt");
+    ASSERT_GT(std::count(results.begin(), results.end(), '\n'), 3) << "averages to compare";
+    for (const std::string name : {"cr", "crlf", "mixed"}) {
+        EXPECT_EQ(ReadFile(folder / name / "results.txt"), results) << name;
+        EXPECT_EQ(ReadFile(folder / name / "comments.csv"), ReadFile(folder / "lf" / "comments.csv")) << name;
+    }
+    for (const std::string name : {"epoch", "epochms"}) {
+        EXPECT_EQ(withoutTimes(name, "results.txt", '\t', 0), withoutTimes("zero", "results.txt", '\t', 0)) << name;
+        EXPECT_EQ(withoutTimes(name, "comments.csv", ',', 2), withoutTimes("zero", "comments.csv", ',', 2)) << name;
+    }
+}
+
+// A line just under the bound is read with one copy of it and a piece: the peak memory of the run grows by
+// about the line's length over the same run with a short line (a buffer doubled and copied took two). The
+// files end in a bad row, so that the runs end once they are read, before the analysis takes memory.
+TEST_F(RobustnessTest, ALongLineIsReadWithOneCopyOfIt)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own memory hides the program's";
+#endif
+    const std::string rows = BeatRows(20, 250, "\n") + "x\n";
+    Write("short.csv", "ECG\n" + rows);
+    Write("long.csv", "ECG" + std::string(hostrec::kCsvMaxLineBytes - 3, ' ') + "\n" + rows);
+    // The peak resident memory (KiB) of a run, measured in a child of this test whose only child it is.
+    const auto peak = [&](const std::string& file) {
+        int pipeEnds[2];
+        EXPECT_EQ(pipe(pipeEnds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            const ProgramRun run = Cardivue({"analyse", file, "--rate", "250"});
+            rusage usage{};
+            getrusage(RUSAGE_CHILDREN, &usage);
+            const bool refused = run.exitCode == 1 &&
+                                 run.err.find(file + ": line 5002: column 1 (ECG): 'x' is not a number") != std::string::npos;
+            const long kib = refused ? usage.ru_maxrss : -1;
+            (void)!write(pipeEnds[1], &kib, sizeof kib);
+            _exit(0);
+        }
+        close(pipeEnds[1]);
+        long kib = -1;
+        EXPECT_EQ(read(pipeEnds[0], &kib, sizeof kib), static_cast<ssize_t>(sizeof kib));
+        close(pipeEnds[0]);
+        waitpid(child, nullptr, 0);
+        return kib;
+    };
+    const long base = peak("short.csv"), withLine = peak("long.csv");
+    ASSERT_GT(base, 0);
+    ASSERT_GT(withLine, 0);
+    const long line = static_cast<long>(hostrec::kCsvMaxLineBytes / 1024);
+    EXPECT_GT(withLine - base, line * 9 / 10) << "the line is in memory once";
+    EXPECT_LT(withLine - base, line * 5 / 4) << "base " << base << " KiB, with the line " << withLine << " KiB";
+}
+
 // --- Host documents ---
+
+// A host document's sampled blocks are read as saved: NaN, the mark of an invalid sample that Sample and
+// Save write from a CSV's `nan` fields, reopens with the results of the saved analysis; an infinite
+// sample, which no reader gives, is damage, refused naming the file and the block.
+TEST_F(RobustnessTest, SampledBlocksReopenWithTheirNaNAndAnInfiniteSampleIsDamage)
+{
+    Write("nan.csv", "ECG\n" + BeatRows(30, 250, "\n", true));
+    ASSERT_EQ(Cardivue({"analyse", "nan.csv", "--rate", "250", "--save", "doc.hdoc", "--output", "saved"}).exitCode, 0);
+    cli::HostDocumentContents contents = cli::ReadHostDocumentFile(folder / "doc.hdoc");
+    // As the desktop's Sample does: the recording played again, as a block after it.
+    hostrec::Block sampled = hostrec::ReadCsvRecording(folder / "nan.csv", 1.0 / 250).blocks.at(0);
+    sampled.startTime = 30.0;
+    ASSERT_TRUE(std::isnan(sampled.channels.at(0).samples.at(50)));
+    contents.sampledBlocks.push_back(sampled);
+    Write("sampled.hdoc", cli::EncodeHostDocument(contents));
+    const ProgramRun reopened = Cardivue({"open", "sampled.hdoc", "--output", "reopened"});
+    ASSERT_EQ(reopened.exitCode, 0) << reopened.err;
+    EXPECT_NE(reopened.out.find("2 blocks"), std::string::npos) << reopened.out;
+    EXPECT_EQ(ReadFile(folder / "reopened" / "results.txt"), ReadFile(folder / "saved" / "results.txt"));
+    EXPECT_EQ(ReadFile(folder / "reopened" / "comments.csv"), ReadFile(folder / "saved" / "comments.csv"));
+
+    contents.sampledBlocks[0].channels[0].samples[7] = INFINITY;
+    Write("damaged.hdoc", cli::EncodeHostDocument(contents));
+    const ProgramRun damaged = Cardivue({"open", "damaged.hdoc", "--output", "damaged"});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_NE(damaged.err.find("damaged.hdoc: section 'SMPL': sampled block 1: channel 1 holds an infinite sample "
+                               "(sample 8)"),
+              std::string::npos)
+        << damaged.err;
+    EXPECT_FALSE(fs::exists(folder / "damaged"));
+}
+
 
 class DamagedHostDocumentTest : public RobustnessTest {
 protected:

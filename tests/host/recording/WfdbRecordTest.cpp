@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <charconv>
+#include <limits>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -195,6 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WfdbHeaderError,
     ::testing::Values(
         HeaderErrorCase{"BadGain", "rec 1 360\n# c\nrec.dat 16 x 11\n", "rec.hea: line 3: bad gain 'x'"},
+        // An echoed field's control bytes are escapes: nothing reaches the terminal as a control.
+        HeaderErrorCase{"GainWithAnEscapeSequence", "rec 1 360\nrec.dat 16 2\x1b[31mRED\n",
+                        "rec.hea: line 2: bad gain '2\\x1b[31mRED'"},
         HeaderErrorCase{"BadZero", "rec 1 360\nrec.dat 16 200 11 1O24\n", "rec.hea: line 2: bad ADC zero '1O24'"},
         HeaderErrorCase{"BadSampleCount", "rec 1 360 12e\nrec.dat 16\n", "rec.hea: line 1: bad sample count '12e'"},
         HeaderErrorCase{"BadFrequency", "rec 1 fast\nrec.dat 16\n", "rec.hea: line 1: bad sampling frequency 'fast'"},
@@ -251,6 +256,58 @@ TEST_F(WfdbFiles, Format16And80WithInvalidValues)
     }
     EXPECT_EQ(rec.blocks[0].channels[0].samples[1], 16383.5f);
     EXPECT_EQ(rec.blocks[0].channels[1].samples[1], 63.5f);
+}
+
+// A gain so small that a valid raw value of the format (a baseline away) would be beyond the float range
+// is refused before a sample is read, naming the signal and the gain; one just large enough gives finite
+// samples at both ends of the format's range. The invalid raw value reads as NaN either way.
+TEST_F(WfdbFiles, AGainThatWouldMakeAnInfiniteSampleIsRefused)
+{
+    struct Case {
+        int format;
+        int baseline;
+        double largest; // |raw - baseline| at the far end of the format's valid values
+        std::string data; // the least valid, the largest valid and the invalid raw value
+    };
+    const Case cases[] = {
+        {16, 0, 32767.0, Le16({-32767, 32767, -32768})},
+        {16, -100, 32867.0, Le16({-32767, 32767, -32768})},
+        {16, 100, 32867.0, Le16({-32767, 32767, -32768})},
+        {80, 20, 147.0, Bytes({0x01, 0xff, 0x00})},
+        {212, 0, 2047.0, Bytes({0x01, 0x78, 0xff})}, // -2047 and 2047; no third sample
+    };
+    for (const Case& c : cases) {
+        for (const double sign : {1.0, -1.0}) {
+            const double bound = c.largest / static_cast<double>(std::numeric_limits<float>::max());
+            SCOPED_TRACE("format " + std::to_string(c.format) + ", baseline " + std::to_string(c.baseline) +
+                         ", sign " + std::to_string(sign));
+            const auto text = [](double value) {
+                char buffer[64];
+                return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+            };
+            const std::string refused = text(sign * bound * (1.0 - 1e-9)), taken = text(sign * bound * (1.0 + 1e-9));
+            Write("r.dat", c.data);
+            Write("r.hea", "r 1 100\nr.dat " + std::to_string(c.format) + " " + refused + "(" +
+                               std::to_string(c.baseline) + ")/uV 12 0 0 0 0 lead\n");
+            const std::string error = ErrorOf(dir_ / "r");
+            EXPECT_TRUE(error.starts_with("r.hea: signal 1 (lead): the gain " + refused +
+                                          " (per uV) is too small: a raw value " +
+                                          std::to_string(static_cast<long long>(c.largest)) +
+                                          " from the baseline of format " + std::to_string(c.format)))
+                << error;
+            Write("r.hea", "r 1 100\nr.dat " + std::to_string(c.format) + " " + taken + "(" +
+                               std::to_string(c.baseline) + ")/uV 12 0 0 0 0 lead\n");
+            const Recording rec = ReadWfdbRecord(dir_ / "r");
+            std::vector<float> samples(rec.blocks.at(0).channels.at(0).SampleCount());
+            ASSERT_GE(samples.size(), 2u);
+            ASSERT_TRUE(rec.blocks[0].channels[0].ReadSamples(0, samples.size(), samples.data()));
+            EXPECT_TRUE(std::isfinite(samples[0]) && std::isfinite(samples[1])) << samples[0] << ", " << samples[1];
+            EXPECT_GT(std::max(std::abs(samples[0]), std::abs(samples[1])), 3e38f);
+            if (samples.size() > 2) {
+                EXPECT_TRUE(std::isnan(samples[2]));
+            }
+        }
+    }
 }
 
 TEST_F(WfdbFiles, SkewOffsetAndLengthFromFileSize)
@@ -358,6 +415,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WfdbFiles, MissingHeaderIsAnError)
 {
     EXPECT_EQ(ErrorOf(dir_ / "none"), "none.hea: cannot open the file: No such file or directory");
+    // A NUL in a signal file's name is shown, not the end of the message.
+    Write("r.hea", std::string("r 1 100\nnu\0ll.dat 16\n", 21));
+    EXPECT_EQ(ErrorOf(dir_ / "r"), "nu\\0ll.dat: cannot open the file: No such file or directory");
 }
 
 TEST_F(WfdbFiles, DifferentLengthsOfSignalFilesAreAnError)
