@@ -45,7 +45,7 @@ std::optional<platform::FileDialogAnswer> ModuleSaves::Answer(const platform::Fi
     pending->files.Add(target, "the file");
     try {
         pending->files.Check(inputs_());
-        pending->temporary = fs::absolute(pending->files.Temporary(target));
+        pending->temporary = pending->files.ModulePath(target);
     } catch (const std::exception& error) {
         refused_ = error.what();
         return std::nullopt; // the module sees a cancel

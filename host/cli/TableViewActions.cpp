@@ -145,7 +145,7 @@ void RunTableViewActions(CardivueSession& session, const OpenedView& view, const
     if (actions.exported) {
         // The export's dialog is given the temporary file: the module writes it, or removes what it began,
         // and tells nothing else of a failure than a message box of the text export.
-        const std::filesystem::path temporary = std::filesystem::absolute(files.Temporary(*actions.exported));
+        const std::filesystem::path temporary = files.ModulePath(*actions.exported);
         std::optional<std::string> told;
         int cause = 0;
         {
@@ -165,7 +165,7 @@ void RunTableViewActions(CardivueSession& session, const OpenedView& view, const
         if (told)
             throw CliError("cannot write " + actions.exported->string() + ": " +
                            (cause != 0 ? std::string(std::strerror(cause)) : std::string("the export failed")) +
-                           " (the table view: " + *told + ")");
+                           " (the table view: " + files.InTermsOfOutputs(*told) + ")");
         files.Written(*actions.exported, std::filesystem::exists(temporary), cause);
         out << "Exported:  " << actions.exported->string() << "\n";
     }
