@@ -39,7 +39,7 @@ std::optional<platform::FileDialogAnswer> ModuleSaves::Answer(const platform::Fi
         return answer;
     fs::path target(answer->path);
     if (!target.has_extension() && !request.defaultExtension.empty())
-        target += L"." + request.defaultExtension.substr(0, 3);
+        target += L"." + request.defaultExtension;
     auto pending = std::make_unique<Pending>();
     pending->target = target;
     pending->files.Add(target, "the file");

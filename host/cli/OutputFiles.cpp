@@ -470,6 +470,8 @@ void OutputFiles::Create(Output& output)
 {
     if (!output.temporary.empty())
         return;
+    if (!held_)
+        held_.emplace();
     FileCalls& calls = CurrentFileCalls();
     // The output's extension stays last: a writer that picks the format by it (the table's export) writes
     // the temporary file as it would the output. A name taken (by anything) is never opened: another one
@@ -506,6 +508,10 @@ fs::path OutputFiles::Temporary(const fs::path& path)
     Output& output = Find(path);
     Create(output);
     if (output.fd >= 0) {
+        // Modified at time 0: a writer that opens it to write (truncating it) or writes changes that, so
+        // Written tells a file nobody wrote from an empty one.
+        const timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+        ::futimens(output.fd, times);
         CurrentFileCalls().close(output.fd);
         output.fd = -1;
     }
@@ -557,9 +563,19 @@ int OutputFiles::Descriptor(const fs::path& path)
 {
     Output& output = Find(path);
     Create(output);
-    if (output.fd < 0)
-        throw CliError("internal error: the temporary file of " + path.string() + " was given by name");
-    return std::exchange(output.fd, -1);
+    if (output.fd >= 0)
+        return std::exchange(output.fd, -1);
+    // Given by name before: opened again, only as the run's own file, and emptied.
+    FileCalls& calls = CurrentFileCalls();
+    const int fd = calls.open(output.temporary.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+    struct stat info {};
+    if (fd < 0 || calls.fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != output.device ||
+        info.st_ino != output.inode || ::ftruncate(fd, 0) != 0) {
+        if (fd >= 0)
+            calls.close(fd);
+        throw CliError("cannot write " + path.string() + ": what was written is not the run's own regular file");
+    }
+    return fd;
 }
 
 std::string OutputFiles::InTermsOfOutputs(std::string text) const
@@ -604,13 +620,12 @@ void OutputFiles::Written(const fs::path& path, bool succeeded, int error)
         fail(0, "what was written is not the run's own regular file");
     const bool own = calls.fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == output.device &&
                      info.st_ino == output.inode;
-    const bool empty = own && info.st_size == 0;
-    const int synced = own && !empty ? calls.fsync(fd) : 0;
+    const int synced = own ? calls.fsync(fd) : 0;
     const int cause = errno;
     calls.close(fd);
     if (!own)
         fail(0, "what was written is not the run's own regular file");
-    if (empty)
+    if (info.st_size == 0 && info.st_mtim.tv_sec == 0 && info.st_mtim.tv_nsec == 0)
         fail(0, "nothing was written");
     if (synced != 0)
         fail(cause, "it could not be synced to the disk");
@@ -742,8 +757,10 @@ void OutputFiles::Commit()
             output.backup.clear();
         }
     }
-    // The outputs are the run's now: a signal that came during the renames does not change its end.
+    // The outputs are the run's now: a signal that came during the renames does not change its end, and
+    // no temporary file is left to hold interrupts for.
     ForgetInterrupt();
+    held_.reset();
     for (const Series& series : series_)
         RemoveStale(series);
 }

@@ -10,6 +10,8 @@
 // it, the owner) of the file it replaces.
 #pragma once
 
+#include "host/cli/Interrupt.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -17,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -88,6 +91,8 @@ private:
     std::unique_ptr<std::ostream> stream_;
 };
 
+// From its first temporary file until its commit or its end, interrupts are held (noted only): a signal
+// never ends the program while a temporary file of it exists.
 class OutputFiles {
 public:
     OutputFiles() = default;
@@ -127,7 +132,7 @@ public:
     void WriteWhole(const std::filesystem::path& path, std::string_view bytes, const std::string& prefix = {});
     // Checks what a writer outside this class (a picture, a printout, the module's export) left at the
     // output's temporary file: that it told success and left the run's own regular file (by device and
-    // inode) with something in it, which is then synced to the disk. CliError "cannot write FILE: reason"
+    // inode) and written (opened to write since it was made), which is then synced to the disk. CliError "cannot write FILE: reason"
     // (error: the system's reason the writer left, or 0).
     void Written(const std::filesystem::path& path, bool succeeded, int error = 0);
     // Renames every temporary file over its output, in the order they were added, all or nothing: each
@@ -170,6 +175,7 @@ private:
     std::vector<Output> outputs_;
     std::map<std::filesystem::path, std::size_t> byPath_;
     std::vector<Series> series_;
+    std::optional<HeldInterrupts> held_;
 };
 
 // Writes bytes to path through a temporary file renamed over it; a failure leaves a previous file at path

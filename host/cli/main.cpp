@@ -159,5 +159,7 @@ int main(int argc, char** argv)
     cli::InstallInterruptHandler();
     if (const char* hooks = std::getenv("CARDIVUE_TEST_FILES"))
         cli::InstallFileTestHooks(hooks);
-    return FlushedOutput(Run(args));
+    // A signal noted while the run failed ends it with the signal's code, as it would have ended it.
+    const int exitCode = Run(args);
+    return FlushedOutput(cli::InterruptPending() ? cli::InterruptExitCode() : exitCode);
 }

@@ -113,6 +113,9 @@ TEST_F(OutputFilesTest, EveryOutputIsSyncedBeforeItsRename)
     files.Add(At("stream.csv"), "a stream");
     std::ofstream(files.Temporary(At("written.txt"))) << "by name";
     files.Written(At("written.txt"), true);
+    files.Add(At("empty.txt"), "a writer's empty file");
+    std::ofstream(files.Temporary(At("empty.txt"))).close();
+    files.Written(At("empty.txt"), true);
     files.WriteWhole(At("whole.txt"), "whole");
     cli::FileWriter writer(files, At("stream.csv"));
     writer.Stream() << "streamed";
@@ -128,6 +131,7 @@ TEST_F(OutputFilesTest, EveryOutputIsSyncedBeforeItsRename)
     EXPECT_EQ(Read("written.txt"), "by name");
     EXPECT_EQ(Read("whole.txt"), "whole");
     EXPECT_EQ(Read("stream.csv"), "streamed");
+    EXPECT_EQ(Read("empty.txt"), "");
 }
 
 // A failed write or sync is the writer's failure, with the system's reason and the target's name.
@@ -233,8 +237,8 @@ TEST_F(OutputFilesTest, AReplacedOutputKeepsItsModeAndNoBackupIsLeft)
 }
 
 // What a writer outside left at the temporary file is taken only when it is the run's own regular file
-// with something in it: a FIFO or another file put at its name, an emptied file, a missing one, and a
-// status that tells no regular file are each refused, and nothing is renamed.
+// (by device and inode) and written: a FIFO, a link or another file put at its name, one never opened to
+// write, a missing one, and a status that tells no regular file are each refused, and nothing is renamed.
 TEST_F(OutputFilesTest, WrittenTakesOnlyTheRunsOwnRegularFile)
 {
     struct Case {

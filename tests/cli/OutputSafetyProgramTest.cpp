@@ -219,9 +219,9 @@ TEST_F(OutputSafetyTest, AWriteThatFailsLeavesTheEarlierFileOfEachKind)
 // --- Interrupts ---
 
 // Ctrl-C while a long table prints, while `view --copy` runs and while `sample --every` writes its series;
-// SIGTERM and SIGHUP while `analyse` writes its outputs: 128 + the signal, the earlier outputs as they were,
-// no temporary file. Each signal goes when the run shows it is at that step: its first temporary output
-// exists, or it has the recording open.
+// SIGTERM and SIGHUP while `analyse` analyses and while it writes its outputs: 128 + the signal, the
+// earlier outputs as they were, no temporary file. Each signal goes when the run shows it is at that
+// step: its first temporary output exists, or it has the recording open.
 TEST_F(OutputSafetyTest, ASignalEndsTheRunWithItsCodeAndLeavesTheEarlierOutputs)
 {
     WriteRecord("long", 3600, 250);
@@ -250,6 +250,12 @@ TEST_F(OutputSafetyTest, ASignalEndsTheRunWithItsCodeAndLeavesTheEarlierOutputs)
         {"analyse, SIGHUP",
          {"analyse", "short.hea", "--output", "out", "--save", "doc.cvd", "--calc-channel", "RR Interval=rr.csv"},
          analyse, SIGHUP, true},
+        {"analyse, SIGTERM during the analysis",
+         {"analyse", "short.hea", "--output", "out", "--save", "doc.cvd", "--calc-channel", "RR Interval=rr.csv"},
+         analyse, SIGTERM, false},
+        {"analyse, SIGHUP during the analysis",
+         {"analyse", "short.hea", "--output", "out", "--save", "doc.cvd", "--calc-channel", "RR Interval=rr.csv"},
+         analyse, SIGHUP, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
