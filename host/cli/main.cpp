@@ -11,6 +11,8 @@
 #include "host/recording/RecordingError.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,16 +95,32 @@ void HoldClosedStandardDescriptors()
         }
 }
 
+// Why a write to standard output fails now (its reason at an earlier write is gone): a descriptor not open
+// for writing, or a pipe nobody reads; 0 when neither shows.
+int StandardOutputError()
+{
+    if (::write(STDOUT_FILENO, "", 0) < 0)
+        return errno;
+    struct stat info {};
+    pollfd output{STDOUT_FILENO, POLLOUT, 0};
+    if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISFIFO(info.st_mode) && ::poll(&output, 1, 0) == 1 &&
+        (output.revents & POLLERR) != 0)
+        return EPIPE;
+    return 0;
+}
+
 // The exit code once standard output is flushed: a failed write to it fails a run that succeeded.
 int FlushedOutput(int exitCode)
 {
     std::cout.flush();
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
-    const int cause = errno;
+    int cause = errno;
     if (flushed && !std::ferror(stdout) && std::cout.good())
         return exitCode;
-    const std::string reason = !flushed && cause != 0 ? std::strerror(cause) : "a write failed";
+    if (flushed || cause == 0)
+        cause = StandardOutputError();
+    const std::string reason = cause != 0 ? std::strerror(cause) : "a write failed";
     cli::ReportFailure(("cannot write the standard output: " + reason).c_str());
     return exitCode == 0 ? cli::kFailureExit : exitCode;
 }
