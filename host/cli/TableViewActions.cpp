@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <ios>
 
 namespace cli {
 
@@ -114,9 +116,23 @@ LONG RowsTheTableAdds(CardivueSession& session, const OpenedView& view)
 
 void PreloadLedgerix(CardivueSession& session, const TableViewActions& actions)
 {
-    if (actions.ledgerixIn && !session.Ledgerix().LoadCsvFile(actions.ledgerixIn->string()))
-        throw CliError("cannot read the Ledgerix " + actions.ledgerixIn->string() +
-                       " (missing, or a cell outside 16384 rows by 256 columns)");
+    if (!actions.ledgerixIn)
+        return;
+    const std::string name = actions.ledgerixIn->string();
+    // The reader's stream tells a failed read in its library's words: the message gives the system's.
+    auto failed = [&](int cause) { return CliError("cannot read the Ledgerix " + name + ": " + std::strerror(cause)); };
+    std::error_code ignored;
+    if (std::filesystem::is_directory(*actions.ledgerixIn, ignored))
+        throw failed(EISDIR);
+    bool loaded = false;
+    errno = 0;
+    try {
+        loaded = session.Ledgerix().LoadCsvFile(name);
+    } catch (const std::ios_base::failure&) {
+        throw failed(errno != 0 ? errno : EIO);
+    }
+    if (!loaded)
+        throw CliError("cannot read the Ledgerix " + name + " (missing, or a cell outside 16384 rows by 256 columns)");
 }
 
 std::filesystem::path LedgerixFile(const TableViewActions& actions) { return actions.output / "ledgerix.csv"; }

@@ -453,8 +453,8 @@ int FinishPrintOutput()
     o.fd = -1;
     if (o.failed)
         pages = -1;
-    // The caller finds the system's reason of a failed write in errno.
-    if (o.error != 0)
+    // The caller finds the system's reason of a failed write in errno (0: the failure had none).
+    if (o.failed)
         errno = o.error;
     o.error = 0;
     o.path.reset();

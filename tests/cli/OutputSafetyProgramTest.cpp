@@ -594,6 +594,18 @@ TEST_F(OutputSafetyTest, NamesAsLongAsTheFolderTakesAreWritten)
     EXPECT_EQ(fs::status(folder / deep / "results.txt").permissions(), fs::perms::owner_read | fs::perms::group_read);
 }
 
+// An input the Ledgerix reader cannot read is told with the system's reason, not its library's words.
+TEST_F(OutputSafetyTest, AnUnreadableLedgerixIsToldWithTheSystemsReason)
+{
+    WriteRecord("t", 20, 250);
+    fs::create_directory(folder / "lx");
+    const ProgramRun run = Cardivue({"view", "t.hea", "--view", "table", "--ledgerix-in", "lx", "--png", "p.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cardivue: cannot read the Ledgerix lx: Is a directory"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(folder / "p.png"));
+    ExpectNoTemporaryFiles();
+}
+
 // --- Series, races, settings ---
 
 // A shorter series replaces a longer one whole: no picture of the older series is left beyond the new count.
