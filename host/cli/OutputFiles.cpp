@@ -130,6 +130,40 @@ fs::path SiblingName(const fs::path& target, const char* kind, std::size_t nameL
     return folder / (stem + mark + extension);
 }
 
+// Makes a new name beside target with make(name), drawing another name while the one drawn is taken
+// (EEXIST): the name made, or empty with errno the reason.
+fs::path DrawName(const fs::path& target, const char* kind, const std::function<bool(const fs::path&)>& make,
+                  std::size_t nameLimit = 0)
+{
+    fs::path name;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path drawn = SiblingName(target, kind, nameLimit);
+        if (drawn == name)
+            break; // the names are fixed (a test hook)
+        name = drawn;
+        if (make(name))
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+// A new empty file of the run at a name no other file has, never through a symbolic link.
+int CreateExclusive(const fs::path& name, mode_t mode)
+{
+    return CurrentFileCalls().open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+// A file given to a writer by name is modified at time 0: a writer that opens it to write (truncating it)
+// or writes changes that, so Written tells a file nobody wrote from an empty one.
+void MarkUnwritten(int fd)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    ::futimens(fd, times);
+}
+
 // What identifies a file: its device and inode where it exists, else its normalised absolute path.
 struct Identity {
     bool exists = false;
@@ -476,17 +510,11 @@ void OutputFiles::Create(Output& output)
     // The output's extension stays last: a writer that picks the format by it (the table's export) writes
     // the temporary file as it would the output. A name taken (by anything) is never opened: another one
     // is drawn.
-    fs::path name;
     int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        const fs::path drawn = SiblingName(output.path, "tmp");
-        if (drawn == name)
-            break; // the names are fixed (a test hook)
-        name = drawn;
-        fd = calls.open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    const fs::path name = DrawName(output.path, "tmp", [&](const fs::path& drawn) {
+        fd = CreateExclusive(drawn, 0644);
+        return fd >= 0;
+    });
     if (fd < 0)
         throw CliError("cannot write " + output.path.string() + ": " + SystemText(errno));
     struct stat info {};
@@ -508,10 +536,7 @@ fs::path OutputFiles::Temporary(const fs::path& path)
     Output& output = Find(path);
     Create(output);
     if (output.fd >= 0) {
-        // Modified at time 0: a writer that opens it to write (truncating it) or writes changes that, so
-        // Written tells a file nobody wrote from an empty one.
-        const timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
-        ::futimens(output.fd, times);
+        MarkUnwritten(output.fd);
         CurrentFileCalls().close(output.fd);
         output.fd = -1;
     }
@@ -539,15 +564,22 @@ fs::path OutputFiles::ModulePath(const fs::path& path)
         return output.modulePath;
     }
     output.folderFd = folder;
-    const fs::path longName = output.temporary;
-    const fs::path shortName = SiblingName(path, "tmp", kModulePathLimit - through.size());
-    if (shortName.filename() != longName.filename()) {
-        // The short name is made as the long one was, which then goes.
+    const std::size_t nameLimit = kModulePathLimit - through.size();
+    if (output.temporary.filename().string().size() > nameLimit) {
+        // A short name is made as the long one was, which then goes.
         FileCalls& calls = CurrentFileCalls();
-        const int fd = calls.open(shortName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        int fd = -1;
+        const fs::path shortName = DrawName(
+            path, "tmp",
+            [&](const fs::path& drawn) {
+                fd = CreateExclusive(drawn, 0644);
+                return fd >= 0;
+            },
+            nameLimit);
         struct stat made {};
-        if (fd >= 0 && calls.fstat(fd, &made) == 0) {
-            calls.unlink(longName.c_str());
+        if (fd >= 0 && calls.fstat(fd, &made) == 0 && S_ISREG(made.st_mode)) {
+            MarkUnwritten(fd);
+            calls.unlink(output.temporary.c_str());
             output.temporary = shortName;
             output.device = made.st_dev;
             output.inode = made.st_ino;
@@ -657,35 +689,25 @@ void OutputFiles::Keep(Output& output)
             calls.close(fd);
     }
     // A hard link keeps the earlier file at a new name while the output is replaced.
-    int cause = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path backup = SiblingName(output.path, "old");
-        if (calls.link(output.path.c_str(), backup.c_str()) == 0) {
-            output.backup = backup;
-            return;
-        }
-        cause = errno;
-        if (cause != EEXIST || TestHooks().fixedNames)
-            break;
-    }
+    output.backup = DrawName(output.path, "old",
+                             [&](const fs::path& drawn) { return calls.link(output.path.c_str(), drawn.c_str()) == 0; });
+    if (!output.backup.empty())
+        return;
+    const int cause = errno;
     if (cause != EPERM && cause != EMLINK && cause != ENOTSUP && cause != EOPNOTSUPP && cause != ENOSYS)
         fail(cause);
     // A file system without hard links: the earlier file is renamed at its turn over a name the run
     // made for it.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path backup = SiblingName(output.path, "old");
-        const int fd = calls.open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            calls.close(fd);
-            output.backup = backup;
-            output.moveAside = true;
-            return;
-        }
-        cause = errno;
-        if (cause != EEXIST || TestHooks().fixedNames)
-            break;
-    }
-    fail(cause);
+    output.backup = DrawName(output.path, "old", [&](const fs::path& drawn) {
+        const int fd = CreateExclusive(drawn, 0600);
+        if (fd < 0)
+            return false;
+        calls.close(fd);
+        return true;
+    });
+    if (output.backup.empty())
+        fail(errno);
+    output.moveAside = true;
 }
 
 void OutputFiles::PutBack(std::size_t replaced)

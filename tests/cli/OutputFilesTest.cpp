@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -376,8 +377,11 @@ TEST_F(OutputFilesTest, ANameAtTheFoldersLimitIsWritten)
 // renames lets them finish and is dropped.
 TEST_F(OutputFilesTest, AnInterruptStopsTheCommitOnlyBeforeItsFirstRename)
 {
-    struct sigaction before {};
-    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &before), 0);
+    // The handlers the program installs, for this test only.
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
+    struct sigaction before[std::size(signals)] = {};
+    for (std::size_t n = 0; n < std::size(signals); ++n)
+        ASSERT_EQ(::sigaction(signals[n], nullptr, &before[n]), 0);
     cli::InstallInterruptHandler();
     const cli::HeldInterrupts held;
     Write("a.txt", "earlier a");
@@ -419,7 +423,8 @@ TEST_F(OutputFilesTest, AnInterruptStopsTheCommitOnlyBeforeItsFirstRename)
         EXPECT_EQ(cli::InterruptPending(), c.before);
         cli::ForgetInterrupt();
     }
-    ::sigaction(SIGTERM, &before, nullptr);
+    for (std::size_t n = 0; n < std::size(signals); ++n)
+        ::sigaction(signals[n], &before[n], nullptr);
 }
 
 } // namespace
