@@ -678,11 +678,13 @@ void OutputFiles::Keep(Output& output)
         const int fd = calls.open(output.temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
         struct stat own {};
         if (fd >= 0 && calls.fstat(fd, &own) == 0 && own.st_dev == output.device && own.st_ino == output.inode) {
-            if ((own.st_uid != info.st_uid || own.st_gid != info.st_gid) &&
-                ::fchown(fd, info.st_uid, info.st_gid) != 0 && own.st_gid != info.st_gid &&
-                ::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0) {
-                // The owner stays the run's: only the mode follows.
+            // Where the run may not set the owner (or the group), they stay the run's.
+            if (own.st_uid != info.st_uid || own.st_gid != info.st_gid) {
+                const bool set = ::fchown(fd, info.st_uid, info.st_gid) == 0 ||
+                                 ::fchown(fd, static_cast<uid_t>(-1), info.st_gid) == 0;
+                static_cast<void>(set);
             }
+            // After the owner, which may clear the set-user-ID bits.
             ::fchmod(fd, info.st_mode & 07777);
         }
         if (fd >= 0)

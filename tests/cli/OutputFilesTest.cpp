@@ -215,13 +215,15 @@ TEST_F(OutputFilesTest, ARenameFailingAtAnyPositionPutsBackEveryEarlierFile)
         }
 }
 
-// Every rename succeeding: the new files, the replaced ones keeping their mode, no backup left.
-TEST_F(OutputFilesTest, AReplacedOutputKeepsItsModeAndNoBackupIsLeft)
+// Every rename succeeding: the new files, the replaced ones keeping their mode and owner, no backup left.
+TEST_F(OutputFilesTest, AReplacedOutputKeepsItsModeAndOwnerAndNoBackupIsLeft)
 {
     Write("ro.txt", "earlier");
     fs::permissions(At("ro.txt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     Write("wide.txt", "earlier");
     fs::permissions(At("wide.txt"), fs::perms::owner_all | fs::perms::group_all);
+    // Another owner, where the run may set it (as root).
+    const bool mayChown = ::geteuid() == 0 && ::chown(At("wide.txt").c_str(), 4321, 4322) == 0;
     {
         cli::OutputFiles files;
         for (const char* name : {"ro.txt", "wide.txt", "fresh.txt"}) {
@@ -235,6 +237,12 @@ TEST_F(OutputFilesTest, AReplacedOutputKeepsItsModeAndNoBackupIsLeft)
     EXPECT_EQ(fs::status(At("ro.txt")).permissions(),
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(fs::status(At("wide.txt")).permissions(), fs::perms::owner_all | fs::perms::group_all);
+    struct stat info {};
+    ASSERT_EQ(::stat(At("wide.txt").c_str(), &info), 0);
+    if (mayChown) {
+        EXPECT_EQ(info.st_uid, 4321u);
+        EXPECT_EQ(info.st_gid, 4322u);
+    }
 }
 
 // What a writer outside left at the temporary file is taken only when it is the run's own regular file
