@@ -132,8 +132,8 @@ public:
     void WriteWhole(const std::filesystem::path& path, std::string_view bytes, const std::string& prefix = {});
     // Checks what a writer outside this class (a picture, a printout, the module's export) left at the
     // output's temporary file: that it told success and left the run's own regular file (by device and
-    // inode) and written (opened to write since it was made), which is then synced to the disk. CliError "cannot write FILE: reason"
-    // (error: the system's reason the writer left, or 0).
+    // inode), opened to write since it was made, which is then synced to the disk. CliError "cannot write
+    // FILE: reason" (error: the system's reason the writer left, or 0).
     void Written(const std::filesystem::path& path, bool succeeded, int error = 0);
     // Renames every temporary file over its output, in the order they were added, all or nothing: each
     // existing output is kept first (a hard link under a backup name in its folder, else renamed to it at
