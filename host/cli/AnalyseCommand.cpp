@@ -74,7 +74,7 @@ std::string RateText(double rate)
 // failed write in a message box, which here makes the failure.
 void SaveResultsAsText(HostDocument& documents, ICustomDocument2* ecg, const fs::path& results, OutputFiles& files)
 {
-    const fs::path temporary = files.Temporary(results);
+    const fs::path temporary = files.ModulePath(results);
     std::optional<std::string> told;
     int cause = 0;
     try {
@@ -98,9 +98,9 @@ void SaveResultsAsText(HostDocument& documents, ICustomDocument2* ecg, const fs:
     ThrowIfInterrupted();
     if (told)
         throw CliError("cannot write " + results.string() + (cause != 0 ? ": " + std::string(std::strerror(cause)) : "") +
-                       " (the document: " + *told + ")");
-    if (!fs::is_regular_file(temporary))
-        throw CliError("the results were not written to " + results.string());
+                       " (the document: " + files.InTermsOfOutputs(*told) + ")");
+    // Synced to the disk like every other output before the commit renames it.
+    files.Written(results, true);
 }
 
 // The analysis of one recording with the module, its outputs written whole or not at all.

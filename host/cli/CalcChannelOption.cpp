@@ -106,7 +106,7 @@ std::size_t AddCalcChannel(hostrec::DataDocument& data, const CalcChannelRequest
         throw CliError(what + error.what());
     }
     const auto index = static_cast<std::size_t>(channel);
-    FileWriter file(files.Temporary(request.file), request.file, what);
+    FileWriter file(files, request.file, what);
     WriteCalcChannelCsv(file.Stream(), *data.GetRecording(), index);
     file.Finish();
     return index;

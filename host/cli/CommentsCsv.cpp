@@ -181,7 +181,7 @@ void WriteCommentsCsv(std::ostream& out, const hostrec::Recording& recording,
 void WriteCommentsCsvFile(OutputFiles& files, const std::filesystem::path& path, const hostrec::Recording& recording,
                           const std::function<void(CommentsCsvWriter&)>& rows)
 {
-    FileWriter out(files.Temporary(path), path);
+    FileWriter out(files, path);
     {
         CommentsCsvWriter writer(out.Stream(), recording);
         rows(writer);

@@ -258,9 +258,10 @@ HostDocumentContents HostDocument::Collect(const std::filesystem::path& recordin
 }
 
 void HostDocument::Save(const std::filesystem::path& file, const std::filesystem::path& recording,
-                        std::optional<double> recordingRate, std::optional<size_t> fileBlocks)
+                        std::optional<double> recordingRate, std::optional<size_t> fileBlocks,
+                        std::optional<RecordingCheck> check)
 {
-    HostDocumentContents contents = Collect(recording);
+    HostDocumentContents contents = Collect(recording, check);
     contents.recordingRate = recordingRate;
     const std::vector<hostrec::Block>& blocks = data_->GetRecording()->blocks;
     for (size_t b = fileBlocks.value_or(blocks.size()); b < blocks.size(); ++b)

@@ -73,7 +73,8 @@ public:
     // the document) are kept in the file with their samples, and the rate a CSV file without a time
     // column was read at.
     void Save(const std::filesystem::path& file, const std::filesystem::path& recording,
-              std::optional<double> recordingRate = std::nullopt, std::optional<size_t> fileBlocks = std::nullopt);
+              std::optional<double> recordingRate = std::nullopt, std::optional<size_t> fileBlocks = std::nullopt,
+              std::optional<RecordingCheck> check = std::nullopt);
     // Tells every document that its state reached the file.
     void MarkSaved();
     // Whether a document holds changes that no file has yet (its persist object says it is dirty).

@@ -39,13 +39,13 @@ std::optional<platform::FileDialogAnswer> ModuleSaves::Answer(const platform::Fi
         return answer;
     fs::path target(answer->path);
     if (!target.has_extension() && !request.defaultExtension.empty())
-        target += L"." + request.defaultExtension.substr(0, 3);
+        target += L"." + request.defaultExtension;
     auto pending = std::make_unique<Pending>();
     pending->target = target;
     pending->files.Add(target, "the file");
     try {
         pending->files.Check(inputs_());
-        pending->temporary = fs::absolute(pending->files.Temporary(target));
+        pending->temporary = pending->files.ModulePath(target);
     } catch (const std::exception& error) {
         refused_ = error.what();
         return std::nullopt; // the module sees a cancel

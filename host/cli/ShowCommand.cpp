@@ -100,13 +100,11 @@ fs::path AskFile(HWND owner, bool save, const wchar_t* filter, const wchar_t* ex
     request.lpstrFile = name.data();
     request.nMaxFile = static_cast<DWORD>(name.size());
     request.Flags = save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    // The dialog adds the extension before it asks whether the file may be replaced.
+    request.lpstrDefExt = extension;
     if (!(save ? GetSaveFileNameW(&request) : GetOpenFileNameW(&request)))
         return {};
-    // The dialog's default extension keeps three characters: the host adds its longer ones itself.
-    fs::path chosen(std::wstring(name.c_str()));
-    if (extension != nullptr && !chosen.has_extension())
-        chosen += L"." + std::wstring(extension);
-    return chosen;
+    return fs::path(std::wstring(name.c_str()));
 }
 
 bool IsHostDocumentFile(const fs::path& file)
@@ -513,7 +511,10 @@ bool DesktopRun::Save(bool askName)
         OutputFiles target;
         target.Add(file, "the host document");
         target.Check(opening_.source.files);
-        session_->Host().Save(file, opening_.recordingPath, opening_.source.csvRate, opening_.fileBlocks);
+        // The check of the recording file's own blocks, as `analyse --save` writes it.
+        session_->Host().Save(file, opening_.recordingPath, opening_.source.csvRate, opening_.fileBlocks,
+                              MakeRecordingCheck(opening_.recordingPath, *session_->Data().GetRecording(),
+                                                 opening_.fileBlocks));
     } catch (const std::exception& error) {
         Tell(platform::Utf8ToWide(error.what()), MB_ICONERROR);
         return false;

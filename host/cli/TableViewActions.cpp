@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <ios>
 
 namespace cli {
 
@@ -137,9 +139,23 @@ LONG RowsTheTableAdds(CardivueSession& session, const OpenedView& view)
 
 void PreloadLedgerix(CardivueSession& session, const TableViewActions& actions)
 {
-    if (actions.ledgerixIn && !session.Ledgerix().LoadCsvFile(actions.ledgerixIn->string()))
-        throw CliError("cannot read the Ledgerix " + actions.ledgerixIn->string() +
-                       " (missing, or a cell outside 16384 rows by 256 columns)");
+    if (!actions.ledgerixIn)
+        return;
+    const std::string name = actions.ledgerixIn->string();
+    // The reader's stream tells a failed read in its library's words: the message gives the system's.
+    auto failed = [&](int cause) { return CliError("cannot read the Ledgerix " + name + ": " + std::strerror(cause)); };
+    std::error_code ignored;
+    if (std::filesystem::is_directory(*actions.ledgerixIn, ignored))
+        throw failed(EISDIR);
+    bool loaded = false;
+    errno = 0;
+    try {
+        loaded = session.Ledgerix().LoadCsvFile(name);
+    } catch (const std::ios_base::failure&) {
+        throw failed(errno != 0 ? errno : EIO);
+    }
+    if (!loaded)
+        throw CliError("cannot read the Ledgerix " + name + " (missing, or a cell outside 16384 rows by 256 columns)");
 }
 
 std::filesystem::path LedgerixFile(const TableViewActions& actions) { return actions.output / "ledgerix.csv"; }
@@ -168,7 +184,7 @@ void RunTableViewActions(CardivueSession& session, const OpenedView& view, const
     if (actions.exported) {
         // The export's dialog is given the temporary file: the module writes it, or removes what it began,
         // and tells nothing else of a failure than a message box of the text export.
-        const std::filesystem::path temporary = std::filesystem::absolute(files.Temporary(*actions.exported));
+        const std::filesystem::path temporary = files.ModulePath(*actions.exported);
         std::optional<std::string> told;
         int cause = 0;
         {
@@ -188,7 +204,7 @@ void RunTableViewActions(CardivueSession& session, const OpenedView& view, const
         if (told)
             throw CliError("cannot write " + actions.exported->string() + ": " +
                            (cause != 0 ? std::string(std::strerror(cause)) : std::string("the export failed")) +
-                           " (the table view: " + *told + ")");
+                           " (the table view: " + files.InTermsOfOutputs(*told) + ")");
         files.Written(*actions.exported, std::filesystem::exists(temporary), cause);
         out << "Exported:  " << actions.exported->string() << "\n";
     }

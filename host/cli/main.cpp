@@ -4,12 +4,21 @@
 #include "host/cli/CliError.h"
 #include "host/cli/Interrupt.h"
 #include "host/cli/OpenCommand.h"
+#include "host/cli/OutputFiles.h"
 #include "host/cli/SampleCommand.h"
 #include "host/cli/ShowCommand.h"
 #include "host/cli/ViewCommand.h"
 #include "host/recording/RecordingError.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <iostream>
@@ -74,12 +83,50 @@ int Analyse(const std::vector<std::string>& args)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// A standard descriptor the caller closed is taken by /dev/null opened the other way round: no file
+// the run opens gets its number, and a write to standard output still fails as it would have.
+void HoldClosedStandardDescriptors()
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    cli::InstallInterruptHandler();
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+            if (opened >= 0 && opened != fd)
+                ::close(opened);
+        }
+}
+
+// Why a write to standard output fails now (its reason at an earlier write is gone): a descriptor not open
+// for writing, or a pipe nobody reads; 0 when neither shows.
+int StandardOutputError()
+{
+    if (::write(STDOUT_FILENO, "", 0) < 0)
+        return errno;
+    struct stat info {};
+    pollfd output{STDOUT_FILENO, POLLOUT, 0};
+    if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISFIFO(info.st_mode) && ::poll(&output, 1, 0) == 1 &&
+        (output.revents & POLLERR) != 0)
+        return EPIPE;
+    return 0;
+}
+
+// The exit code once standard output is flushed: a failed write to it fails a run that succeeded.
+int FlushedOutput(int exitCode)
+{
+    std::cout.flush();
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    int cause = errno;
+    if (flushed && !std::ferror(stdout) && std::cout.good())
+        return exitCode;
+    if (flushed || cause == 0)
+        cause = StandardOutputError();
+    const std::string reason = cause != 0 ? std::strerror(cause) : "a write failed";
+    cli::ReportFailure(("cannot write the standard output: " + reason).c_str());
+    return exitCode == 0 ? cli::kFailureExit : exitCode;
+}
+
+int Run(const std::vector<std::string>& args)
+{
     try {
         if (args.empty())
             return LoadOnly();
@@ -119,4 +166,18 @@ int main(int argc, char** argv)
         cli::ReportFailure("failed with an unknown exception");
         return cli::kFailureExit;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    HoldClosedStandardDescriptors();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    cli::InstallInterruptHandler();
+    if (const char* hooks = std::getenv("CARDIVUE_TEST_FILES"))
+        cli::InstallFileTestHooks(hooks);
+    // A signal noted while the run failed ends it with the signal's code, as it would have ended it.
+    const int exitCode = Run(args);
+    return FlushedOutput(cli::InterruptPending() ? cli::InterruptExitCode() : exitCode);
 }

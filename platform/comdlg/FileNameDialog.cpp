@@ -79,7 +79,7 @@ BOOL RunFileDialog(LPOPENFILENAMEW ofn, bool save)
     std::wstring path = answer->path;
     if (ExtensionStart(path) == std::wstring::npos && !request.defaultExtension.empty() &&
         NameStart(path) < path.size())
-        path += L"." + request.defaultExtension.substr(0, 3);
+        path += L"." + request.defaultExtension;
     if (path.size() + 1 > ofn->nMaxFile)
         return Fail(FNERR_BUFFERTOOSMALL);
     const size_t nameStart = NameStart(path);

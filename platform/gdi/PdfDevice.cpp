@@ -5,9 +5,13 @@
 #include "platform/gdi/Raster.h"
 #include "platform/win32/CodePage.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <cerrno>
 #include <mutex>
 #include <optional>
 
@@ -261,6 +265,8 @@ struct PrintOutput {
     std::mutex mutex;
     std::optional<std::string> path;
     cairo_surface_t* surface = nullptr;
+    int fd = -1;     // the file, opened when the first job ends
+    int error = 0;   // the system's reason of the first failed write
     int pages = 0;
     bool failed = false;
 };
@@ -269,6 +275,25 @@ PrintOutput& Output()
 {
     static PrintOutput output;
     return output;
+}
+
+// Cairo's writes of the PDF go to the descriptor.
+cairo_status_t WriteToOutput(void* closure, const unsigned char* data, unsigned int length)
+{
+    auto& o = *static_cast<PrintOutput*>(closure);
+    while (length > 0) {
+        const ssize_t n = ::write(o.fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (o.error == 0)
+                o.error = n < 0 ? errno : EIO;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        data += n;
+        length -= static_cast<unsigned int>(n);
+    }
+    return CAIRO_STATUS_SUCCESS;
 }
 
 bool OutputOpen()
@@ -288,7 +313,15 @@ bool AppendJob(const std::wstring& name, const std::vector<std::vector<Record>>&
     if (pages.empty())
         return true;
     if (o.surface == nullptr) {
-        o.surface = cairo_pdf_surface_create(o.path->c_str(), kPageWidth * kPointsPerPixel, kPageHeight * kPointsPerPixel);
+        // Opened by the writer itself, never through a symbolic link at the path.
+        o.fd = ::open(o.path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (o.fd < 0) {
+            o.error = errno;
+            o.failed = true;
+            return false;
+        }
+        o.surface = cairo_pdf_surface_create_for_stream(WriteToOutput, &o, kPageWidth * kPointsPerPixel,
+                                                        kPageHeight * kPointsPerPixel);
         if (cairo_surface_status(o.surface) != CAIRO_STATUS_SUCCESS) {
             o.failed = true;
             return false;
@@ -413,8 +446,17 @@ int FinishPrintOutput()
         cairo_surface_destroy(o.surface);
         o.surface = nullptr;
     }
+    if (o.fd >= 0 && ::close(o.fd) != 0 && !o.failed) {
+        o.error = errno;
+        o.failed = true;
+    }
+    o.fd = -1;
     if (o.failed)
         pages = -1;
+    // The caller finds the system's reason of a failed write in errno (0: the failure had none).
+    if (o.failed)
+        errno = o.error;
+    o.error = 0;
     o.path.reset();
     o.pages = 0;
     o.failed = false;

@@ -1,8 +1,11 @@
 #include "platform/gdi/Png.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -109,25 +112,46 @@ void PutWord(std::vector<unsigned char>& out, std::uint32_t value)
 }
 
 // One chunk: its length, type, data and CRC of type and data.
-bool WriteChunk(FILE* file, const char* type, const unsigned char* data, std::size_t size)
+void PutChunk(std::vector<unsigned char>& out, const char* type, const unsigned char* data, std::size_t size)
 {
-    std::vector<unsigned char> head;
-    PutWord(head, static_cast<std::uint32_t>(size));
-    head.insert(head.end(), type, type + 4);
-    uLong crc = crc32_z(0, head.data() + 4, 4);
-    if (size > 0) // a null buffer would restart the CRC
+    PutWord(out, static_cast<std::uint32_t>(size));
+    out.insert(out.end(), type, type + 4);
+    uLong crc = crc32_z(0, reinterpret_cast<const unsigned char*>(type), 4);
+    if (size > 0) { // a null buffer would restart the CRC
         crc = crc32_z(crc, data, size);
-    std::vector<unsigned char> tail;
-    PutWord(tail, static_cast<std::uint32_t>(crc));
-    return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
-           (size == 0 || std::fwrite(data, 1, size, file) == size) &&
-           std::fwrite(tail.data(), 1, tail.size(), file) == tail.size();
+        out.insert(out.end(), data, data + size);
+    }
+    PutWord(out, static_cast<std::uint32_t>(crc));
+}
+
+// Writes bytes to a file the writer opens itself, never through a symbolic link at path; false with
+// errno the system's reason when it cannot.
+bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int cause = n < 0 ? errno : EIO;
+            ::close(fd);
+            errno = cause;
+            return false;
+        }
+        at += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0;
 }
 
 } // namespace
 
 bool WritePng(const std::string& path, const ImageView& image, bool withAlpha)
 {
+    // A failure the system has no reason for leaves errno 0.
+    errno = 0;
     if (image.pixels == nullptr || image.width <= 0 || image.height <= 0)
         return false;
     // Each band of rows is compressed on its own thread (level 1, no row filters: several times faster
@@ -157,29 +181,29 @@ bool WritePng(const std::string& path, const ImageView& image, bool withAlpha)
     uLong adler = 1;
     const std::size_t rowBytes = 1 + static_cast<std::size_t>(image.width) * (withAlpha ? 4 : 3);
     for (const Band& band : parts) {
-        if (!band.ok)
+        if (!band.ok) {
+            errno = 0;
             return false;
+        }
         stream.insert(stream.end(), band.out.begin(), band.out.end());
         adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(rowBytes * static_cast<std::size_t>(band.rows)));
     }
     PutWord(stream, static_cast<std::uint32_t>(adler));
 
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file)
-        return false;
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<unsigned char> header;
     PutWord(header, static_cast<std::uint32_t>(image.width));
     PutWord(header, static_cast<std::uint32_t>(image.height));
     header.insert(header.end(), {8, static_cast<unsigned char>(withAlpha ? 6 : 2), 0, 0, 0});
-    bool ok = std::fwrite(kSignature, 1, sizeof kSignature, file.get()) == sizeof kSignature &&
-              WriteChunk(file.get(), "IHDR", header.data(), header.size());
+    std::vector<unsigned char> file(kSignature, kSignature + sizeof kSignature);
+    file.reserve(stream.size() + 1024);
+    PutChunk(file, "IHDR", header.data(), header.size());
     // IDAT chunks of at most 1 MB.
     constexpr std::size_t kChunk = std::size_t{1} << 20;
-    for (std::size_t at = 0; ok && at < stream.size(); at += kChunk)
-        ok = WriteChunk(file.get(), "IDAT", stream.data() + at, std::min(kChunk, stream.size() - at));
-    ok = ok && WriteChunk(file.get(), "IEND", nullptr, 0);
-    return ok && std::fflush(file.get()) == 0;
+    for (std::size_t at = 0; at < stream.size(); at += kChunk)
+        PutChunk(file, "IDAT", stream.data() + at, std::min(kChunk, stream.size() - at));
+    PutChunk(file, "IEND", nullptr, 0);
+    return WriteFileBytes(path, file);
 }
 
 } // namespace platform::gdi

@@ -118,8 +118,9 @@ void Accept(HWND form, Form& state)
     fs::path path = PathOf(name);
     if (!path.is_absolute())
         path = PathOf(TextOf(form, kFileFolderId)) / path;
+    // The extension first: the questions below name the file that will be written.
     if (!path.has_extension() && !request.defaultExtension.empty())
-        path += "." + WideToUtf8(request.defaultExtension.substr(0, 3));
+        path += "." + WideToUtf8(request.defaultExtension);
     const std::wstring shown = Utf8ToWide(path.string());
     std::error_code error;
     const fs::path folder = path.parent_path();
@@ -134,6 +135,13 @@ void Accept(HWND form, Form& state)
     }
     if (exists && fs::is_directory(path, error)) {
         Refuse(form, shown + L"\nThis is a folder, not a file.", kFileNameId);
+        return;
+    }
+    // A file is saved by a rename over the name: a device, a FIFO or a socket there is refused (a symbolic
+    // link is replaced itself).
+    const fs::file_status entry = fs::symlink_status(path, error);
+    if (request.save && fs::exists(entry) && !fs::is_regular_file(entry) && !fs::is_symlink(entry)) {
+        Refuse(form, shown + L"\nThis is not a regular file.", kFileNameId);
         return;
     }
     if (request.save && (request.flags & OFN_OVERWRITEPROMPT) != 0 && exists) {

@@ -2,10 +2,14 @@
 
 #include "platform/win32/CodePage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -106,18 +110,33 @@ std::string Encode(std::wstring_view text, bool unicode)
 
 HRESULT WriteFile(const std::wstring& path, const std::string& bytes)
 {
+    // Never through a symbolic link at the path; a failed write removes the file it began (only that).
     const std::filesystem::path file(path);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out)
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
         return E_FAIL;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-        return E_FAIL;
+    int cause = 0;
+    for (std::size_t at = 0; at < bytes.size() && cause == 0;) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            cause = n < 0 ? errno : EIO;
+        else
+            at += static_cast<std::size_t>(n);
     }
-    return S_OK;
+    struct stat written {};
+    const bool statted = ::fstat(fd, &written) == 0;
+    if (::close(fd) != 0 && cause == 0)
+        cause = errno;
+    if (cause == 0)
+        return S_OK;
+    struct stat named {};
+    if (statted && ::lstat(file.c_str(), &named) == 0 && named.st_dev == written.st_dev &&
+        named.st_ino == written.st_ino)
+        ::unlink(file.c_str());
+    errno = cause;
+    return E_FAIL;
 }
 
 } // namespace TableCsv

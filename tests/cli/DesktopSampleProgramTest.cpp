@@ -1,5 +1,6 @@
 // What Sample adds on the desktop belongs to the document: Exit asks to save it, Save keeps it in the host
-// document and `cardivue open` analyses it again to the same results, under a private Xvfb server.
+// document and `cardivue open` analyses it again to the same results, under a private Xvfb server. Save As
+// asks about the file it writes, and the document keeps the recording check.
 #include "host/cli/HostDocumentFile.h"
 #include "platform/win32/CodePage.h"
 #include "tests/common/DesktopDriver.h"
@@ -7,6 +8,8 @@
 #include "tests/common/Xvfb.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -154,6 +158,58 @@ TEST_F(DesktopSampleProgramTest, ADocumentSavedAfterSamplingReopensWithItsSample
     EXPECT_EQ(written, saved);
     EXPECT_TRUE(std::any_of(saved.begin(), saved.end(), [](const auto& c) { return !std::get<2>(c).empty(); }))
         << "the beats' comments have texts";
+}
+
+// Save As "keep" where keep.hdoc exists asks about keep.hdoc, and No keeps it; a FIFO named with the
+// extension is refused in the dialog; "doc" is saved as doc.hdoc with the recording check, and after the
+// recording's header changed `cardivue open` of it warns.
+TEST_F(DesktopSampleProgramTest, SaveAsAsksAboutTheFileItWritesAndKeepsTheRecordingCheck)
+{
+    // Types name over the dialog's name field and presses Return.
+    auto type = [&](const std::string& name) {
+        Xdotool("key ctrl+a");
+        Xdotool("type --delay 20 '" + name + "'");
+        ASSERT_TRUE(WaitFor("Edit", name));
+        Xdotool("key Return");
+    };
+    Write("keep.hdoc", "the earlier document");
+    ASSERT_EQ(::mkfifo((folder / "fifo.hdoc").c_str(), 0644), 0);
+    {
+        StartedProgram program = Show();
+        ASSERT_TRUE(WaitFor("HostStatusBar", "Ready"));
+        Choose("Cardivue", "A&nalyze Channel");
+        ASSERT_TRUE(WaitFor("HostStatusBar", "Ready"));
+        Choose("&File", "Save &As...");
+        ASSERT_TRUE(WaitFor("#32770", "Save As"));
+        type((folder / "keep").string());
+        ASSERT_TRUE(WaitFor("Static", (folder / "keep.hdoc").string() + " already exists."))
+            << "the question names the file written";
+        Click("Button", "&No\t");
+        ASSERT_TRUE(WaitFor("Static", (folder / "keep.hdoc").string() + " already exists.", false));
+        type((folder / "fifo").string());
+        // The message box's first line names the file.
+        ASSERT_TRUE(WaitFor("Static", (folder / "fifo.hdoc").string()));
+        Xdotool("key Return");
+        ASSERT_TRUE(WaitFor("Static", (folder / "fifo.hdoc").string(), false));
+        type((folder / "doc").string());
+        ASSERT_TRUE(WaitFor("#32770", "Save As", false)) << "the dialog stayed";
+        ASSERT_TRUE(WaitFor("HostStatusBar", "Saved " + (folder / "doc.hdoc").string()));
+        Choose("&File", "E&xit");
+        ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "it asked to save";
+        EXPECT_EQ(program.get().exitCode, 0);
+    }
+    EXPECT_EQ(ReadFile(folder / "keep.hdoc"), "the earlier document");
+    const cli::HostDocumentContents contents = cli::ReadHostDocumentFile(folder / "doc.hdoc");
+    ASSERT_TRUE(contents.recordingCheck.has_value()) << "no RCHK section";
+    EXPECT_EQ(contents.recordingCheck->samples, 1500u);
+
+    const ProgramRun same = Cardivue({"open", "doc.hdoc", "--output", "out"});
+    EXPECT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_EQ(same.err.find("no longer matches"), std::string::npos) << same.err;
+    Write("t.hea", "t 1 250 1500\nt.dat 16 100 16 0 0 0 0 ECG\n"); // the gain 200 becomes 100
+    const ProgramRun changed = Cardivue({"open", "doc.hdoc", "--output", "out"});
+    EXPECT_NE(changed.err.find("t.hea no longer matches what was saved (saved: 1500 samples"), std::string::npos)
+        << changed.err;
 }
 
 } // namespace

@@ -13,13 +13,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -219,9 +222,9 @@ TEST_F(OutputSafetyTest, AWriteThatFailsLeavesTheEarlierFileOfEachKind)
 // --- Interrupts ---
 
 // Ctrl-C while a long table prints, while `view --copy` runs and while `sample --every` writes its series;
-// SIGTERM and SIGHUP while `analyse` writes its outputs: 128 + the signal, the earlier outputs as they were,
-// no temporary file. Each signal goes when the run shows it is at that step: its first temporary output
-// exists, or it has the recording open.
+// SIGTERM and SIGHUP while `analyse` analyses and while it writes its outputs: 128 + the signal, the
+// earlier outputs as they were, no temporary file. Each signal goes when the run shows it is at that
+// step: its first temporary output exists, or it has the recording open.
 TEST_F(OutputSafetyTest, ASignalEndsTheRunWithItsCodeAndLeavesTheEarlierOutputs)
 {
     WriteRecord("long", 3600, 250);
@@ -250,6 +253,12 @@ TEST_F(OutputSafetyTest, ASignalEndsTheRunWithItsCodeAndLeavesTheEarlierOutputs)
         {"analyse, SIGHUP",
          {"analyse", "short.hea", "--output", "out", "--save", "doc.cvd", "--calc-channel", "RR Interval=rr.csv"},
          analyse, SIGHUP, true},
+        {"analyse, SIGTERM during the analysis",
+         {"analyse", "short.hea", "--output", "out", "--save", "doc.cvd", "--calc-channel", "RR Interval=rr.csv"},
+         analyse, SIGTERM, false},
+        {"analyse, SIGHUP during the analysis",
+         {"analyse", "short.hea", "--output", "out", "--save", "doc.cvd", "--calc-channel", "RR Interval=rr.csv"},
+         analyse, SIGHUP, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,6 +276,334 @@ TEST_F(OutputSafetyTest, ASignalEndsTheRunWithItsCodeAndLeavesTheEarlierOutputs)
         EXPECT_EQ(Files(), before);
         ExpectNoTemporaryFiles();
     }
+}
+
+// --- The commit: names, backups, failed renames, signals ---
+
+// The analysis whose four outputs the commit tests replace, in the order they are renamed.
+std::vector<std::string> AnalyseAll(const std::string& record)
+{
+    return {"analyse", record + ".hea", "--output", "out", "--save", "doc.cvd", "--calc-channel", "RR Interval=rr.csv"};
+}
+
+// The program under /bin/sh: script runs first, then "$0" "$@" (the program and its arguments).
+std::vector<std::string> UnderShell(const std::string& script, std::vector<std::string> args)
+{
+    std::vector<std::string> all{"-c", script, CARDIVUE_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+// An environment variable of the test hooks for the children started while it lives.
+class HookEnvironment {
+public:
+    explicit HookEnvironment(const std::string& hooks) { ::setenv("CARDIVUE_TEST_FILES", hooks.c_str(), 1); }
+    ~HookEnvironment() { ::unsetenv("CARDIVUE_TEST_FILES"); }
+    HookEnvironment(const HookEnvironment&) = delete;
+    HookEnvironment& operator=(const HookEnvironment&) = delete;
+};
+
+// A symbolic link planted at every name a run could give its temporary files and backups (their random
+// part fixed by the test hook) redirects no writer: the run refuses the name with "File exists", the
+// links and the file they point to stay as they were. With the random part the run draws other names,
+// writes every output and leaves the links.
+TEST_F(OutputSafetyTest, ALinkAtEveryNameTheRunCouldUseRedirectsNoWriter)
+{
+    WriteRecord("t", 20, 250);
+    fs::create_directory(folder / "out");
+    Write("victim", "the victim's bytes");
+    struct Case {
+        const char* writer;
+        std::vector<std::string> args;
+        std::vector<std::string> outputs;
+        bool backupsOnly; // links at the backup names only, over outputs an earlier run wrote
+        std::string message;
+    };
+    const std::string results = (folder / "out" / "results.txt").string();
+    const Case cases[] = {
+        {"PNG", {"view", "t.hea", "--view", "averaging", "--png", "p.png"}, {"p.png"}, false,
+         "cannot write p.png: File exists"},
+        {"PDF", {"print", "t.hea", "--view", "qt-rr", "--pdf", "t.pdf"}, {"t.pdf"}, false,
+         "cannot write t.pdf: File exists"},
+        {"the module's export",
+         {"view", "t.hea", "--view", "table", "--export", "e.csv", "--png", "p.png"}, {"e.csv", "p.png"}, false,
+         "cannot write e.csv: File exists"},
+        {"the module's results and the program's streams", AnalyseAll("t"),
+         {"out/results.txt", "out/comments.csv", "doc.cvd", "rr.csv"}, false,
+         "cannot write " + results + ": File exists"},
+        {"the backups", AnalyseAll("t"), {"out/results.txt", "out/comments.csv", "doc.cvd", "rr.csv"}, true,
+         "cannot replace " + results + ": cannot keep the earlier file (File exists); the earlier files were kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer);
+        if (c.backupsOnly) {
+            ASSERT_EQ(Cardivue(c.args).exitCode, 0);
+        }
+        std::vector<fs::path> links;
+        for (const std::string& output : c.outputs) {
+            const fs::path path = folder / output;
+            for (const char* kind : {".tmp-7-000000", ".old-7-000000"}) {
+                if (c.backupsOnly && std::string(kind) == ".tmp-7-000000")
+                    continue;
+                links.push_back(path.parent_path() / (path.stem().string() + kind + path.extension().string()));
+                fs::create_symlink(folder / "victim", links.back());
+            }
+        }
+        const watch::Snapshot before = Files();
+        const ProgramRun refused = Cardivue(c.args, "CARDIVUE_TEST_FILES=fixed-names,pid=7 ");
+        EXPECT_EQ(refused.exitCode, 1) << refused.err;
+        EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+        EXPECT_EQ(Files(), before);
+        const ProgramRun drawn = Cardivue(c.args, "CARDIVUE_TEST_FILES=pid=7 ");
+        EXPECT_EQ(drawn.exitCode, 0) << drawn.err;
+        EXPECT_EQ(ReadFile(folder / "victim"), "the victim's bytes");
+        for (const fs::path& link : links) {
+            EXPECT_TRUE(fs::is_symlink(link)) << link;
+            fs::remove(link);
+        }
+        for (const std::string& output : c.outputs)
+            EXPECT_TRUE(fs::is_regular_file(folder / output)) << output;
+        ExpectNoTemporaryFiles();
+    }
+}
+
+// Two runs whose temporary names carry one process id (as in two PID namespaces) into one folder at once:
+// each ends with 0 and the folder holds the whole set of one of them, never results of one record beside
+// comments of the other.
+TEST_F(OutputSafetyTest, TwoRunsSharingAProcessIdNeverLeaveAMixedSet)
+{
+    WriteRecord("a", 20, 250);
+    WriteRecord("b", 30, 250);
+    auto run = [](const std::string& record, const std::string& output) {
+        return std::vector<std::string>{"analyse", record + ".hea", "--output", output};
+    };
+    ASSERT_EQ(Cardivue(run("a", "ra")).exitCode, 0);
+    ASSERT_EQ(Cardivue(run("b", "rb")).exitCode, 0);
+    using Set = std::pair<watch::FileDigest, watch::FileDigest>;
+    auto set = [&](const std::string& output) {
+        return Set{watch::DigestOf(folder / output / "results.txt"), watch::DigestOf(folder / output / "comments.csv")};
+    };
+    const Set a = set("ra");
+    const Set b = set("rb");
+    ASSERT_NE(a.first, b.first);
+    const HookEnvironment samePid("pid=1");
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        watch::Child first(CARDIVUE_PROGRAM, run("a", "out"), folder, folder / "first.txt");
+        watch::Child second(CARDIVUE_PROGRAM, run("b", "out"), folder, folder / "second.txt");
+        EXPECT_EQ(watch::StatusText(first.Wait()), "exit 0") << first.Err();
+        EXPECT_EQ(watch::StatusText(second.Wait()), "exit 0") << second.Err();
+        const Set written = set("out");
+        EXPECT_TRUE(written == a || written == b) << "a mixed set";
+        ExpectNoTemporaryFiles();
+        fs::remove_all(folder / "out");
+    }
+}
+
+// A rename failing at each position of the commit (the test hook fails the N-th rename with ENOSPC):
+// exit 1 naming that output and saying the earlier files were kept, every earlier file byte for byte as
+// it was, no temporary file or backup left. Likewise for a picture series.
+TEST_F(OutputSafetyTest, ARenameFailingAtAnyPositionKeepsEveryEarlierFile)
+{
+    WriteRecord("a", 20, 250);
+    WriteRecord("b", 30, 250);
+    ASSERT_EQ(Cardivue(AnalyseAll("a")).exitCode, 0);
+    const std::vector<std::string> series{"sample", "b.hea", "--output", "s", "--view", "qt-rr", "--png", "s.png",
+                                          "--every", "5"};
+    std::vector<std::string> earlierSeries = series;
+    earlierSeries[1] = "a.hea";
+    ASSERT_EQ(Cardivue(earlierSeries).exitCode, 0);
+    const watch::Snapshot before = Files();
+    struct Case {
+        std::vector<std::string> args;
+        int rename;
+        std::string output;
+    };
+    const std::string out = (folder / "out").string();
+    const Case cases[] = {
+        {AnalyseAll("b"), 1, out + "/results.txt"},
+        {AnalyseAll("b"), 2, out + "/comments.csv"},
+        {AnalyseAll("b"), 3, "doc.cvd"},
+        {AnalyseAll("b"), 4, "rr.csv"},
+        {series, 5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.args[0] << ", rename " << c.rename);
+        const ProgramRun run =
+            Cardivue(c.args, "CARDIVUE_TEST_FILES=fail-rename=" + std::to_string(c.rename) + ":" +
+                                 std::to_string(ENOSPC) + " ");
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("cannot replace " + c.output), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(": No space left on device; the earlier files were kept"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(Files(), before);
+        ExpectNoTemporaryFiles();
+        EXPECT_EQ(watch::FilesNamed(folder, ".old-"), "");
+    }
+    // Without the failure every output is new.
+    ASSERT_EQ(Cardivue(AnalyseAll("b")).exitCode, 0);
+    for (const char* file : {"out/results.txt", "out/comments.csv", "doc.cvd", "rr.csv"})
+        EXPECT_NE(watch::DigestOf(folder / file), before.at(folder / file)) << file;
+}
+
+// A signal once the renames began (the test hook waits before the second rename until the signal is
+// noted) lets the commit finish: every output new, "Wrote:" printed, exit 0 and no "interrupted".
+TEST_F(OutputSafetyTest, ASignalDuringTheRenamesLetsTheCommitFinish)
+{
+    WriteRecord("a", 20, 250);
+    WriteRecord("b", 30, 250);
+    std::vector<std::string> reference = AnalyseAll("b");
+    reference[3] = "ref";
+    ASSERT_EQ(Cardivue(reference).exitCode, 0);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ASSERT_EQ(Cardivue(AnalyseAll("a")).exitCode, 0);
+        fs::remove(folder / "stderr.txt");
+        const watch::Snapshot before = Files();
+        const HookEnvironment pause("pause-rename=2");
+        std::string err;
+        const int status = RunSignalled(
+            AnalyseAll("b"), signal,
+            [&](pid_t) { return ReadFile(folder / "stderr.txt").find("before rename 2") != std::string::npos; }, err);
+        EXPECT_EQ(watch::StatusText(status), "exit 0") << err;
+        EXPECT_EQ(err.find("interrupted"), std::string::npos) << err;
+        for (const char* file : {"results.txt", "comments.csv"})
+            EXPECT_EQ(watch::DigestOf(folder / "out" / file), watch::DigestOf(folder / "ref" / file)) << file;
+        for (const char* file : {"doc.cvd", "rr.csv"})
+            EXPECT_NE(watch::DigestOf(folder / file), before.at(folder / file)) << file;
+        ExpectNoTemporaryFiles();
+    }
+}
+
+// Signals the caller ignored stay ignored: under `trap '' INT HUP TERM` and under nohup the run that
+// gets them once its recording is open goes on and writes its outputs.
+TEST_F(OutputSafetyTest, SignalsTheCallerIgnoredStayIgnored)
+{
+    WriteRecord("long", 3600, 250);
+    struct Case {
+        const char* what;
+        std::string script;
+        std::vector<int> signals;
+    };
+    const Case cases[] = {
+        {"trap", "trap '' INT HUP TERM; exec \"$0\" \"$@\"", {SIGINT, SIGHUP, SIGTERM}},
+        {"nohup", "exec nohup \"$0\" \"$@\"", {SIGHUP}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder / "out");
+        watch::Child child("/bin/sh", UnderShell(c.script, {"analyse", "long.hea", "--output", "out"}), folder,
+                           folder / "stderr.txt");
+        ASSERT_TRUE(child.WaitUntil([&] { return watch::HasOpen(child.Pid(), folder / "long.dat"); }))
+            << child.Err();
+        for (const int signal : c.signals)
+            kill(child.Pid(), signal);
+        EXPECT_EQ(watch::StatusText(child.Wait()), "exit 0") << child.Err();
+        EXPECT_TRUE(fs::exists(folder / "out" / "comments.csv"));
+    }
+}
+
+// Standard output closed, or a pipe nobody reads, and standard error a pipe nobody reads while the
+// outputs are written: a failed write to standard output is exit 1 (the outputs are written, none of them
+// got the summary), SIGPIPE ends the run as the other signals do with 141 and no temporary file left.
+TEST_F(OutputSafetyTest, AClosedOrBrokenStandardOutputEndsTheRunAsTold)
+{
+    WriteRecord("t", 600, 250);
+    const std::vector<std::string> analyse{"analyse", "t.hea", "--output", "out"};
+    ASSERT_EQ(Cardivue({"analyse", "t.hea", "--output", "ref"}).exitCode, 0);
+
+    const ProgramRun closed = Cardivue(analyse, "sh -c '\"$0\" \"$@\" >&-' ");
+    EXPECT_EQ(closed.exitCode, 1) << closed.err;
+    EXPECT_NE(closed.err.find("cardivue: cannot write the standard output: Bad file descriptor"), std::string::npos)
+        << closed.err;
+    for (const char* file : {"results.txt", "comments.csv"})
+        EXPECT_EQ(watch::DigestOf(folder / "out" / file), watch::DigestOf(folder / "ref" / file)) << file;
+
+    int broken[2];
+    ASSERT_EQ(::pipe(broken), 0);
+    ::close(broken[0]);
+    const std::string fd = std::to_string(broken[1]);
+    struct Case {
+        const char* what;
+        std::string script;
+        int exitCode;
+        bool written; // the outputs were committed
+        std::string err;
+    };
+    const Case cases[] = {
+        {"standard output", "exec \"$0\" \"$@\" >&" + fd, 141, true, ""},
+        {"standard output, SIGPIPE ignored", "trap '' PIPE; exec \"$0\" \"$@\" >&" + fd, 1, true,
+         "cannot write the standard output: Broken pipe"},
+        // The comments fail (File too large) while the results are written: the message goes to the pipe.
+        {"standard error during the writes", "ulimit -f 1; exec \"$0\" \"$@\" 2>&" + fd, 141, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder / "out");
+        watch::Child child("/bin/sh", UnderShell(c.script, analyse), folder, folder / "stderr.txt");
+        EXPECT_EQ(watch::StatusText(child.Wait()), "exit " + std::to_string(c.exitCode)) << child.Err();
+        EXPECT_NE(child.Err().find(c.err), std::string::npos) << child.Err();
+        EXPECT_EQ(fs::exists(folder / "out" / "comments.csv"), c.written);
+        ExpectNoTemporaryFiles();
+    }
+    ::close(broken[1]);
+}
+
+// Output names as long as the folder takes (the temporary names are shortened), replaced twice, and
+// outputs whose absolute paths pass 260 characters (the module's exports and results included) are
+// written; a replaced output keeps its mode.
+TEST_F(OutputSafetyTest, NamesAsLongAsTheFolderTakesAreWritten)
+{
+    WriteRecord("t", 20, 250);
+    const auto limit = static_cast<std::size_t>(::pathconf(folder.c_str(), _PC_NAME_MAX));
+    ASSERT_GE(limit, 255u);
+    const std::string name(limit - 4, 'n');
+    fs::path deep = "d";
+    while ((folder / deep).string().size() < 300)
+        deep /= std::string(60, 'd');
+    fs::create_directories(folder / deep);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<fs::path> outputs;
+    };
+    const Case cases[] = {
+        {"--png", {"view", "t.hea", "--view", "averaging", "--png", name + ".png"}, {name + ".png"}},
+        {"--save", {"analyse", "t.hea", "--output", "out", "--save", name + ".cvd"}, {name + ".cvd"}},
+        {"--export", {"view", "t.hea", "--view", "table", "--export", name + ".csv", "--png", "p.png"}, {name + ".csv"}},
+        {"a long folder",
+         {"analyse", "t.hea", "--output", (folder / deep).string(), "--save", (deep / "doc.cvd").string()},
+         {deep / "results.txt", deep / "comments.csv", deep / "doc.cvd"}},
+        {"an export in a long folder",
+         {"view", "t.hea", "--view", "table", "--export", (deep / "e.csv").string(), "--png", "p.png"},
+         {deep / "e.csv"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 2; ++round) {
+            const ProgramRun run = Cardivue(c.args);
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            for (const fs::path& output : c.outputs)
+                EXPECT_GT(fs::file_size(folder / output), 0u) << output;
+            ExpectNoTemporaryFiles();
+            EXPECT_EQ(watch::FilesNamed(folder, ".old-"), "");
+        }
+    }
+    fs::permissions(folder / deep / "results.txt", fs::perms::owner_read | fs::perms::group_read);
+    ASSERT_EQ(Cardivue(cases[3].args).exitCode, 0);
+    EXPECT_EQ(fs::status(folder / deep / "results.txt").permissions(), fs::perms::owner_read | fs::perms::group_read);
+}
+
+// An input the Ledgerix reader cannot read is told with the system's reason, not its library's words.
+TEST_F(OutputSafetyTest, AnUnreadableLedgerixIsToldWithTheSystemsReason)
+{
+    WriteRecord("t", 20, 250);
+    fs::create_directory(folder / "lx");
+    const ProgramRun run = Cardivue({"view", "t.hea", "--view", "table", "--ledgerix-in", "lx", "--png", "p.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cardivue: cannot read the Ledgerix lx: Is a directory"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(folder / "p.png"));
+    ExpectNoTemporaryFiles();
 }
 
 // --- Series, races, settings ---

@@ -96,7 +96,7 @@ TEST(FileNameDialog, DefaultExtensionOnlyForNamesWithoutOne)
         {L"/d/out", L"txt", L"/d/out.txt"},
         {L"/d/out.csv", L"txt", L"/d/out.csv"},
         {L"C:\\d.x\\out", L"txt", L"C:\\d.x\\out.txt"},
-        {L"/d/out", L"text", L"/d/out.tex"},  // at most three characters are appended
+        {L"/d/out", L"text", L"/d/out.text"}, // the whole default extension is appended
         {L"/d/out", nullptr, L"/d/out"},
         {L"/d/out", L"", L"/d/out"},
     };
