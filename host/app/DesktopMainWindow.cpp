@@ -308,6 +308,14 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
     case WM_CLOSE: state->closeAsked = true; return 0;
+    case WM_SETFOCUS:
+        // The work window (the chart) takes the keys and the wheel while the main window is active.
+        if (state->work != nullptr && IsWindow(state->work) && IsWindowVisible(state->work) &&
+            IsWindowEnabled(state->work)) {
+            SetFocus(state->work);
+            return 0;
+        }
+        break;
     case WM_COMMAND:
         if (state->button != nullptr && reinterpret_cast<HWND>(lParam) == state->button &&
             HIWORD(wParam) == BN_CLICKED && state->buttonClicked) {
@@ -317,14 +325,6 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         }
         break;
     case WM_SIZE: state->Layout(); break;
-    case WM_SETFOCUS:
-        // The work window (the chart) takes the keys and the wheel while the main window is active.
-        if (state->work != nullptr && IsWindow(state->work) && IsWindowVisible(state->work) &&
-            IsWindowEnabled(state->work)) {
-            SetFocus(state->work);
-            return 0;
-        }
-        break;
     default: break;
     }
     return CallWindowProcW(state->previous, window, message, wParam, lParam);
