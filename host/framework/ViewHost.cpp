@@ -44,8 +44,9 @@ HWND FirstTabStop(HWND window)
     return nullptr;
 }
 
-// The frame keeps its view (its first child) filling the client area and hands it the keyboard focus, as
-// the host's view frames do: keys and wheel notches reach the view, not the frame.
+// The frame keeps its view (its first child) filling the client area and passes the keyboard focus on
+// (FrameFocusTarget), as the host's view frames do: keys and wheel notches reach the view, not the frame. It
+// notes where the focus was when it is deactivated, to give it back there.
 LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SIZE && wParam != SIZE_MINIMIZED)

@@ -199,6 +199,39 @@ public: // the cases' tables drive the fixture too
         }
         return last;
     }
+    // The pixels of a menu item's mark (drawn in the indent, 22 pixels, centred on the item's height) that
+    // differ from the item's face.
+    int MarkInk(const Box& item)
+    {
+        const Pixels mark = GrabSettled(Box{item.left, item.top, item.left + 22, item.bottom});
+        const std::uint32_t face = mark.At(item.left + 1, item.top + 1);
+        int ink = 0;
+        for (int y = item.top; y < item.bottom; ++y)
+            for (int x = item.left; x < item.left + 22; ++x)
+                ink += mark.At(x, y) != face;
+        return ink;
+    }
+    // The columns of the Averaging View's marker lines in plot (grey over more than half its height), read
+    // until there are the seven of an average, within 10 s.
+    std::vector<int> MarkerLines(const Box& plot)
+    {
+        std::vector<int> lines;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (lines.size() != 7 && std::chrono::steady_clock::now() < end) {
+            const Pixels shown = Grab(plot);
+            lines.clear();
+            for (int x = plot.left; x < plot.right; ++x) {
+                int grey = 0;
+                for (int y = plot.top; y < plot.bottom; ++y)
+                    grey += shown.At(x, y) == 0x808080u;
+                if (grey > (plot.bottom - plot.top) / 2)
+                    lines.push_back(x);
+            }
+            if (lines.size() != 7)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return lines;
+    }
     // The module's results through File's "Save Results as Text..." into the test's folder: the file's text.
     std::string SaveResults(const std::string& name)
     {
@@ -292,25 +325,11 @@ TEST_P(DesktopWindowsTest, TheFrameOnTopOfTheScreenTakesTheClickAndTheMarkerDrag
 
         c.raise(*this, *averaging, *table);
         ASSERT_TRUE(WaitAbove("ECG Averaging View", "Cardivue Table View")) << "the Averaging View stayed below";
-        // The marker lines are grey columns across the plot; QRS End is the sixth of record 100's first average.
+        // QRS End is the sixth marker line of record 100's first average.
         const auto plot = WaitFor("OwlWindow:N7MGraph113Graph2DWindowE", "YC Plot of the ECG waveform");
         ASSERT_TRUE(plot);
         // Read until the view's picture has reached the screen where the table showed before.
-        std::vector<int> lines;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (lines.size() != 7 && std::chrono::steady_clock::now() < end) {
-            const Pixels shown = Grab(*plot);
-            lines.clear();
-            for (int x = plot->left; x < plot->right; ++x) {
-                int grey = 0;
-                for (int y = plot->top; y < plot->bottom; ++y)
-                    grey += shown.At(x, y) == 0x808080u;
-                if (grey > (plot->bottom - plot->top) / 2)
-                    lines.push_back(x);
-            }
-            if (lines.size() != 7)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        const std::vector<int> lines = MarkerLines(*plot);
         ASSERT_EQ(lines.size(), 7u) << "the Averaging View's markers do not show";
         const int x = lines[5], y = (plot->top + plot->bottom) / 2;
         ASSERT_GT(x, table->left) << "the drag is where the frames overlap";
@@ -509,33 +528,13 @@ TEST_P(DesktopWindowsTest, TheMenusOpenFromTheKeyboardAndShowTheirCheckMarks)
     ASSERT_TRUE(ChooseMenu("Cardivue", std::vector<std::string>{}));
     const auto checked = WaitFor("PopupMenuItem", "&Show Beat Markers");
     ASSERT_TRUE(checked);
-    // The mark is drawn in the indent, 22 pixels, centred on the item's height.
-    const Pixels mark = GrabSettled(Box{checked->left, checked->top, checked->left + 22, checked->bottom});
-    const std::uint32_t face = mark.At(checked->left + 1, checked->top + 1);
-    int ink = 0;
-    for (int y = checked->top; y < checked->bottom; ++y)
-        for (int x = checked->left; x < checked->left + 22; ++x)
-            ink += mark.At(x, y) != face;
+    const int ink = MarkInk(*checked);
     // A tick three pixels thick has some 30 pixels; the small filled square it replaces had 64.
     EXPECT_GT(ink, 12) << "no check mark";
     EXPECT_LT(ink, 48) << "the mark is a filled square";
     XdoTool("key Escape");
     EXPECT_TRUE(WaitFor("PopupMenu", "", false));
     ExpectClosesCleanly();
-}
-
-// The boxes of the trace's lines that start with prefix, in the trace's order.
-std::vector<Box> TraceBoxes(const std::filesystem::path& trace, const std::string& prefix)
-{
-    std::vector<Box> boxes;
-    std::istringstream lines(ReadFile(trace));
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind(prefix, 0) == 0) {
-            Box b;
-            std::istringstream(line.substr(line.rfind('\t') + 1)) >> b.left >> b.top >> b.right >> b.bottom;
-            boxes.push_back(b);
-        }
-    return boxes;
 }
 
 // Choosing the Averaging View while it is open brings its one frame forward with the keyboard; the wheel
@@ -551,7 +550,7 @@ TEST_P(DesktopWindowsTest, ChoosingAnOpenViewBringsItsFrameAndTheDragLandsOnTheA
     ASSERT_TRUE(ChooseMenu("Cardivue", "&Averaging View"));
     EXPECT_TRUE(WaitAbove("ECG Averaging View", "Cardivue Table View")) << "the frame did not come forward";
     EXPECT_TRUE(WaitForKeyboard("ECG Averaging View"));
-    EXPECT_EQ(TraceBoxes(folder / "trace.txt", "HfwViewFrame\tECG Averaging View\t").size(), 1u)
+    EXPECT_EQ(desktoptest::TraceBoxes(folder / "trace.txt", "HfwViewFrame\tECG Averaging View\t").size(), 1u)
         << ReadFile(folder / "trace.txt");
 
     const auto status = WaitFor("OwlGadgetWindow", "");
@@ -565,20 +564,8 @@ TEST_P(DesktopWindowsTest, ChoosingAnOpenViewBringsItsFrameAndTheDragLandsOnTheA
         ASSERT_TRUE(next != shown) << "notch " << notch << " did not reach the Averaging View";
         shown = std::move(next);
     }
-    // The marker lines are grey columns across the plot; QRS End is the sixth.
-    std::vector<int> lines;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (lines.size() != 7 && std::chrono::steady_clock::now() < end) {
-        const Pixels picture = GrabSettled(*plot);
-        lines.clear();
-        for (int x = plot->left; x < plot->right; ++x) {
-            int grey = 0;
-            for (int row = plot->top; row < plot->bottom; ++row)
-                grey += picture.At(x, row) == 0x808080u;
-            if (grey > (plot->bottom - plot->top) / 2)
-                lines.push_back(x);
-        }
-    }
+    // QRS End is the sixth marker line.
+    const std::vector<int> lines = MarkerLines(*plot);
     ASSERT_EQ(lines.size(), 7u) << "the Averaging View's markers do not show";
     const int x = lines[5];
     XdoTool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 mousemove " +
@@ -637,7 +624,7 @@ TEST_P(DesktopWindowsTest, TheChartAndATableViewTakeTheKeysWithoutAClick)
     ASSERT_TRUE(ChooseMenu("Cardivue", "&Table View"));
     ASSERT_TRUE(WaitForKeyboard("Cardivue Table View"));
     // The main grid is the upper one.
-    std::vector<Box> panes = TraceBoxes(folder / "trace.txt", "GridPane\t");
+    std::vector<Box> panes = desktoptest::TraceBoxes(folder / "trace.txt", "GridPane\t");
     ASSERT_EQ(panes.size(), 2u);
     const Box grid = panes[0].top < panes[1].top ? panes[0] : panes[1];
     last = GrabSettled(grid);
@@ -720,13 +707,7 @@ TEST_P(DesktopWindowsTest, ALetterTwoItemsShareSelectsThemInTurnAndEnterRunsTheS
     ASSERT_TRUE(ChooseMenu("Cardivue", std::vector<std::string>{}));
     const auto item = WaitFor("PopupMenuItem", "&Show Beat Markers");
     ASSERT_TRUE(item);
-    // The check mark in the indent is gone.
-    const Pixels mark = GrabSettled(Box{item->left, item->top, item->left + 22, item->bottom});
-    int ink = 0;
-    for (int y = item->top; y < item->bottom; ++y)
-        for (int x = item->left; x < item->left + 22; ++x)
-            ink += mark.At(x, y) != mark.At(item->left + 1, item->top + 1);
-    EXPECT_EQ(ink, 0) << "Show Beat Markers is still checked";
+    EXPECT_EQ(MarkInk(*item), 0) << "Show Beat Markers is still checked";
     XdoTool("key Escape");
     EXPECT_TRUE(WaitFor("PopupMenu", "", false));
     ExpectClosesCleanly();
