@@ -371,13 +371,19 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
     Choose("&File", "&Open...");
     name("Open", "", header);
     ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - " + header));
-    EXPECT_TRUE(WaitFor("WavemillMainWindow", "100 - Wavemill")) << ReadFile(folder / "trace.txt");
-    EXPECT_EQ(CommandOutput(display() + "xdotool search --name 'Wavemill$' getwindowname"), "100 - Wavemill\n");
-    std::istringstream lines(ReadFile(folder / "trace.txt"));
-    int buttons = 0;
-    for (std::string line; std::getline(lines, line);)
-        buttons += line.rfind("Button\tSample\t", 0) == 0;
-    EXPECT_EQ(buttons, 1) << "Sample buttons";
+    // Read until the window shows the second document (each Open dresses it anew).
+    std::string title;
+    std::size_t buttons = 0;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+        title = CommandOutput(display() + "xdotool search --name 'Wavemill$' getwindowname");
+        buttons = desktoptest::TraceBoxes(folder / "trace.txt", "Button\tSample\t").size();
+        if (title == "100 - Wavemill\n" && buttons == 1 &&
+            !desktoptest::TraceBoxes(folder / "trace.txt", "WavemillMainWindow\t100 - Wavemill\t").empty())
+            break;
+    }
+    EXPECT_EQ(title, "100 - Wavemill\n");
+    EXPECT_EQ(buttons, 1u) << "Sample buttons";
     Choose("&File", "E&xit");
     ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     const ProgramRun run = program.get();
