@@ -440,16 +440,18 @@ void X11Presenter::State::Destroy(Shown& s)
 void X11Presenter::State::Sync()
 {
     // Windows that no longer show go first, so an owner's X window is there for its new dialogs.
-    bool hadFocus = false;
-    ::Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
     auto going = [](const Shown& s) {
         const detail::Window* w = LookupWindow(s.window);
         return w == nullptr || w->dead || !IsWindowVisible(s.window);
     };
-    for (const Shown& s : shown)
-        hadFocus |= going(s) && focus == s.xid;
+    bool hadFocus = false;
+    if (std::any_of(shown.begin(), shown.end(), going)) {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        for (const Shown& s : shown)
+            hadFocus |= going(s) && focus == s.xid;
+    }
     // The keyboard moves on before its window goes: the focus falling back to the root would have a window
     // manager give it to the window it focused last, not the one the platform activated.
     if (const Shown* active = Find(GetActiveWindow()); hadFocus && active != nullptr && !going(*active) &&
