@@ -7,6 +7,7 @@
 #include "platform/gdi/Objects.h"
 #include "platform/gdi/Text.h"
 #include "platform/gdiplus/Image.h"
+#include "platform/win32/Focus.h"
 #include "platform/win32/GlobalMemory.h"
 #include "platform/win32/Resources.h"
 #include "platform/win32/ControlStyles.h"
@@ -307,6 +308,14 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
     case WM_CLOSE: state->closeAsked = true; return 0;
+    case WM_SETFOCUS:
+        // The work window (the chart) takes the keys and the wheel while the main window is active.
+        if (state->work != nullptr && IsWindow(state->work) && IsWindowVisible(state->work) &&
+            IsWindowEnabled(state->work)) {
+            SetFocus(state->work);
+            return 0;
+        }
+        break;
     case WM_COMMAND:
         if (state->button != nullptr && reinterpret_cast<HWND>(lParam) == state->button &&
             HIWORD(wParam) == BN_CLICKED && state->buttonClicked) {
@@ -479,6 +488,10 @@ DesktopMainWindow::~DesktopMainWindow()
     SetWindowLongPtrW(s.main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s.previous));
     DestroyWindow(s.bar);
     DestroyWindow(s.status);
+    if (s.button != nullptr)
+        DestroyWindow(s.button);
+    // The next dress of the window (the next document) names its document before the same title.
+    SetWindowTextW(s.main, s.appTitle.c_str());
 }
 
 void DesktopMainWindow::SetStatus(const std::wstring& text)
@@ -515,6 +528,8 @@ void DesktopMainWindow::SetWorkWindow(HWND window)
 {
     state_->work = window;
     state_->Layout();
+    if (GetFocus() == state_->main)
+        SetFocus(window);
 }
 
 HWND DesktopMainWindow::SetStatusButton(const std::wstring& text, std::function<void()> clicked)

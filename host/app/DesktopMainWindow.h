@@ -50,7 +50,7 @@ public:
 
     void SetStatus(const std::wstring& text);
     // The document shown: the main window's title becomes "NAME - " and the title it had when dressed
-    // ("100 - Wavemill"), and ShowReady names file.
+    // ("100 - Wavemill"), and ShowReady names file. The window gets that title back when the dress goes.
     void SetDocument(const std::wstring& name, const std::wstring& file);
     // "Ready - FILE" in the status bar (plain "Ready" before SetDocument).
     void ShowReady();
@@ -61,10 +61,11 @@ public:
     // The part of the main window's client area between the bars (client coordinates).
     RECT WorkArea() const;
     HWND MenuBar() const noexcept;
-    // A child window that fills the work area and follows its size.
+    // A child window that fills the work area and follows its size; it has the keyboard focus whenever the
+    // main window gets it (on activation, after a menu), so its keys and wheel need no click first.
     void SetWorkWindow(HWND window);
     // A push button at the right end of the status bar; clicked runs when it is pressed. One at most: a
-    // second call replaces the first.
+    // second call replaces the first; it goes with the dress.
     HWND SetStatusButton(const std::wstring& text, std::function<void()> clicked);
     // Loads the items' images from module's "PNG" resources; each then shows at its item's left in the
     // pop-up menus. An image that is missing or does not decode is left out.

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -27,13 +28,24 @@ constexpr int kClickSlop = 3;
 constexpr int kLabelWidth = 64; // the channels' titles, units and scales at the left
 constexpr int kAxisHeight = 16; // the time axis along the bottom
 
-// Seconds from the recording's start as hh:mm:ss.
-std::wstring Clock(double seconds)
+// Seconds from the recording's start as hh:mm:ss, with tenths (hh:mm:ss.t) when tenths is set.
+std::wstring Clock(double seconds, bool tenths)
 {
-    const long long total = static_cast<long long>(seconds + 0.5);
-    wchar_t text[32];
-    std::swprintf(text, 32, L"%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+    const long long all = std::llround(seconds * (tenths ? 10.0 : 1.0));
+    const long long total = tenths ? all / 10 : all;
+    wchar_t text[40];
+    if (tenths)
+        std::swprintf(text, 40, L"%02lld:%02lld:%02lld.%lld", total / 3600, total / 60 % 60, total % 60, all % 10);
+    else
+        std::swprintf(text, 40, L"%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
     return text;
+}
+
+int TextWidth(HDC dc, const std::wstring& text)
+{
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
 }
 
 std::wstring Amplitude(float value)
@@ -162,12 +174,23 @@ struct RecordingChart::State {
             const RECT labels{2, top + 2, kLabelWidth - 4, bottom - 2};
             Text(dc, channel.title, RECT{labels.left, labels.top, labels.right, labels.top + 14}, DT_LEFT | DT_END_ELLIPSIS);
             Text(dc, channel.units, RECT{labels.left, labels.top + 14, labels.right, labels.top + 28}, DT_LEFT);
+            // Two numbers of the scale below them, each naming the level of the row it is centred on, marked
+            // by a short tick at the labels' edge: the upper under the units, the lower at the band's foot.
             if (!columns.empty() && band >= 60) {
-                Text(dc, Amplitude(high), RECT{labels.left, labels.top + 30, labels.right, labels.top + 44}, DT_RIGHT);
-                Text(dc, Amplitude(low), RECT{labels.left, labels.bottom - 14, labels.right, labels.bottom}, DT_RIGHT);
+                auto valueAt = [&](int y) {
+                    return high - static_cast<float>(y - top - 2) / static_cast<float>(std::max(1, inner - 1)) * span;
+                };
+                for (const int level : {labels.top + 37, bottom - 9}) {
+                    MoveToEx(dc, kLabelWidth - 4, level, nullptr);
+                    LineTo(dc, kLabelWidth - 1, level);
+                    Text(dc, Amplitude(valueAt(level)), RECT{labels.left, level - 7, kLabelWidth - 6, level + 7},
+                         DT_RIGHT | DT_VCENTER);
+                }
             }
         }
-        // The time axis: ticks a round number of seconds apart, at least 80 pixels, labelled hh:mm:ss.
+        // The time axis: ticks a round number of seconds apart, at least 80 pixels, each labelled with its own
+        // time: hh:mm:ss, with tenths when ticks are less than a second apart. A label is centred on its tick
+        // and kept inside the chart; one that would then run into the label before it is left out.
         if (shown.sampleInterval > 0) {
             const double perColumn = shown.sampleInterval * perPixel;
             static constexpr double kSteps[] = {0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600};
@@ -177,14 +200,23 @@ struct RecordingChart::State {
                     step = candidate;
                     break;
                 }
+            const bool tenths = step < 1;
             const double start = shown.startTime + static_cast<double>(first) * shown.sampleInterval;
-            for (double t = std::ceil(start / step) * step;; t += step) {
+            int lastRight = std::numeric_limits<int>::min();
+            for (long long k = static_cast<long long>(std::ceil(start / step - 1e-9));; ++k) {
+                const double t = static_cast<double>(k) * step;
                 const int x = kLabelWidth + static_cast<int>((t - start) / perColumn + 0.5);
                 if (x >= r.right)
                     break;
                 MoveToEx(dc, x, plotBottom, nullptr);
                 LineTo(dc, x, plotBottom + 3);
-                Text(dc, Clock(t), RECT{x - 40, plotBottom + 2, x + 40, r.bottom}, DT_CENTER);
+                const std::wstring label = Clock(t, tenths);
+                const int width = TextWidth(dc, label);
+                const int left = std::clamp(x - width / 2, 0, std::max(0, static_cast<int>(r.right) - width));
+                if (left < lastRight + 4)
+                    continue;
+                Text(dc, label, RECT{left, plotBottom + 2, left + width, r.bottom}, DT_LEFT);
+                lastRight = left + width;
             }
         }
         SelectObject(dc, oldPen);

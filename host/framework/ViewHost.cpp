@@ -13,21 +13,53 @@
 #include "platform/win32/WindowPos.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
 constexpr const wchar_t* FrameClass = L"HfwViewFrame";
 
-// The frame keeps its view (its first child) filling the client area and hands it the keyboard focus, as
-// the host's view frames do: keys and wheel notches reach the view, not the frame.
+// The window that had the focus in each frame when the frame was last deactivated.
+std::map<HWND, HWND>& SavedFocus()
+{
+    static std::map<HWND, HWND> saved;
+    return saved;
+}
+
+// The first visible, enabled WS_TABSTOP window below window, depth first in creation order (the order in
+// which a dialog tabs); null when there is none.
+HWND FirstTabStop(HWND window)
+{
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (!IsWindowVisible(*it) || !IsWindowEnabled(*it))
+            continue;
+        if ((GetWindowLongW(*it, GWL_STYLE) & WS_TABSTOP) != 0)
+            return *it;
+        if (HWND inner = FirstTabStop(*it))
+            return inner;
+    }
+    return nullptr;
+}
+
+// The frame keeps its view (its first child) filling the client area and passes the keyboard focus on
+// (FrameFocusTarget), as the host's view frames do: keys and wheel notches reach the view, not the frame. It
+// notes where the focus was when it is deactivated, to give it back there.
 LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SIZE && wParam != SIZE_MINIMIZED)
         if (HWND view = GetWindow(frame, GW_CHILD); view != nullptr)
             MoveWindow(view, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+    if (message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE)
+        if (HWND focus = GetFocus(); focus != nullptr && IsChild(frame, focus))
+            SavedFocus()[frame] = focus;
+    if (message == WM_NCDESTROY)
+        SavedFocus().erase(frame);
     if (message == WM_SETFOCUS)
-        if (HWND view = GetWindow(frame, GW_CHILD); view != nullptr) {
-            SetFocus(view);
+        if (HWND target = FrameFocusTarget(frame); target != nullptr) {
+            SetFocus(target);
             return 0;
         }
     return DefWindowProcW(frame, message, wParam, lParam);
@@ -110,6 +142,23 @@ private:
 };
 
 } // namespace
+
+HWND FrameFocusTarget(HWND frame)
+{
+    if (const auto saved = SavedFocus().find(frame); saved != SavedFocus().end()) {
+        const HWND window = saved->second;
+        SavedFocus().erase(saved);
+        if (IsWindow(window) && IsChild(frame, window) && IsWindowVisible(window) && IsWindowEnabled(window))
+            return window;
+    }
+    HWND target = GetWindow(frame, GW_CHILD);
+    while (target != nullptr && (GetWindowLongW(target, GWL_STYLE) & WS_TABSTOP) != 0)
+        if (HWND inner = FirstTabStop(target))
+            target = inner;
+        else
+            break;
+    return target;
+}
 
 // --- HostFrame ---
 
@@ -225,6 +274,15 @@ ViewHost& ViewHost::Instance()
 
 HRESULT ViewHost::Open(HostId viewType, IUnknown* document, IHostDocumentTitle* title, ISubject* data)
 {
+    // A view whose frame the user closed is gone; one still open for this document is brought forward.
+    for (std::size_t i = views_.size(); i-- > 0;)
+        if (!IsWindow(views_[i].frame->Window()))
+            Forget(i);
+    for (const OpenView& open : views_)
+        if (open.viewType == viewType && open.document == document) {
+            Bring(open);
+            return S_OK;
+        }
     void* found = nullptr;
     if (FAILED(FrameworkObject::Instance().Classes().GetObject(viewType, IID_IDocViewClass, &found)) ||
         found == nullptr)
@@ -252,7 +310,8 @@ HRESULT ViewHost::Open(HostId viewType, IUnknown* document, IHostDocumentTitle* 
             MoveWindow(window, 0, 0, area.right, area.bottom, TRUE);
         // The frame took the focus when it opened, before its view was there: the view gets it now.
         if (SUCCEEDED(hr) && window != nullptr && GetFocus() == frame->Window())
-            SetFocus(window);
+            if (HWND target = FrameFocusTarget(frame->Window()))
+                SetFocus(target);
     }
     if (FAILED(hr) || view == nullptr) {
         if (view != nullptr)
@@ -261,13 +320,27 @@ HRESULT ViewHost::Open(HostId viewType, IUnknown* document, IHostDocumentTitle* 
         hostView->Release();
         return FAILED(hr) ? hr : E_FAIL;
     }
-    views_.push_back({viewType, frame, hostView, view});
+    views_.push_back({viewType, document, frame, hostView, view});
     // The view hears the data document's notifications (display settings, channel titles) from now on.
     if (data != nullptr)
         if (KVT::COMPtr<IObserver> observer = KVT::QueryAs<IObserver>(view, IID_IObserver))
             observer->Subscribe(data);
     view->Activate();
     return S_OK;
+}
+
+void ViewHost::Bring(const OpenView& open)
+{
+    const HWND frame = open.frame->Window();
+    if (IsIconic(frame))
+        ShowWindow(frame, SW_RESTORE);
+    else if (!IsWindowVisible(frame))
+        ShowWindow(frame, SW_SHOW);
+    SetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetActiveWindow(frame);
+    if (!IsChild(frame, GetFocus()))
+        SetFocus(frame);
+    open.view->Activate();
 }
 
 HRESULT ViewHost::Close(std::size_t index)

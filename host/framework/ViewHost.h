@@ -1,5 +1,6 @@
 // The host's side of module views: it answers the open-view message (HFW_MSG_OPEN_VIEW, word 0 the view
-// type id) by opening a new view of that class in a frame of its own, and closes views as the user would.
+// type id) by opening a new view of that class in a frame of its own, or by bringing forward the frame
+// that already shows that view of the document, and closes views as the user would.
 //
 // Opening: the view class filed under the type id (Initialise once, the first time it is used), a new
 // host view object for the document that asked, CreateDocView, a frame (a top-level window titled with
@@ -68,8 +69,15 @@ private:
     ULONG activated_ = 0;
 };
 
+// Where a frame puts the keyboard focus when it gets it: back to the window that had it when the frame was
+// last deactivated, else to its view (its first child) or, when the view is a tab stop holding tab stops,
+// to the first of those (depth first in creation order, as a dialog tabs), and so on down: a Table View's
+// main grid, not its frame or buttons. Null when the frame has no child.
+HWND FrameFocusTarget(HWND frame);
+
 struct OpenView {
     HostId viewType;
+    IUnknown* document; // the document the view shows (no reference: the view holds one)
     HostFrame* frame;   // one reference
     HostView* hostView; // one reference
     IDocView2* view;    // the host's reference
@@ -80,7 +88,9 @@ public:
     static ViewHost& Instance();
 
     // Opens a new view of viewType for document, whose title is title's, and subscribes it to data's
-    // notifications (none when data is null; the view is detached again when it closes).
+    // notifications (none when data is null; the view is detached again when it closes). When one of that
+    // type is open for document already, its frame is brought forward instead (restored when minimised,
+    // raised, activated and focused) and its view told it is active: one frame a view for each document.
     // REGDB_E_CLASSNOTREG when no view class is filed under viewType; the document view's failure when it
     // cannot be attached (nothing stays open then).
     HRESULT Open(HostId viewType, IUnknown* document, IHostDocumentTitle* title, ISubject* data = nullptr);
@@ -97,6 +107,7 @@ public:
 private:
     ViewHost() = default;
     void Forget(std::size_t index);
+    void Bring(const OpenView& open);
 
     std::vector<OpenView> views_;
     std::vector<const void*> initialised_; // view classes already initialised

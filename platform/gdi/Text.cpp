@@ -260,6 +260,21 @@ std::wstring WithoutPrefixes(std::wstring_view text)
     return out;
 }
 
+// Where in the drawn text (prefixes removed) the character after the first single "&" is; npos for none.
+std::size_t MnemonicIndex(std::wstring_view text)
+{
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < text.size(); ++i, ++shown) {
+        if (text[i] != L'&')
+            continue;
+        if (i + 1 == text.size())
+            return std::wstring::npos;
+        if (text[++i] != L'&')
+            return shown;
+    }
+    return std::wstring::npos;
+}
+
 // Lines of text within width device pixels (word breaking when asked).
 std::vector<std::wstring> BreakLines(const Font& font, const std::wstring& text, UINT format, int width)
 {
@@ -375,6 +390,20 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format)
             left = box.right - width;
         const POINT p{left, top + lineHeight * static_cast<int>(i)};
         OutputLine(*dc, p, TA_LEFT | TA_TOP, LineOut{lines[i], {}, {}, clip});
+        // The mnemonic's character is underlined, one pixel below the baseline, in the text's colour (when the
+        // text is drawn as one line as it stands).
+        const std::size_t mnemonic = (format & DT_NOPREFIX) != 0 ? std::wstring::npos : MnemonicIndex(raw);
+        if (lines.size() == 1 && lines[i] == shown && mnemonic < shown.size()) {
+            const int from = p.x + font.Width(shown.substr(0, mnemonic));
+            const int to = p.x + font.Width(shown.substr(0, mnemonic + 1));
+            RECT rule{from, p.y + font.Metrics().ascent + 1, to, p.y + font.Metrics().ascent + 2};
+            if (clip)
+                rule = Intersect(rule, *clip);
+            if (rule.right > rule.left && rule.bottom > rule.top) {
+                DrawScope scope(*dc, true, rule);
+                dc->device->FillRects(std::span<const RECT>(&rule, 1), dc->state.textColour, DeviceClip(*dc));
+            }
+        }
     }
     return LogicalY(*dc, top - box.top + total);
 }

@@ -52,8 +52,8 @@ constexpr UINT DT_END_ELLIPSIS = 0x00008000;
 // Formats text in rect: lines break at CR/LF and, with DT_WORDBREAK, between words that would pass the
 // right edge (a word longer than the line stays whole); DT_SINGLELINE keeps one line. DT_VCENTER and
 // DT_BOTTOM apply to single-line text only. DT_END_ELLIPSIS ends a line that does not fit with "...".
-// "&" marks the next character (drawn without it; "&&" is one "&") unless DT_NOPREFIX. The text is
-// clipped to rect unless DT_NOCLIP. DT_CALCRECT draws nothing and sets rect's right and bottom to the
+// "&" marks the next character (drawn without it, underlined when the text is one line; "&&" is one "&")
+// unless DT_NOPREFIX. The text is clipped to rect unless DT_NOCLIP. DT_CALCRECT draws nothing and sets rect's right and bottom to the
 // text's extent. count -1: up to the terminating zero. Answers the text's height (0 on failure).
 int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format);
 #define DrawText DrawTextW

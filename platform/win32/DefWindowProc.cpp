@@ -126,6 +126,9 @@ LRESULT SetText(Window& w, LPARAM text)
 {
     const auto* in = reinterpret_cast<const wchar_t*>(text);
     w.text = in != nullptr ? in : L"";
+    // A caption shows the new title at once.
+    if ((FrameStyle(w) & WS_CAPTION) == WS_CAPTION)
+        PaintNonClient(w.self, GetActiveWindow() == w.self);
     return TRUE;
 }
 

@@ -165,8 +165,31 @@ HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
 {
     if (WindowOrFail(dialog) == nullptr)
         return nullptr;
-    return Step(DialogControls(dialog), control, previous != FALSE,
-                [](HWND c) { return Reachable(c) && (StyleOf(c) & WS_TABSTOP) != 0; });
+    // The focus may be inside a control (a combo box's edit field): the control holding it is where Tab starts.
+    while (control != nullptr && GetParent(control) != dialog && IsChild(dialog, control))
+        control = GetParent(control);
+    return Step(DialogControls(dialog), control, previous != FALSE, [dialog, control](HWND c) {
+        if (!Reachable(c) || (StyleOf(c) & WS_TABSTOP) == 0)
+            return false;
+        if ((CodeOf(c, nullptr) & DLGC_RADIOBUTTON) == 0)
+            return true;
+        // A group of radio buttons is one stop: its checked button, or its first when none is checked. From
+        // one of its buttons, Tab leaves the group.
+        const std::vector<HWND> group = GroupOf(dialog, c);
+        if (control != nullptr && (CodeOf(control, nullptr) & DLGC_RADIOBUTTON) != 0 &&
+            std::find(group.begin(), group.end(), control) != group.end())
+            return false;
+        HWND stop = nullptr;
+        for (HWND member : group) {
+            if (!Reachable(member) || (CodeOf(member, nullptr) & DLGC_RADIOBUTTON) == 0)
+                continue;
+            if (SendMessageW(member, kBmGetCheck, 0, 0) == 1)
+                return member == c;
+            if (stop == nullptr && (StyleOf(member) & WS_TABSTOP) != 0)
+                stop = member;
+        }
+        return stop == c;
+    });
 }
 
 HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)

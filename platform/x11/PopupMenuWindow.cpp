@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -241,12 +242,19 @@ void KeyDown(HWND window, OpenMenu& menu, WPARAM key)
                                                       : 0;
     if (letter == 0)
         return;
+    std::vector<std::size_t> having;
     for (std::size_t i = 0; i < menu.items->size(); ++i)
-        if (Selectable((*menu.items)[i]) && MenuMnemonic((*menu.items)[i].text) == letter) {
-            SetHighlight(menu, static_cast<int>(i));
-            Activate(window, menu, i);
-            return;
-        }
+        if (Selectable((*menu.items)[i]) && MenuMnemonic((*menu.items)[i].text) == letter)
+            having.push_back(i);
+    if (having.size() == 1) {
+        SetHighlight(menu, static_cast<int>(having.front()));
+        Activate(window, menu, having.front());
+    } else if (!having.empty()) {
+        // Items sharing the letter are selected in turn, after the one selected now; Enter chooses.
+        const auto next = std::find_if(having.begin(), having.end(),
+                                       [&](std::size_t i) { return static_cast<int>(i) > menu.highlight; });
+        SetHighlight(menu, static_cast<int>(next != having.end() ? *next : having.front()));
+    }
 }
 
 LRESULT CALLBACK MenuProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -440,22 +440,33 @@ void X11Presenter::State::Destroy(Shown& s)
 void X11Presenter::State::Sync()
 {
     // Windows that no longer show go first, so an owner's X window is there for its new dialogs.
-    bool hadFocus = false;
-    for (Shown& s : shown) {
+    auto going = [](const Shown& s) {
         const detail::Window* w = LookupWindow(s.window);
-        if (w == nullptr || w->dead || !IsWindowVisible(s.window)) {
-            ::Window focus = 0;
-            int revert = 0;
-            XGetInputFocus(display, &focus, &revert);
-            hadFocus |= focus == s.xid;
-            Destroy(s);
-        }
+        return w == nullptr || w->dead || !IsWindowVisible(s.window);
+    };
+    bool hadFocus = false;
+    if (std::any_of(shown.begin(), shown.end(), going)) {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        for (const Shown& s : shown)
+            hadFocus |= going(s) && focus == s.xid;
     }
+    // The keyboard moves on before its window goes: the focus falling back to the root would have a window
+    // manager give it to the window it focused last, not the one the platform activated.
+    if (const Shown* active = Find(GetActiveWindow()); hadFocus && active != nullptr && !going(*active) &&
+                                                       !active->minimised) {
+        Focus(active->xid);
+        hadFocus = false;
+    }
+    for (Shown& s : shown)
+        if (going(s))
+            Destroy(s);
     shown.erase(std::remove_if(shown.begin(), shown.end(), [](const Shown& s) { return s.xid == 0; }), shown.end());
     // The keyboard goes back to the window the platform activated (a dialog's owner), not to the root.
     if (hadFocus)
-        if (const Shown* active = Find(GetActiveWindow()); active != nullptr && !active->minimised)
-            Focus(active->xid);
+        if (const Shown* now = Find(GetActiveWindow()); now != nullptr && !now->minimised)
+            Focus(now->xid);
     // Owners before the windows they own: the top-level list is topmost first, so walk it backwards.
     const std::vector<HWND> topLevel = Ui().topLevel;
     for (auto it = topLevel.rbegin(); it != topLevel.rend(); ++it) {

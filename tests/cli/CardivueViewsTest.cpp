@@ -4,6 +4,7 @@
 #include "host/cli/CardivueSession.h"
 #include "host/framework/HfwTestHooks.h"
 #include "platform/gdi/Snapshot.h"
+#include "platform/win32/Focus.h"
 #include "platform/win32/Hook.h"
 #include "platform/win32/Library.h"
 #include "platform/win32/Window.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -305,6 +308,89 @@ void AViewOpenedAtASizeShowsAtThatSizeOnly(cli::CardivueSession& session, HfwVie
     ASSERT_EQ(close(0), S_OK);
 }
 
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+// The Table View's grids, the main one (at the top) first.
+std::vector<HWND> Grids(HWND frame)
+{
+    std::vector<HWND> grids = Descendants(frame);
+    std::erase_if(grids, [](HWND w) { return ClassOf(w) != L"GridControl"; });
+    std::sort(grids.begin(), grids.end(), [](HWND a, HWND b) {
+        RECT ra{}, rb{};
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.top < rb.top;
+    });
+    return grids;
+}
+
+// A view chosen again while it is open comes forward in its frame instead of opening a second one:
+// restored when minimised, activated when another frame is, with the focus where the user left it (a new
+// Table View's is in its main grid); a frame the user closed is gone, and the command opens a new one.
+void AViewChosenAgainComesForward(cli::CardivueSession& session, HfwViewCountProc count, HfwViewProc view,
+                                  HfwCloseViewProc close)
+{
+    session.RunCommand(session.DocumentCommandId(24), "Table View");
+    ASSERT_EQ(count(), 1u);
+    HWND table = nullptr;
+    ASSERT_EQ(view(0, &table, nullptr, nullptr), S_OK);
+    const std::vector<HWND> grids = Grids(table);
+    ASSERT_EQ(grids.size(), 2u);
+    EXPECT_EQ(GetFocus(), grids[0]) << "a new Table View's keys reach its main grid";
+    session.RunCommand(session.DocumentCommandId(5), "Averaging View");
+    ASSERT_EQ(count(), 2u);
+    HWND averaging = nullptr;
+    ASSERT_EQ(view(1, &averaging, nullptr, nullptr), S_OK);
+    EXPECT_EQ(GetActiveWindow(), averaging);
+
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        HWND focus; // where the focus lands
+    };
+    const Case cases[] = {
+        {"behind another frame", [] {}, grids[0]},
+        {"minimised", [&] { ShowWindow(table, SW_MINIMIZE); }, grids[0]},
+        {"with the focus left in the second grid",
+         [&] {
+             SetFocus(grids[1]);
+             SetActiveWindow(averaging);
+         },
+         grids[1]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetActiveWindow(averaging);
+        c.before();
+        ASSERT_NE(GetActiveWindow(), table);
+        session.RunCommand(session.DocumentCommandId(24), "Table View");
+        EXPECT_EQ(count(), 2u) << "one frame a view";
+        HWND shown = nullptr;
+        view(0, &shown, nullptr, nullptr);
+        EXPECT_EQ(shown, table);
+        EXPECT_FALSE(IsIconic(table));
+        EXPECT_TRUE(IsWindowVisible(table));
+        EXPECT_EQ(GetActiveWindow(), table);
+        EXPECT_EQ(GetFocus(), c.focus);
+    }
+
+    SendMessageW(averaging, WM_CLOSE, 0, 0);
+    ASSERT_FALSE(IsWindow(averaging)) << "the user closed it";
+    session.RunCommand(session.DocumentCommandId(5), "Averaging View");
+    ASSERT_EQ(count(), 2u);
+    HWND reopened = nullptr;
+    ASSERT_EQ(view(1, &reopened, nullptr, nullptr), S_OK);
+    EXPECT_TRUE(IsWindow(reopened) && IsWindowVisible(reopened));
+    EXPECT_EQ(GetActiveWindow(), reopened);
+    while (count() > 0)
+        ASSERT_EQ(close(count() - 1), S_OK);
+}
+
 // The module's class objects hold the host's services for the whole process, so the module is loaded and
 // registered by one session only: this test.
 TEST(CardivueViewsTest, ViewCommandsOpenFramesThatTheUserAndTheEndOfTheSessionClose)
@@ -324,6 +410,7 @@ TEST(CardivueViewsTest, ViewCommandsOpenFramesThatTheUserAndTheEndOfTheSessionCl
         OpenEveryViewAndCloseThemAll(session, count, view, close);
         OpenViewsHearTheirDataDocument(session, count, view, close);
         AViewOpenedAtASizeShowsAtThatSizeOnly(session, count, view, close);
+        AViewChosenAgainComesForward(session, count, view, close);
 
         // Views still open when the session ends are closed with it.
         session.RunCommand(session.DocumentCommandId(4), "Beat Classifier View");

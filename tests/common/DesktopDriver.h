@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace desktoptest {
 
@@ -18,9 +19,6 @@ struct Box {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// The box of the first trace line that starts with linePrefix ("class\ttext\t" for a window of exactly that
-// text); waits up to patience for one to show. With present false: waits for none to be left (an empty box
-// then). Nothing when the wait runs out.
 // Field (1-based) of line (1-based) of a tab-separated text.
 inline std::string FieldOf(const std::string& text, int line, int field)
 {
@@ -35,23 +33,32 @@ inline std::string FieldOf(const std::string& text, int line, int field)
     return value;
 }
 
+// The boxes of every trace line that starts with linePrefix, in the trace's order.
+inline std::vector<Box> TraceBoxes(const std::filesystem::path& trace, const std::string& linePrefix)
+{
+    std::vector<Box> boxes;
+    std::istringstream lines(ReadFile(trace));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(linePrefix, 0) == 0) {
+            Box b;
+            std::istringstream(line.substr(line.rfind('\t') + 1)) >> b.left >> b.top >> b.right >> b.bottom;
+            boxes.push_back(b);
+        }
+    return boxes;
+}
+
+// The box of the first trace line that starts with linePrefix ("class\ttext\t" for a window of exactly that
+// text); waits up to patience for one to show. With present false: waits for none to be left (an empty box
+// then). Nothing when the wait runs out.
 inline std::optional<Box> WaitForTraceLine(const std::filesystem::path& trace, const std::string& linePrefix,
                                            bool present = true,
                                            std::chrono::seconds patience = std::chrono::seconds(10))
 {
     const auto end = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < end) {
-        std::optional<Box> found;
-        std::istringstream lines(ReadFile(trace));
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind(linePrefix, 0) == 0) {
-                Box b;
-                std::istringstream(line.substr(line.rfind('\t') + 1)) >> b.left >> b.top >> b.right >> b.bottom;
-                found = b;
-                break;
-            }
-        if (found.has_value() == present)
-            return present ? found : Box{};
+        const std::vector<Box> found = TraceBoxes(trace, linePrefix);
+        if (found.empty() != present)
+            return present ? found.front() : Box{};
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return std::nullopt;

@@ -261,4 +261,41 @@ TEST_F(DesktopMainWindowTest, TheStatusButtonSitsAtTheRightAndRunsItsHandler)
     EXPECT_EQ(clicks, 11);
 }
 
+// Each document dresses the main window anew (File|Open): the title names the document before the program's
+// name only, and the dress takes its status button with it. The work window has the focus whenever the main
+// window gets it.
+TEST_F(DesktopMainWindowTest, EachDressNamesItsDocumentLeavesNoButtonAndGivesTheWorkWindowTheFocus)
+{
+    const HWND main = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 500, 300});
+    SetWindowTextW(main, L"Wavemill");
+    auto text = [](HWND window) {
+        wchar_t title[64] = {};
+        GetWindowTextW(window, title, 64);
+        return std::wstring(title);
+    };
+    for (const wchar_t* name : {L"100", L"101", L"100"}) {
+        DesktopMainWindow desktop(main, ParseMenuText(kMenuText), {});
+        desktop.SetDocument(name, L"file");
+        EXPECT_EQ(text(main), std::wstring(name) + L" - Wavemill");
+        const HWND button = desktop.SetStatusButton(L"Sample", [] {});
+        const HWND work = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, main, nullptr,
+                                          nullptr, nullptr);
+        SetFocus(main);
+        desktop.SetWorkWindow(work);
+        EXPECT_EQ(GetFocus(), work) << "the work window set";
+        SetFocus(nullptr);
+        SetActiveWindow(main);
+        SetFocus(main);
+        EXPECT_EQ(GetFocus(), work) << "the main window given the focus";
+        platform::PumpMessages();
+        int buttons = 0;
+        for (HWND child = GetWindow(main, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+            buttons += child == button || text(child) == L"Sample";
+        EXPECT_EQ(buttons, 1) << name;
+        DestroyWindow(work);
+    }
+    EXPECT_EQ(text(main), L"Wavemill");
+    EXPECT_EQ(GetWindow(main, GW_CHILD), nullptr) << "the dress left a window behind";
+}
+
 } // namespace

@@ -304,7 +304,7 @@ TEST_F(DesktopProgramTest, AnalysisViewPixelsDragAndSavedResultsEndToEnd)
 
 // The host's File menu on the desktop: Save As into a host document (a saved document ends without a
 // question), the host document opened again, Print into the PDF named in the save dialog, and Open of a
-// recording inside the running program.
+// recording inside the running program, twice (each leaves the title "100 - Wavemill" and one Sample button).
 TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
 {
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
@@ -366,6 +366,24 @@ TEST_F(DesktopProgramTest, FileMenuSavesOpensAndPrints)
     name("Open", "", header);
     ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - " + header));
     EXPECT_TRUE(WaitFor("HfwViewFrame", "ECG Averaging View", false)) << "the views of the last file closed";
+    // A second Open: the title names the document opened, before the program's name only, and the status
+    // bar holds one Sample button.
+    Choose("&File", "&Open...");
+    name("Open", "", header);
+    ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - " + header));
+    // Read until the window shows the second document (each Open dresses it anew).
+    std::string title;
+    std::size_t buttons = 0;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+        title = CommandOutput(display() + "xdotool search --name 'Wavemill$' getwindowname");
+        buttons = desktoptest::TraceBoxes(folder / "trace.txt", "Button\tSample\t").size();
+        if (title == "100 - Wavemill\n" && buttons == 1 &&
+            !desktoptest::TraceBoxes(folder / "trace.txt", "WavemillMainWindow\t100 - Wavemill\t").empty())
+            break;
+    }
+    EXPECT_EQ(title, "100 - Wavemill\n");
+    EXPECT_EQ(buttons, 1u) << "Sample buttons";
     Choose("&File", "E&xit");
     ASSERT_EQ(program.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     const ProgramRun run = program.get();

@@ -199,6 +199,39 @@ public: // the cases' tables drive the fixture too
         }
         return last;
     }
+    // The pixels of a menu item's mark (drawn in the indent, 22 pixels, centred on the item's height) that
+    // differ from the item's face.
+    int MarkInk(const Box& item)
+    {
+        const Pixels mark = GrabSettled(Box{item.left, item.top, item.left + 22, item.bottom});
+        const std::uint32_t face = mark.At(item.left + 1, item.top + 1);
+        int ink = 0;
+        for (int y = item.top; y < item.bottom; ++y)
+            for (int x = item.left; x < item.left + 22; ++x)
+                ink += mark.At(x, y) != face;
+        return ink;
+    }
+    // The columns of the Averaging View's marker lines in plot (grey over more than half its height), read
+    // until there are the seven of an average, within 10 s.
+    std::vector<int> MarkerLines(const Box& plot)
+    {
+        std::vector<int> lines;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (lines.size() != 7 && std::chrono::steady_clock::now() < end) {
+            const Pixels shown = Grab(plot);
+            lines.clear();
+            for (int x = plot.left; x < plot.right; ++x) {
+                int grey = 0;
+                for (int y = plot.top; y < plot.bottom; ++y)
+                    grey += shown.At(x, y) == 0x808080u;
+                if (grey > (plot.bottom - plot.top) / 2)
+                    lines.push_back(x);
+            }
+            if (lines.size() != 7)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return lines;
+    }
     // The module's results through File's "Save Results as Text..." into the test's folder: the file's text.
     std::string SaveResults(const std::string& name)
     {
@@ -292,25 +325,11 @@ TEST_P(DesktopWindowsTest, TheFrameOnTopOfTheScreenTakesTheClickAndTheMarkerDrag
 
         c.raise(*this, *averaging, *table);
         ASSERT_TRUE(WaitAbove("ECG Averaging View", "Cardivue Table View")) << "the Averaging View stayed below";
-        // The marker lines are grey columns across the plot; QRS End is the sixth of record 100's first average.
+        // QRS End is the sixth marker line of record 100's first average.
         const auto plot = WaitFor("OwlWindow:N7MGraph113Graph2DWindowE", "YC Plot of the ECG waveform");
         ASSERT_TRUE(plot);
         // Read until the view's picture has reached the screen where the table showed before.
-        std::vector<int> lines;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (lines.size() != 7 && std::chrono::steady_clock::now() < end) {
-            const Pixels shown = Grab(*plot);
-            lines.clear();
-            for (int x = plot->left; x < plot->right; ++x) {
-                int grey = 0;
-                for (int y = plot->top; y < plot->bottom; ++y)
-                    grey += shown.At(x, y) == 0x808080u;
-                if (grey > (plot->bottom - plot->top) / 2)
-                    lines.push_back(x);
-            }
-            if (lines.size() != 7)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        const std::vector<int> lines = MarkerLines(*plot);
         ASSERT_EQ(lines.size(), 7u) << "the Averaging View's markers do not show";
         const int x = lines[5], y = (plot->top + plot->bottom) / 2;
         ASSERT_GT(x, table->left) << "the drag is where the frames overlap";
@@ -509,16 +528,186 @@ TEST_P(DesktopWindowsTest, TheMenusOpenFromTheKeyboardAndShowTheirCheckMarks)
     ASSERT_TRUE(ChooseMenu("Cardivue", std::vector<std::string>{}));
     const auto checked = WaitFor("PopupMenuItem", "&Show Beat Markers");
     ASSERT_TRUE(checked);
-    // The mark is drawn in the indent, 22 pixels, centred on the item's height.
-    const Pixels mark = GrabSettled(Box{checked->left, checked->top, checked->left + 22, checked->bottom});
-    const std::uint32_t face = mark.At(checked->left + 1, checked->top + 1);
-    int ink = 0;
-    for (int y = checked->top; y < checked->bottom; ++y)
-        for (int x = checked->left; x < checked->left + 22; ++x)
-            ink += mark.At(x, y) != face;
+    const int ink = MarkInk(*checked);
     // A tick three pixels thick has some 30 pixels; the small filled square it replaces had 64.
     EXPECT_GT(ink, 12) << "no check mark";
     EXPECT_LT(ink, 48) << "the mark is a filled square";
+    XdoTool("key Escape");
+    EXPECT_TRUE(WaitFor("PopupMenu", "", false));
+    ExpectClosesCleanly();
+}
+
+// Choosing the Averaging View while it is open brings its one frame forward with the keyboard; the wheel
+// then steps it to the fourth average, and a drag of its QRS End line changes that average's row of the
+// results saved through the menu, and no other row.
+TEST_P(DesktopWindowsTest, ChoosingAnOpenViewBringsItsFrameAndTheDragLandsOnTheAverageItShows)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_TRUE(ShowViews({"&Averaging View", "&Table View"}));
+    ASSERT_TRUE(WaitAbove("Cardivue Table View", "ECG Averaging View"));
+    const std::string before = SaveResults("before.txt");
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(ChooseMenu("Cardivue", "&Averaging View"));
+    EXPECT_TRUE(WaitAbove("ECG Averaging View", "Cardivue Table View")) << "the frame did not come forward";
+    EXPECT_TRUE(WaitForKeyboard("ECG Averaging View"));
+    EXPECT_EQ(desktoptest::TraceBoxes(folder / "trace.txt", "HfwViewFrame\tECG Averaging View\t").size(), 1u)
+        << ReadFile(folder / "trace.txt");
+
+    const auto status = WaitFor("OwlGadgetWindow", "");
+    const auto plot = WaitFor("OwlWindow:N7MGraph113Graph2DWindowE", "YC Plot of the ECG waveform");
+    ASSERT_TRUE(status && plot);
+    const int y = (plot->top + plot->bottom) / 2;
+    Pixels shown = GrabSettled(*status);
+    for (int notch = 0; notch < 3; ++notch) {
+        XdoTool("mousemove " + std::to_string((plot->left + plot->right) / 2) + " " + std::to_string(y) + " click 5");
+        Pixels next = GrabSettled(*status, shown);
+        ASSERT_TRUE(next != shown) << "notch " << notch << " did not reach the Averaging View";
+        shown = std::move(next);
+    }
+    // QRS End is the sixth marker line.
+    const std::vector<int> lines = MarkerLines(*plot);
+    ASSERT_EQ(lines.size(), 7u) << "the Averaging View's markers do not show";
+    const int x = lines[5];
+    XdoTool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 mousemove " +
+            std::to_string(x + 5) + " " + std::to_string(y) + " mousemove " + std::to_string(x + 10) + " " +
+            std::to_string(y) + " mouseup 1");
+    const std::string after = SaveResults("after.txt");
+    ASSERT_FALSE(after.empty());
+    std::vector<std::string> rowsBefore, rowsAfter;
+    for (auto [text, rows] : {std::pair{&before, &rowsBefore}, std::pair{&after, &rowsAfter}}) {
+        std::istringstream in(*text);
+        for (std::string row; std::getline(in, row);)
+            rows->push_back(row);
+    }
+    ASSERT_EQ(rowsAfter.size(), rowsBefore.size());
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < rowsBefore.size(); ++i)
+        if (rowsAfter[i] != rowsBefore[i])
+            changed.push_back(i + 1);
+    EXPECT_EQ(changed, std::vector<std::size_t>{4}) << "rows changed by the drag";
+    EXPECT_NE(desktoptest::FieldOf(after, 4, 6), desktoptest::FieldOf(before, 4, 6)) << "QRS End of the fourth average";
+    ExpectClosesCleanly();
+}
+
+// The keys and the wheel need no click first: on a fresh start and after a menu was used the chart zooms with
+// the wheel and scrolls with End and Home; a new Table View scrolls with Down and End, and so does one chosen
+// again after another frame was activated.
+TEST_P(DesktopWindowsTest, TheChartAndATableViewTakeTheKeysWithoutAClick)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    StartShow();
+    const auto chart = WaitFor("HostRecordingChart", "");
+    ASSERT_TRUE(chart && WaitFor("HostMenuBarItem", "Cardivue"));
+    ASSERT_TRUE(WaitForKeyboard("100 - Wavemill"));
+    const std::string over = "mousemove " + std::to_string((chart->left + chart->right) / 2) + " " +
+                             std::to_string((chart->top + chart->bottom) / 2);
+    Pixels last = GrabSettled(*chart);
+    // Each step changes the chart's picture.
+    auto expectChange = [&](const std::string& what, const std::string& input) {
+        XdoTool(input);
+        Pixels now = GrabSettled(*chart, last);
+        EXPECT_TRUE(now != last) << what;
+        last = std::move(now);
+    };
+    expectChange("the wheel on a fresh start", over + " click 4");
+    expectChange("End on a fresh start", "key End");
+    ASSERT_TRUE(ChooseMenu("Cardivue", std::vector<std::string>{}));
+    XdoTool("key Escape");
+    ASSERT_TRUE(WaitFor("PopupMenu", "", false));
+    expectChange("Home after a menu", "key Home");
+    expectChange("the wheel after a menu", over + " click 5");
+    ASSERT_TRUE(ChooseMenu("Cardivue", "A&nalyze Channel"));
+    ASSERT_TRUE(WaitFor("HostStatusBar", "Ready - " + testdata::File("100.hea").string()));
+    last = GrabSettled(*chart); // with the beat markers
+    expectChange("End after a command", "key End");
+
+    ASSERT_TRUE(ChooseMenu("Cardivue", "&Table View"));
+    ASSERT_TRUE(WaitForKeyboard("Cardivue Table View"));
+    // The main grid is the upper one.
+    std::vector<Box> panes = desktoptest::TraceBoxes(folder / "trace.txt", "GridPane\t");
+    ASSERT_EQ(panes.size(), 2u);
+    const Box grid = panes[0].top < panes[1].top ? panes[0] : panes[1];
+    last = GrabSettled(grid);
+    auto expectGridChange = [&](const std::string& what, const std::string& keys) {
+        XdoTool("key " + keys);
+        Pixels now = GrabSettled(grid, last);
+        EXPECT_TRUE(now != last) << what;
+        last = std::move(now);
+    };
+    expectGridChange("Down in a new Table View", "Down");
+    expectGridChange("End in a new Table View", "End");
+    ASSERT_TRUE(ChooseMenu("Cardivue", "&Averaging View"));
+    ASSERT_TRUE(WaitAbove("ECG Averaging View", "Cardivue Table View"));
+    ASSERT_TRUE(ChooseMenu("Cardivue", "&Table View"));
+    ASSERT_TRUE(WaitAbove("Cardivue Table View", "ECG Averaging View"));
+    ASSERT_TRUE(WaitForKeyboard("Cardivue Table View"));
+    last = GrabSettled(grid);
+    expectGridChange("Home in the Table View chosen again", "Home");
+    expectGridChange("End in the Table View chosen again", "End");
+    ExpectClosesCleanly();
+}
+
+// The Settings dialog's Tab goes through every tab stop to OK, Shift+Tab back from the first control to OK
+// over the help button and Cancel: Space there closes the dialog with what was typed kept (OK, not Cancel).
+TEST_P(DesktopWindowsTest, TabAndShiftTabReachTheSettingsDialogsOk)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    StartShow();
+    ASSERT_TRUE(WaitFor("HostMenuBarItem", "Cardivue"));
+    struct Case {
+        const char* what;
+        std::string keys; // from the first control, Channel
+        const char* width; // QRS width shown when the dialog opens again
+    };
+    // Channel, the data source's radio group, Preset, then QRS width (typed over); then R waves, Alignment,
+    // Pre-P, PR, RT, ST height, Rodent T wave, the averaging group, beats, QTc formula and OK.
+    const std::string tab11 = "Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab";
+    const Case cases[] = {
+        {"Tab", "Tab Tab Tab 9 0 " + tab11 + " space", "90"},
+        {"Shift+Tab", "Tab Tab Tab 7 0 shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space", "70"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ChooseMenu("Cardivue", "&Settings..."));
+        ASSERT_TRUE(WaitFor("#32770", "ECG Settings"));
+        ASSERT_TRUE(WaitForKeyboard("ECG Settings"));
+        XdoTool("key --delay 40 " + c.keys);
+        EXPECT_TRUE(WaitFor("#32770", "ECG Settings", false)) << "Space did not press a button";
+        ASSERT_TRUE(ChooseMenu("Cardivue", "&Settings..."));
+        EXPECT_TRUE(WaitFor("Edit", c.width)) << "the dialog closed without OK";
+        XdoTool("key Escape");
+        ASSERT_TRUE(WaitFor("#32770", "ECG Settings", false));
+    }
+    ExpectClosesCleanly();
+}
+
+// In the open Cardivue menu, s selects "&Settings...", s again "&Show Beat Markers" (the two share the
+// letter), and Enter runs the second: the markers' check goes, and no Settings dialog opened.
+TEST_P(DesktopWindowsTest, ALetterTwoItemsShareSelectsThemInTurnAndEnterRunsTheSelected)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_TRUE(ShowViews({}));
+    ASSERT_TRUE(WaitForKeyboard("100 - Wavemill"));
+    XdoTool("key F10 Right Down");
+    const auto settings = WaitFor("PopupMenuItem", "&Settings...");
+    const auto show = WaitFor("PopupMenuItem", "&Show Beat Markers");
+    ASSERT_TRUE(settings && show);
+    // An item's face right of its text: the highlight's colour when it is selected.
+    auto face = [](const Box& item) { return Box{item.right - 12, item.top + 2, item.right - 4, item.bottom - 2}; };
+    const Pixels plain = GrabSettled(face(*settings));
+    XdoTool("key s");
+    const Pixels selected = GrabSettled(face(*settings), plain);
+    EXPECT_TRUE(selected != plain) << "s did not select Settings";
+    XdoTool("key s");
+    EXPECT_TRUE(GrabSettled(face(*show), plain) == selected) << "s again did not select Show Beat Markers";
+    EXPECT_TRUE(GrabSettled(face(*settings)) == plain) << "Settings stayed selected";
+    XdoTool("key Return");
+    ASSERT_TRUE(WaitFor("PopupMenu", "", false));
+    EXPECT_FALSE(WaitFor("#32770", "ECG Settings", true, std::chrono::seconds(1))) << "s ran Settings";
+    ASSERT_TRUE(ChooseMenu("Cardivue", std::vector<std::string>{}));
+    const auto item = WaitFor("PopupMenuItem", "&Show Beat Markers");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(MarkInk(*item), 0) << "Show Beat Markers is still checked";
     XdoTool("key Escape");
     EXPECT_TRUE(WaitFor("PopupMenu", "", false));
     ExpectClosesCleanly();

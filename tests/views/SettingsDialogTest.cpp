@@ -8,11 +8,14 @@
 #include "platform/ctl/Static.h"
 #include "platform/gdi/Dc.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/Focus.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/gdi/Objects.h"
 #include "views/SettingsDialog.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace viewtest {
 namespace {
@@ -480,6 +483,54 @@ TEST_F(SettingsDialogTest, HelpAsksTheHostForTheSettingsTopic)
     ASSERT_EQ(HelpCount(), before + 1);
     EXPECT_EQ(LastHelp().topic, L"CardivueSettings");
     EXPECT_EQ(LastHelp().book, L"ECGHelp");
+}
+
+// Tab visits every tab stop in the resource script's order (the edits and push buttons by the resource
+// compiler's defaults, the help button last), each group of radio buttons once, on its checked button, and
+// wraps; Shift+Tab goes the same way back. The time edit is disabled while the beats are averaged.
+TEST_F(SettingsDialogTest, TabVisitsEveryTabStopInTheScriptsOrderAndShiftTabGoesBack)
+{
+    struct Case {
+        const char* what;
+        int source; // the data source's radio button checked
+        std::vector<int> stops;
+    };
+    const Case cases[] = {
+        {"the whole channel", 1024,
+         {1001, 1024, 1008, 1002, 1003, 1033, 1004, 1005, 1007, 1039, 1010, 1040, 1023, 1046, IDOK, IDCANCEL, 9}},
+        {"a selection", 1025,
+         {1001, 1025, 1008, 1002, 1003, 1033, 1004, 1005, 1007, 1039, 1010, 1040, 1023, 1046, IDOK, IDCANCEL, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run(Defaults(), [&](DialogSession& s) {
+            // The control holding the focus (a combo box's edit field stands for its combo box).
+            auto focused = [&] {
+                HWND focus = GetFocus();
+                while (focus != nullptr && GetParent(focus) != s.Dialog())
+                    focus = GetParent(focus);
+                return focus != nullptr ? GetDlgCtrlID(focus) : 0;
+            };
+            s.Click(c.source);
+            SendMessageW(s.Dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(s.Dialog(), 1001)), TRUE);
+            std::vector<int> forward{focused()};
+            for (std::size_t i = 0; i < c.stops.size(); ++i) {
+                s.Key(VK_TAB);
+                forward.push_back(focused());
+            }
+            std::vector<int> expected = c.stops;
+            expected.push_back(c.stops.front());
+            EXPECT_EQ(forward, expected) << "Tab";
+            std::vector<int> back{focused()};
+            for (std::size_t i = 0; i < c.stops.size(); ++i) {
+                s.Key(VK_TAB, platform::kShift);
+                back.push_back(focused());
+            }
+            std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(back, expected) << "Shift+Tab";
+            s.Click(IDCANCEL);
+        });
+    }
 }
 
 } // namespace

@@ -22,7 +22,8 @@ using Step = std::variant<UINT, POINT>;
 class PopupMenuWindowTest : public WindowFixture {
 protected:
     // The menu at (50, 60): items 20 px high and separators 8 inside a one-pixel border, so the items'
-    // screen rows are First 61-80, Grayed 89-108, Second 109-128, More 129-148.
+    // screen rows are First 61-80, Grayed 89-108, Second 109-128, Show 129-148 (sharing Second's letter),
+    // More 149-168.
     platform::PopupMenuRequest Request(HWND owner) const
     {
         return Request(owner, nullptr);
@@ -46,7 +47,8 @@ protected:
         more.kind = MF_POPUP;
         more.text = L"&More";
         more.items = {command(21, L"&Inner"), command(22, L"In&ner two")};
-        request.items = {command(11, L"&First"), separator, command(12, L"&Grayed", true), command(13, L"&Second"), more};
+        request.items = {command(11, L"&First"), separator,           command(12, L"&Grayed", true),
+                         command(13, L"&Second"), command(14, L"&Show"), more};
         if (image != nullptr) {
             request.items[0].image = image;
             request.items[3].image = image;
@@ -87,19 +89,29 @@ protected:
 
 TEST_F(PopupMenuWindowTest, KeysMoveTheHighlightOpenSubMenusAndChoose)
 {
+    using platform::MenuExit;
     struct Case {
         const char* name;
         std::deque<Step> steps;
         UINT chosen;
+        MenuExit exit = MenuExit::None; // what the menu asks of a menu bar
     };
     const Case cases[] = {
         {"Down from none takes the first item", {UINT{VK_DOWN}, UINT{VK_RETURN}}, 11},
         {"Down skips the separator, Enter on a grayed item does nothing",
          {UINT{VK_DOWN}, UINT{VK_DOWN}, UINT{VK_RETURN}, UINT{VK_DOWN}, UINT{VK_RETURN}}, 13},
         {"Up from none wraps to the last, Right opens it", {UINT{VK_UP}, UINT{VK_RIGHT}, UINT{VK_DOWN}, UINT{VK_RETURN}}, 21},
-        {"Left closes the sub-menu only", {UINT{VK_UP}, UINT{VK_RIGHT}, UINT{VK_LEFT}, UINT{VK_UP}, UINT{VK_RETURN}}, 13},
+        {"Left closes the sub-menu only", {UINT{VK_UP}, UINT{VK_RIGHT}, UINT{VK_LEFT}, UINT{VK_UP}, UINT{VK_RETURN}}, 14},
+        {"Left in a sub-menu asks nothing of the menu bar",
+         {UINT{VK_UP}, UINT{VK_RIGHT}, UINT{VK_LEFT}, UINT{VK_ESCAPE}}, 0},
+        {"Left in the menu asks for the menu bar's previous menu", {UINT{VK_DOWN}, UINT{VK_LEFT}}, 0, MenuExit::Left},
+        {"Right on a command asks for the menu bar's next menu", {UINT{VK_DOWN}, UINT{VK_RIGHT}}, 0, MenuExit::Right},
         {"Down wraps from the last to the first", {UINT{VK_UP}, UINT{VK_DOWN}, UINT{VK_RETURN}}, 11},
-        {"a mnemonic chooses", {UINT{'S'}}, 13},
+        {"a mnemonic of one item chooses it", {UINT{'F'}}, 11},
+        {"a letter two items share selects the first, Enter chooses it", {UINT{'S'}, UINT{VK_RETURN}}, 13},
+        {"the letter again selects the next", {UINT{'S'}, UINT{'S'}, UINT{VK_RETURN}}, 14},
+        {"and then the first again", {UINT{'S'}, UINT{'S'}, UINT{'S'}, UINT{VK_RETURN}}, 13},
+        {"the next after the one highlighted", {UINT{VK_DOWN}, UINT{VK_DOWN}, UINT{'S'}, UINT{VK_RETURN}}, 13},
         {"a grayed item's mnemonic does nothing", {UINT{'G'}, UINT{VK_ESCAPE}}, 0},
         {"a mnemonic opens a sub-menu and one picks in it", {UINT{'M'}, UINT{'N'}}, 22},
         {"Esc chooses nothing", {UINT{VK_ESCAPE}}, 0},
@@ -108,8 +120,38 @@ TEST_F(PopupMenuWindowTest, KeysMoveTheHighlightOpenSubMenusAndChoose)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        platform::SetLastMenuExit(MenuExit::None);
         EXPECT_EQ(Play(c.steps), c.chosen);
+        EXPECT_EQ(platform::LastMenuExit(), c.exit);
     }
+}
+
+// Each item's mnemonic letter is underlined: a row of text pixels one below the baseline under that letter
+// only ("&First": under F, not under the rest).
+TEST_F(PopupMenuWindowTest, MnemonicLettersAreUnderlined)
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SIZE letter{}, word{};
+    GetTextExtentPoint32W(screen, L"F", 1, &letter);
+    GetTextExtentPoint32W(screen, L"First", 5, &word);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    std::vector<COLORREF> under, after;
+    Play({POINT{390, 290}}, [&] {
+        const HWND menu = GetCapture();
+        ASSERT_NE(menu, nullptr);
+        // First's text starts 22 pixels in and is centred on its 20 rows.
+        const int row = (20 - metrics.tmHeight) / 2 + metrics.tmAscent + 1;
+        for (int x = 22; x < 22 + letter.cx; ++x)
+            under.push_back(platform::PixelAt(menu, x, row));
+        for (int x = 22 + letter.cx + 1; x < 22 + word.cx; ++x)
+            after.push_back(platform::PixelAt(menu, x, row));
+    });
+    EXPECT_EQ(under, std::vector<COLORREF>(static_cast<std::size_t>(letter.cx), GetSysColor(COLOR_BTNTEXT)));
+    EXPECT_EQ(after, std::vector<COLORREF>(after.size(), GetSysColor(COLOR_BTNFACE)));
 }
 
 TEST_F(PopupMenuWindowTest, TheHighlightedItemIsDrawnInTheHighlightColours)
