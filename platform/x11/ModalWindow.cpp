@@ -82,6 +82,9 @@ void RunForm(HWND form, int focusId, const ModalRunner& run, const std::function
     const bool disableOwner = owner != nullptr && IsWindowEnabled(owner);
     if (disableOwner)
         EnableWindow(owner, FALSE);
+    // The window the user worked in (a frame the box came from, not necessarily the owner) gets the
+    // keyboard back afterwards.
+    const HWND oldActive = GetActiveWindow();
     HWND oldFocus = GetFocus();
     // The form's keys (Tab, Enter, Esc) through its keyboard interface, after whatever came first.
     const MessagePreprocessor outer = SetMessagePreprocessor({});
@@ -102,9 +105,13 @@ void RunForm(HWND form, int focusId, const ModalRunner& run, const std::function
         EnableWindow(owner, TRUE);
     if (IsWindow(form))
         DestroyWindow(form);
-    if (owner != nullptr && IsWindow(owner))
-        SetActiveWindow(owner);
-    if (oldFocus != nullptr && IsWindow(oldFocus))
+    const HWND back = oldActive != nullptr && oldActive != form && IsWindow(oldActive) && IsWindowVisible(oldActive) &&
+                              IsWindowEnabled(oldActive)
+                          ? oldActive
+                          : owner;
+    if (back != nullptr && IsWindow(back))
+        SetActiveWindow(back);
+    if (oldFocus != nullptr && IsWindow(oldFocus) && detail::TopLevelOf(oldFocus) == back)
         SetFocus(oldFocus);
     PumpMessages();
 }

@@ -265,16 +265,33 @@ protected:
         missed_.clear();
         leftOpen_ = false;
     }
-    ::Window TransientForOf(const std::string& title)
+    // What the X window titled title tells the window manager.
+    WindowHints HintsOfTitled(const std::string& title)
     {
         Display* peer = XOpenDisplay(Server().Display().c_str());
         const std::string id = CommandOutput("DISPLAY=" + Server().Display() + " xdotool search --name '^" + title +
                                              "$' | tail -1");
-        ::Window owner = 0;
+        WindowHints hints;
         if (!id.empty())
-            XGetTransientForHint(peer, std::stoul(id), &owner);
+            hints = HintsOf(peer, std::stoul(id));
         XCloseDisplay(peer);
-        return owner;
+        return hints;
+    }
+    // A box or dialog of the owner window (the main window, owned by nobody) is transient for the group the
+    // owner leads, of the dialog type and of a fixed size.
+    void ExpectADialogOfTheMainWindow(const WindowHints& hints, const Box& frame)
+    {
+        Display* peer = XOpenDisplay(Server().Display().c_str());
+        EXPECT_EQ(hints.transientFor, DefaultRootWindow(peer)) << "transient for the group";
+        XCloseDisplay(peer);
+        EXPECT_EQ(hints.group, presenter_->XWindowOf(owner_));
+        EXPECT_TRUE(hints.dialog);
+        EXPECT_EQ(hints.instance + "." + hints.className, "cardivue.Cardivue");
+        EXPECT_EQ(hints.pid, getpid());
+        EXPECT_EQ(hints.minWidth, frame.right - frame.left);
+        EXPECT_EQ(hints.maxWidth, frame.right - frame.left);
+        EXPECT_EQ(hints.minHeight, frame.bottom - frame.top);
+        EXPECT_EQ(hints.maxHeight, frame.bottom - frame.top);
     }
 
     std::string trace_;
@@ -322,10 +339,10 @@ TEST_F(ModalWindowsTest, MessageBoxWaitsForTheUsersAnswer)
 
 TEST_F(ModalWindowsTest, MessageBoxIsADialogWindowOfItsOwnerWithItsTextAboveTheButtons)
 {
-    ::Window transientFor = 0;
+    WindowHints hints;
     std::optional<Box> frame, text, yes, no;
     User({{"Button", "&No", "look"}, {"Button", "&No", "click"}}, [&] {
-        transientFor = TransientForOf("Question");
+        hints = HintsOfTitled("Question");
         frame = Find("#32770", "Question");
         text = Find("Static", "Replace it?");
         yes = Find("Button", "&Yes");
@@ -333,8 +350,8 @@ TEST_F(ModalWindowsTest, MessageBoxIsADialogWindowOfItsOwnerWithItsTextAboveTheB
     });
     EXPECT_EQ(MessageBoxW(owner_, L"Replace it?", L"Question", MB_YESNO), IDNO);
     JoinUser();
-    EXPECT_EQ(transientFor, presenter_->XWindowOf(owner_));
     ASSERT_TRUE(frame && text && yes && no);
+    ExpectADialogOfTheMainWindow(hints, *frame);
     // Centred over the owner (0, 0)-(800, 600); the text above a row of two 80-pixel buttons 8 apart,
     // centred in the box.
     EXPECT_NEAR((frame->left + frame->right) / 2, 400, 1);
@@ -409,15 +426,16 @@ TEST_F(ModalWindowsTest, SaveDialogJoinsFolderNameAndDefaultExtension)
 {
     FileRequest request(folder_, 0x880004, L"results.txt");
     request.ofn.hwndOwner = owner_;
-    std::optional<Box> folderField, nameField, types;
-    ::Window transientFor = 0;
+    std::optional<Box> folderField, nameField, types, dialog;
+    WindowHints hints;
     // The name field has the focus with its text selected: typing replaces it.
     User({{"Edit", "results.txt", "look"}, {"Edit", "results.txt", "type --delay 10 run-2"}, {"Edit", "run-2", "key Return"}},
          [&] {
              folderField = Find("Edit", platform::WideToUtf8(folder_.wstring()));
              nameField = Find("Edit", "results.txt");
              types = Find("ComboBox", "");
-             transientFor = TransientForOf("Save Results as Text");
+             dialog = Find("#32770", "Save Results as Text");
+             hints = HintsOfTitled("Save Results as Text");
          });
     ASSERT_TRUE(GetSaveFileNameW(&request.ofn));
     JoinUser();
@@ -426,7 +444,8 @@ TEST_F(ModalWindowsTest, SaveDialogJoinsFolderNameAndDefaultExtension)
     ASSERT_TRUE(folderField && nameField && types) << "the folder, name and type rows";
     EXPECT_LT(folderField->top, nameField->top);
     EXPECT_LT(nameField->top, types->top);
-    EXPECT_EQ(transientFor, presenter_->XWindowOf(owner_));
+    ASSERT_TRUE(dialog);
+    ExpectADialogOfTheMainWindow(hints, *dialog);
 }
 
 TEST_F(ModalWindowsTest, FileDialogChecksBeforeItAnswers)

@@ -145,24 +145,42 @@ TEST_F(PresenterTest, WindowManagerMovesResizesAndClosesComeBackAsMessages)
 
 TEST_F(PresenterTest, KindsOfTopLevelWindowsGetTheirXAttributes)
 {
+    // The main window answers WM_GETMINMAXINFO with its smallest size.
+    log_.On(WM_GETMINMAXINFO, [](HWND, UINT, WPARAM, LPARAM lParam) {
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{240, 120};
+        return LRESULT{0};
+    });
     const HWND main = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 500, 400});
     SetWindowTextW(main, L"Main \u00e9");
     const ::Window mainX = Shown(main);
+    const ::Window root = DefaultRootWindow(peer_);
+    const WindowHints mainHints = HintsOf(peer_, mainX);
+    EXPECT_EQ(mainHints.transientFor, 0u);
+    EXPECT_EQ(mainHints.group, mainX) << "the main window leads its group";
+    EXPECT_EQ(mainHints.minWidth, 240);
+    EXPECT_EQ(mainHints.minHeight, 120);
+    EXPECT_EQ(mainHints.maxWidth, 0) << "no largest size";
+    // A frame owned by the main window, for the box it owns.
+    const HWND frame = CreateWindowExW(0, MessageLog::kClass, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 200,
+                                       100, main, nullptr, nullptr, nullptr);
+    const ::Window frameX = Shown(frame);
     struct Case {
         const char* name;
         DWORD style;
-        bool owned;
+        HWND owner;
         bool overrideRedirect;
+        ::Window transientFor; // the group's: the root
     };
     const Case cases[] = {
-        {"menu or tooltip", WS_POPUP | WS_BORDER | WS_VISIBLE, true, true},
-        {"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, true, false},
-        {"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, false, false},
+        {"menu or tooltip", WS_POPUP | WS_BORDER | WS_VISIBLE, main, true, root},
+        {"dialog of the main window", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, main, false, root},
+        {"box of a frame", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, frame, false, frameX},
+        {"unowned frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const HWND window = CreateWindowExW(0, MessageLog::kClass, L"", c.style, 30, 40, 200, 100,
-                                            c.owned ? main : nullptr, nullptr, nullptr, nullptr);
+        const HWND window = CreateWindowExW(0, MessageLog::kClass, L"", c.style, 30, 40, 200, 100, c.owner, nullptr,
+                                            nullptr, nullptr);
         const ::Window xid = Shown(window);
         XWindowAttributes attributes{};
         XGetWindowAttributes(peer_, xid, &attributes);
@@ -170,13 +188,27 @@ TEST_F(PresenterTest, KindsOfTopLevelWindowsGetTheirXAttributes)
         EXPECT_EQ(attributes.x, 30);
         EXPECT_EQ(attributes.y, 40);
         EXPECT_EQ(attributes.width, 200);
-        ::Window transientFor = 0;
-        XGetTransientForHint(peer_, xid, &transientFor);
-        EXPECT_EQ(transientFor, c.owned ? mainX : 0u);
+        const WindowHints hints = HintsOf(peer_, xid);
+        EXPECT_EQ(hints.transientFor, c.transientFor);
+        EXPECT_EQ(hints.group, c.owner != nullptr ? mainX : xid);
+        if (!c.overrideRedirect) {
+            EXPECT_EQ(hints.instance + "." + hints.className, "cardivue.Cardivue");
+            EXPECT_EQ(hints.pid, getpid());
+            EXPECT_FALSE(hints.dialog) << "only dialogs are of the dialog type";
+        }
         DestroyWindow(window);
         presenter_->Present();
         EXPECT_EQ(presenter_->XWindowOf(window), 0u);
     }
+    // An owner given later: the frame of the program's main window.
+    const HWND later = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {60, 60, 260, 160});
+    const ::Window laterX = Shown(later);
+    EXPECT_EQ(HintsOf(peer_, laterX).transientFor, 0u);
+    SetWindowLongPtrW(later, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(main));
+    presenter_->Present();
+    XSync(peer_, False);
+    EXPECT_EQ(HintsOf(peer_, laterX).transientFor, root);
+    EXPECT_EQ(HintsOf(peer_, laterX).group, mainX);
     // The title, as UTF-8 in _NET_WM_NAME.
     Atom type = 0;
     int format = 0;
