@@ -1171,8 +1171,11 @@ void X11Presenter::State::Handle(XEvent& event)
             restackDue = true;
             return;
         }
-        // A new frame or dialog takes the keyboard, as the platform activated it (pop-ups never do).
-        if (Shown* s = Find(event.xmap.window); s != nullptr && !event.xmap.override_redirect)
+        // The platform's active window takes the keyboard once it is mapped (X refuses it before): a new
+        // frame or dialog the platform activated. A window mapped beside it (a frame shown under a box)
+        // does not take it from the active one; pop-ups never do.
+        if (Shown* s = Find(event.xmap.window);
+            s != nullptr && !event.xmap.override_redirect && s->window == GetActiveWindow())
             Focus(s->xid);
         return;
     case ClientMessage: {

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -32,10 +34,14 @@ using testing_support::WindowFixture;
 
 namespace {
 
-XvfbServer& Server()
+// One private server for each screen size the tests use.
+XvfbServer& Server(const char* size)
 {
-    static XvfbServer server;
-    return server;
+    static std::map<std::string, std::unique_ptr<XvfbServer>> servers;
+    std::unique_ptr<XvfbServer>& server = servers[size];
+    if (!server)
+        server = std::make_unique<XvfbServer>(24, size);
+    return *server;
 }
 
 struct Box {
@@ -63,11 +69,14 @@ struct TraceLine {
 
 class ModalWindowsTest : public WindowFixture {
 protected:
+    // The display's screen size.
+    virtual const char* ScreenSize() const { return "1280x800"; }
+    XvfbServer& Screen() const { return Server(ScreenSize()); }
     void SetUp() override
     {
         WindowFixture::SetUp();
-        ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
-        setenv("DISPLAY", Server().Display().c_str(), 1);
+        ASSERT_FALSE(Screen().Display().empty()) << "Xvfb did not start";
+        setenv("DISPLAY", Screen().Display().c_str(), 1);
         trace_ = testing::TempDir() + "modal-trace-" + std::to_string(getpid()) + ".txt";
         std::remove(trace_.c_str());
         setenv("CARDIVUE_X11_TRACE", trace_.c_str(), 1);
@@ -124,7 +133,7 @@ protected:
         if (at == lines.size())
             return false;
         // The presenter's top-level X windows: id and screen box.
-        const std::string display = "DISPLAY=" + Server().Display() + " xdotool ";
+        const std::string display = "DISPLAY=" + Screen().Display() + " xdotool ";
         std::istringstream listed(
             CommandOutput(display + "search --maxdepth 1 --name '' getwindowgeometry --shell %@ 2>/dev/null"));
         std::vector<std::pair<std::string, Box>> windows;
@@ -218,7 +227,7 @@ protected:
                     Unstick();
                     return;
                 }
-                const std::string display = "DISPLAY=" + Server().Display() + " xdotool ";
+                const std::string display = "DISPLAY=" + Screen().Display() + " xdotool ";
                 if (step.action == "look") {
                     look();
                     continue;
@@ -250,7 +259,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (i >= 20 && !returned_) {
                 leftOpen_ = true;
-                CommandOutput("DISPLAY=" + Server().Display() + " xdotool key Escape");
+                CommandOutput("DISPLAY=" + Screen().Display() + " xdotool key Escape");
             }
         }
     }
@@ -268,8 +277,8 @@ protected:
     // What the X window titled title tells the window manager.
     WindowHints HintsOfTitled(const std::string& title)
     {
-        Display* peer = XOpenDisplay(Server().Display().c_str());
-        const std::string id = CommandOutput("DISPLAY=" + Server().Display() + " xdotool search --name '^" + title +
+        Display* peer = XOpenDisplay(Screen().Display().c_str());
+        const std::string id = CommandOutput("DISPLAY=" + Screen().Display() + " xdotool search --name '^" + title +
                                              "$' | tail -1");
         WindowHints hints;
         if (!id.empty())
@@ -281,7 +290,7 @@ protected:
     // owner leads, of the dialog type and of a fixed size.
     void ExpectADialogOfTheMainWindow(const WindowHints& hints, const Box& frame)
     {
-        Display* peer = XOpenDisplay(Server().Display().c_str());
+        Display* peer = XOpenDisplay(Screen().Display().c_str());
         EXPECT_EQ(hints.transientFor, DefaultRootWindow(peer)) << "transient for the group";
         XCloseDisplay(peer);
         EXPECT_EQ(hints.group, presenter_->XWindowOf(owner_));
@@ -398,6 +407,127 @@ TEST_F(ModalWindowsTest, MessageBoxTextWrapsAndBreaksALongWordWithinTheScreen)
         EXPECT_LE(ok->bottom, 800) << "the button on the screen";
         EXPECT_LT(text->bottom, ok->top);
     }
+}
+
+// The pixels of a captioned window's caption bar as the display shows it: from the bar's top-left corner (its
+// first pixel of the active caption colour), width columns of its rows but the last; read until two readings
+// agree (the window's picture may still be on its way).
+std::vector<unsigned long> CaptionBarPixels(Display* peer, ::Window xid, int width)
+{
+    const unsigned long bar = (GetRValue(GetSysColor(COLOR_ACTIVECAPTION)) << 16) |
+                              (GetGValue(GetSysColor(COLOR_ACTIVECAPTION)) << 8) | GetBValue(GetSysColor(COLOR_ACTIVECAPTION));
+    const int rows = GetSystemMetrics(SM_CYCAPTION) - 1;
+    std::vector<unsigned long> last;
+    for (int reading = 0; reading < 50; ++reading) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(peer, xid, &attributes);
+        XImage* image = XGetImage(peer, xid, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        std::vector<unsigned long> pixels;
+        if (image != nullptr) {
+            int corner = -1;
+            for (int d = 0; d < 10 && corner < 0; ++d)
+                if ((XGetPixel(image, d, d) & 0xFFFFFF) == bar)
+                    corner = d;
+            for (int y = 0; corner >= 0 && y < rows && corner + y < attributes.height; ++y)
+                for (int x = 0; x < width && corner + x < attributes.width; ++x)
+                    pixels.push_back(XGetPixel(image, corner + x, corner + y) & 0xFFFFFF);
+            XDestroyImage(image);
+        }
+        if (!pixels.empty() && pixels == last)
+            return pixels;
+        last = std::move(pixels);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return last;
+}
+
+// A caption wider than the box's text and buttons widens the box: its caption bar shows the title as a window
+// wide enough for it does (no ellipsis).
+TEST_F(ModalWindowsTest, MessageBoxCaptionIsNotCutWhileTheBoxCanBeWider)
+{
+    const std::string caption = "Export Cardivue Table View to a Text File of Its Own";
+    Display* peer = XOpenDisplay(Screen().Display().c_str());
+    ASSERT_NE(peer, nullptr);
+    // The title as a wide window shows it: it ends where the bar's colour is all that is left.
+    const HWND wide = Create(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, {0, 0, 1000, 120}, owner_);
+    SetWindowTextW(wide, platform::Utf8ToWide(caption).c_str());
+    SetActiveWindow(wide);
+    presenter_->Present();
+    XSync(peer, False);
+    const std::vector<unsigned long> reference = CaptionBarPixels(peer, presenter_->XWindowOf(wide), 600);
+    ASSERT_FALSE(reference.empty());
+    int textEnd = 0;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        if (reference[i] != reference[0])
+            textEnd = std::max(textEnd, static_cast<int>(i % 600) + 1);
+    ASSERT_GT(textEnd, 200) << "the title is drawn";
+    ASSERT_LT(textEnd, 560);
+    DestroyWindow(wide);
+
+    std::vector<unsigned long> shown;
+    std::optional<Box> frame;
+    User({{"Button", "OK", "look"}, {"Button", "OK", "click"}}, [&] {
+        frame = Find("#32770", caption);
+        const std::string id = CommandOutput("DISPLAY=" + Screen().Display() + " xdotool search --name '^" + caption +
+                                             "$' | tail -1");
+        if (!id.empty())
+            shown = CaptionBarPixels(peer, std::stoul(id), textEnd + 4);
+    });
+    EXPECT_EQ(MessageBoxW(owner_, L"Saved.", platform::Utf8ToWide(caption).c_str(), MB_OK), IDOK);
+    JoinUser();
+    XCloseDisplay(peer);
+    ASSERT_TRUE(frame);
+    EXPECT_GT(frame->right - frame->left, textEnd) << "wider than its title";
+    std::vector<unsigned long> expected;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        if (static_cast<int>(i % 600) < textEnd + 4)
+            expected.push_back(reference[i]);
+    EXPECT_TRUE(shown == expected) << "the caption is cut";
+}
+
+// After a box the keyboard goes back to the window that had it: a frame of the box's owner, with its focus.
+TEST_F(ModalWindowsTest, AfterABoxTheWindowThatHadTheKeyboardHasItAgain)
+{
+    const HWND frame = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 500, 400}, owner_);
+    SetWindowTextW(frame, L"Frame");
+    const HWND field = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 100, 24, frame,
+                                       nullptr, nullptr, nullptr);
+    SetFocus(field);
+    ASSERT_EQ(GetActiveWindow(), frame);
+    User({{"Button", "OK", "click"}});
+    EXPECT_EQ(MessageBoxW(owner_, L"The parameters were edited by hand.", L"Edited", MB_OK), IDOK);
+    JoinUser();
+    EXPECT_EQ(GetActiveWindow(), frame) << "not the box's owner";
+    EXPECT_EQ(GetFocus(), field);
+    DestroyWindow(frame);
+}
+
+// On a screen 800 pixels wide the box takes at most its 60 %: a caption longer than that is cut there, and
+// the text wraps within it.
+class NarrowScreenModalWindowsTest : public ModalWindowsTest {
+protected:
+    const char* ScreenSize() const override { return "800x600"; }
+};
+
+TEST_F(NarrowScreenModalWindowsTest, MessageBoxTakesAtMostSixtyPercentOfTheScreen)
+{
+    const std::wstring caption = L"A caption far longer than a box may be on this screen, however the box is laid out "
+                                 L"and whatever it says";
+    const std::wstring text = L"Could not write /" + std::wstring(300, L'a') + L"/file.txt";
+    std::optional<Box> frame, ok;
+    User({{"Button", "OK", "look"}, {"Button", "OK", "click"}}, [&] {
+        frame = Find("#32770", platform::WideToUtf8(caption));
+        ok = Find("Button", "OK");
+    });
+    EXPECT_EQ(MessageBoxW(owner_, text.c_str(), caption.c_str(), MB_OK), IDOK);
+    JoinUser();
+    ASSERT_TRUE(frame && ok);
+    EXPECT_EQ(frame->right - frame->left, 800 * 3 / 5) << "as wide as it may be, no wider";
+    EXPECT_GE(frame->left, 0);
+    EXPECT_LE(frame->right, 800);
+    EXPECT_GE(ok->left, frame->left);
+    EXPECT_LE(ok->right, frame->right);
 }
 
 // A save or open request of the kind the module and the host make, starting in folder.

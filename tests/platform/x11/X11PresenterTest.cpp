@@ -346,7 +346,55 @@ TEST_F(PresenterTest, ClipboardTextGoesBothWays)
     CloseClipboard();
     presenter_->Present();
     EXPECT_EQ(RunBeside("xclip -o -selection clipboard"), "1\t0.25\n2\t\xc2\xb5V\n");
-    EXPECT_NE(RunBeside("xclip -o -selection clipboard -t TARGETS").find("UTF8_STRING"), std::string::npos);
+    const std::string targets = RunBeside("xclip -o -selection clipboard -t TARGETS");
+    for (const char* target : {"TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING", "text/plain;charset=utf-8"})
+        EXPECT_NE(targets.find(std::string(target) + "\n"), std::string::npos) << target << " in " << targets;
+    EXPECT_EQ(RunBeside("xclip -o -selection clipboard -t 'text/plain;charset=utf-8'"), "1\t0.25\n2\t\xc2\xb5V\n");
+    {
+        // MULTIPLE: the text and the time stamp in one request; a target there is none of (a picture) gets None.
+        const Atom utf8 = XInternAtom(peer_, "UTF8_STRING", False), stamp = XInternAtom(peer_, "TIMESTAMP", False),
+                   png = XInternAtom(peer_, "image/png", False), pair = XInternAtom(peer_, "ATOM_PAIR", False);
+        const Atom into[] = {XInternAtom(peer_, "P_TEXT", False), XInternAtom(peer_, "P_STAMP", False),
+                             XInternAtom(peer_, "P_PNG", False), XInternAtom(peer_, "P_PAIRS", False)};
+        const ::Window requestor = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 0, 0, 1, 1, 0, 0, 0);
+        const Atom pairs[] = {utf8, into[0], stamp, into[1], png, into[2]};
+        XChangeProperty(peer_, requestor, into[3], pair, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(pairs), 6);
+        XConvertSelection(peer_, XInternAtom(peer_, "CLIPBOARD", False), XInternAtom(peer_, "MULTIPLE", False),
+                          into[3], requestor, CurrentTime);
+        XSync(peer_, False);
+        XEvent reply{};
+        ASSERT_TRUE(RunUntil([&] { return XCheckTypedWindowEvent(peer_, requestor, SelectionNotify, &reply) != 0; }));
+        EXPECT_EQ(reply.xselection.property, into[3]);
+        auto read = [&](Atom property) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            std::vector<unsigned long> words;
+            std::string bytes;
+            XGetWindowProperty(peer_, requestor, property, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                               &after, &data);
+            if (data != nullptr) {
+                if (format == 32)
+                    words.assign(reinterpret_cast<const unsigned long*>(data),
+                                 reinterpret_cast<const unsigned long*>(data) + count);
+                else
+                    bytes.assign(reinterpret_cast<const char*>(data), count);
+                XFree(data);
+            }
+            return std::make_pair(words, bytes);
+        };
+        EXPECT_EQ(read(into[0]).second, "1\t0.25\n2\t\xc2\xb5V\n");
+        ASSERT_EQ(read(into[1]).first.size(), 1u);
+        EXPECT_NE(read(into[1]).first[0], 0u) << "a real time stamp";
+        const std::vector<unsigned long> answered = read(into[3]).first;
+        ASSERT_EQ(answered.size(), 6u);
+        EXPECT_EQ(answered[1], into[0]);
+        EXPECT_EQ(answered[3], into[1]);
+        EXPECT_EQ(answered[5], 0u) << "no picture to convert";
+        XDestroyWindow(peer_, requestor);
+    }
 
     // Another program's text, read when our window gets the focus.
     const Atom clipboard = XInternAtom(peer_, "CLIPBOARD", False);
@@ -556,6 +604,47 @@ TEST_F(WindowStateTest, TheWindowManagersMinimiseAndMaximiseBecomeTheWindowsStat
     XSync(peer_, False);
     presenter_->RunOnce(std::chrono::milliseconds(20));
     EXPECT_TRUE(log_.Of(WM_SIZE).empty());
+}
+
+// The frames of the main window's group go with it: iconified by the window manager, it has the manager
+// asked to iconify each of them (the manager iconifies only what is transient for the main window itself),
+// and back, it maps them again. A window of no group of its own stays.
+TEST_F(WindowStateTest, TheMainWindowsFramesFollowItIntoIconicStateAndBack)
+{
+    constexpr long kNormal = 1, kIconic = 3;
+    const HWND main = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 500, 400});
+    const HWND frame = CreateWindowExW(0, MessageLog::kClass, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200,
+                                       main, nullptr, nullptr, nullptr);
+    const HWND other = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {600, 0, 800, 200});
+    const ::Window mainX = Shown(main), frameX = Shown(frame);
+    Shown(other);
+    Requests();
+    SetWmState(mainX, kIconic);
+    std::vector<XClientMessageEvent> requests;
+    ASSERT_TRUE(RunUntil([&] {
+        for (const XClientMessageEvent& r : Requests())
+            requests.push_back(r);
+        return !requests.empty();
+    }));
+    presenter_->RunOnce(std::chrono::milliseconds(50));
+    for (const XClientMessageEvent& r : Requests())
+        requests.push_back(r);
+    ASSERT_EQ(requests.size(), 1u) << "the frame's, not the other window's";
+    EXPECT_EQ(requests[0].window, frameX);
+    EXPECT_EQ(requests[0].message_type, changeState_);
+    EXPECT_EQ(requests[0].data.l[0], kIconic);
+    // The manager iconifies it.
+    XUnmapWindow(peer_, frameX);
+    SetWmState(frameX, kIconic);
+    ASSERT_TRUE(RunUntil([&] { return IsIconic(frame) != FALSE; }));
+    EXPECT_FALSE(IsIconic(other));
+
+    SetWmState(mainX, kNormal);
+    XWindowAttributes attributes{};
+    EXPECT_TRUE(RunUntil([&] {
+        XGetWindowAttributes(peer_, frameX, &attributes);
+        return attributes.map_state == IsViewable;
+    })) << "the frame is not mapped again";
 }
 
 TEST_F(WindowStateTest, ShowWindowAsksTheWindowManagerToMinimiseAndMaximise)
