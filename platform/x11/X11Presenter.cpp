@@ -986,9 +986,7 @@ void X11Presenter::State::Selection(const XSelectionRequestEvent& request)
     reply.time = request.time;
     reply.property = None;
     const Atom property = request.property != None ? request.property : request.target;
-    // A request from before we took the selection is not ours to answer.
-    const bool current = request.time == CurrentTime || offeredAt == CurrentTime || request.time >= offeredAt;
-    if (request.selection == clipboard && offering && current) {
+    if (request.selection == clipboard && offering) {
         if (request.target == multiple && request.property != None) {
             // MULTIPLE: pairs of (target, property) in the requestor's property; a pair that cannot be
             // converted gets None as its property.
@@ -1022,19 +1020,14 @@ Time X11Presenter::State::ServerTime()
 {
     XChangeProperty(display, helper, timeProbe, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
     XEvent event{};
-    const Atom probe = timeProbe;
-    const ::Window on = helper;
-    struct Wanted {
-        Atom probe;
-        ::Window on;
-    } wanted{probe, on};
     XIfEvent(
         display, &event,
-        [](Display*, XEvent* e, XPointer arg) -> Bool {
-            const auto* w = reinterpret_cast<const Wanted*>(arg);
-            return e->type == PropertyNotify && e->xproperty.window == w->on && e->xproperty.atom == w->probe;
+        [](Display*, XEvent* e, XPointer self) -> Bool {
+            const auto* state = reinterpret_cast<const State*>(self);
+            return e->type == PropertyNotify && e->xproperty.window == state->helper &&
+                   e->xproperty.atom == state->timeProbe;
         },
-        reinterpret_cast<XPointer>(&wanted));
+        reinterpret_cast<XPointer>(this));
     return event.xproperty.time;
 }
 
