@@ -16,6 +16,7 @@ namespace desktoptest {
 
 struct Box {
     int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Box&) const = default;
 };
 
 // The box of the first trace line that starts with linePrefix ("class\ttext\t" for a window of exactly that

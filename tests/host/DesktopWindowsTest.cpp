@@ -207,10 +207,19 @@ public: // the cases' tables drive the fixture too
     // Whether the server has the X window at box within 10 s.
     bool XShows(::Window window, const Box& box)
     {
-        return Eventually([&] {
-            const Box now = XBox(window);
-            return now.left == box.left && now.top == box.top && now.right == box.right && now.bottom == box.bottom;
-        });
+        return Eventually([&] { return XBox(window) == box; });
+    }
+    // Whether, within 10 s, the trace's window of this class and text and the X window are at one box (the
+    // trace follows where a manager puts the window); that box when they are.
+    std::optional<Box> TraceAndXAgree(const std::string& className, const std::string& text, ::Window window)
+    {
+        std::optional<Box> traced;
+        if (!Eventually([&] {
+                traced = WaitFor(className, text, true, std::chrono::seconds(1));
+                return traced && XBox(window) == *traced;
+            }))
+            return std::nullopt;
+        return traced;
     }
     // WM_STATE: 1 normal, 3 iconic; 0 without one.
     long WmState(::Window window)
@@ -272,13 +281,8 @@ public: // the cases' tables drive the fixture too
     // the trace does (a manager places a box after it shows); false when it does not get there.
     bool ClickInBox(::Window box, const std::string& caption, const std::string& button)
     {
-        std::optional<Box> traced, at;
-        if (!Eventually([&] {
-                traced = WaitFor("#32770", caption, true, std::chrono::seconds(1));
-                const Box shown = XBox(box);
-                return traced && traced->left == shown.left && traced->top == shown.top;
-            }) ||
-            !(at = WaitFor("Button", button)))
+        std::optional<Box> at;
+        if (!TraceAndXAgree("#32770", caption, box) || !(at = WaitFor("Button", button)))
             return false;
         desktoptest::ClickCentre(server_->Display(), *at);
         return true;
@@ -539,8 +543,8 @@ TEST_P(DesktopWindowsTest, AFrameMovesResizesMaximisesAndCloses)
         while (std::chrono::steady_clock::now() < end) {
             if (const auto now = WaitFor("HfwViewFrame", title)) {
                 last = *now;
-                if (wanted(last))
-                    return window == 0 || XShows(window, last);
+                if (wanted(last) && (window == 0 || XBox(window) == last))
+                    return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -550,12 +554,14 @@ TEST_P(DesktopWindowsTest, AFrameMovesResizesMaximisesAndCloses)
         return [w, h](const Box& b) { return b.right - b.left == w && (h < 0 || b.bottom - b.top == h); };
     };
     auto seen = [&] {
+        const Box x = XBox(window);
         return std::to_string(last.left) + " " + std::to_string(last.top) + " " + std::to_string(last.right) + " " +
-               std::to_string(last.bottom);
+               std::to_string(last.bottom) + " (X: " + std::to_string(x.left) + " " + std::to_string(x.top) + " " +
+               std::to_string(x.right) + " " + std::to_string(x.bottom) + ")";
     };
     window = XWindowTitled(title);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(until([](const Box&) { return true; }));
+    ASSERT_TRUE(until([](const Box&) { return true; })) << "the frame shows: " << seen();
     const Box start = last;
     const int width = start.right - start.left, height = start.bottom - start.top;
     Display* d = peer_;
@@ -687,7 +693,7 @@ TEST_P(DesktopWindowsTest, UnderTheManagerAFrameMinimisesAloneAndTheMainWindowTa
     EXPECT_EQ(WmState(table), kNormal) << states();
     XdoTool("windowactivate " + std::to_string(averaging));
     ASSERT_TRUE(Eventually([&] { return WmState(averaging) == kNormal; })) << "the manager's restore: " << states();
-    ASSERT_TRUE(XShows(averaging, *WaitFor("HfwViewFrame", "ECG Averaging View")));
+    ASSERT_TRUE(TraceAndXAgree("HfwViewFrame", "ECG Averaging View", averaging));
 
     XdoTool("windowactivate " + std::to_string(main));
     ASSERT_TRUE(WaitForKeyboard("100 - Wavemill"));
@@ -780,8 +786,8 @@ TEST_P(DesktopWindowsTest, WithoutAManagerABorderDragFollowsThePointer)
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
     ASSERT_TRUE(ShowViews({}));
     const ::Window main = MainWindow();
-    const auto start = WaitFor("WavemillMainWindow", "100 - Wavemill");
-    ASSERT_TRUE(main != 0 && start && XShows(main, *start));
+    const auto start = TraceAndXAgree("WavemillMainWindow", "100 - Wavemill", main);
+    ASSERT_TRUE(main != 0 && start);
     XdoTool("mousemove " + std::to_string(start->right - 2) + " " + std::to_string(start->bottom - 2) +
             " mousedown 1 mousemove " + std::to_string(start->right + 60) + " " + std::to_string(start->bottom + 40) +
             " mousemove " + std::to_string(start->right + 118) + " " + std::to_string(start->bottom + 78) + " mouseup 1");
@@ -798,9 +804,9 @@ TEST_P(DesktopWindowsTest, WithoutAManagerABorderDragFollowsThePointer)
     }
 
     ASSERT_TRUE(ChooseMenu("Cardivue", std::vector<std::string>{"Analysis &Plots", "&Waterfall Plot"}));
-    const auto frame = WaitFor("HfwViewFrame", "ECG Waterfall Plot");
     const ::Window waterfall = XWindowTitled("ECG Waterfall Plot");
-    ASSERT_TRUE(frame && waterfall != 0 && XShows(waterfall, *frame));
+    const auto frame = TraceAndXAgree("HfwViewFrame", "ECG Waterfall Plot", waterfall);
+    ASSERT_TRUE(waterfall != 0 && frame);
     XSelectInput(peer_, waterfall, StructureNotifyMask);
     XSync(peer_, False);
     std::string steps = "mousemove " + std::to_string(frame->right - 2) + " " + std::to_string(frame->bottom - 2) +
