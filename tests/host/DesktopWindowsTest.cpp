@@ -138,6 +138,13 @@ public: // the cases' tables drive the fixture too
         const std::string id = XdoTool("search --name '^" + title + "$' | head -1");
         return id.empty() ? 0 : std::stoul(id);
     }
+    // The X window titled title once it is there (it comes a moment after the trace shows it); 0 after 10 s.
+    ::Window WaitForXWindow(const std::string& title)
+    {
+        ::Window window = 0;
+        Eventually([&] { return (window = XWindowTitled(title)) != 0; });
+        return window;
+    }
     // Where the X window stands among the root's children, bottom first: a manager's frame stands for the
     // window it holds. -1 when it is not there.
     int StackIndex(::Window window)
@@ -210,13 +217,14 @@ public: // the cases' tables drive the fixture too
         return Eventually([&] { return XBox(window) == box; });
     }
     // Whether, within 10 s, the trace's window of this class and text and the X window are at one box (the
-    // trace follows where a manager puts the window); that box when they are.
-    std::optional<Box> TraceAndXAgree(const std::string& className, const std::string& text, ::Window window)
+    // trace follows where a manager puts the window); that box when they are. Without a window given: the
+    // one titled text, once it is there.
+    std::optional<Box> TraceAndXAgree(const std::string& className, const std::string& text, ::Window window = 0)
     {
         std::optional<Box> traced;
         if (!Eventually([&] {
                 traced = WaitFor(className, text, true, std::chrono::seconds(1));
-                return traced && XBox(window) == *traced;
+                return traced && XBox(window != 0 ? window : XWindowTitled(text)) == *traced;
             }))
             return std::nullopt;
         return traced;
@@ -277,8 +285,9 @@ public: // the cases' tables drive the fixture too
                 return std::stoul(id);
         return 0;
     }
-    // Clicks the button of this text in the box shown by the X window once the server has the window where
-    // the trace does (a manager places a box after it shows); false when it does not get there.
+    // Clicks the button of this text in the box shown by the X window (0: the one titled caption) once the
+    // server has the window where the trace does (a manager places a box after it shows); false when it
+    // does not get there.
     bool ClickInBox(::Window box, const std::string& caption, const std::string& button)
     {
         std::optional<Box> at;
@@ -486,6 +495,9 @@ TEST_P(DesktopWindowsTest, ANewViewTakesTheWheelAndTheKeysWithoutAClick)
 {
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
     ASSERT_TRUE(ShowViews({"&Averaging View"}));
+    // Where the frame shows once the manager has placed it, and the keyboard on it, before the wheel.
+    ASSERT_TRUE(TraceAndXAgree("HfwViewFrame", "ECG Averaging View"));
+    ASSERT_TRUE(WaitForKeyboard("ECG Averaging View"));
     const auto status = WaitFor("OwlGadgetWindow", "");
     const auto plot = WaitFor("OwlWindow:7ECGPlot", "ECG Plot");
     ASSERT_TRUE(status && plot);
@@ -499,8 +511,9 @@ TEST_P(DesktopWindowsTest, ANewViewTakesTheWheelAndTheKeysWithoutAClick)
     EXPECT_TRUE(GrabSettled(*status, next) == first) << "the notch back did not show the first average again";
 
     ASSERT_TRUE(ChooseMenu("Cardivue", std::vector<std::string>{"Analysis &Plots", "&Waterfall Plot"}));
-    const auto waterfall = WaitFor("HfwViewFrame", "ECG Waterfall Plot");
+    const auto waterfall = TraceAndXAgree("HfwViewFrame", "ECG Waterfall Plot");
     ASSERT_TRUE(waterfall) << ReadFile(folder / "trace.txt");
+    ASSERT_TRUE(WaitForKeyboard("ECG Waterfall Plot"));
     const Box inside{waterfall->left + 40, waterfall->top + 60, waterfall->right - 40, waterfall->bottom - 60};
     const Pixels still = GrabSettled(inside);
     XdoTool("key Left Left Left Left");
@@ -677,8 +690,8 @@ TEST_P(DesktopWindowsTest, UnderTheManagerAFrameMinimisesAloneAndTheMainWindowTa
         GTEST_SKIP() << "minimising is a window manager's";
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
     ASSERT_TRUE(ShowViews({"&Averaging View", "&Table View"}));
-    const ::Window main = MainWindow(), averaging = XWindowTitled("ECG Averaging View"),
-                   table = XWindowTitled("Cardivue Table View");
+    const ::Window main = MainWindow(), averaging = WaitForXWindow("ECG Averaging View"),
+                   table = WaitForXWindow("Cardivue Table View");
     ASSERT_TRUE(main != 0 && averaging != 0 && table != 0);
     constexpr long kNormal = 1, kIconic = 3;
     auto states = [&] {
@@ -768,7 +781,7 @@ TEST_P(DesktopWindowsTest, AfterTheEditedParametersBoxTheClassifierHasTheKeyboar
             std::to_string(x) + " " + std::to_string(limit + 6) + " mousemove " + std::to_string(x) + " " +
             std::to_string(limit + 12) + " mouseup 1");
     ASSERT_TRUE(WaitFor("#32770", "Cardivue")) << "no box about the edits:\n" << ReadFile(folder / "trace.txt");
-    ASSERT_TRUE(ClickInBox(XWindowTitled("Cardivue"), "Cardivue", "OK"));
+    ASSERT_TRUE(ClickInBox(0, "Cardivue", "OK"));
     ASSERT_TRUE(WaitFor("#32770", "Cardivue", false));
     EXPECT_TRUE(WaitForKeyboard("ECG Beat Classifier View")) << "the keyboard went to "
                                                              << XdoTool("getwindowfocus getwindowname");
@@ -804,7 +817,7 @@ TEST_P(DesktopWindowsTest, WithoutAManagerABorderDragFollowsThePointer)
     }
 
     ASSERT_TRUE(ChooseMenu("Cardivue", std::vector<std::string>{"Analysis &Plots", "&Waterfall Plot"}));
-    const ::Window waterfall = XWindowTitled("ECG Waterfall Plot");
+    const ::Window waterfall = WaitForXWindow("ECG Waterfall Plot");
     const auto frame = TraceAndXAgree("HfwViewFrame", "ECG Waterfall Plot", waterfall);
     ASSERT_TRUE(waterfall != 0 && frame);
     XSelectInput(peer_, waterfall, StructureNotifyMask);
@@ -846,7 +859,7 @@ TEST_P(DesktopWindowsTest, TheWindowsTellTheManagerWhatTheyAre)
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
     ASSERT_TRUE(ShowViews({"&Table View"}));
     const std::string mainProps = Xprop(MainWindow());
-    const std::string frameProps = Xprop(XWindowTitled("Cardivue Table View"));
+    const std::string frameProps = Xprop(WaitForXWindow("Cardivue Table View"));
     for (const std::string* props : {&mainProps, &frameProps}) {
         EXPECT_NE(props->find("WM_CLASS(STRING) = \"cardivue\", \"Cardivue\""), std::string::npos) << *props;
         EXPECT_NE(props->find("_NET_WM_PID(CARDINAL) = "), std::string::npos) << *props;
