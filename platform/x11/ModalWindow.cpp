@@ -12,8 +12,8 @@
 #include "platform/win32/WindowPos.h"
 
 #include <algorithm>
-#include <map>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace platform::modal {
