@@ -325,6 +325,23 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         }
         break;
     case WM_SIZE: state->Layout(); break;
+    case WM_GETMINMAXINFO: {
+        // Small enough for nothing but the menu bar's titles, the status bar with its button and a band
+        // of the work area between them.
+        RECT outer{}, client{}, last{};
+        GetWindowRect(window, &outer);
+        GetClientRect(window, &client);
+        if (!state->items.empty()) {
+            GetWindowRect(state->items.back(), &last);
+            MapWindowPoints(nullptr, state->bar, reinterpret_cast<POINT*>(&last), 2);
+        }
+        const LONG width = std::max<LONG>(last.right + 8, 2 * kStatusButtonWidth);
+        const LONG height = 2 * DesktopMainWindow::kMenuBarHeight + DesktopMainWindow::kStatusBarHeight;
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, width + (outer.right - outer.left) - client.right);
+        info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, height + (outer.bottom - outer.top) - client.bottom);
+        return 0;
+    }
     default: break;
     }
     return CallWindowProcW(state->previous, window, message, wParam, lParam);

@@ -390,7 +390,8 @@ std::optional<Opening> DesktopRun::Run()
             FinishModuleSave();
             continue;
         }
-        if (!IsWindow(main_) || MayLeave())
+        // File|Open asked about the changes before it chose the next document.
+        if (!IsWindow(main_) || next_.has_value() || MayLeave())
             break;
         exit_ = false;
         desktop_->ResetClose();

@@ -100,6 +100,32 @@ void PaintCaption(HDC dc, const Window& w, const RECT& bar, bool active)
 
 namespace platform::detail {
 
+LONG CaptionFitWidth(const Window& w)
+{
+    // As PaintCaption lays the bar out: the title from two pixels in, two pixels before the first button,
+    // each button two apart and the close button two from the bar's end.
+    HDC dc = GetDC(nullptr);
+    HFONT font = CaptionFont();
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT text{0, 0, 0, 0};
+    DrawTextW(dc, w.text.c_str(), static_cast<int>(w.text.size()), &text, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    int frame = 0;
+    if ((w.style & WS_THICKFRAME) != 0)
+        frame = GetSystemMetrics(SM_CXFRAME);
+    else if ((w.style & WS_DLGFRAME) != 0)
+        frame = GetSystemMetrics(SM_CXDLGFRAME);
+    else if ((w.style & WS_BORDER) != 0)
+        frame = GetSystemMetrics(SM_CXBORDER);
+    const int button = GetSystemMetrics(SM_CYCAPTION) - 5 + 2;
+    int buttons = 0;
+    if ((w.style & WS_SYSMENU) != 0)
+        buttons = button + 2 + ((w.style & WS_MAXIMIZEBOX) != 0 ? button + 2 : 0);
+    return Width(text) + 2 + 2 + buttons + 2 * frame + 1;
+}
+
 bool CaptionButtonRect(const Window& w, LRESULT button, RECT& rect)
 {
     if (!IsTopLevel(w) || (FrameStyle(w) & WS_CAPTION) != WS_CAPTION || (w.style & WS_SYSMENU) == 0)

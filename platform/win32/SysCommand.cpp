@@ -39,7 +39,7 @@ void Begin(HWND window, LRESULT what, POINT screen)
     SetCapture(window);
 }
 
-// The rectangle a move or size by (dx, dy) gives, at least a caption's height and a few buttons wide.
+// The rectangle a move or size by (dx, dy) gives, at least the window's smallest size.
 RECT Dragged(const FrameDrag& d, LONG dx, LONG dy)
 {
     RECT r = d.startRect;
@@ -50,8 +50,9 @@ RECT Dragged(const FrameDrag& d, LONG dx, LONG dy)
     const bool right = d.what == HTRIGHT || d.what == HTTOPRIGHT || d.what == HTBOTTOMRIGHT;
     const bool top = d.what == HTTOP || d.what == HTTOPLEFT || d.what == HTTOPRIGHT;
     const bool bottom = d.what == HTBOTTOM || d.what == HTBOTTOMLEFT || d.what == HTBOTTOMRIGHT;
-    const LONG minWidth = 4 * GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFRAME);
-    const LONG minHeight = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
+    // The opposite edge stays where it was: the smallest size stops the dragged edge.
+    const SIZE minimum = platform::MinimumTrackSize(d.window);
+    const LONG minWidth = minimum.cx, minHeight = minimum.cy;
     if (left)
         r.left = std::min(r.left + dx, r.right - minWidth);
     if (right)

@@ -161,6 +161,9 @@ HWND HitTest(POINT screen, LRESULT* hitCode);
 // The style bits that give the window's frame: without border and caption for a captioned top-level
 // window while a window manager draws the frames (platform::SetFramesByWindowManager).
 DWORD FrameStyle(const Window& window);
+// The window width at which the platform's caption shows the window's title whole (its frame, the title in
+// the caption's font and the caption buttons).
+LONG CaptionFitWidth(const Window& window);
 
 // Painting. Surface coordinates have their origin at the top-left of the top-level window.
 // The surface a window paints into (its top-level window's), sized to that window now.

@@ -260,6 +260,18 @@ BOOL WINAPI ShowWindow(HWND window, int command)
     return wasVisible;
 }
 
+SIZE platform::MinimumTrackSize(HWND window)
+{
+    MINMAXINFO info{};
+    info.ptMinTrackSize = POINT{4 * GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFRAME),
+                                GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME)};
+    info.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    info.ptMaxSize = info.ptMaxTrackSize;
+    if (IsWindow(window))
+        SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    return SIZE{info.ptMinTrackSize.x, info.ptMinTrackSize.y};
+}
+
 BOOL WINAPI IsWindowVisible(HWND window)
 {
     const Window* w = LookupWindow(window);

@@ -21,6 +21,22 @@ constexpr int SW_MINIMIZE = 6;
 constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
 
+// What WM_GETMINMAXINFO's lParam points to; a window sets the sizes it needs.
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+using LPMINMAXINFO = MINMAXINFO*;
+
+namespace platform {
+// The smallest size the user may give a top-level window by its border: a caption's height and a few
+// buttons wide, or more as the window's WM_GETMINMAXINFO answers.
+SIZE MinimumTrackSize(HWND window);
+} // namespace platform
+
 // Shows or hides: WM_SHOWWINDOW, then the change as SetWindowPos makes it. SW_SHOW, SW_SHOWNORMAL and
 // SW_RESTORE activate a top-level window, SW_SHOWNOACTIVATE and SW_SHOWNA do not; SW_MAXIMIZE fills
 // the work area (a child: its parent's client area) and activates; SW_SHOWNORMAL and SW_RESTORE undo

@@ -12,6 +12,7 @@
 #include "platform/win32/Message.h"
 #include "platform/win32/System.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/WindowInternal.h"
 
 #include <algorithm>
 #include <iterator>
@@ -140,7 +141,16 @@ void Build(HWND form, Box& box)
     box.lines = BreakLongWords(form, request.text, textWidth);
     const SIZE text = modal::TextExtent(form, box.lines, DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS, textWidth);
     const int rowWidth = static_cast<int>(ids.size()) * kButtonWidth + static_cast<int>(ids.size() - 1) * kButtonGap;
-    const int width = std::max<int>(std::max<int>(text.cx, rowWidth), 160) + 2 * kMargin;
+    // Wide enough for the whole caption too, while the box stays within its 60 % of the screen.
+    RECT outer{}, client{};
+    GetWindowRect(form, &outer);
+    GetClientRect(form, &client);
+    const int frame = (outer.right - outer.left) - (client.right - client.left);
+    const detail::Window* w = detail::LookupWindow(form);
+    const int caption = w != nullptr ? detail::CaptionFitWidth(*w) - frame : 0;
+    const int widest = GetSystemMetrics(SM_CXSCREEN) * 3 / 5 - frame;
+    const int content = std::max<int>(std::max<int>(text.cx, rowWidth), 160) + 2 * kMargin;
+    const int width = std::max(content, std::min(caption, widest));
     const int textHeight = std::max<int>(text.cy, 13);
     const HWND label = modal::AddControl(form, L"Static", request.text, SS_LEFT | SS_NOPREFIX, kTextId,
                                          RECT{kMargin, kMargin, width - kMargin, kMargin + textHeight});

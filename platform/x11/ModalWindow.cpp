@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace platform::modal {
@@ -36,13 +37,29 @@ std::vector<WORD> EmptyTemplate(const std::wstring& caption)
     return words;
 }
 
+// The active window and the focus before each form was made, until the form runs.
+struct Keyboard {
+    HWND active = nullptr;
+    HWND focus = nullptr;
+};
+std::map<HWND, Keyboard>& KeyboardBefore()
+{
+    static std::map<HWND, Keyboard> before;
+    return before;
+}
+
 } // namespace
 
 HWND CreateForm(HWND owner, const std::wstring& caption, DLGPROC proc, LPARAM param)
 {
     const std::vector<WORD> bytes = EmptyTemplate(caption);
     HWND top = owner != nullptr && IsWindow(owner) ? detail::TopLevelOf(owner) : nullptr;
-    return CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), top, proc, param);
+    const Keyboard before{GetActiveWindow(), GetFocus()};
+    const HWND form =
+        CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), top, proc, param);
+    if (form != nullptr)
+        KeyboardBefore()[form] = before;
+    return form;
 }
 
 HWND AddControl(HWND form, const wchar_t* className, const std::wstring& text, DWORD style, int id, RECT box)
@@ -82,7 +99,14 @@ void RunForm(HWND form, int focusId, const ModalRunner& run, const std::function
     const bool disableOwner = owner != nullptr && IsWindowEnabled(owner);
     if (disableOwner)
         EnableWindow(owner, FALSE);
-    HWND oldFocus = GetFocus();
+    // The window the user worked in (a frame the box came from, not necessarily the owner) gets the keyboard
+    // back afterwards: as it was before the form was made, since making its controls activates the form.
+    Keyboard before{GetActiveWindow(), GetFocus()};
+    if (const auto it = KeyboardBefore().find(form); it != KeyboardBefore().end()) {
+        before = it->second;
+        KeyboardBefore().erase(it);
+    }
+    const HWND oldActive = before.active, oldFocus = before.focus;
     // The form's keys (Tab, Enter, Esc) through its keyboard interface, after whatever came first.
     const MessagePreprocessor outer = SetMessagePreprocessor({});
     SetMessagePreprocessor([outer, form](MSG& msg) {
@@ -102,9 +126,13 @@ void RunForm(HWND form, int focusId, const ModalRunner& run, const std::function
         EnableWindow(owner, TRUE);
     if (IsWindow(form))
         DestroyWindow(form);
-    if (owner != nullptr && IsWindow(owner))
-        SetActiveWindow(owner);
-    if (oldFocus != nullptr && IsWindow(oldFocus))
+    const HWND back = oldActive != nullptr && oldActive != form && IsWindow(oldActive) && IsWindowVisible(oldActive) &&
+                              IsWindowEnabled(oldActive)
+                          ? oldActive
+                          : owner;
+    if (back != nullptr && IsWindow(back))
+        SetActiveWindow(back);
+    if (oldFocus != nullptr && IsWindow(oldFocus) && detail::TopLevelOf(oldFocus) == back)
         SetFocus(oldFocus);
     PumpMessages();
 }

@@ -23,7 +23,8 @@ HWND AddControl(HWND form, const wchar_t* className, const std::wstring& text, D
 void PlaceForm(HWND form, int width, int height);
 // Shows the form with the focus on its control focusId and runs until done answers true or the form is
 // gone: the owner is disabled meanwhile, and the form's messages go through its keyboard interface (Tab,
-// Enter, Esc). Then the form is destroyed, the owner enabled again and the focus given back.
+// Enter, Esc). Then the form is destroyed, the owner enabled again, and the window active before (the owner
+// when it has gone) activated with its focus as it was.
 void RunForm(HWND form, int focusId, const ModalRunner& run, const std::function<bool()>& done);
 // The extent of text in the GUI font (DT_CALCRECT with these flags, within width for DT_WORDBREAK).
 SIZE TextExtent(HWND window, const std::wstring& text, UINT flags, int width = 0);

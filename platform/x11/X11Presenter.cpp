@@ -29,6 +29,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <cairo.h>
 
@@ -307,7 +308,11 @@ struct X11Presenter::State {
         int height = 0;
         std::vector<RECT> pending; // geometry we asked for and whose ConfigureNotify has not come
         XIC input = nullptr;
-        ::Window transientFor = 0; // the owner's X window as the window manager was told
+        ::Window transientFor = 0; // WM_TRANSIENT_FOR as the window manager was told (the root: the group)
+        ::Window group = 0;        // the WM_HINTS window group as told
+        bool popup = false;        // override-redirect
+        bool iconifiedWithMain = false; // iconified by us because its group's main window went iconic
+        SIZE minimum{};            // the minimum size as the window manager was told
         ::Window top = 0; // the root's child holding it (a window manager's frame, or itself); 0: not known yet
     };
 
@@ -327,6 +332,9 @@ struct X11Presenter::State {
     std::wstring offeredWide;
     Atom netWmState = 0, netWmMaxVert = 0, netWmMaxHorz = 0, netWmHidden = 0, wmState = 0;
     Atom png = 0;                            // image/png
+    Atom timestamp = 0, multiple = 0, atomPair = 0, textPlainUtf8 = 0, netWmPid = 0, netWmWindowType = 0,
+         netWmWindowTypeDialog = 0, netWmWindowTypeNormal = 0, timeProbe = 0;
+    Time offeredAt = CurrentTime;            // when we took the CLIPBOARD selection
     HENHMETAFILE offeredPicture = nullptr;   // the clipboard's picture when we took the selection
     bool offering = false;                   // we own the CLIPBOARD selection
     Clock::time_point lastTick = Clock::now();
@@ -366,6 +374,11 @@ struct X11Presenter::State {
     }
 
     void Create(HWND window, const detail::Window& w);
+    void TellOwner(Shown& s, const detail::Window& w);
+    void TellSizeHints(Shown& s, const detail::Window& w, bool always);
+    void FollowMainWindow(const Shown& main, bool iconic);
+    Time ServerTime();
+    bool Convert(Atom target, ::Window requestor, Atom property);
     void Destroy(Shown& s);
     void Sync();
     void Copy(Shown& s, const detail::Window& w, bool all);
@@ -404,29 +417,118 @@ void X11Presenter::State::Create(HWND window, const detail::Window& w)
     s.rect = r;
     s.xid = XCreateWindow(display, root, r.left, r.top, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                           24, InputOutput, visual, CWOverrideRedirect | CWBackPixmap | CWEventMask, &attributes);
+    s.popup = popup;
     XSetWMProtocols(display, s.xid, &wmDelete, 1);
-    XSizeHints hints{};
-    hints.flags = USPosition | USSize | PPosition | PSize;
-    hints.x = r.left;
-    hints.y = r.top;
-    hints.width = width;
-    hints.height = height;
-    XSetWMNormalHints(display, s.xid, &hints);
-    XWMHints wmHints{};
-    wmHints.flags = InputHint;
-    wmHints.input = popup ? False : True;
-    XSetWMHints(display, s.xid, &wmHints);
-    if (w.owner != nullptr)
-        if (Shown* owner = Find(detail::TopLevelOf(w.owner))) {
-            XSetTransientForHint(display, s.xid, owner->xid);
-            s.transientFor = owner->xid;
-        }
+    // Whose windows these are: the program's class and process.
+    char name[] = "cardivue", className[] = "Cardivue";
+    XClassHint classHint{name, className};
+    XSetClassHint(display, s.xid, &classHint);
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(display, s.xid, netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        XTextProperty machine{reinterpret_cast<unsigned char*>(host), XA_STRING, 8, std::strlen(host)};
+        XSetWMClientMachine(display, s.xid, &machine);
+    }
+    // Dialogs (message boxes, file dialogs, the module's dialogs) are of the dialog type and of a fixed size.
+    if (!popup) {
+        const Atom type = ClassOf(window) == L"#32770" ? netWmWindowTypeDialog : netWmWindowTypeNormal;
+        XChangeProperty(display, s.xid, netWmWindowType, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&type), 1);
+    }
+    TellSizeHints(s, w, true);
+    TellOwner(s, w);
     if (inputMethod != nullptr)
         s.input = XCreateIC(inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, s.xid,
                             XNFocusWindow, s.xid, nullptr);
     s.pending.push_back(r);
     XMapRaised(display, s.xid);
     shown.push_back(std::move(s));
+}
+
+// What the window manager keeps a window above: windows owned by the main window (an unowned one) are
+// transient for the group the main window leads, so the manager minimises such a frame alone and keeps it
+// above the main window; a window owned by one of those (a frame's box) is transient for that window.
+void X11Presenter::State::TellOwner(Shown& s, const detail::Window& w)
+{
+    ::Window transientFor = 0, group = s.xid;
+    if (const Shown* owner = w.owner != nullptr ? Find(detail::TopLevelOf(w.owner)) : nullptr) {
+        const detail::Window* o = LookupWindow(owner->window);
+        const bool ownerIsMain = o != nullptr && o->owner == nullptr;
+        transientFor = ownerIsMain ? root : owner->xid;
+        group = owner->group != 0 ? owner->group : owner->xid;
+    }
+    if (transientFor == s.transientFor && group == s.group)
+        return;
+    if (group != s.group) {
+        XWMHints wmHints{};
+        wmHints.flags = InputHint | WindowGroupHint;
+        wmHints.input = s.popup ? False : True;
+        wmHints.window_group = group;
+        XSetWMHints(display, s.xid, &wmHints);
+        s.group = group;
+    }
+    if (transientFor != s.transientFor) {
+        if (transientFor != 0)
+            XSetTransientForHint(display, s.xid, transientFor);
+        else
+            XDeleteProperty(display, s.xid, XA_WM_TRANSIENT_FOR);
+        s.transientFor = transientFor;
+    }
+}
+
+// The size hints: where the window is; a dialog's size fixed, a resizable window's smallest size (its
+// WM_GETMINMAXINFO answer). Told again when the minimum changes, or a dialog's size.
+void X11Presenter::State::TellSizeHints(Shown& s, const detail::Window& w, bool always)
+{
+    if (s.popup)
+        return;
+    const int width = std::max<LONG>(1, w.rect.right - w.rect.left);
+    const int height = std::max<LONG>(1, w.rect.bottom - w.rect.top);
+    const bool dialog = ClassOf(s.window) == L"#32770";
+    SIZE minimum{};
+    if (dialog)
+        minimum = SIZE{width, height};
+    else if ((w.style & WS_THICKFRAME) != 0)
+        minimum = MinimumTrackSize(s.window);
+    if (!always && minimum.cx == s.minimum.cx && minimum.cy == s.minimum.cy)
+        return;
+    s.minimum = minimum;
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize | PPosition | PSize;
+    hints.x = w.rect.left;
+    hints.y = w.rect.top;
+    hints.width = width;
+    hints.height = height;
+    if (minimum.cx > 0 && minimum.cy > 0) {
+        hints.flags |= PMinSize;
+        hints.min_width = minimum.cx;
+        hints.min_height = minimum.cy;
+    }
+    if (dialog) {
+        hints.flags |= PMaxSize;
+        hints.max_width = width;
+        hints.max_height = height;
+    }
+    XSetWMNormalHints(display, s.xid, &hints);
+}
+
+// The main window minimised or back: its group's frames go with it. (A window manager iconifies only the
+// windows transient for the main window itself, not those transient for its group.)
+void X11Presenter::State::FollowMainWindow(const Shown& main, bool iconic)
+{
+    for (Shown& s : shown) {
+        if (s.xid == main.xid || s.popup || s.group != main.xid)
+            continue;
+        if (iconic && !s.minimised) {
+            s.iconifiedWithMain = true;
+            XIconifyWindow(display, s.xid, screen);
+        } else if (!iconic && s.iconifiedWithMain) {
+            s.iconifiedWithMain = false;
+            XMapWindow(display, s.xid);
+        }
+    }
 }
 
 void X11Presenter::State::Destroy(Shown& s)
@@ -487,11 +589,8 @@ void X11Presenter::State::Sync()
                               static_cast<unsigned>(height));
         }
         // An owner given later (GWLP_HWNDPARENT) is told too: the window manager keeps it above its owner.
-        const Shown* owner = w->owner != nullptr ? Find(detail::TopLevelOf(w->owner)) : nullptr;
-        if (owner != nullptr && owner->xid != s->transientFor) {
-            s->transientFor = owner->xid;
-            XSetTransientForHint(display, s->xid, owner->xid);
-        }
+        TellOwner(*s, *w);
+        TellSizeHints(*s, *w, false);
         if (s->title != w->text) {
             s->title = w->text;
             const std::string title = WideToUtf8(w->text);
@@ -690,8 +789,11 @@ void X11Presenter::State::Configure(const XConfigureEvent& event)
     Shown* s = Find(event.window);
     if (s == nullptr || !Usable(s->window))
         return;
+    // A window the root holds itself has root coordinates in the event, as they were then (a fast drag's
+    // older answers must not read a later position); one a manager framed has its frame's, so it is
+    // asked where it is now (the manager sends the root position too, in a synthetic event).
     int x = event.x, y = event.y;
-    if (!event.send_event) {
+    if (!event.send_event && TopOf(*s) != s->xid) {
         ::Window child = 0;
         XTranslateCoordinates(display, event.window, root, 0, 0, &x, &y, &child);
     }
@@ -785,6 +887,8 @@ void X11Presenter::State::WindowManagerState(const XPropertyEvent& event)
             w->style |= WS_MINIMIZE;
         else
             w->style &= ~WS_MINIMIZE;
+        if (w->owner == nullptr)
+            FollowMainWindow(*s, iconic);
         SendMessageW(s->window, WM_SIZE, iconic ? SIZE_MINIMIZED : w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED,
                      iconic ? 0 : size);
     }
@@ -839,6 +943,49 @@ void X11Presenter::State::Key(XKeyEvent& event, bool down)
     TypeText(text);
 }
 
+// Puts what the clipboard holds as target into the requestor's property; false when it holds no such thing.
+bool X11Presenter::State::Convert(Atom target, ::Window requestor, Atom property)
+{
+    // What the clipboard holds now: the text as it was offered, a picture rendered when asked for.
+    const bool text = !offered.empty();
+    const bool picture = ClipboardPicture() != nullptr;
+    if (target == targets) {
+        std::vector<Atom> offeredTargets{targets, timestamp, multiple};
+        if (text)
+            offeredTargets.insert(offeredTargets.end(), {utf8, textPlainUtf8, XA_STRING});
+        if (picture)
+            offeredTargets.push_back(png);
+        XChangeProperty(display, requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offeredTargets.data()),
+                        static_cast<int>(offeredTargets.size()));
+        return true;
+    }
+    if (target == timestamp) {
+        const long at = static_cast<long>(offeredAt);
+        XChangeProperty(display, requestor, property, XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&at), 1);
+        return true;
+    }
+    if (text && (target == utf8 || target == textPlainUtf8 || target == XA_STRING)) {
+        XChangeProperty(display, requestor, property, target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
+        return true;
+    }
+    if (picture && target == png) {
+        const std::string bytes = ClipboardPicturePng();
+        // In one piece (no incremental transfer): a picture longer than one request is refused.
+        long maxWords = XExtendedMaxRequestSize(display);
+        if (maxWords == 0)
+            maxWords = XMaxRequestSize(display);
+        if (!bytes.empty() && static_cast<long long>(bytes.size()) + 64 < 4LL * maxWords) {
+            XChangeProperty(display, requestor, property, png, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+            return true;
+        }
+    }
+    return false;
+}
+
 void X11Presenter::State::Selection(const XSelectionRequestEvent& request)
 {
     XSelectionEvent reply{};
@@ -851,37 +998,48 @@ void X11Presenter::State::Selection(const XSelectionRequestEvent& request)
     reply.property = None;
     const Atom property = request.property != None ? request.property : request.target;
     if (request.selection == clipboard && offering) {
-        // What the clipboard holds now: the text as it was offered, a picture rendered when asked for.
-        const bool text = !offered.empty();
-        const bool picture = ClipboardPicture() != nullptr;
-        if (request.target == targets) {
-            std::vector<Atom> offeredTargets{targets};
-            if (text)
-                offeredTargets.insert(offeredTargets.end(), {utf8, XA_STRING});
-            if (picture)
-                offeredTargets.push_back(png);
-            XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(offeredTargets.data()),
-                            static_cast<int>(offeredTargets.size()));
-            reply.property = property;
-        } else if (text && (request.target == utf8 || request.target == XA_STRING)) {
-            XChangeProperty(display, request.requestor, property, request.target, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
-            reply.property = property;
-        } else if (picture && request.target == png) {
-            const std::string bytes = ClipboardPicturePng();
-            // In one piece (no incremental transfer): a picture longer than one request is refused.
-            long maxWords = XExtendedMaxRequestSize(display);
-            if (maxWords == 0)
-                maxWords = XMaxRequestSize(display);
-            if (!bytes.empty() && static_cast<long long>(bytes.size()) + 64 < 4LL * maxWords) {
-                XChangeProperty(display, request.requestor, property, png, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+        if (request.target == multiple && request.property != None) {
+            // MULTIPLE: pairs of (target, property) in the requestor's property; a pair that cannot be
+            // converted gets None as its property.
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, request.requestor, property, 0, 1 << 16, False, AnyPropertyType, &type,
+                                   &format, &count, &after, &data) == Success &&
+                data != nullptr && format == 32) {
+                std::vector<Atom> pairs(reinterpret_cast<const Atom*>(data), reinterpret_cast<const Atom*>(data) + count);
+                XFree(data);
+                for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+                    if (pairs[i] == multiple || pairs[i + 1] == None || !Convert(pairs[i], request.requestor, pairs[i + 1]))
+                        pairs[i + 1] = None;
+                XChangeProperty(display, request.requestor, property, atomPair, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(pairs.data()), static_cast<int>(pairs.size()));
                 reply.property = property;
+            } else if (data != nullptr) {
+                XFree(data);
             }
+        } else if (request.target != multiple && Convert(request.target, request.requestor, property)) {
+            reply.property = property;
         }
     }
     XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+}
+
+// The server's time now: the time stamp of a change to a property of our own.
+Time X11Presenter::State::ServerTime()
+{
+    XChangeProperty(display, helper, timeProbe, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XEvent event{};
+    XIfEvent(
+        display, &event,
+        [](Display*, XEvent* e, XPointer self) -> Bool {
+            const auto* state = reinterpret_cast<const State*>(self);
+            return e->type == PropertyNotify && e->xproperty.window == state->helper &&
+                   e->xproperty.atom == state->timeProbe;
+        },
+        reinterpret_cast<XPointer>(this));
+    return event.xproperty.time;
 }
 
 void X11Presenter::State::OfferClipboard()
@@ -894,7 +1052,9 @@ void X11Presenter::State::OfferClipboard()
     offeredPicture = picture;
     offered = WideToUtf8(text);
     offering = true;
-    XSetSelectionOwner(display, clipboard, helper, CurrentTime);
+    // A real time stamp, which TIMESTAMP answers (a selection taken at CurrentTime has none).
+    offeredAt = ServerTime();
+    XSetSelectionOwner(display, clipboard, helper, offeredAt);
 }
 
 void X11Presenter::State::Handle(XEvent& event)
@@ -935,6 +1095,16 @@ void X11Presenter::State::Handle(XEvent& event)
         return;
     }
     case MotionNotify:
+        // Motion already queued for the same window stands for this one: a drag follows the pointer instead
+        // of replaying every position it passed.
+        while (XEventsQueued(display, QueuedAfterReading) > 0) {
+            XEvent next{};
+            XPeekEvent(display, &next);
+            if (next.type != MotionNotify || next.xmotion.window != event.xmotion.window)
+                break;
+            XNextEvent(display, &event);
+        }
+        [[fallthrough]];
     case EnterNotify: {
         const ::Window xid = event.type == MotionNotify ? event.xmotion.window : event.xcrossing.window;
         Shown* s = Find(xid);
@@ -1005,8 +1175,11 @@ void X11Presenter::State::Handle(XEvent& event)
             restackDue = true;
             return;
         }
-        // A new frame or dialog takes the keyboard, as the platform activated it (pop-ups never do).
-        if (Shown* s = Find(event.xmap.window); s != nullptr && !event.xmap.override_redirect)
+        // The platform's active window takes the keyboard once it is mapped (X refuses it before): a new
+        // frame or dialog the platform activated. A window mapped beside it (a frame shown under a box)
+        // does not take it from the active one; pop-ups never do.
+        if (Shown* s = Find(event.xmap.window);
+            s != nullptr && !event.xmap.override_redirect && s->window == GetActiveWindow())
             Focus(s->xid);
         return;
     case ClientMessage: {
@@ -1152,6 +1325,15 @@ std::unique_ptr<X11Presenter> X11Presenter::Open(const char* name)
     state->netWmHidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
     state->wmState = XInternAtom(display, "WM_STATE", False);
     state->incoming = XInternAtom(display, "CARDIVUE_SELECTION", False);
+    state->timestamp = XInternAtom(display, "TIMESTAMP", False);
+    state->multiple = XInternAtom(display, "MULTIPLE", False);
+    state->atomPair = XInternAtom(display, "ATOM_PAIR", False);
+    state->textPlainUtf8 = XInternAtom(display, "text/plain;charset=utf-8", False);
+    state->netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+    state->netWmWindowType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    state->netWmWindowTypeDialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    state->netWmWindowTypeNormal = XInternAtom(display, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+    state->timeProbe = XInternAtom(display, "CARDIVUE_TIME", False);
     state->helper = XCreateSimpleWindow(display, state->root, -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(display, state->helper, PropertyChangeMask);
     state->gc = XCreateGC(display, state->helper, 0, nullptr);
@@ -1228,8 +1410,9 @@ void X11Presenter::Present()
     }
     s.UpdateCursor();
     s.OfferClipboard();
-    s.Trace();
+    // The trace says what shows once the requests that show it are on their way to the server.
     XFlush(s.display);
+    s.Trace();
 }
 
 void X11Presenter::RunOnce(std::chrono::milliseconds timeout)

@@ -2,9 +2,14 @@
 // display's mouse and keyboard into the same input path that injected input takes. Headless stays the
 // default; nothing here runs unless the host opens a presenter.
 //
-// - Every visible top-level window is an X window at the same screen rectangle with its title;
-//   pop-ups without a caption (menus, tooltips) are override-redirect, owned windows are transient
-//   for their owner's X window; the others take the keyboard focus once mapped.
+// - Every visible top-level window is an X window at the same screen rectangle with its title, of
+//   WM_CLASS "cardivue", "Cardivue" with _NET_WM_PID; pop-ups without a caption (menus, tooltips) are
+//   override-redirect. A window owned by the main window (one owned by nobody) is transient for the group
+//   the main window leads (WM_TRANSIENT_FOR the root, WM_HINTS' window group the main window), so a window
+//   manager minimises a frame alone and keeps it above the main window; a window owned by another is
+//   transient for that one. Dialogs (#32770) are of the dialog type and of a fixed size; a resizable
+//   window's smallest size is its WM_GETMINMAXINFO answer. The platform's active window takes the
+//   keyboard focus once mapped.
 // - Present() copies (XPutImage) the pixels of each window's image that changed since the last copy (rows whose
 //   pixels differ from the copy the presenter keeps), and Expose recopies what it names: a window shown
 //   on the display has exactly the pixels of its image.
@@ -26,15 +31,19 @@
 //   _NET_WM_STATE_HIDDEN) and maximise (_NET_WM_STATE_MAXIMIZED_VERT and _HORZ) become the window's
 //   state with WM_SIZE of SIZE_MINIMIZED, SIZE_MAXIMIZED or SIZE_RESTORED; ShowWindow's minimise asks
 //   the window manager to iconify (WM_CHANGE_STATE), its maximise and restore send _NET_WM_STATE requests,
-//   and restoring an iconified window maps it again.
+//   and restoring an iconified window maps it again. The main window iconified has the manager asked to
+//   iconify the other windows of its group, which are mapped again when it comes back.
+// - A window the root holds itself takes a ConfigureNotify's own coordinates; motion queued for one window
+//   is taken as its last position, so a drag follows the pointer.
 // - The platform's screen (GetSystemMetrics, the work area) is the display's size while the presenter
 //   is open, so windows placed by default fit on the display.
 // - The virtual clock follows the real one while the presenter runs, so timers fire on time.
-// - Text copied to the platform clipboard is offered as the CLIPBOARD selection (UTF8_STRING), a
-//   picture (CF_ENHMETAFILE) as image/png: played on white into a bitmap of the screen pixels its frame
-//   covers when another program asks for it, in one piece (a PNG longer than the server's largest request
-//   is refused); TARGETS lists what is there. Text another program holds
-//   there is read into the platform clipboard when one of our windows gets the keyboard focus.
+// - Text copied to the platform clipboard is offered as the CLIPBOARD selection (UTF8_STRING,
+//   text/plain;charset=utf-8, STRING), taken at a server time stamp that TIMESTAMP answers, MULTIPLE
+//   answering each of its pairs; a picture (CF_ENHMETAFILE) as image/png: played on white into a bitmap
+//   of the screen pixels its frame covers when another program asks for it, in one piece (a PNG longer
+//   than the server's largest request is refused); TARGETS lists what is there. Text another program
+//   holds there is read into the platform clipboard when one of our windows gets the keyboard focus.
 // - Pop-up menus, modal dialogs, message boxes and file dialogs without a responder wait for the user:
 //   the presenter installs responders that show the menu, the message box and the file dialog as windows
 //   of their own (PopupMenuWindow, MessageBoxWindow, FileDialogWindow) and one that runs the display's
@@ -43,7 +52,8 @@
 //   requests that name other programs' windows (selection replies, focus) are ignored, as those windows
 //   may go at any time.
 // - When CARDIVUE_X11_TRACE names a file, each change of what shows rewrites it with one line per
-//   visible window: class, text and screen rectangle, tab-separated ("Button\tOK\t10 20 85 43").
+//   visible window: class, text and screen rectangle, tab-separated ("Button\tOK\t10 20 85 43"), once
+//   the requests that show it are flushed to the server.
 #pragma once
 
 #include "platform/win32/WinTypes.h"

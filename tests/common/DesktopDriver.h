@@ -17,6 +17,7 @@ namespace desktoptest {
 
 struct Box {
     int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Box&) const = default;
 };
 
 // Field (1-based) of line (1-based) of a tab-separated text.

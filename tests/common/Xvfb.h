@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -78,4 +80,59 @@ inline void SendDeleteWindow(Display* display, ::Window window)
     close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
     XSendEvent(display, window, False, NoEventMask, &close);
     XSync(display, False);
+}
+
+// What a window tells the window manager about itself, as the manager reads it.
+struct WindowHints {
+    ::Window transientFor = 0; // WM_TRANSIENT_FOR; 0 without one
+    ::Window group = 0;        // the WM_HINTS window group; 0 without one
+    std::string instance, className; // WM_CLASS
+    long pid = 0;                    // _NET_WM_PID
+    bool dialog = false;             // _NET_WM_WINDOW_TYPE is _NET_WM_WINDOW_TYPE_DIALOG
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0; // WM_NORMAL_HINTS; 0 when not given
+};
+
+inline WindowHints HintsOf(Display* display, ::Window window)
+{
+    WindowHints hints;
+    XGetTransientForHint(display, window, &hints.transientFor);
+    if (XWMHints* wm = XGetWMHints(display, window)) {
+        if ((wm->flags & WindowGroupHint) != 0)
+            hints.group = wm->window_group;
+        XFree(wm);
+    }
+    XClassHint classHint{};
+    if (XGetClassHint(display, window, &classHint) != 0) {
+        hints.instance = classHint.res_name != nullptr ? classHint.res_name : "";
+        hints.className = classHint.res_class != nullptr ? classHint.res_class : "";
+        XFree(classHint.res_name);
+        XFree(classHint.res_class);
+    }
+    auto property = [&](const char* name, Atom type) {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long value = 0;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, type, &actual, &format,
+                               &count, &after, &data) == Success &&
+            data != nullptr) {
+            if (count == 1 && format == 32)
+                value = *reinterpret_cast<const long*>(data);
+            XFree(data);
+        }
+        return value;
+    };
+    hints.pid = property("_NET_WM_PID", XA_CARDINAL);
+    hints.dialog = static_cast<Atom>(property("_NET_WM_WINDOW_TYPE", XA_ATOM)) ==
+                   XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    XSizeHints size{};
+    long supplied = 0;
+    if (XGetWMNormalHints(display, window, &size, &supplied) != 0) {
+        if ((size.flags & PMinSize) != 0)
+            hints.minWidth = size.min_width, hints.minHeight = size.min_height;
+        if ((size.flags & PMaxSize) != 0)
+            hints.maxWidth = size.max_width, hints.maxHeight = size.max_height;
+    }
+    return hints;
 }

@@ -2,7 +2,10 @@
 // manager and under a reparenting one (openbox), each run on a private Xvfb server of its own. What the user
 // sees decides: the click reaches the window on the screen, a frame comes forward when clicked or when the
 // manager raises it, the keyboard and the wheel reach a newly opened view, and the manager's title bar is the
-// only one.
+// only one; under the manager a frame minimises alone and the main window takes its frames with it; without
+// one a border drag follows the pointer. Each step waits for what the X server reports (a window's geometry,
+// its state, the stacking) before the next; a step that fails ends the test, and the program is killed with
+// it.
 #include "tests/common/CommandOutput.h"
 #include "tests/common/DesktopDriver.h"
 #include "tests/common/ProgramFixture.h"
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <memory>
@@ -24,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -59,9 +64,10 @@ public: // the cases' tables drive the fixture too
     }
     void TearDown() override
     {
+        // A test that failed midway leaves its program running (waiting for its user, or stuck): it is killed.
+        program_.End();
         if (peer_ != nullptr)
             XCloseDisplay(peer_);
-        // A test that failed midway leaves its program running: the display's end ends it.
         manager_.reset();
         server_.reset();
         ProgramFixture::TearDown();
@@ -80,9 +86,7 @@ public: // the cases' tables drive the fixture too
     void StartShow()
     {
         const std::string header = testdata::File("100.hea").string();
-        program_ = std::async(std::launch::async, [this, header] {
-            return Cardivue({"show", header}, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt ");
-        });
+        program_ = Start({"show", header}, "DISPLAY=" + server_->Display() + " CARDIVUE_X11_TRACE=trace.txt");
     }
     // Clicks the menu-bar menu, then each item of path in turn (sub-menus first); false when one does not show.
     bool ChooseMenu(const std::string& menu, const std::vector<std::string>& path)
@@ -134,6 +138,13 @@ public: // the cases' tables drive the fixture too
         const std::string id = XdoTool("search --name '^" + title + "$' | head -1");
         return id.empty() ? 0 : std::stoul(id);
     }
+    // The X window titled title once it is there (it comes a moment after the trace shows it); 0 after 10 s.
+    ::Window WaitForXWindow(const std::string& title)
+    {
+        ::Window window = 0;
+        Eventually([&] { return (window = XWindowTitled(title)) != 0; });
+        return window;
+    }
     // Where the X window stands among the root's children, bottom first: a manager's frame stands for the
     // window it holds. -1 when it is not there.
     int StackIndex(::Window window)
@@ -170,6 +181,151 @@ public: // the cases' tables drive the fixture too
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
+    }
+    // The main window's X window (the first titled " - Wavemill": its boxes share its title).
+    ::Window MainWindow()
+    {
+        if (main_ == 0)
+            main_ = XWindowTitled("100 - Wavemill");
+        return main_;
+    }
+    // Whether done answers true within patience, asked every 20 ms.
+    static bool Eventually(const std::function<bool()>& done, std::chrono::seconds patience = std::chrono::seconds(10))
+    {
+        const auto end = std::chrono::steady_clock::now() + patience;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    // The X window's box on the screen as the server has it; an empty box when it is gone.
+    Box XBox(::Window window)
+    {
+        XWindowAttributes attributes{};
+        if (window == 0 || XGetWindowAttributes(peer_, window, &attributes) == 0)
+            return Box{};
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(peer_, window, DefaultRootWindow(peer_), 0, 0, &x, &y, &child);
+        return Box{x, y, x + attributes.width, y + attributes.height};
+    }
+    // Whether the server has the X window at box within 10 s.
+    bool XShows(::Window window, const Box& box)
+    {
+        return Eventually([&] { return XBox(window) == box; });
+    }
+    // Whether, within 10 s, the trace's window of this class and text and the X window are at one box (the
+    // trace follows where a manager puts the window); that box when they are. Without a window given: the
+    // one titled text, once it is there.
+    std::optional<Box> TraceAndXAgree(const std::string& className, const std::string& text, ::Window window = 0)
+    {
+        std::optional<Box> traced;
+        if (!Eventually([&] {
+                traced = WaitFor(className, text, true, std::chrono::seconds(1));
+                return traced && XBox(window != 0 ? window : XWindowTitled(text)) == *traced;
+            }))
+            return std::nullopt;
+        return traced;
+    }
+    // WM_STATE: 1 normal, 3 iconic; 0 without one.
+    long WmState(::Window window)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const Atom state = XInternAtom(peer_, "WM_STATE", False);
+        long value = 0;
+        if (XGetWindowProperty(peer_, window, state, 0, 2, False, state, &type, &format, &count, &after, &data) ==
+                Success &&
+            data != nullptr) {
+            if (count >= 1 && format == 32)
+                value = reinterpret_cast<const long*>(data)[0];
+            XFree(data);
+        }
+        return value;
+    }
+    // The manager's stacking of the client windows, bottom first.
+    std::vector<::Window> ClientStacking()
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<::Window> order;
+        if (XGetWindowProperty(peer_, DefaultRootWindow(peer_), XInternAtom(peer_, "_NET_CLIENT_LIST_STACKING", False),
+                               0, 1024, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            data != nullptr) {
+            for (unsigned long i = 0; i < count; ++i)
+                order.push_back(reinterpret_cast<const unsigned long*>(data)[i]);
+            XFree(data);
+        }
+        return order;
+    }
+    // Whether the manager stacks upper above each of lower within 10 s.
+    bool StackedAbove(::Window upper, const std::vector<::Window>& lower)
+    {
+        return Eventually([&] {
+            const std::vector<::Window> order = ClientStacking();
+            const auto at = [&](::Window w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+            for (::Window w : lower)
+                if (at(w) >= static_cast<long>(order.size()) || at(upper) <= at(w) || at(upper) >= static_cast<long>(order.size()))
+                    return false;
+            return true;
+        });
+    }
+    // The program's X window titled title other than the main window (a box of its own shares its title).
+    ::Window OtherWindowTitled(const std::string& title)
+    {
+        std::istringstream ids(XdoTool("search --name '^" + title + "$'"));
+        for (std::string id; std::getline(ids, id);)
+            if (!id.empty() && std::stoul(id) != MainWindow())
+                return std::stoul(id);
+        return 0;
+    }
+    // Clicks the button of this text in the box shown by the X window (0: the one titled caption) once the
+    // server has the window where the trace does (a manager places a box after it shows); false when it
+    // does not get there.
+    bool ClickInBox(::Window box, const std::string& caption, const std::string& button)
+    {
+        std::optional<Box> at;
+        if (!TraceAndXAgree("#32770", caption, box) || !(at = WaitFor("Button", button)))
+            return false;
+        desktoptest::ClickCentre(server_->Display(), *at);
+        return true;
+    }
+    // xprop's lines about the X window.
+    std::string Xprop(::Window window)
+    {
+        return CommandOutput("DISPLAY=" + server_->Display() + " xprop -id " + std::to_string(window));
+    }
+    // Where the Averaging View's QRS End marker shows (x, y in the plot's middle); nothing when it does not.
+    std::optional<std::pair<int, int>> QrsEndMarker()
+    {
+        // QRS End is the sixth marker line of record 100's first average.
+        const auto plot = WaitFor("OwlWindow:N7MGraph113Graph2DWindowE", "YC Plot of the ECG waveform");
+        if (!plot)
+            return std::nullopt;
+        const std::vector<int> lines = MarkerLines(*plot);
+        if (lines.size() != 7) {
+            ADD_FAILURE() << "the Averaging View's markers do not show";
+            return std::nullopt;
+        }
+        return std::make_pair(lines[5], (plot->top + plot->bottom) / 2);
+    }
+    // Drags the Averaging View's QRS End marker 10 pixels right: an edit of the average it shows.
+    bool DragQrsEnd()
+    {
+        const auto marker = QrsEndMarker();
+        if (!marker)
+            return false;
+        const auto [x, y] = *marker;
+        XdoTool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 mousemove " +
+                std::to_string(x + 5) + " " + std::to_string(y) + " mousemove " + std::to_string(x + 10) + " " +
+                std::to_string(y) + " mouseup 1");
+        return true;
     }
     Pixels Grab(const Box& box)
     {
@@ -263,7 +419,7 @@ public: // the cases' tables drive the fixture too
         // A close request that arrives while the program is still busy with the last step is made again, as a
         // user clicks the close box again.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (const ::Window main = XWindowTitled("100 - Wavemill"))
+            if (const ::Window main = MainWindow())
                 SendDeleteWindow(peer_, main);
             if (program_.wait_for(std::chrono::seconds(1)) == std::future_status::ready)
                 return program_.get();
@@ -275,10 +431,11 @@ public: // the cases' tables drive the fixture too
         return std::nullopt;
     }
 
-    std::future<ProgramRun> program_;
+    StartedProgram program_;
     std::unique_ptr<XvfbServer> server_ = std::make_unique<XvfbServer>();
     std::unique_ptr<WindowManagerProcess> manager_;
     Display* peer_ = nullptr;
+    ::Window main_ = 0;
 };
 
 // The Averaging View under the Table View: a click on the part of it that shows, or the window manager's
@@ -325,17 +482,10 @@ TEST_P(DesktopWindowsTest, TheFrameOnTopOfTheScreenTakesTheClickAndTheMarkerDrag
 
         c.raise(*this, *averaging, *table);
         ASSERT_TRUE(WaitAbove("ECG Averaging View", "Cardivue Table View")) << "the Averaging View stayed below";
-        // QRS End is the sixth marker line of record 100's first average.
-        const auto plot = WaitFor("OwlWindow:N7MGraph113Graph2DWindowE", "YC Plot of the ECG waveform");
-        ASSERT_TRUE(plot);
-        // Read until the view's picture has reached the screen where the table showed before.
-        const std::vector<int> lines = MarkerLines(*plot);
-        ASSERT_EQ(lines.size(), 7u) << "the Averaging View's markers do not show";
-        const int x = lines[5], y = (plot->top + plot->bottom) / 2;
-        ASSERT_GT(x, table->left) << "the drag is where the frames overlap";
-        XdoTool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 mousemove " +
-                std::to_string(x + 5) + " " + std::to_string(y) + " mousemove " + std::to_string(x + 10) + " " +
-                std::to_string(y) + " mouseup 1");
+        const auto marker = QrsEndMarker();
+        ASSERT_TRUE(marker);
+        ASSERT_GT(marker->first, table->left) << "the drag is where the frames overlap";
+        ASSERT_TRUE(DragQrsEnd());
         const std::string after = SaveResults("after.txt");
         ASSERT_FALSE(after.empty());
         EXPECT_NE(desktoptest::FieldOf(after, 1, 6), desktoptest::FieldOf(before, 1, 6)) << "QRS End of the first average";
@@ -366,6 +516,9 @@ TEST_P(DesktopWindowsTest, ANewViewTakesTheWheelAndTheKeysWithoutAClick)
 {
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
     ASSERT_TRUE(ShowViews({"&Averaging View"}));
+    // Where the frame shows once the manager has placed it, and the keyboard on it, before the wheel.
+    ASSERT_TRUE(TraceAndXAgree("HfwViewFrame", "ECG Averaging View"));
+    ASSERT_TRUE(WaitForKeyboard("ECG Averaging View"));
     const auto status = WaitFor("OwlGadgetWindow", "");
     const auto plot = WaitFor("OwlWindow:7ECGPlot", "ECG Plot");
     ASSERT_TRUE(status && plot);
@@ -379,8 +532,9 @@ TEST_P(DesktopWindowsTest, ANewViewTakesTheWheelAndTheKeysWithoutAClick)
     EXPECT_TRUE(GrabSettled(*status, next) == first) << "the notch back did not show the first average again";
 
     ASSERT_TRUE(ChooseMenu("Cardivue", std::vector<std::string>{"Analysis &Plots", "&Waterfall Plot"}));
-    const auto waterfall = WaitFor("HfwViewFrame", "ECG Waterfall Plot");
+    const auto waterfall = TraceAndXAgree("HfwViewFrame", "ECG Waterfall Plot");
     ASSERT_TRUE(waterfall) << ReadFile(folder / "trace.txt");
+    ASSERT_TRUE(WaitForKeyboard("ECG Waterfall Plot"));
     const Box inside{waterfall->left + 40, waterfall->top + 60, waterfall->right - 40, waterfall->bottom - 60};
     const Pixels still = GrabSettled(inside);
     XdoTool("key Left Left Left Left");
@@ -414,14 +568,16 @@ TEST_P(DesktopWindowsTest, AFrameMovesResizesMaximisesAndCloses)
     CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
     ASSERT_TRUE(ShowViews({"&Averaging View"}));
     const std::string title = "ECG Averaging View";
-    // The frame's box once it is as wanted; the last one seen when it is not within 10 s.
+    // The frame's box once it is as wanted and the X server has its window there too (the next step acts
+    // on what the screen shows); the last one seen when it is not within 10 s.
     Box last;
+    ::Window window = 0;
     auto until = [&](const std::function<bool(const Box&)>& wanted) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
             if (const auto now = WaitFor("HfwViewFrame", title)) {
                 last = *now;
-                if (wanted(last))
+                if (wanted(last) && (window == 0 || XBox(window) == last))
                     return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -432,14 +588,17 @@ TEST_P(DesktopWindowsTest, AFrameMovesResizesMaximisesAndCloses)
         return [w, h](const Box& b) { return b.right - b.left == w && (h < 0 || b.bottom - b.top == h); };
     };
     auto seen = [&] {
+        const Box x = XBox(window);
         return std::to_string(last.left) + " " + std::to_string(last.top) + " " + std::to_string(last.right) + " " +
-               std::to_string(last.bottom);
+               std::to_string(last.bottom) + " (X: " + std::to_string(x.left) + " " + std::to_string(x.top) + " " +
+               std::to_string(x.right) + " " + std::to_string(x.bottom) + ")";
     };
-    ASSERT_TRUE(until([](const Box&) { return true; }));
+    window = XWindowTitled(title);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(until([](const Box&) { return true; })) << "the frame shows: " << seen();
     const Box start = last;
     const int width = start.right - start.left, height = start.bottom - start.top;
     Display* d = peer_;
-    const ::Window window = XWindowTitled(title);
     auto drag = [&](int x, int y, int dx, int dy) {
         XdoTool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 mousemove " +
                 std::to_string(x + dx / 2) + " " + std::to_string(y + dy / 2) + " mousemove " + std::to_string(x + dx) +
@@ -449,34 +608,34 @@ TEST_P(DesktopWindowsTest, AFrameMovesResizesMaximisesAndCloses)
         // The caption: 19 high inside the 4-pixel frame; the close button 16 wide, 6 in from the right, maximise
         // 18 left of it.
         drag((start.left + start.right) / 2, start.top + 12, 40, 30);
-        EXPECT_TRUE(until([&](const Box& b) {
+        ASSERT_TRUE(until([&](const Box& b) {
             return b.left == start.left + 40 && b.top == start.top + 30 && b.right - b.left == width;
         })) << "the caption drag moves it: " << seen();
         const Box moved = last;
         drag(moved.right - 2, (moved.top + moved.bottom) / 2, 60, 0);
-        EXPECT_TRUE(until([&](const Box& b) { return b.right - b.left == width + 60 && b.left == moved.left; }))
+        ASSERT_TRUE(until([&](const Box& b) { return b.right - b.left == width + 60 && b.left == moved.left; }))
             << "the border drag resizes it: " << seen();
         const Box wide = last;
         ClickAt(wide.right - 6 - 16 - 2 - 8, wide.top + 12);
-        EXPECT_TRUE(until(sized(1280, 800))) << "the maximise button: " << seen();
+        ASSERT_TRUE(until(sized(1280, 800))) << "the maximise button: " << seen();
         ClickAt(last.right - 6 - 16 - 2 - 8, last.top + 12);
-        EXPECT_TRUE(until(sized(width + 60, height))) << "the restore button: " << seen();
+        ASSERT_TRUE(until(sized(width + 60, height))) << "the restore button: " << seen();
         XdoTool("mousemove " + std::to_string((last.left + last.right) / 2) + " " + std::to_string(last.top + 12) +
                 " click --repeat 2 --delay 60 1");
-        EXPECT_TRUE(until(sized(1280, 800))) << "a double click on the caption: " << seen();
+        ASSERT_TRUE(until(sized(1280, 800))) << "a double click on the caption: " << seen();
         XdoTool("mousemove 640 12 click --repeat 2 --delay 60 1");
-        EXPECT_TRUE(until(sized(width + 60, height))) << "a second double click: " << seen();
+        ASSERT_TRUE(until(sized(width + 60, height))) << "a second double click: " << seen();
         ClickAt(last.right - 6 - 8, last.top + 12);
-        EXPECT_TRUE(WaitFor("HfwViewFrame", title, false)) << "the close button";
+        ASSERT_TRUE(WaitFor("HfwViewFrame", title, false)) << "the close button";
         ASSERT_TRUE(ChooseMenu("Cardivue", "&Averaging View"));
         ASSERT_TRUE(WaitFor("HfwViewFrame", title));
         XdoTool("key alt+F4");
-        EXPECT_TRUE(WaitFor("HfwViewFrame", title, false)) << "Alt+F4";
+        ASSERT_TRUE(WaitFor("HfwViewFrame", title, false)) << "Alt+F4";
     } else {
         XdoTool("windowsize " + std::to_string(window) + " " + std::to_string(width + 60) + " " +
                 std::to_string(height + 40));
-        EXPECT_TRUE(until(sized(width + 60, height + 40))) << "the manager's resize: " << seen();
-        EXPECT_TRUE(desktoptest::WaitForTraceLine(folder / "trace.txt",
+        ASSERT_TRUE(until(sized(width + 60, height + 40))) << "the manager's resize: " << seen();
+        ASSERT_TRUE(desktoptest::WaitForTraceLine(folder / "trace.txt",
                                                   "OwlWindow:7ECGView\t" + title + "\t" + std::to_string(last.left)))
             << "the view follows its frame";
         // Maximise as the manager is asked for it: _NET_WM_STATE on the root.
@@ -491,7 +650,7 @@ TEST_P(DesktopWindowsTest, AFrameMovesResizesMaximisesAndCloses)
         state.xclient.data.l[3] = 1;
         XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &state);
         XSync(d, False);
-        EXPECT_TRUE(until([](const Box& b) { return b.right - b.left > 1200; })) << "the manager's maximise: " << seen();
+        ASSERT_TRUE(until([](const Box& b) { return b.right - b.left > 1200; })) << "the manager's maximise: " << seen();
         // Minimise: WM_CHANGE_STATE IconicState; the manager unmaps the window.
         XIconifyWindow(d, window, DefaultScreen(d));
         XSync(d, False);
@@ -503,10 +662,10 @@ TEST_P(DesktopWindowsTest, AFrameMovesResizesMaximisesAndCloses)
             unmapped = attributes.map_state == IsUnmapped;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        EXPECT_TRUE(unmapped) << "the manager's minimise";
+        ASSERT_TRUE(unmapped) << "the manager's minimise";
         XdoTool("windowactivate " + std::to_string(window));
         SendDeleteWindow(peer_, window);
-        EXPECT_TRUE(WaitFor("HfwViewFrame", title, false)) << "the manager's close";
+        ASSERT_TRUE(WaitFor("HfwViewFrame", title, false)) << "the manager's close";
     }
     ExpectClosesCleanly();
 }
@@ -552,6 +711,19 @@ TEST_P(DesktopWindowsTest, ChoosingAnOpenViewBringsItsFrameAndTheDragLandsOnTheA
     EXPECT_TRUE(WaitForKeyboard("ECG Averaging View"));
     EXPECT_EQ(desktoptest::TraceBoxes(folder / "trace.txt", "HfwViewFrame\tECG Averaging View\t").size(), 1u)
         << ReadFile(folder / "trace.txt");
+    if (GetParam() == Manager::Openbox) {
+        // Minimised by the manager, the frame comes back by its menu command, still the one frame.
+        constexpr long kNormal = 1, kIconic = 3;
+        const ::Window averaging = XWindowTitled("ECG Averaging View");
+        ASSERT_NE(averaging, 0u);
+        XdoTool("windowminimize " + std::to_string(averaging));
+        ASSERT_TRUE(Eventually([&] { return WmState(averaging) == kIconic; }));
+        ASSERT_TRUE(ChooseMenu("Cardivue", "&Averaging View"));
+        EXPECT_TRUE(Eventually([&] { return WmState(averaging) == kNormal; })) << "the frame stayed minimised";
+        EXPECT_TRUE(WaitForKeyboard("ECG Averaging View"));
+        EXPECT_EQ(desktoptest::TraceBoxes(folder / "trace.txt", "HfwViewFrame\tECG Averaging View\t").size(), 1u)
+            << ReadFile(folder / "trace.txt");
+    }
 
     const auto status = WaitFor("OwlGadgetWindow", "");
     const auto plot = WaitFor("OwlWindow:N7MGraph113Graph2DWindowE", "YC Plot of the ECG waveform");
@@ -564,13 +736,7 @@ TEST_P(DesktopWindowsTest, ChoosingAnOpenViewBringsItsFrameAndTheDragLandsOnTheA
         ASSERT_TRUE(next != shown) << "notch " << notch << " did not reach the Averaging View";
         shown = std::move(next);
     }
-    // QRS End is the sixth marker line.
-    const std::vector<int> lines = MarkerLines(*plot);
-    ASSERT_EQ(lines.size(), 7u) << "the Averaging View's markers do not show";
-    const int x = lines[5];
-    XdoTool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 mousemove " +
-            std::to_string(x + 5) + " " + std::to_string(y) + " mousemove " + std::to_string(x + 10) + " " +
-            std::to_string(y) + " mouseup 1");
+    ASSERT_TRUE(DragQrsEnd());
     const std::string after = SaveResults("after.txt");
     ASSERT_FALSE(after.empty());
     std::vector<std::string> rowsBefore, rowsAfter;
@@ -711,6 +877,242 @@ TEST_P(DesktopWindowsTest, ALetterTwoItemsShareSelectsThemInTurnAndEnterRunsTheS
     XdoTool("key Escape");
     EXPECT_TRUE(WaitFor("PopupMenu", "", false));
     ExpectClosesCleanly();
+}
+
+// Under openbox a frame minimises alone and comes back by the manager's restore; the frames stay above the
+// main window when it is activated; minimising the main window takes every frame with it and restoring it
+// brings them back; the main window's "Save the changes?" box is above every frame.
+TEST_P(DesktopWindowsTest, UnderTheManagerAFrameMinimisesAloneAndTheMainWindowTakesItsFrames)
+{
+    if (GetParam() == Manager::Absent)
+        GTEST_SKIP() << "minimising is a window manager's";
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_TRUE(ShowViews({"&Averaging View", "&Table View"}));
+    const ::Window main = MainWindow(), averaging = WaitForXWindow("ECG Averaging View"),
+                   table = WaitForXWindow("Cardivue Table View");
+    ASSERT_TRUE(main != 0 && averaging != 0 && table != 0);
+    constexpr long kNormal = 1, kIconic = 3;
+    auto states = [&] {
+        return std::to_string(WmState(main)) + " " + std::to_string(WmState(averaging)) + " " +
+               std::to_string(WmState(table));
+    };
+    XdoTool("windowminimize " + std::to_string(averaging));
+    ASSERT_TRUE(Eventually([&] { return WmState(averaging) == kIconic; })) << states();
+    // The others stay (a manager that iconified the group would have done so with the frame).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(WmState(main), kNormal) << states();
+    EXPECT_EQ(WmState(table), kNormal) << states();
+    XdoTool("windowactivate " + std::to_string(averaging));
+    ASSERT_TRUE(Eventually([&] { return WmState(averaging) == kNormal; })) << "the manager's restore: " << states();
+    ASSERT_TRUE(TraceAndXAgree("HfwViewFrame", "ECG Averaging View", averaging));
+
+    XdoTool("windowactivate " + std::to_string(main));
+    ASSERT_TRUE(WaitForKeyboard("100 - Wavemill"));
+    EXPECT_TRUE(StackedAbove(averaging, {main}) && StackedAbove(table, {main})) << "a frame went below the main window";
+
+    XdoTool("windowminimize " + std::to_string(main));
+    EXPECT_TRUE(Eventually([&] { return states() == "3 3 3"; })) << "every window iconic: " << states();
+    XdoTool("windowactivate " + std::to_string(main));
+    EXPECT_TRUE(Eventually([&] { return states() == "1 1 1"; })) << "every window back: " << states();
+
+    // The close box asks about the changes in a box of the main window, above every frame.
+    SendDeleteWindow(peer_, main);
+    const auto no = WaitFor("Button", "&No");
+    ASSERT_TRUE(no);
+    ::Window box = 0;
+    ASSERT_TRUE(Eventually([&] { return (box = OtherWindowTitled("100 - Wavemill")) != 0; }));
+    EXPECT_TRUE(StackedAbove(box, {main, averaging, table})) << "the box is below a frame";
+    ASSERT_TRUE(ClickInBox(box, "100 - Wavemill", "&No"));
+    ASSERT_EQ(program_.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const ProgramRun run = program_.get();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// File|Open with changes to save asks once, in a box that takes the keyboard: the first key (Alt+N) answers
+// it and the next document opens.
+TEST_P(DesktopWindowsTest, TheFirstKeyAnswersTheBoxFileOpenBrings)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat", "101.hea", "101.dat");
+    ASSERT_TRUE(ShowViews({})); // analysed: there are changes to save
+    ASSERT_TRUE(ChooseMenu("&File", "&Open..."));
+    ASSERT_TRUE(WaitFor("#32770", "Open") && WaitFor("Edit", ""));
+    const std::string next = testdata::File("101.hea").string();
+    XdoTool("type --delay 20 '" + next + "'");
+    ASSERT_TRUE(WaitFor("Edit", next));
+    XdoTool("key Return");
+    ASSERT_TRUE(WaitFor("Static", "Save the changes to 100.hea?"));
+    ::Window box = 0;
+    ASSERT_TRUE(Eventually([&] {
+        box = OtherWindowTitled("100 - Wavemill");
+        return box != 0 && XdoTool("getwindowfocus") == std::to_string(box) + "\n";
+    })) << "the box does not have the keyboard";
+    XdoTool("key alt+n");
+    EXPECT_TRUE(desktoptest::WaitForTraceLine(folder / "trace.txt", "WavemillMainWindow\t101 - "))
+        << "the first key did not answer the box:\n" << ReadFile(folder / "trace.txt");
+    EXPECT_TRUE(WaitFor("#32770", "", false, std::chrono::seconds(2))) << "a box is left:\n"
+                                                                        << ReadFile(folder / "trace.txt");
+    ExpectClosesCleanly();
+}
+
+// After the classifier's box about the edited parameters (a limit dragged in the Beat Classifier View once the
+// Averaging View has an edit), the Beat Classifier frame has the keyboard again.
+TEST_P(DesktopWindowsTest, AfterTheEditedParametersBoxTheClassifierHasTheKeyboard)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_TRUE(ShowViews({"&Averaging View"}));
+    ASSERT_TRUE(DragQrsEnd());
+    ASSERT_TRUE(ChooseMenu("Cardivue", "&Beat Classifier View"));
+    ASSERT_TRUE(WaitForKeyboard("ECG Beat Classifier View"));
+    // The noise plot's upper limit: the first red row down its middle.
+    const auto plot = WaitFor("OwlWindow:N7MGraph113Graph2DWindowE", "XYC Plot of Noise");
+    ASSERT_TRUE(plot);
+    const int x = (plot->left + plot->right) / 2;
+    int limit = -1;
+    ASSERT_TRUE(Eventually([&] {
+        const Pixels column = GrabSettled(Box{x, plot->top, x + 1, plot->bottom});
+        for (int y = plot->top; y < plot->bottom && limit < 0; ++y)
+            if (column.At(x, y) == 0xFF0000u)
+                limit = y;
+        return limit >= 0;
+    })) << "no limit line";
+    XdoTool("mousemove " + std::to_string(x) + " " + std::to_string(limit) + " mousedown 1 mousemove " +
+            std::to_string(x) + " " + std::to_string(limit + 6) + " mousemove " + std::to_string(x) + " " +
+            std::to_string(limit + 12) + " mouseup 1");
+    ASSERT_TRUE(WaitFor("#32770", "Cardivue")) << "no box about the edits:\n" << ReadFile(folder / "trace.txt");
+    ASSERT_TRUE(ClickInBox(0, "Cardivue", "OK"));
+    ASSERT_TRUE(WaitFor("#32770", "Cardivue", false));
+    EXPECT_TRUE(WaitForKeyboard("ECG Beat Classifier View")) << "the keyboard went to "
+                                                             << XdoTool("getwindowfocus getwindowname");
+    ExpectClosesCleanly();
+}
+
+// Without a window manager the platform's own border follows the pointer: the main window enlarged by its
+// corner keeps its menu titles drawn; the Waterfall's frame dragged by its corner in 20 steps ends at the
+// pointer at once (the motion queued up is taken as one, so the server reports few sizes after the release);
+// a fast drag of its left border keeps its right edge.
+TEST_P(DesktopWindowsTest, WithoutAManagerABorderDragFollowsThePointer)
+{
+    if (GetParam() == Manager::Openbox)
+        GTEST_SKIP() << "the manager's border";
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_TRUE(ShowViews({}));
+    const ::Window main = MainWindow();
+    const auto start = TraceAndXAgree("WavemillMainWindow", "100 - Wavemill", main);
+    ASSERT_TRUE(main != 0 && start);
+    XdoTool("mousemove " + std::to_string(start->right - 2) + " " + std::to_string(start->bottom - 2) +
+            " mousedown 1 mousemove " + std::to_string(start->right + 60) + " " + std::to_string(start->bottom + 40) +
+            " mousemove " + std::to_string(start->right + 118) + " " + std::to_string(start->bottom + 78) + " mouseup 1");
+    const Box grown{start->left, start->top, start->right + 120, start->bottom + 80};
+    ASSERT_TRUE(XShows(main, grown)) << "the corner drag";
+    for (const char* title : {"&File", "Cardivue"}) {
+        const auto item = WaitFor("HostMenuBarItem", title);
+        ASSERT_TRUE(item);
+        int dark = 0;
+        const Pixels shown = GrabSettled(*item);
+        for (std::uint32_t rgb : shown.rgb)
+            dark += (rgb >> 16 & 0xFF) < 0x60 && (rgb >> 8 & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60;
+        EXPECT_GT(dark, 20) << title << " is not drawn";
+    }
+
+    ASSERT_TRUE(ChooseMenu("Cardivue", std::vector<std::string>{"Analysis &Plots", "&Waterfall Plot"}));
+    const ::Window waterfall = WaitForXWindow("ECG Waterfall Plot");
+    const auto frame = TraceAndXAgree("HfwViewFrame", "ECG Waterfall Plot", waterfall);
+    ASSERT_TRUE(waterfall != 0 && frame);
+    XSelectInput(peer_, waterfall, StructureNotifyMask);
+    XSync(peer_, False);
+    std::string steps = "mousemove " + std::to_string(frame->right - 2) + " " + std::to_string(frame->bottom - 2) +
+                        " mousedown 1";
+    for (int i = 1; i <= 20; ++i)
+        steps += " mousemove " + std::to_string(frame->right - 2 + 8 * i) + " " + std::to_string(frame->bottom - 2 + 6 * i);
+    XdoTool(steps + " mouseup 1");
+    // What the server reported up to the release, then what came after it.
+    XSync(peer_, False);
+    XEvent event{};
+    while (XCheckTypedWindowEvent(peer_, waterfall, ConfigureNotify, &event)) {
+    }
+    const Box dragged{frame->left, frame->top, frame->right + 160, frame->bottom + 120};
+    const auto released = std::chrono::steady_clock::now();
+    ASSERT_TRUE(XShows(waterfall, dragged)) << "the drag does not end at the pointer";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - released).count();
+    int later = 0;
+    while (XCheckTypedWindowEvent(peer_, waterfall, ConfigureNotify, &event))
+        ++later;
+    EXPECT_LE(later, 3) << "sizes the server reported after the release: the frame replays the drag";
+    EXPECT_LT(seconds, 2.0) << "the frame reached the pointer late";
+
+    // The left border far right in two steps: the right edge stays.
+    XdoTool("mousemove " + std::to_string(dragged.left + 1) + " " + std::to_string((dragged.top + dragged.bottom) / 2) +
+            " mousedown 1 mousemove " + std::to_string(dragged.left + 101) + " " +
+            std::to_string((dragged.top + dragged.bottom) / 2) + " mousemove " + std::to_string(dragged.left + 201) +
+            " " + std::to_string((dragged.top + dragged.bottom) / 2) + " mouseup 1");
+    EXPECT_TRUE(XShows(waterfall, Box{dragged.left + 200, dragged.top, dragged.right, dragged.bottom}))
+        << "the left border drag: " << XBox(waterfall).left << " " << XBox(waterfall).right;
+    ExpectClosesCleanly();
+}
+
+// Every top-level window says whose it is (WM_CLASS, _NET_WM_PID); the main window has a smallest size, boxes
+// and dialogs are of the dialog type and of a fixed size; copied text is offered with the ICCCM's targets.
+TEST_P(DesktopWindowsTest, TheWindowsTellTheManagerWhatTheyAre)
+{
+    CARDIVUE_NEED_RECORDINGS("100.hea", "100.dat");
+    ASSERT_TRUE(ShowViews({"&Table View"}));
+    const std::string mainProps = Xprop(MainWindow());
+    const std::string frameProps = Xprop(WaitForXWindow("Cardivue Table View"));
+    for (const std::string* props : {&mainProps, &frameProps}) {
+        EXPECT_NE(props->find("WM_CLASS(STRING) = \"cardivue\", \"Cardivue\""), std::string::npos) << *props;
+        EXPECT_NE(props->find("_NET_WM_PID(CARDINAL) = "), std::string::npos) << *props;
+        EXPECT_EQ(props->find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << *props;
+    }
+    // The smallest main window still has its menu bar above its status bar.
+    const std::size_t minimum = mainProps.find("program specified minimum size: ");
+    ASSERT_NE(minimum, std::string::npos) << mainProps;
+    int width = 0, height = 0;
+    std::istringstream(mainProps.substr(minimum + 32)) >> width;
+    std::istringstream(mainProps.substr(mainProps.find(" by ", minimum) + 4)) >> height;
+    EXPECT_GE(width, 150);
+    EXPECT_GE(height, 22 + 20 + (GetParam() == Manager::Absent ? 19 : 0));
+
+    // Copied text.
+    const auto grid = WaitFor("GridPane", "");
+    ASSERT_TRUE(grid);
+    desktoptest::ClickCentre(server_->Display(), *grid);
+    XdoTool("key ctrl+a");
+    XdoTool("key ctrl+c");
+    const std::string targets =
+        desktoptest::WaitForClipboard(server_->Display(), "-t TARGETS", "text/plain;charset=utf-8");
+    for (const char* target : {"TIMESTAMP", "MULTIPLE", "UTF8_STRING", "text/plain;charset=utf-8"})
+        EXPECT_NE(targets.find(std::string(target) + "\n"), std::string::npos) << target << " in\n" << targets;
+
+    // The module's Settings dialog, then the program's own box.
+    auto expectADialog = [&](::Window window, const char* what) {
+        const std::string props = Xprop(window);
+        EXPECT_NE(props.find("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos)
+            << what << "\n" << props;
+        EXPECT_NE(props.find("WM_CLASS(STRING) = \"cardivue\", \"Cardivue\""), std::string::npos) << what;
+        EXPECT_NE(props.find("_NET_WM_PID(CARDINAL) = "), std::string::npos) << what;
+        const std::size_t min = props.find("program specified minimum size: "),
+                          max = props.find("program specified maximum size: ");
+        ASSERT_TRUE(min != std::string::npos && max != std::string::npos) << what << "\n" << props;
+        EXPECT_EQ(props.substr(min + 32, props.find('\n', min) - min - 32),
+                  props.substr(max + 32, props.find('\n', max) - max - 32))
+            << what << ": a fixed size";
+    };
+    ASSERT_TRUE(ChooseMenu("Cardivue", "&Settings..."));
+    ASSERT_TRUE(WaitForKeyboard("ECG Settings"));
+    const ::Window settings = XWindowTitled("ECG Settings");
+    expectADialog(settings, "the Settings dialog");
+    XdoTool("key Escape");
+    ASSERT_TRUE(WaitFor("#32770", "ECG Settings", false));
+    SendDeleteWindow(peer_, MainWindow());
+    const auto no = WaitFor("Button", "&No");
+    ASSERT_TRUE(no);
+    ::Window box = 0;
+    ASSERT_TRUE(Eventually([&] { return (box = OtherWindowTitled("100 - Wavemill")) != 0; }));
+    expectADialog(box, "the Save the changes? box");
+    ASSERT_TRUE(ClickInBox(box, "100 - Wavemill", "&No"));
+    ASSERT_EQ(program_.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const ProgramRun run = program_.get();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopWindowsTest, ::testing::Values(Manager::Absent, Manager::Openbox),

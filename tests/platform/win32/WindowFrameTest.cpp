@@ -4,11 +4,13 @@
 #include "tests/common/MessageLog.h"
 
 #include "platform/win32/Input.h"
+#include "platform/win32/WindowPos.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using testing_support::MessageLog;
 using testing_support::WindowFixture;
 using WindowFrameTest = WindowFixture;
 
@@ -86,6 +88,54 @@ TEST_F(WindowFrameTest, DragsMoveAndSizeAndTheButtonsActWhenReleasedOverThemselv
     EXPECT_FALSE(IsWindow(w)) << "the close button";
 }
 
+// A window that answers WM_GETMINMAXINFO with a smallest size of its own: a fast drag of one edge past it
+// stops that edge there, and the opposite edge stays where it was.
+TEST_F(WindowFrameTest, AnEdgeDragStopsAtTheWindowsSmallestSizeAndKeepsTheOppositeEdge)
+{
+    MessageLog log;
+    log.On(WM_GETMINMAXINFO, [](HWND, UINT, WPARAM, LPARAM lParam) {
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{300, 200};
+        return LRESULT{0};
+    });
+    struct Case {
+        const char* what;
+        POINT press;
+        POINT release;
+        RECT after;
+    };
+    const Case cases[] = {
+        {"left edge far right", {101, 250}, {480, 250}, {200, 100, 500, 400}},
+        {"top edge far down", {300, 101}, {300, 390}, {100, 200, 500, 400}},
+        {"bottom-right corner far up and left", {498, 398}, {0, 0}, {100, 100, 400, 300}},
+    };
+    for (const Case& c : cases) {
+        const HWND w = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, kRect);
+        EXPECT_EQ(platform::MinimumTrackSize(w).cx, 300);
+        platform::MouseDown(platform::MouseButton::Left, c.press);
+        platform::MouseMoveTo(c.release);
+        platform::MouseUp(platform::MouseButton::Left, c.release);
+        EXPECT_EQ(WindowRect(w), c.after) << c.what;
+        DestroyWindow(w);
+    }
+}
+
+// The display names the top-level window under the pointer (the X window the pointer is in): the hit test
+// looks in that one, though the platform's own order has another above it there.
+TEST_F(WindowFrameTest, TheHitTestLooksInTheWindowTheDisplayHasUnderThePointer)
+{
+    const HWND lower = Create(WS_POPUP | WS_VISIBLE, {0, 0, 200, 200});
+    const HWND upper = Create(WS_POPUP | WS_VISIBLE, {100, 100, 300, 300});
+    const HWND child = Child(lower, {120, 120, 180, 180});
+    SetWindowPos(upper, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(WindowFromPoint(POINT{150, 150}), upper) << "the platform's order alone";
+    platform::SetPointerWindow(lower);
+    EXPECT_EQ(WindowFromPoint(POINT{150, 150}), child) << "the window the display has under the pointer";
+    EXPECT_EQ(WindowFromPoint(POINT{50, 50}), lower);
+    platform::SetPointerWindow(upper);
+    EXPECT_EQ(WindowFromPoint(POINT{150, 150}), upper);
+    platform::SetPointerWindow(nullptr);
+}
+
 TEST_F(WindowFrameTest, AltF4InAChildClosesItsTopLevelWindow)
 {
     const HWND w = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, kRect);
@@ -102,7 +152,11 @@ TEST_F(WindowFrameTest, UnderAWindowManagerACaptionedTopLevelWindowHasNoFrameOfI
     platform::SetFramesByWindowManager(true);
     const HWND w = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, kRect);
     const HWND popup = Popup({0, 0, 50, 50}, WS_VISIBLE | WS_BORDER);
+    // A child window's caption is no window manager's to draw.
+    const HWND child = Child(w, {10, 10, 210, 110}, WS_VISIBLE | WS_CAPTION);
     RECT client{};
+    GetClientRect(child, &client);
+    EXPECT_LE(client.bottom, 100 - GetSystemMetrics(SM_CYCAPTION)) << "a captioned child keeps its caption";
     GetClientRect(w, &client);
     EXPECT_EQ(client, (RECT{0, 0, 400, 300}));
     EXPECT_EQ(HitAt(w, POINT{300, 101}), HTCLIENT);

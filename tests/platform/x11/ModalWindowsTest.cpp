@@ -18,6 +18,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -32,10 +34,14 @@ using testing_support::WindowFixture;
 
 namespace {
 
-XvfbServer& Server()
+// One private server for each screen size the tests use.
+XvfbServer& Server(const char* size)
 {
-    static XvfbServer server;
-    return server;
+    static std::map<std::string, std::unique_ptr<XvfbServer>> servers;
+    std::unique_ptr<XvfbServer>& server = servers[size];
+    if (!server)
+        server = std::make_unique<XvfbServer>(24, size);
+    return *server;
 }
 
 struct Box {
@@ -63,11 +69,14 @@ struct TraceLine {
 
 class ModalWindowsTest : public WindowFixture {
 protected:
+    // The display's screen size.
+    virtual const char* ScreenSize() const { return "1280x800"; }
+    XvfbServer& Screen() const { return Server(ScreenSize()); }
     void SetUp() override
     {
         WindowFixture::SetUp();
-        ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
-        setenv("DISPLAY", Server().Display().c_str(), 1);
+        ASSERT_FALSE(Screen().Display().empty()) << "Xvfb did not start";
+        setenv("DISPLAY", Screen().Display().c_str(), 1);
         trace_ = testing::TempDir() + "modal-trace-" + std::to_string(getpid()) + ".txt";
         std::remove(trace_.c_str());
         setenv("CARDIVUE_X11_TRACE", trace_.c_str(), 1);
@@ -124,7 +133,7 @@ protected:
         if (at == lines.size())
             return false;
         // The presenter's top-level X windows: id and screen box.
-        const std::string display = "DISPLAY=" + Server().Display() + " xdotool ";
+        const std::string display = "DISPLAY=" + Screen().Display() + " xdotool ";
         std::istringstream listed(
             CommandOutput(display + "search --maxdepth 1 --name '' getwindowgeometry --shell %@ 2>/dev/null"));
         std::vector<std::pair<std::string, Box>> windows;
@@ -218,7 +227,7 @@ protected:
                     Unstick();
                     return;
                 }
-                const std::string display = "DISPLAY=" + Server().Display() + " xdotool ";
+                const std::string display = "DISPLAY=" + Screen().Display() + " xdotool ";
                 if (step.action == "look") {
                     look();
                     continue;
@@ -250,7 +259,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (i >= 20 && !returned_) {
                 leftOpen_ = true;
-                CommandOutput("DISPLAY=" + Server().Display() + " xdotool key Escape");
+                CommandOutput("DISPLAY=" + Screen().Display() + " xdotool key Escape");
             }
         }
     }
@@ -265,16 +274,33 @@ protected:
         missed_.clear();
         leftOpen_ = false;
     }
-    ::Window TransientForOf(const std::string& title)
+    // What the X window titled title tells the window manager.
+    WindowHints HintsOfTitled(const std::string& title)
     {
-        Display* peer = XOpenDisplay(Server().Display().c_str());
-        const std::string id = CommandOutput("DISPLAY=" + Server().Display() + " xdotool search --name '^" + title +
+        Display* peer = XOpenDisplay(Screen().Display().c_str());
+        const std::string id = CommandOutput("DISPLAY=" + Screen().Display() + " xdotool search --name '^" + title +
                                              "$' | tail -1");
-        ::Window owner = 0;
+        WindowHints hints;
         if (!id.empty())
-            XGetTransientForHint(peer, std::stoul(id), &owner);
+            hints = HintsOf(peer, std::stoul(id));
         XCloseDisplay(peer);
-        return owner;
+        return hints;
+    }
+    // A box or dialog of the owner window (the main window, owned by nobody) is transient for the group the
+    // owner leads, of the dialog type and of a fixed size.
+    void ExpectADialogOfTheMainWindow(const WindowHints& hints, const Box& frame)
+    {
+        Display* peer = XOpenDisplay(Screen().Display().c_str());
+        EXPECT_EQ(hints.transientFor, DefaultRootWindow(peer)) << "transient for the group";
+        XCloseDisplay(peer);
+        EXPECT_EQ(hints.group, presenter_->XWindowOf(owner_));
+        EXPECT_TRUE(hints.dialog);
+        EXPECT_EQ(hints.instance + "." + hints.className, "cardivue.Cardivue");
+        EXPECT_EQ(hints.pid, getpid());
+        EXPECT_EQ(hints.minWidth, frame.right - frame.left);
+        EXPECT_EQ(hints.maxWidth, frame.right - frame.left);
+        EXPECT_EQ(hints.minHeight, frame.bottom - frame.top);
+        EXPECT_EQ(hints.maxHeight, frame.bottom - frame.top);
     }
 
     std::string trace_;
@@ -322,10 +348,10 @@ TEST_F(ModalWindowsTest, MessageBoxWaitsForTheUsersAnswer)
 
 TEST_F(ModalWindowsTest, MessageBoxIsADialogWindowOfItsOwnerWithItsTextAboveTheButtons)
 {
-    ::Window transientFor = 0;
+    WindowHints hints;
     std::optional<Box> frame, text, yes, no;
     User({{"Button", "&No", "look"}, {"Button", "&No", "click"}}, [&] {
-        transientFor = TransientForOf("Question");
+        hints = HintsOfTitled("Question");
         frame = Find("#32770", "Question");
         text = Find("Static", "Replace it?");
         yes = Find("Button", "&Yes");
@@ -333,8 +359,8 @@ TEST_F(ModalWindowsTest, MessageBoxIsADialogWindowOfItsOwnerWithItsTextAboveTheB
     });
     EXPECT_EQ(MessageBoxW(owner_, L"Replace it?", L"Question", MB_YESNO), IDNO);
     JoinUser();
-    EXPECT_EQ(transientFor, presenter_->XWindowOf(owner_));
     ASSERT_TRUE(frame && text && yes && no);
+    ExpectADialogOfTheMainWindow(hints, *frame);
     // Centred over the owner (0, 0)-(800, 600); the text above a row of two 80-pixel buttons 8 apart,
     // centred in the box.
     EXPECT_NEAR((frame->left + frame->right) / 2, 400, 1);
@@ -383,6 +409,127 @@ TEST_F(ModalWindowsTest, MessageBoxTextWrapsAndBreaksALongWordWithinTheScreen)
     }
 }
 
+// The pixels of a captioned window's caption bar as the display shows it: from the bar's top-left corner (its
+// first pixel of the active caption colour), width columns of its rows but the last; read until two readings
+// agree (the window's picture may still be on its way).
+std::vector<unsigned long> CaptionBarPixels(Display* peer, ::Window xid, int width)
+{
+    const unsigned long bar = (GetRValue(GetSysColor(COLOR_ACTIVECAPTION)) << 16) |
+                              (GetGValue(GetSysColor(COLOR_ACTIVECAPTION)) << 8) | GetBValue(GetSysColor(COLOR_ACTIVECAPTION));
+    const int rows = GetSystemMetrics(SM_CYCAPTION) - 1;
+    std::vector<unsigned long> last;
+    for (int reading = 0; reading < 50; ++reading) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(peer, xid, &attributes);
+        XImage* image = XGetImage(peer, xid, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        std::vector<unsigned long> pixels;
+        if (image != nullptr) {
+            int corner = -1;
+            for (int d = 0; d < 10 && corner < 0; ++d)
+                if ((XGetPixel(image, d, d) & 0xFFFFFF) == bar)
+                    corner = d;
+            for (int y = 0; corner >= 0 && y < rows && corner + y < attributes.height; ++y)
+                for (int x = 0; x < width && corner + x < attributes.width; ++x)
+                    pixels.push_back(XGetPixel(image, corner + x, corner + y) & 0xFFFFFF);
+            XDestroyImage(image);
+        }
+        if (!pixels.empty() && pixels == last)
+            return pixels;
+        last = std::move(pixels);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return last;
+}
+
+// A caption wider than the box's text and buttons widens the box: its caption bar shows the title as a window
+// wide enough for it does (no ellipsis).
+TEST_F(ModalWindowsTest, MessageBoxCaptionIsNotCutWhileTheBoxCanBeWider)
+{
+    const std::string caption = "Export Cardivue Table View to a Text File of Its Own";
+    Display* peer = XOpenDisplay(Screen().Display().c_str());
+    ASSERT_NE(peer, nullptr);
+    // The title as a wide window shows it: it ends where the bar's colour is all that is left.
+    const HWND wide = Create(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, {0, 0, 1000, 120}, owner_);
+    SetWindowTextW(wide, platform::Utf8ToWide(caption).c_str());
+    SetActiveWindow(wide);
+    presenter_->Present();
+    XSync(peer, False);
+    const std::vector<unsigned long> reference = CaptionBarPixels(peer, presenter_->XWindowOf(wide), 600);
+    ASSERT_FALSE(reference.empty());
+    int textEnd = 0;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        if (reference[i] != reference[0])
+            textEnd = std::max(textEnd, static_cast<int>(i % 600) + 1);
+    ASSERT_GT(textEnd, 200) << "the title is drawn";
+    ASSERT_LT(textEnd, 560);
+    DestroyWindow(wide);
+
+    std::vector<unsigned long> shown;
+    std::optional<Box> frame;
+    User({{"Button", "OK", "look"}, {"Button", "OK", "click"}}, [&] {
+        frame = Find("#32770", caption);
+        const std::string id = CommandOutput("DISPLAY=" + Screen().Display() + " xdotool search --name '^" + caption +
+                                             "$' | tail -1");
+        if (!id.empty())
+            shown = CaptionBarPixels(peer, std::stoul(id), textEnd + 4);
+    });
+    EXPECT_EQ(MessageBoxW(owner_, L"Saved.", platform::Utf8ToWide(caption).c_str(), MB_OK), IDOK);
+    JoinUser();
+    XCloseDisplay(peer);
+    ASSERT_TRUE(frame);
+    EXPECT_GT(frame->right - frame->left, textEnd) << "wider than its title";
+    std::vector<unsigned long> expected;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        if (static_cast<int>(i % 600) < textEnd + 4)
+            expected.push_back(reference[i]);
+    EXPECT_TRUE(shown == expected) << "the caption is cut";
+}
+
+// After a box the keyboard goes back to the window that had it: a frame of the box's owner, with its focus.
+TEST_F(ModalWindowsTest, AfterABoxTheWindowThatHadTheKeyboardHasItAgain)
+{
+    const HWND frame = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 500, 400}, owner_);
+    SetWindowTextW(frame, L"Frame");
+    const HWND field = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 100, 24, frame,
+                                       nullptr, nullptr, nullptr);
+    SetFocus(field);
+    ASSERT_EQ(GetActiveWindow(), frame);
+    User({{"Button", "OK", "click"}});
+    EXPECT_EQ(MessageBoxW(owner_, L"The parameters were edited by hand.", L"Edited", MB_OK), IDOK);
+    JoinUser();
+    EXPECT_EQ(GetActiveWindow(), frame) << "not the box's owner";
+    EXPECT_EQ(GetFocus(), field);
+    DestroyWindow(frame);
+}
+
+// On a screen 800 pixels wide the box takes at most its 60 %: a caption longer than that is cut there, and
+// the text wraps within it.
+class NarrowScreenModalWindowsTest : public ModalWindowsTest {
+protected:
+    const char* ScreenSize() const override { return "800x600"; }
+};
+
+TEST_F(NarrowScreenModalWindowsTest, MessageBoxTakesAtMostSixtyPercentOfTheScreen)
+{
+    const std::wstring caption = L"A caption far longer than a box may be on this screen, however the box is laid out "
+                                 L"and whatever it says";
+    const std::wstring text = L"Could not write /" + std::wstring(300, L'a') + L"/file.txt";
+    std::optional<Box> frame, ok;
+    User({{"Button", "OK", "look"}, {"Button", "OK", "click"}}, [&] {
+        frame = Find("#32770", platform::WideToUtf8(caption));
+        ok = Find("Button", "OK");
+    });
+    EXPECT_EQ(MessageBoxW(owner_, text.c_str(), caption.c_str(), MB_OK), IDOK);
+    JoinUser();
+    ASSERT_TRUE(frame && ok);
+    EXPECT_EQ(frame->right - frame->left, 800 * 3 / 5) << "as wide as it may be, no wider";
+    EXPECT_GE(frame->left, 0);
+    EXPECT_LE(frame->right, 800);
+    EXPECT_GE(ok->left, frame->left);
+    EXPECT_LE(ok->right, frame->right);
+}
+
 // A save or open request of the kind the module and the host make, starting in folder.
 struct FileRequest {
     std::wstring folder;
@@ -409,15 +556,16 @@ TEST_F(ModalWindowsTest, SaveDialogJoinsFolderNameAndDefaultExtension)
 {
     FileRequest request(folder_, 0x880004, L"results.txt");
     request.ofn.hwndOwner = owner_;
-    std::optional<Box> folderField, nameField, types;
-    ::Window transientFor = 0;
+    std::optional<Box> folderField, nameField, types, dialog;
+    WindowHints hints;
     // The name field has the focus with its text selected: typing replaces it.
     User({{"Edit", "results.txt", "look"}, {"Edit", "results.txt", "type --delay 10 run-2"}, {"Edit", "run-2", "key Return"}},
          [&] {
              folderField = Find("Edit", platform::WideToUtf8(folder_.wstring()));
              nameField = Find("Edit", "results.txt");
              types = Find("ComboBox", "");
-             transientFor = TransientForOf("Save Results as Text");
+             dialog = Find("#32770", "Save Results as Text");
+             hints = HintsOfTitled("Save Results as Text");
          });
     ASSERT_TRUE(GetSaveFileNameW(&request.ofn));
     JoinUser();
@@ -426,7 +574,8 @@ TEST_F(ModalWindowsTest, SaveDialogJoinsFolderNameAndDefaultExtension)
     ASSERT_TRUE(folderField && nameField && types) << "the folder, name and type rows";
     EXPECT_LT(folderField->top, nameField->top);
     EXPECT_LT(nameField->top, types->top);
-    EXPECT_EQ(transientFor, presenter_->XWindowOf(owner_));
+    ASSERT_TRUE(dialog);
+    ExpectADialogOfTheMainWindow(hints, *dialog);
 }
 
 TEST_F(ModalWindowsTest, FileDialogChecksBeforeItAnswers)

@@ -149,24 +149,42 @@ TEST_F(PresenterTest, WindowManagerMovesResizesAndClosesComeBackAsMessages)
 
 TEST_F(PresenterTest, KindsOfTopLevelWindowsGetTheirXAttributes)
 {
+    // The main window answers WM_GETMINMAXINFO with its smallest size.
+    log_.On(WM_GETMINMAXINFO, [](HWND, UINT, WPARAM, LPARAM lParam) {
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{240, 120};
+        return LRESULT{0};
+    });
     const HWND main = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 500, 400});
     SetWindowTextW(main, L"Main \u00e9");
     const ::Window mainX = Shown(main);
+    const ::Window root = DefaultRootWindow(peer_);
+    const WindowHints mainHints = HintsOf(peer_, mainX);
+    EXPECT_EQ(mainHints.transientFor, 0u);
+    EXPECT_EQ(mainHints.group, mainX) << "the main window leads its group";
+    EXPECT_EQ(mainHints.minWidth, 240);
+    EXPECT_EQ(mainHints.minHeight, 120);
+    EXPECT_EQ(mainHints.maxWidth, 0) << "no largest size";
+    // A frame owned by the main window, for the box it owns.
+    const HWND frame = CreateWindowExW(0, MessageLog::kClass, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 200,
+                                       100, main, nullptr, nullptr, nullptr);
+    const ::Window frameX = Shown(frame);
     struct Case {
         const char* name;
         DWORD style;
-        bool owned;
+        HWND owner;
         bool overrideRedirect;
+        ::Window transientFor; // the group's: the root
     };
     const Case cases[] = {
-        {"menu or tooltip", WS_POPUP | WS_BORDER | WS_VISIBLE, true, true},
-        {"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, true, false},
-        {"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, false, false},
+        {"menu or tooltip", WS_POPUP | WS_BORDER | WS_VISIBLE, main, true, root},
+        {"dialog of the main window", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, main, false, root},
+        {"box of a frame", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, frame, false, frameX},
+        {"unowned frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const HWND window = CreateWindowExW(0, MessageLog::kClass, L"", c.style, 30, 40, 200, 100,
-                                            c.owned ? main : nullptr, nullptr, nullptr, nullptr);
+        const HWND window = CreateWindowExW(0, MessageLog::kClass, L"", c.style, 30, 40, 200, 100, c.owner, nullptr,
+                                            nullptr, nullptr);
         const ::Window xid = Shown(window);
         XWindowAttributes attributes{};
         XGetWindowAttributes(peer_, xid, &attributes);
@@ -174,13 +192,27 @@ TEST_F(PresenterTest, KindsOfTopLevelWindowsGetTheirXAttributes)
         EXPECT_EQ(attributes.x, 30);
         EXPECT_EQ(attributes.y, 40);
         EXPECT_EQ(attributes.width, 200);
-        ::Window transientFor = 0;
-        XGetTransientForHint(peer_, xid, &transientFor);
-        EXPECT_EQ(transientFor, c.owned ? mainX : 0u);
+        const WindowHints hints = HintsOf(peer_, xid);
+        EXPECT_EQ(hints.transientFor, c.transientFor);
+        EXPECT_EQ(hints.group, c.owner != nullptr ? mainX : xid);
+        if (!c.overrideRedirect) {
+            EXPECT_EQ(hints.instance + "." + hints.className, "cardivue.Cardivue");
+            EXPECT_EQ(hints.pid, getpid());
+            EXPECT_FALSE(hints.dialog) << "only dialogs are of the dialog type";
+        }
         DestroyWindow(window);
         presenter_->Present();
         EXPECT_EQ(presenter_->XWindowOf(window), 0u);
     }
+    // An owner given later: the frame of the program's main window.
+    const HWND later = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {60, 60, 260, 160});
+    const ::Window laterX = Shown(later);
+    EXPECT_EQ(HintsOf(peer_, laterX).transientFor, 0u);
+    SetWindowLongPtrW(later, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(main));
+    presenter_->Present();
+    XSync(peer_, False);
+    EXPECT_EQ(HintsOf(peer_, laterX).transientFor, root);
+    EXPECT_EQ(HintsOf(peer_, laterX).group, mainX);
     // The title, as UTF-8 in _NET_WM_NAME.
     Atom type = 0;
     int format = 0;
@@ -318,7 +350,55 @@ TEST_F(PresenterTest, ClipboardTextGoesBothWays)
     CloseClipboard();
     presenter_->Present();
     EXPECT_EQ(RunBeside("xclip -o -selection clipboard"), "1\t0.25\n2\t\xc2\xb5V\n");
-    EXPECT_NE(RunBeside("xclip -o -selection clipboard -t TARGETS").find("UTF8_STRING"), std::string::npos);
+    const std::string targets = RunBeside("xclip -o -selection clipboard -t TARGETS");
+    for (const char* target : {"TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING", "text/plain;charset=utf-8"})
+        EXPECT_NE(targets.find(std::string(target) + "\n"), std::string::npos) << target << " in " << targets;
+    EXPECT_EQ(RunBeside("xclip -o -selection clipboard -t 'text/plain;charset=utf-8'"), "1\t0.25\n2\t\xc2\xb5V\n");
+    {
+        // MULTIPLE: the text and the time stamp in one request; a target there is none of (a picture) gets None.
+        const Atom utf8 = XInternAtom(peer_, "UTF8_STRING", False), stamp = XInternAtom(peer_, "TIMESTAMP", False),
+                   png = XInternAtom(peer_, "image/png", False), pair = XInternAtom(peer_, "ATOM_PAIR", False);
+        const Atom into[] = {XInternAtom(peer_, "P_TEXT", False), XInternAtom(peer_, "P_STAMP", False),
+                             XInternAtom(peer_, "P_PNG", False), XInternAtom(peer_, "P_PAIRS", False)};
+        const ::Window requestor = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 0, 0, 1, 1, 0, 0, 0);
+        const Atom pairs[] = {utf8, into[0], stamp, into[1], png, into[2]};
+        XChangeProperty(peer_, requestor, into[3], pair, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(pairs), 6);
+        XConvertSelection(peer_, XInternAtom(peer_, "CLIPBOARD", False), XInternAtom(peer_, "MULTIPLE", False),
+                          into[3], requestor, CurrentTime);
+        XSync(peer_, False);
+        XEvent reply{};
+        ASSERT_TRUE(RunUntil([&] { return XCheckTypedWindowEvent(peer_, requestor, SelectionNotify, &reply) != 0; }));
+        EXPECT_EQ(reply.xselection.property, into[3]);
+        auto read = [&](Atom property) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            std::vector<unsigned long> words;
+            std::string bytes;
+            XGetWindowProperty(peer_, requestor, property, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                               &after, &data);
+            if (data != nullptr) {
+                if (format == 32)
+                    words.assign(reinterpret_cast<const unsigned long*>(data),
+                                 reinterpret_cast<const unsigned long*>(data) + count);
+                else
+                    bytes.assign(reinterpret_cast<const char*>(data), count);
+                XFree(data);
+            }
+            return std::make_pair(words, bytes);
+        };
+        EXPECT_EQ(read(into[0]).second, "1\t0.25\n2\t\xc2\xb5V\n");
+        ASSERT_EQ(read(into[1]).first.size(), 1u);
+        EXPECT_NE(read(into[1]).first[0], 0u) << "a real time stamp";
+        const std::vector<unsigned long> answered = read(into[3]).first;
+        ASSERT_EQ(answered.size(), 6u);
+        EXPECT_EQ(answered[1], into[0]);
+        EXPECT_EQ(answered[3], into[1]);
+        EXPECT_EQ(answered[5], 0u) << "no picture to convert";
+        XDestroyWindow(peer_, requestor);
+    }
 
     // Another program's text, read when our window gets the focus.
     const Atom clipboard = XInternAtom(peer_, "CLIPBOARD", False);
@@ -529,6 +609,47 @@ TEST_F(WindowStateTest, TheWindowManagersMinimiseAndMaximiseBecomeTheWindowsStat
     XSync(peer_, False);
     presenter_->RunOnce(std::chrono::milliseconds(20));
     EXPECT_TRUE(log_.Of(WM_SIZE).empty());
+}
+
+// The frames of the main window's group go with it: iconified by the window manager, it has the manager
+// asked to iconify each of them (the manager iconifies only what is transient for the main window itself),
+// and back, it maps them again. A window of no group of its own stays.
+TEST_F(WindowStateTest, TheMainWindowsFramesFollowItIntoIconicStateAndBack)
+{
+    constexpr long kNormal = 1, kIconic = 3;
+    const HWND main = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 500, 400});
+    const HWND frame = CreateWindowExW(0, MessageLog::kClass, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200,
+                                       main, nullptr, nullptr, nullptr);
+    const HWND other = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {600, 0, 800, 200});
+    const ::Window mainX = Shown(main), frameX = Shown(frame);
+    Shown(other);
+    Requests();
+    SetWmState(mainX, kIconic);
+    std::vector<XClientMessageEvent> requests;
+    ASSERT_TRUE(RunUntil([&] {
+        for (const XClientMessageEvent& r : Requests())
+            requests.push_back(r);
+        return !requests.empty();
+    }));
+    presenter_->RunOnce(std::chrono::milliseconds(50));
+    for (const XClientMessageEvent& r : Requests())
+        requests.push_back(r);
+    ASSERT_EQ(requests.size(), 1u) << "the frame's, not the other window's";
+    EXPECT_EQ(requests[0].window, frameX);
+    EXPECT_EQ(requests[0].message_type, changeState_);
+    EXPECT_EQ(requests[0].data.l[0], kIconic);
+    // The manager iconifies it.
+    XUnmapWindow(peer_, frameX);
+    SetWmState(frameX, kIconic);
+    ASSERT_TRUE(RunUntil([&] { return IsIconic(frame) != FALSE; }));
+    EXPECT_FALSE(IsIconic(other));
+
+    SetWmState(mainX, kNormal);
+    XWindowAttributes attributes{};
+    EXPECT_TRUE(RunUntil([&] {
+        XGetWindowAttributes(peer_, frameX, &attributes);
+        return attributes.map_state == IsViewable;
+    })) << "the frame is not mapped again";
 }
 
 TEST_F(WindowStateTest, ShowWindowAsksTheWindowManagerToMinimiseAndMaximise)
