@@ -18,7 +18,7 @@
 class WindowManagerProcess {
 public:
     // Starts openbox on display and waits up to 10 s for it to manage the screen (its check window on the
-    // root); Running() tells whether it does.
+    // root, then the keyboard on that window); Running() tells whether it does.
     explicit WindowManagerProcess(const std::string& display)
     {
         pid_ = fork();
@@ -36,6 +36,7 @@ public:
             return;
         const Atom check = XInternAtom(peer, "_NET_SUPPORTING_WM_CHECK", False);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        ::Window checkWindow = 0;
         while (!running_ && std::chrono::steady_clock::now() < end) {
             Atom type = 0;
             int format = 0;
@@ -45,9 +46,19 @@ public:
                                    &after, &data) == Success &&
                 data != nullptr) {
                 running_ = count == 1;
+                if (running_)
+                    checkWindow = *reinterpret_cast<::Window*>(data);
                 XFree(data);
             }
             if (!running_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // The manager names its check window before it has finished starting; last of all it gives that window
+        // the keyboard. A program started before then would lose the keyboard to it.
+        for (::Window focus = 0; running_ && focus != checkWindow && std::chrono::steady_clock::now() < end;) {
+            int revert = 0;
+            XGetInputFocus(peer, &focus, &revert);
+            if (focus != checkWindow)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         XCloseDisplay(peer);
