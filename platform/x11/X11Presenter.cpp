@@ -560,6 +560,16 @@ void X11Presenter::State::Sync()
                                                        !active->minimised) {
         Focus(active->xid);
         hadFocus = false;
+    } else if (hadFocus) {
+        // The active window has no X window yet (a frame that a menu command made): the keyboard waits on the
+        // topmost window that stays and takes the new one when it is mapped. Left to fall back to the root, it
+        // would have a window manager hand it to the window it focused last, possibly after the new one had it.
+        for (const HWND window : Ui().topLevel)
+            if (const Shown* stays = Find(window);
+                stays != nullptr && !going(*stays) && !stays->popup && !stays->minimised) {
+                Focus(stays->xid);
+                break;
+            }
     }
     for (Shown& s : shown)
         if (going(s))
