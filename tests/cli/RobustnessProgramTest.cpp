@@ -463,9 +463,8 @@ TEST_F(RobustnessTest, ALongLineIsReadWithOneCopyOfIt)
         int exitCode = -1;
         long kib = -1;
         std::istringstream(ReadFile(folder / "peak.txt")) >> exitCode >> kib;
-        const bool refused = exitCode == 1 && ReadFile(folder / "peak.err")
-                                                      .find(file + ": line 5002: column 1 (ECG): 'x' is not a number") !=
-                                                  std::string::npos;
+        const std::string refusal = file + ": line 5002: column 1 (ECG): 'x' is not a number";
+        const bool refused = exitCode == 1 && ReadFile(folder / "peak.err").find(refusal) != std::string::npos;
         return refused ? kib : -1L;
     };
     const long base = peak("short.csv"), withLine = peak("long.csv");
