@@ -3,11 +3,13 @@
 #include "core/COMPtr.h"
 #include "core/String.h"
 #include "host/recording/RecordingError.h"
+#include "host/recording/StoredSignal.h"
 #include "platform/win32/MessageBox.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -212,8 +214,12 @@ std::size_t SamplingSession::Deliver(std::size_t count)
         std::vector<float>& samples = block.channels[c].samples;
         const std::size_t at = samples.size();
         samples.resize(at + (last - first));
-        if (!source.ReadSamples(first, last - first, samples.data() + at))
+        if (!source.ReadSamples(first, last - first, samples.data() + at)) {
+            // A file that changed under the read is told so, in the words of the other commands.
+            if (const std::optional<std::string> changed = SignalFileFailure())
+                throw std::runtime_error(*changed);
             throw RecordingError(source.stored->Path(), "cannot read the file's samples");
+        }
     }
     delivered_ += n;
     for (const auto& sink : Sinks(target_))

@@ -45,8 +45,7 @@ protected:
 TEST_F(ChangedRecordingTest, ASegmentFileChangedWhileItIsReadEndsTheRunAndWritesNothing)
 {
     WriteSegments();
-    const std::vector<std::string> args{"analyse", "rec.hea", "--output", "out"};
-    const ProgramRun earlier = Cardivue(args);
+    const ProgramRun earlier = Cardivue({"analyse", "rec.hea", "--output", "out"});
     ASSERT_EQ(earlier.exitCode, 0) << earlier.err;
     const watch::Snapshot before = watch::SnapshotOf(folder / "out");
     const fs::path file = folder / "long.dat";
@@ -68,25 +67,29 @@ TEST_F(ChangedRecordingTest, ASegmentFileChangedWhileItIsReadEndsTheRunAndWrites
          },
          "another file has taken its name"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        WriteRecord("long", kLongSeconds, 250);
-        watch::Child child(CARDIVUE_PROGRAM, args, folder, folder / "stderr.txt");
-        if (!child.WaitUntil([&] { return watch::HasOpen(child.Pid(), file); })) {
-            ADD_FAILURE() << "the run ended (" << watch::StatusText(child.Wait()) << ") before it opened "
-                          << file << ": " << child.Err();
-            continue;
+    // Both ways of reading the recording: the analysis of its range and the playing of its samples.
+    for (const char* command : {"analyse", "sample"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(command) + ": " + c.what);
+            const std::vector<std::string> args{command, "rec.hea", "--output", "out"};
+            WriteRecord("long", kLongSeconds, 250);
+            watch::Child child(CARDIVUE_PROGRAM, args, folder, folder / "stderr.txt");
+            if (!child.WaitUntil([&] { return watch::HasOpen(child.Pid(), file); })) {
+                ADD_FAILURE() << "the run ended (" << watch::StatusText(child.Wait()) << ") before it opened "
+                              << file << ": " << child.Err();
+                continue;
+            }
+            c.change();
+            const int status = child.Wait();
+            const std::string err = child.Err();
+            ASSERT_TRUE(WIFEXITED(status)) << watch::StatusText(status);
+            EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+            EXPECT_EQ(err, "cardivue: cannot read long.dat: it changed or went away while it was read (" + c.reason +
+                               ")\n");
+            EXPECT_EQ(watch::SnapshotOf(folder / "out"), before);
+            EXPECT_EQ(watch::FilesNamed(folder, ".tmp-"), "");
+            fs::remove(folder / "long.away");
         }
-        c.change();
-        const int status = child.Wait();
-        const std::string err = child.Err();
-        ASSERT_TRUE(WIFEXITED(status)) << watch::StatusText(status);
-        EXPECT_EQ(WEXITSTATUS(status), 1) << err;
-        EXPECT_EQ(err, "cardivue: cannot read long.dat: it changed or went away while it was read (" + c.reason +
-                           ")\n");
-        EXPECT_EQ(watch::SnapshotOf(folder / "out"), before);
-        EXPECT_EQ(watch::FilesNamed(folder, ".tmp-"), "");
-        fs::remove(folder / "long.away");
     }
 }
 

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,6 +29,29 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The environment variable that makes this program a measuring helper instead of a test run.
+constexpr const char* kPeakCommand = "CARDIVUE_TEST_PEAK_OF";
+
+// Started with kPeakCommand set, this program runs that shell command in a child and writes "EXIT PEAK"
+// (the command's exit code and its peak resident memory in KiB), then ends before any test runs. Its own
+// image is new and small, so the child's peak is the command's alone.
+const bool peakHelper = [] {
+    const char* command = std::getenv(kPeakCommand);
+    if (command == nullptr)
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    const bool waited = child > 0 && wait4(child, &status, 0, &usage) == child;
+    std::printf("%d %ld\n", waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1, waited ? usage.ru_maxrss : -1L);
+    std::fflush(stdout);
+    _exit(0);
+}();
 
 // Every file under a folder with its size and hash.
 using Snapshot = watch::Snapshot;
@@ -425,27 +450,22 @@ TEST_F(RobustnessTest, ALongLineIsReadWithOneCopyOfIt)
     const std::string rows = BeatRows(20, 250, "\n") + "x\n";
     Write("short.csv", "ECG\n" + rows);
     Write("long.csv", "ECG" + std::string(hostrec::kCsvMaxLineBytes - 3, ' ') + "\n" + rows);
-    // The peak resident memory (KiB) of a run, measured in a child of this test whose only child it is.
+    // The peak resident memory (KiB) of a run, measured by a new image of this test program (peakHelper):
+    // a process forked from this one would count the test's own memory in its peak, which the exec keeps.
+    const fs::path self = fs::read_symlink("/proc/self/exe");
     const auto peak = [&](const std::string& file) {
-        int pipeEnds[2];
-        EXPECT_EQ(pipe(pipeEnds), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            const ProgramRun run = Cardivue({"analyse", file, "--rate", "250"});
-            rusage usage{};
-            getrusage(RUSAGE_CHILDREN, &usage);
-            const bool refused = run.exitCode == 1 &&
-                                 run.err.find(file + ": line 5002: column 1 (ECG): 'x' is not a number") != std::string::npos;
-            const long kib = refused ? usage.ru_maxrss : -1;
-            (void)!write(pipeEnds[1], &kib, sizeof kib);
-            _exit(0);
-        }
-        close(pipeEnds[1]);
+        const std::string command = "cd " + Quoted(folder.string()) + " && " + Quoted(CARDIVUE_PROGRAM) + " analyse " +
+                                    Quoted(file) + " --rate 250 >/dev/null 2>" + Quoted((folder / "peak.err").string());
+        const std::string helper = std::string(kPeakCommand) + "=" + Quoted(command) + " " + Quoted(self.string()) +
+                                   " >" + Quoted((folder / "peak.txt").string());
+        if (std::system(helper.c_str()) != 0)
+            return -1L;
+        int exitCode = -1;
         long kib = -1;
-        EXPECT_EQ(read(pipeEnds[0], &kib, sizeof kib), static_cast<ssize_t>(sizeof kib));
-        close(pipeEnds[0]);
-        waitpid(child, nullptr, 0);
-        return kib;
+        std::istringstream(ReadFile(folder / "peak.txt")) >> exitCode >> kib;
+        const std::string refusal = file + ": line 5002: column 1 (ECG): 'x' is not a number";
+        const bool refused = exitCode == 1 && ReadFile(folder / "peak.err").find(refusal) != std::string::npos;
+        return refused ? kib : -1L;
     };
     const long base = peak("short.csv"), withLine = peak("long.csv");
     ASSERT_GT(base, 0);
