@@ -72,14 +72,12 @@ std::int64_t ForEachRaw(const unsigned char* bytes, std::int64_t base, std::int6
     return n;
 }
 
-int InvalidValue(int format) { return format == 16 ? -32768 : format == 212 ? -2048 : -128; }
-
 // The lowest raw value of a format.
-int LowestRaw(int format) { return InvalidValue(format); }
+int LowestRaw(int format) { return WfdbInvalidValue(format); }
 
 float Units(int raw, const SignalLayout& layout)
 {
-    if (raw == InvalidValue(layout.format))
+    if (raw == WfdbInvalidValue(layout.format))
         return std::numeric_limits<float>::quiet_NaN();
     return static_cast<float>((raw - layout.baseline) / layout.gain);
 }

@@ -40,6 +40,10 @@ struct SignalLayout {
 unsigned DecodeWfdbSamples(const unsigned char* bytes, std::int64_t base, std::int64_t first, std::int64_t count,
                            std::int64_t available, const SignalLayout& layout, float* dst);
 
+// The raw value that marks an invalid sample in a format (16, 212 or 80): its lowest; the valid ones lie
+// from one above it to its negative less one.
+inline int WfdbInvalidValue(int format) { return format == 16 ? -32768 : format == 212 ? -2048 : -128; }
+
 // A header checksum: the low 16 bits of a sum of raw values, as a signed number.
 inline int WfdbChecksum(unsigned sum) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(sum & 0xFFFFu)); }
 

@@ -403,7 +403,7 @@ void CheckGain(const fs::path& headerPath, const std::vector<WfdbSignalInfo>& si
 {
     const WfdbSignalInfo& info = signals[i];
     // The format's largest valid raw value; its negative is the least (the one below is the invalid value).
-    const double largestRaw = info.format == 16 ? 32767.0 : info.format == 212 ? 2047.0 : 127.0;
+    const double largestRaw = -WfdbInvalidValue(info.format) - 1.0;
     const double largest = std::max(std::abs(largestRaw - info.baseline), std::abs(-largestRaw - info.baseline));
     if (largest / std::abs(info.gain) <= std::numeric_limits<float>::max())
         return;
