@@ -71,8 +71,10 @@ std::string RateText(double rate)
 
 // Runs the document's save command with the save dialog answered by the temporary file of results. A
 // document without averaged beats disables the command: its results file is empty. The document tells a
-// failed write in a message box, which here makes the failure.
-void SaveResultsAsText(HostDocument& documents, ICustomDocument2* ecg, const fs::path& results, OutputFiles& files)
+// failed write in a message box, which here makes the failure. A file that is kept (not written over
+// again before the commit) is synced.
+void SaveResultsAsText(HostDocument& documents, ICustomDocument2* ecg, const fs::path& results, OutputFiles& files,
+                       bool kept)
 {
     const fs::path temporary = files.ModulePath(results);
     std::optional<std::string> told;
@@ -100,7 +102,8 @@ void SaveResultsAsText(HostDocument& documents, ICustomDocument2* ecg, const fs:
         throw CliError("cannot write " + results.string() + (cause != 0 ? ": " + std::string(std::strerror(cause)) : "") +
                        " (the document: " + files.InTermsOfOutputs(*told) + ")");
     // Synced to the disk like every other output before the commit renames it.
-    files.Written(results, true);
+    if (kept)
+        files.Written(results, true);
 }
 
 // The analysis of one recording with the module, its outputs written whole or not at all.
@@ -155,9 +158,9 @@ void Analyse(const AnalyseOptions& options, const RecordingSource& source, const
 // --- Outputs shared with `cardivue sample` and `cardivue open` ---
 
 size_t SaveResultsCountingAverages(HostDocument& documents, ICustomDocument2* ecg, const fs::path& results,
-                                   OutputFiles& files)
+                                   OutputFiles& files, bool kept)
 {
-    SaveResultsAsText(documents, ecg, results, files);
+    SaveResultsAsText(documents, ecg, results, files, kept);
     return CountLines(files.Temporary(results));
 }
 
@@ -165,7 +168,7 @@ CommentCounts WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ec
                                    OutputFiles& files)
 {
     CommentCounts counts;
-    counts.averages = SaveResultsCountingAverages(documents, ecg, paths.results, files);
+    counts.averages = SaveResultsCountingAverages(documents, ecg, paths.results, files, true);
     WriteCommentsCsvFile(files, paths.comments, *documents.Data().GetRecording(), [&](CommentsCsvWriter& csv) {
         documents.Data().Comments().ForEachUtf8([&](const hostrec::CommentRecord& comment, std::string_view text) {
             csv.Add(comment, text);

@@ -68,9 +68,10 @@ struct CommentCounts {
 };
 
 // Writes the document's results through its "Save Results as Text" to the temporary file of results in
-// files (over what an earlier call wrote there); the finished averages, its lines.
+// files (over what an earlier call wrote there), synced when kept (no later call writes over it); the
+// finished averages, its lines.
 size_t SaveResultsCountingAverages(HostDocument& documents, ICustomDocument2* ecg, const std::filesystem::path& results,
-                                   OutputFiles& files);
+                                   OutputFiles& files, bool kept);
 // Writes, through the document's "Save Results as Text", its results and then the recording's comments
 // to their temporary files in files (the comments straight from the store, without a copy); how many.
 CommentCounts WriteDocumentOutputs(HostDocument& documents, ICustomDocument2* ecg, const OutputPaths& paths,

@@ -238,7 +238,7 @@ OpenedView PlayWithView(CardivueSession& session, hostrec::SamplingSession& play
                 held.Paint(session);
                 SaveViewPicture(view, files, file);
             },
-            [&] { return SaveResultsCountingAverages(session.Host(), session.EcgDocument(), results, files); });
+            [&] { return SaveResultsCountingAverages(session.Host(), session.EcgDocument(), results, files, false); });
     };
     if (!player.Start())
         throw CliError("sampling did not start: " + platform::WideToUtf8(player.Refusal()));
