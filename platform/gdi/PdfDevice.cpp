@@ -1,11 +1,11 @@
 // The PDF printer: pages recorded per job, painted as vector drawing into the print output at EndDoc.
+#include "platform/gdi/FileOutput.h"
 #include "platform/gdi/Font.h"
 #include "platform/gdi/Printer.h"
 #include "platform/gdi/PrinterInternal.h"
 #include "platform/gdi/Raster.h"
 #include "platform/win32/CodePage.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cairo-pdf.h>
@@ -281,17 +281,10 @@ PrintOutput& Output()
 cairo_status_t WriteToOutput(void* closure, const unsigned char* data, unsigned int length)
 {
     auto& o = *static_cast<PrintOutput*>(closure);
-    while (length > 0) {
-        const ssize_t n = ::write(o.fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (o.error == 0)
-                o.error = n < 0 ? errno : EIO;
-            return CAIRO_STATUS_WRITE_ERROR;
-        }
-        data += n;
-        length -= static_cast<unsigned int>(n);
+    if (const int cause = WriteAll(o.fd, data, length); cause != 0) {
+        if (o.error == 0)
+            o.error = cause;
+        return CAIRO_STATUS_WRITE_ERROR;
     }
     return CAIRO_STATUS_SUCCESS;
 }
@@ -314,7 +307,7 @@ bool AppendJob(const std::wstring& name, const std::vector<std::vector<Record>>&
         return true;
     if (o.surface == nullptr) {
         // Opened by the writer itself, never through a symbolic link at the path.
-        o.fd = ::open(o.path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        o.fd = OpenOutputFile(o.path->c_str());
         if (o.fd < 0) {
             o.error = errno;
             o.failed = true;

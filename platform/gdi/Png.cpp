@@ -1,7 +1,6 @@
 #include "platform/gdi/Png.h"
+#include "platform/gdi/FileOutput.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -128,20 +127,13 @@ void PutChunk(std::vector<unsigned char>& out, const char* type, const unsigned 
 // errno the system's reason when it cannot.
 bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = OpenOutputFile(path.c_str());
     if (fd < 0)
         return false;
-    for (std::size_t at = 0; at < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int cause = n < 0 ? errno : EIO;
-            ::close(fd);
-            errno = cause;
-            return false;
-        }
-        at += static_cast<std::size_t>(n);
+    if (const int cause = WriteAll(fd, bytes.data(), bytes.size()); cause != 0) {
+        ::close(fd);
+        errno = cause;
+        return false;
     }
     return ::close(fd) == 0;
 }
