@@ -554,31 +554,23 @@ void X11Presenter::State::Sync()
         for (const Shown& s : shown)
             hadFocus |= going(s) && focus == s.xid;
     }
-    // The keyboard moves on before its window goes: the focus falling back to the root would have a window
-    // manager give it to the window it focused last, not the one the platform activated.
-    if (const Shown* active = Find(GetActiveWindow()); hadFocus && active != nullptr && !going(*active) &&
-                                                       !active->minimised) {
-        Focus(active->xid);
-        hadFocus = false;
-    } else if (hadFocus) {
-        // The active window has no X window yet (a frame that a menu command made): the keyboard waits on the
-        // topmost window that stays and takes the new one when it is mapped. Left to fall back to the root, it
-        // would have a window manager hand it to the window it focused last, possibly after the new one had it.
-        for (const HWND window : Ui().topLevel)
-            if (const Shown* stays = Find(window);
-                stays != nullptr && !going(*stays) && !stays->popup && !stays->minimised) {
-                Focus(stays->xid);
-                break;
-            }
+    // The keyboard moves on before its window goes: to the platform's active window, or while that has no X
+    // window yet (a frame that a menu command made), to the topmost window that stays, until the new one is
+    // mapped and takes it. Left to fall back to the root, it would have a window manager hand it to the
+    // window it focused last, possibly after the new one had it.
+    if (hadFocus) {
+        const auto stays = [&](const Shown* s) { return s != nullptr && !going(*s) && !s->minimised; };
+        const Shown* to = Find(GetActiveWindow());
+        for (auto it = Ui().topLevel.begin(); !stays(to) && it != Ui().topLevel.end(); ++it)
+            if (const Shown* next = Find(*it); next != nullptr && !next->popup)
+                to = next;
+        if (stays(to))
+            Focus(to->xid);
     }
     for (Shown& s : shown)
         if (going(s))
             Destroy(s);
     shown.erase(std::remove_if(shown.begin(), shown.end(), [](const Shown& s) { return s.xid == 0; }), shown.end());
-    // The keyboard goes back to the window the platform activated (a dialog's owner), not to the root.
-    if (hadFocus)
-        if (const Shown* now = Find(GetActiveWindow()); now != nullptr && !now->minimised)
-            Focus(now->xid);
     // Owners before the windows they own: the top-level list is topmost first, so walk it backwards.
     const std::vector<HWND> topLevel = Ui().topLevel;
     for (auto it = topLevel.rbegin(); it != topLevel.rend(); ++it) {
